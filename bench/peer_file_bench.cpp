@@ -1,8 +1,7 @@
-// The project's side of the peer comparisons in bench/peers/: the file named by
-// VISTREL_PEER_FILE imported, or imported and shown by the viewer core offscreen at
-// 1024 x 768, so that a script can time the whole process against another tool's run on the
-// same file. Skipped without the variable.
-//   BM_PeerImport      Initialize and Import through the importer, once, and the teardown.
+// The viewer's side of the peer comparisons in bench/peers/: the file named by
+// VISTREL_PEER_FILE imported and shown by the viewer core offscreen at 1024 x 768, so that a
+// script can time the whole process against another tool's run on the same file. Skipped
+// without the variable. The import alone is peer_import_bench.
 //   BM_PeerFirstFrame  the viewer started, the file loaded and framed, one frame drawn and read
 //                      back, once.
 //   BM_PeerFrame       the steady frame of the loaded file, framed as the A key frames it (the
@@ -18,34 +17,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "sdk/io/znx_importer.h"
-#include "sdk/object/znx_manager.h"
-#include "sdk/scene/znx_scene.h"
+#include "bench/peer_file.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/viewer_app.h"
 
 namespace {
-
-const char* PeerFile(benchmark::State& state) {
-  const char* file = std::getenv("VISTREL_PEER_FILE");
-  if (!file || !*file) state.SkipWithError("VISTREL_PEER_FILE names no file");
-  return file;
-}
-
-void BM_PeerImport(benchmark::State& state) {
-  const char* file = PeerFile(state);
-  if (!file) return;
-  for (auto _ : state) {
-    ZnxManager* manager = ZnxManager::Create();
-    ZnxScene* scene = ZnxScene::Create(manager, "scene");
-    ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
-    const bool ok = importer->Initialize(file) && importer->Import(scene);
-    if (!ok) state.SkipWithError("the file was not imported");
-    benchmark::DoNotOptimize(ok);
-    // The peer frees its scene before it exits too.
-    manager->Destroy();
-  }
-}
 
 // The process's peak resident size so far, MiB.
 double PeakMiB() {
@@ -125,7 +101,6 @@ void BM_PeerFrameOneDraw(benchmark::State& state) { PeerSteadyFrames(state, true
 
 }  // namespace
 
-BENCHMARK(BM_PeerImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PeerFirstFrameOneDraw)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // CPU time of the whole process: the rasteriser's threads do much of a frame's work.

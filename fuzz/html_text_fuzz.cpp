@@ -15,6 +15,7 @@
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_view.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,8 +98,13 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     const int64_t count = view->GetLineLength(l);
     if (offset >= 0 && (offset > length || count < 0)) std::abort();
   }
-  for (float y = 0; y < 4000; y += 173) {
-    for (float x = 0; x < 12000; x += 211) {
+  // Points over the text and a little past it on each side: further out every point takes the
+  // same path as the first ones past the text (no line, or no glyph on the line).
+  const float viewWidth = float(100 + data[2] * 40);
+  const float xEnd = std::min(12000.0f, std::max(viewWidth, view->GetTextWidth()) + 2 * 211);
+  const float yEnd = std::min(4000.0f, view->GetTextHeight() + 2 * 173);
+  for (float y = 0; y < yEnd; y += 173) {
+    for (float x = 0; x < xEnd; x += 211) {
       const int64_t at = view->GetCharIndexAtPoint(x, y);
       if (at >= length + 1) std::abort();
     }

@@ -36,9 +36,9 @@ tools/install-deps.sh fuzz
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$workers"
 
 if [[ "$mode" == corpus ]]; then
+  cmake --build "$build" -j "$workers" --target fuzz_corpus_writer
   "$build/fuzz/fuzz_corpus_writer" fuzz/corpus
   # The ABC reader's seeds also take the DoABC payloads of the haxe-built test movie.
   if command -v haxe >/dev/null && command -v python3 >/dev/null; then
@@ -62,6 +62,12 @@ done
 if [[ ${#targets[@]} -eq 0 ]]; then
   echo "no fuzz target to run" >&2
   exit 2
+fi
+# A run limited to some targets builds only those.
+if [[ -n "${VISTREL_FUZZ_TARGETS:-}" ]]; then
+  cmake --build "$build" -j "$workers" --target "${targets[@]}"
+else
+  cmake --build "$build" -j "$workers"
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

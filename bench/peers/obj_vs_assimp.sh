@@ -20,7 +20,7 @@ for file in "${files[@]}"; do
   echo "== $(basename "$file") ($(du -h "$file" | cut -f1)); load before: $(peers_load)"
   : >"$scratch/ours" && : >"$scratch/theirs"
   for ((i = 1; i <= runs; i++)); do
-    VISTREL_PEER_FILE=$file peers_time vistrel "$peers_build/bench/peer_file_bench" \
+    VISTREL_PEER_FILE=$file peers_time vistrel "$peers_build/bench/peer_import_bench" \
       --benchmark_filter=BM_PeerImport | tee -a "$scratch/ours"
     peers_time assimp assimp info "$file" -r | tee -a "$scratch/theirs"
   done

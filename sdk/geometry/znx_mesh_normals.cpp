@@ -12,10 +12,10 @@
 
 namespace {
 
-struct Accumulation {
-  ZnxVector4 mSum;
-  int32_t mCount;
-};
+// The sum of the raw corner vectors of a control point's corners. Every corner vector has a w
+// of 1, so w counts the corners: a count of its own would make each record 40 bytes instead of
+// 32, and the records are one per point.
+using Accumulation = ZnxVector4;
 
 void NormalizeXYZ(ZnxVector4& v) {
   const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -26,8 +26,8 @@ void NormalizeXYZ(ZnxVector4& v) {
 }
 
 ZnxVector4 FinalNormal(const Accumulation& record) {
-  if (record.mCount <= 0) return ZnxVector4(0.0, 0.0, 0.0, 1.0);
-  ZnxVector4 v = record.mSum / double(record.mCount);
+  if (record[3] <= 0.0) return ZnxVector4(0.0, 0.0, 0.0, 1.0);
+  ZnxVector4 v = record / record[3];
   NormalizeXYZ(v);
   return v;
 }
@@ -87,8 +87,7 @@ void ControlPointSums(const NormalSource& mesh, bool clockwise, ZnxArray<Accumul
     for (int32_t c = 0; c < r.mSize; ++c) {
       const int32_t point = mesh.mCorners[r.mStart + c];
       if (point < 0 || point >= points) continue;
-      sums[point].mSum += CornerVectorOf(mesh, r, c, clockwise);
-      sums[point].mCount += 1;
+      sums[point] += CornerVectorOf(mesh, r, c, clockwise);
     }
   }
 }
@@ -205,13 +204,12 @@ void ZnxMesh::MarkEdgeSmoothCorners(ZnxLayerElementSmoothing* smoothing,
 bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwise) {
   ZnxLayer* layer = GetLayer(0);
   if (!layer) return false;
-  if (ZnxLayerElementNormal* existing = layer->GetNormals()) {
-    if (!overwrite) return true;
-    existing->Clear();
-  }
+  ZnxLayerElementNormal* existing = layer->GetNormals();
+  if (existing && !overwrite) return true;
   const NormalSource mesh = NormalSourceOf(*this);
   ZnxArray<Accumulation> records;
   if (byControlPoint) {
+    if (existing) existing->Clear();
     ControlPointSums(mesh, clockwise, records);
     InitNormals(0);
     ZnxLayerElementNormal* normals = layer->GetNormals();
@@ -237,7 +235,7 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
   ZnxArray<Accumulation> averaged;
   if (GetElementSmoothingCount() != 0) {
     ControlPointSums(mesh, clockwise, averaged);
-    for (Accumulation& record : averaged) record = {FinalNormal(record), 1};
+    for (Accumulation& record : averaged) record = FinalNormal(record);
     marked.Resize(cornerCount);
     // The first edge of every point pair, made when an element mapped by edge needs it.
     ZnxPointPairIndex edgeOfPair;
@@ -262,9 +260,19 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     EndEdgeEndCache();
   }
 
-  InitNormals(cornerCount);
-  ZnxLayerElementNormal* normals = layer->GetNormals();
-  if (!normals) return false;
+  ZnxLayerElementNormal* normals = existing;
+  if (normals) {
+    // Normals made again over as many earlier ones keep their storage: freeing it and making a
+    // fresh array of the same size would fault in and zero new pages on every call for a large
+    // mesh. Every value is written below, so the values kept are not cleared first. Storage of
+    // another size is given back and made anew below, as a cleared element would be.
+    normals->GetIndexArray().Clear();
+    normals->SetReferenceMode(ZnxLayerElement::eDirect);
+  } else {
+    InitNormals(cornerCount);
+    normals = layer->GetNormals();
+    if (!normals) return false;
+  }
   // Corner normals stay mapped by corner even when there are as many corners as points:
   // mapped by point they would be read back at the wrong corners.
   normals->SetMappingMode(ZnxLayerElement::eByPolygonVertex);
@@ -274,9 +282,9 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     direct.SetCount(cornerCount);
   }
   if (cornerCount == 0) return true;
-  // A read-write access keeps the zeroed values that were just made: a write-only access would
-  // free them and zero a fresh buffer, and the normals are written straight into the element
-  // instead of through a staging copy. Both spare a pass over fresh memory on large meshes.
+  // A read-write access keeps the values just made: a write-only access would free them and
+  // zero a fresh buffer, and the normals are written straight into the element instead of
+  // through a staging copy. Both spare a pass over fresh memory on large meshes.
   ZnxVector4* values = direct.GetLocked(ZnxLayerElementArray::eReadWriteLock);
   if (!values) return false;
   for (int32_t p = 0; p < mesh.mPolygonCount; ++p) {
@@ -285,7 +293,7 @@ bool ZnxMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
       const int32_t j = r.mStart + c;
       const int32_t point = mPolygonVertices[j];
       if (marked.GetCount() != 0 && marked[j] && point >= 0 && point < points) {
-        values[j] = averaged[point].mSum;
+        values[j] = averaged[point];
         continue;
       }
       ZnxVector4 v = CornerVectorOf(mesh, r, c, clockwise);

@@ -372,6 +372,40 @@ TEST_F(MeshTest, SquareNormalsFollowTheWinding) {
   EXPECT_FALSE(bare->GenerateNormals());
 }
 
+
+// Corner normals made over earlier normals of any shape (indexed, mapped by point, more or
+// fewer values) end as they would on a mesh without normals: the kept storage leaves nothing
+// of the old element behind.
+TEST_F(MeshTest, CornerNormalsOverEarlierNormalsMatchFreshOnes) {
+  auto square = [&] {
+    ZnxMesh* mesh = NewMesh(5, {{0, 1, 2, 3}, {1, 4, 2}});
+    const double xyz[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 1}};
+    for (int i = 0; i < 5; ++i)
+      mesh->SetControlPointAt(ZnxVector4(xyz[i][0], xyz[i][1], xyz[i][2], 1), i);
+    return mesh;
+  };
+  ZnxMesh* fresh = square();
+  ASSERT_TRUE(fresh->GenerateNormals(true, false, false));
+  for (int32_t earlier : {2, 7, 40}) {  // 7: as many values as corners
+    ZnxMesh* mesh = square();
+    mesh->InitNormals(earlier);
+    ZnxLayerElementNormal* old = mesh->GetLayer(0)->GetNormals();
+    old->SetMappingMode(ZnxLayerElement::eByVertice);
+    old->SetReferenceMode(ZnxLayerElement::eIndexToDirect);
+    for (int32_t i = 0; i < earlier; ++i) {
+      old->GetDirectArray().SetAt(i, ZnxVector4(9, 9, 9, 9));
+      old->GetIndexArray().Add(i);
+    }
+    ASSERT_TRUE(mesh->GenerateNormals(true, false, false));
+    ZnxLayerElementNormal* made = mesh->GetLayer(0)->GetNormals();
+    EXPECT_EQ(made, old) << earlier;
+    EXPECT_EQ(made->GetMappingMode(), ZnxLayerElement::eByPolygonVertex);
+    EXPECT_EQ(made->GetReferenceMode(), ZnxLayerElement::eDirect);
+    EXPECT_EQ(made->GetIndexArray().GetCount(), 0);
+    ASSERT_EQ(made->GetDirectArray().GetCount(), 7) << earlier;
+    for (int32_t i = 0; i < 7; ++i) ExpectNear(Normal(mesh, i), Normal(fresh, i), 0.0, "again");
+  }
+}
 // A cube [-1, 1]^3 whose faces are split n x n, points shared between faces, quads wound
 // counter-clockwise seen from outside.
 ZnxMesh* SubdividedCube(ZnxManager* manager, int32_t n) {

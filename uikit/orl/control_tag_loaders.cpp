@@ -72,8 +72,15 @@ void ImportLoader(MovieLoadTask* task, const TagInfo& info) {
   for (uint32_t i = 0; record->Items && i < count && ControlTagHasMore(task); ++i) {
     ImportItem* item = new (&record->Items[i]) ImportItem;
     record->ItemCount = i + 1;
-    item->Id = stream.ReadU16();
-    stream.ReadString(&item->Name);
+    // Past the end of a short file an item is three zero bytes, id 0 without a name; the tag
+    // may still announce thousands of them, and the stream steps over their bytes at once.
+    // The last one may find fewer than three before the tag's end, and takes those.
+    if (stream.SkipZerosPastFileEnd(3) > 0) {
+      item->Name.Clear();
+    } else {
+      item->Id = stream.ReadU16();
+      stream.ReadString(&item->Name);
+    }
     ResourceHandle handle;
     data->AllocBindingIndex(&handle, item->Id);
     item->BindingIndex = handle.GetBindingIndex();

@@ -52,8 +52,8 @@ void MovieLoadData::RegisterBuiltIns(MovieDataDef* owner) {
 MovieLoadData::~MovieLoadData() {
   {
     Lock::Locker hold(IsLoading() ? &resourceLock_ : nullptr);
-    DestroyFrameTags(playlist_);
-    DestroyFrameTags(initActions_);
+    playlist_.DestroyTags();
+    initActions_.DestroyTags();
     pageAllocator_.FreeAll();
     if (metadata_) heap_->Free(metadata_);
     metadata_ = nullptr;
@@ -247,8 +247,9 @@ bool MovieLoadData::GetLinkedClassName(uint32_t id, String* name) {
 
 bool MovieLoadData::ResizeFrameLists(uint32_t frames) {
   Lock::Locker hold(&framesLock_);
-  // New lists start empty (FrameTagList's own initialisers).
-  return playlist_.Resize(frames) && initActions_.Resize(frames);
+  playlist_.Resize(frames);
+  initActions_.Resize(frames);
+  return true;
 }
 
 uint32_t MovieLoadData::GetPlaylistSize() {
@@ -258,13 +259,13 @@ uint32_t MovieLoadData::GetPlaylistSize() {
 
 FrameTagList MovieLoadData::GetPlaylist(uint32_t frame) {
   Lock::Locker hold(IsLoading() ? &framesLock_ : nullptr);
-  return frame < playlist_.GetSize() ? playlist_[frame] : FrameTagList();
+  return playlist_.Get(frame);
 }
 
 bool MovieLoadData::GetInitActions(uint32_t frame, FrameTagList* out) {
   Lock::Locker hold(&framesLock_);
   if (frame >= initActions_.GetSize()) return false;
-  *out = initActions_[frame];
+  *out = initActions_.Get(frame);
   return true;
 }
 
@@ -283,15 +284,15 @@ bool MovieLoadData::AddFrameName(const String& label) {
   return labels_.Set(label, GetLoadedFrames());
 }
 
-bool MovieLoadData::SetFrame(ArrayBuf<FrameTagList>& list, const FrameTagList& tags, Log* log, const char* format) {
+bool MovieLoadData::SetFrame(FrameTable& list, const FrameTagList& tags, Log* log, const char* format) {
   const uint32_t frame = GetLoadedFrames();
   if (frame < list.GetSize()) {
-    list[frame] = tags;
-    return true;
+    if (list.Set(frame, tags)) return true;
+  } else {
+    // A frame the header did not count: its tags are dropped, and loading goes on.
+    Log* target = log ? log : Log::GetGlobalLog();
+    Log::LogError(target, format, int(frame + 1), int(list.GetSize()));
   }
-  // A frame the header did not count: its tags are dropped, and loading goes on.
-  Log* target = log ? log : Log::GetGlobalLog();
-  Log::LogError(target, format, int(frame + 1), int(list.GetSize()));
   uint32_t count = tags.Count;
   ExecuteTag** dropped = tags.Tags;
   DestroyTagList(dropped, count);
@@ -311,14 +312,6 @@ bool MovieLoadData::SetInitActionFrame(const FrameTagList& tags, Log* log) {
   }
   ++initActionFrames_;
   return true;
-}
-
-void MovieLoadData::DestroyFrameTags(ArrayBuf<FrameTagList>& list) {
-  // A header may declare 65535 frames of which few hold tags: the empty ones are passed over.
-  FrameTagList* frames = list.GetData();
-  for (size_t i = 0; i < list.GetSize(); ++i) {
-    if (frames[i].Count > 0) DestroyTagList(frames[i].Tags, frames[i].Count);
-  }
 }
 
 bool MovieLoadData::GetLabeledFrame(const char* label, int32_t* frame, bool allowNumber) {

@@ -10,6 +10,7 @@
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/lock.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/frame_table.h"
 #include "uikit/orl/linear_page_allocator.h"
 #include "uikit/orl/movie_header.h"
 #include "uikit/orl/movie_load_records.h"
@@ -31,11 +32,6 @@ class MovieDataDef;
 class MovieLoadSync;
 class MovieLoadTask;
 
-// A frame's execute tags, in tag memory.
-struct FrameTagList {
-  ExecuteTag** Tags = nullptr;
-  uint32_t Count = 0;
-};
 
 struct StringEqualNoCase {
   bool operator()(const String& a, const String& b) const {
@@ -202,8 +198,7 @@ class MovieLoadData : public RefCountBase {
   // kept aside rather than chained beside it: files that repeat an id thousands of times would
   // otherwise make every insertion walk all the earlier ones.
   bool SetResourceHandle(uint32_t id, const ResourceHandle& handle);
-  bool SetFrame(ArrayBuf<FrameTagList>& list, const FrameTagList& tags, Log* log, const char* format);
-  static void DestroyFrameTags(ArrayBuf<FrameTagList>& list);
+  bool SetFrame(FrameTable& list, const FrameTagList& tags, Log* log, const char* format);
 
   // Tag memory.
   uint8_t* tagCurrent_ = nullptr;
@@ -242,8 +237,8 @@ class MovieLoadData : public RefCountBase {
   ExportNameTable exportNames_;
   ExportNameTable symbolClasses_;
   Lock framesLock_;
-  ArrayBuf<FrameTagList> playlist_;
-  ArrayBuf<FrameTagList> initActions_;
+  FrameTable playlist_;
+  FrameTable initActions_;
   uint32_t initActionFrames_ = 0;
   LabelTable labels_;
   RefCountBaseNTS* attached_ = nullptr;

@@ -172,6 +172,41 @@ TEST_F(MovieLoadFramesTest, ControlTagsEndToEnd) {
   def->Release();
 }
 
+// A file that ends inside an ImportAssets tag announcing more items: past its end every item
+// reads as three zero bytes, id 0 without a name, each taking the next binding index, up to
+// what the tag's announced length holds.
+TEST_F(MovieLoadFramesTest, ImportItemsPastTheFileEndAreEmpty) {
+  Testing::SwfBitWriter body;
+  body.String("lib.swf");
+  body.U16(1000);
+  body.U16(10);
+  body.String("A");
+  const uint32_t tagLength = 3000;
+  Testing::SwfBitWriter tag;
+  tag.U16(57 << 6 | 0x3F);
+  tag.U32(tagLength);
+  tag.Bytes(body.Data());
+  Testing::SwfMovie movie = FramesMovie(1, {tag.Data()});
+  movie.DeclaredLength = uint32_t(8 + movie.Body().size() - body.Data().size() + tagLength);
+  const SwfBytes bytes = movie.Bytes();
+  // The import is not resolved: the test reads what loading the tag recorded.
+  MovieDefImpl* def = FromBytes(bytes, 0);
+  ASSERT_NE(def, nullptr) << Messages();
+  def->WaitForLoadFinish(false);
+  const ImportRecord* record = def->GetDataDef()->GetLoadData()->GetImportRecords().Head;
+  ASSERT_NE(record, nullptr);
+  // 2990 bytes after the count hold at most 996 items; the first takes 4 of them.
+  ASSERT_EQ(record->ItemCount, 996u);
+  EXPECT_EQ(record->Items[0].Id, 10u);
+  EXPECT_STREQ(record->Items[0].Name.ToCStr(), "A");
+  for (uint32_t i = 1; i < record->ItemCount; ++i) {
+    EXPECT_EQ(record->Items[i].Id, 0u) << i;
+    EXPECT_EQ(record->Items[i].Name.GetSize(), 0u) << i;
+    EXPECT_EQ(record->Items[i].BindingIndex, record->Items[0].BindingIndex + i) << i;
+  }
+  def->Release();
+}
+
 TEST_F(MovieLoadFramesTest, ScenesAndTheirLabels) {
   const SwfBytes scenes = Testing::SwfSceneAndFrameLabelDataTag({{0, "Intro"}, {10, "Main"}},
                                                                  {{0, "start"}, {9, "late"}, {12, "menu"}});

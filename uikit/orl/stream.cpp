@@ -44,6 +44,7 @@ void Stream::ResetState() {
   dataLimit_ = kNoLimit;
   needsSeek_ = false;
   readPastEnd_ = false;
+  atFileEnd_ = false;
   buffer_ = internal_;
   capacity_ = kBufferSize;
 }
@@ -105,6 +106,7 @@ bool Stream::PopulateBuffer(uint32_t count) {
   const uint32_t arrived = got > 0 ? uint32_t(got) : 0;
   dataSize_ += arrived;
   bufEnd_ += int32_t(arrived);
+  atFileEnd_ = false;
   if (arrived < uint32_t(want)) {
     std::memset(buffer_ + dataSize_, 0, capacity_ - dataSize_);
     if (dataSize_ < count) {
@@ -112,11 +114,28 @@ bool Stream::PopulateBuffer(uint32_t count) {
       bufEnd_ += int32_t(count - dataSize_);
       dataSize_ = count;
       readPastEnd_ = true;
+      atFileEnd_ = true;
       enough = false;
     }
   }
   UpdateReadable();
   return enough;
+}
+
+uint32_t Stream::SkipZerosPastFileEnd(uint32_t count) {
+  // The file stays behind the stream once it has ended (AdoptFilePosition), so every fill from
+  // here would find it ended again: one zero byte buffered, read, and the stream one further on.
+  if (!atFileEnd_ || needsSeek_ || !file_ || bufPos_ < dataSize_ || count == 0) return 0;
+  const int32_t position = GetPosition();
+  const int64_t room = int64_t(CurrentLimit()) - position;
+  if (room <= 0) return 0;
+  const uint32_t skipped = room < int64_t(count) ? uint32_t(room) : count;
+  unusedBits_ = 0;
+  std::memset(buffer_, 0, capacity_);
+  bufEnd_ = position + int32_t(skipped);
+  dataSize_ = bufPos_ = 1;
+  UpdateReadable();
+  return skipped;
 }
 
 void Stream::AdoptFilePosition() {
@@ -183,6 +202,7 @@ int32_t Stream::ReadToBuffer(uint8_t* dest, int32_t count) {
   if (supplied < allowed && file_) {
     // The buffer is used up, so the file stands where the stream does.
     bufPos_ = dataSize_ = 0;
+    atFileEnd_ = false;
     const int32_t got = file_->Read(dest + supplied, int32_t(allowed - supplied));
     if (got > 0) {
       supplied += uint32_t(got);
@@ -205,6 +225,7 @@ void Stream::SetPosition(int32_t position) {
   } else if (file_ && (needsSeek_ || position != GetPosition())) {
     if (file_->Seek(position, File::Seek_Set) != position) return;
     needsSeek_ = false;
+    atFileEnd_ = false;
     bufEnd_ = position;
     bufPos_ = dataSize_ = 0;
   }
@@ -219,6 +240,7 @@ int32_t Stream::SyncFileToPosition() {
     bufEnd_ = position;
     bufPos_ = dataSize_ = 0;
     needsSeek_ = false;
+    atFileEnd_ = false;
     UpdateReadable();
   }
   return result;

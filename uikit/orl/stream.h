@@ -110,6 +110,11 @@ class Stream {
   int32_t ReadToBuffer(uint8_t* dest, int32_t count);
   // Makes at least `count` bytes available at the buffer position.
   bool PopulateBuffer(uint32_t count);
+  // Past the end of the file, where every byte reads as zero and moves the stream on by one:
+  // steps over up to `count` bytes (not past the open tag or the data limit) exactly as that many
+  // ReadU8 calls would, and returns how many. Elsewhere (bytes still buffered, the file not found
+  // at its end by the last fill) it does nothing and returns 0.
+  uint32_t SkipZerosPastFileEnd(uint32_t count);
 
   // Bits, most significant first.
   uint32_t ReadUInt1() { return ReadUInt(1); }
@@ -182,6 +187,8 @@ class Stream {
   int32_t dataLimit_ = kNoLimit;
   bool needsSeek_ = false;
   bool readPastEnd_ = false;
+  // The last fill found the file at its end and stood zeros in for its data.
+  bool atFileEnd_ = false;
   uint8_t* buffer_;
   uint32_t capacity_;
   uint8_t internal_[kBufferSize];

@@ -1,5 +1,6 @@
 #include "uikit/orl/stream.h"
 
+#include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/sys_file.h"
 #include "uikit/kernel/test_folder.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -263,6 +265,52 @@ TEST_F(StreamTest, FileStreamBuffersSeeksAndZeroFills) {
     EXPECT_EQ(stream.ReadU16(), 0u);
     EXPECT_EQ(stream.GetPosition(), N + 2 + 2 * i);
   }
+}
+
+// Stepping over zeros past a file's end leaves the stream as reading them one by one does: the
+// same position, stopped by the tag's end, and the same reads after it, including a step back
+// into what is buffered. Anywhere else the step does nothing.
+TEST_F(StreamTest, ZerosPastTheFileEndAreSteppedOverAsRead) {
+  // A long-form tag announcing 40 bytes of which the file holds 5.
+  const SwfBytes bytes = {uint8_t(57 << 6 | 0x3F), uint8_t(57 >> 2), 40, 0, 0, 0, 1, 2, 3, 4, 5};
+  auto open = [&bytes](Stream* s) {
+    File* file = new MemoryFile("short", bytes.data(), int32_t(bytes.size()));
+    s->Initialize(file, nullptr, nullptr);
+    file->Release();
+    s->ReadTagHeaderType();
+  };
+  for (uint32_t step : {1u, 3u, 17u, 34u, 35u, 100u}) {
+    Stream read(nullptr, nullptr), skip(nullptr, nullptr);
+    open(&read);
+    open(&skip);
+    EXPECT_EQ(skip.SkipZerosPastFileEnd(step), 0u) << "bytes before the end are data";
+    for (Stream* s : {&read, &skip}) {
+      for (uint8_t b = 1; b <= 5; ++b) EXPECT_EQ(s->ReadU8(), b);
+      EXPECT_EQ(s->SkipZerosPastFileEnd(step), 0u) << "the end is not found yet";
+      EXPECT_EQ(s->ReadU8(), 0u);
+    }
+    const uint32_t expected = std::min(step, 34u);
+    for (uint32_t i = 0; i < step; ++i) EXPECT_EQ(read.ReadU8(), 0u);
+    EXPECT_EQ(skip.SkipZerosPastFileEnd(step), expected) << step;
+    EXPECT_EQ(skip.GetPosition(), read.GetPosition()) << step;
+    EXPECT_TRUE(skip.HasReadPastEnd());
+    for (Stream* s : {&read, &skip}) {
+      EXPECT_EQ(s->ReadU16(), 0u);
+      s->SetPosition(s->GetPosition() - 1);
+      EXPECT_EQ(s->ReadU8(), 0u);
+    }
+    EXPECT_EQ(skip.GetPosition(), read.GetPosition()) << step;
+    read.CloseTag();
+    skip.CloseTag();
+    EXPECT_EQ(skip.GetPosition(), read.GetPosition()) << step;
+    EXPECT_EQ(skip.ReadU32(), read.ReadU32());
+    EXPECT_EQ(skip.GetPosition(), read.GetPosition()) << step;
+  }
+  // A stream over a block, without a file, has no file end to step past.
+  Stream block(bytes.data(), uint32_t(bytes.size()), nullptr);
+  block.SetPosition(int32_t(bytes.size()));
+  EXPECT_EQ(block.ReadU8(), 0u);
+  EXPECT_EQ(block.SkipZerosPastFileEnd(3), 0u);
 }
 
 TEST_F(StreamTest, MemoryBitReaderKeepsToItsBody) {

@@ -33,13 +33,7 @@ SpriteDef::~SpriteDef() {
   if (attached_) attached_->Release();
 }
 
-// A header may declare 65535 frames of which few hold tags: the empty ones are passed over.
-void SpriteDef::DestroyFrames() {
-  FrameTagList* frames = frames_.GetData();
-  for (size_t i = 0; i < frames_.GetSize(); ++i) {
-    if (frames[i].Count > 0) DestroyTagList(frames[i].Tags, frames[i].Count);
-  }
-}
+void SpriteDef::DestroyFrames() { frames_.DestroyTags(); }
 
 void SpriteDef::InitEmpty() {
   DestroyFrames();
@@ -54,11 +48,8 @@ void SpriteDef::SetAttached(RefCountBaseNTS* object) {
   attached_ = object;
 }
 
-bool SpriteDef::GrowFrameTable(uint32_t frames) {
-  const size_t old = frames_.GetSize();
-  if (frames <= old) return true;
-  // New lists start empty (FrameTagList's own initialisers).
-  return frames_.Resize(frames);
+void SpriteDef::GrowFrameTable(uint32_t frames) {
+  if (frames > frames_.GetSize()) frames_.Resize(frames);
 }
 
 int32_t SpriteDef::GetLabelFrame(const char* label) {
@@ -68,11 +59,11 @@ int32_t SpriteDef::GetLabelFrame(const char* label) {
 
 void SpriteDef::SetLoadingPlaylistFrame(const FrameTagList& tags, Log* log) {
   if (loadingFrame_ < frames_.GetSize()) {
-    frames_[loadingFrame_] = tags;
-    return;
+    if (frames_.Set(loadingFrame_, tags)) return;
+  } else {
+    Log::LogError(SpriteLog(log), "Invalid SWF file: failed to load sprite's frame #%d since total frames counter is %d",
+                  int(loadingFrame_ + 1), int(frames_.GetSize()));
   }
-  Log::LogError(SpriteLog(log), "Invalid SWF file: failed to load sprite's frame #%d since total frames counter is %d",
-                int(loadingFrame_ + 1), int(frames_.GetSize()));
   FrameTagList dropped = tags;
   DestroyTagList(dropped.Tags, dropped.Count);
 }

@@ -10,6 +10,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/frame_labels.h"
 #include "uikit/orl/character_def.h"
+#include "uikit/orl/frame_table.h"
 #include "uikit/orl/movie_load_data.h"
 
 #include <cstdint>
@@ -38,8 +39,8 @@ class SpriteDef : public CharacterDef {
   // The count the tag declares; the table may hold extra frames beyond it.
   uint32_t GetFrameCount() const { return frameCount_; }
   uint32_t GetLoadingFrame() const { return loadingFrame_; }
-  uint32_t GetFrameTableSize() const { return uint32_t(frames_.GetSize()); }
-  FrameTagList GetPlaylist(uint32_t frame) const { return frame < frames_.GetSize() ? frames_[frame] : FrameTagList(); }
+  uint32_t GetFrameTableSize() const { return frames_.GetSize(); }
+  FrameTagList GetPlaylist(uint32_t frame) const { return frames_.Get(frame); }
   // The frame of a label, or -1.
   int32_t GetLabelFrame(const char* label);
   // The frame a label names; with `allowNumber` a numeric text names frame number - 1.
@@ -76,14 +77,14 @@ class SpriteDef : public CharacterDef {
 
  private:
   friend void ReadSpriteFrames(SpriteDef* sprite, MovieLoadTask* task, uint32_t spriteId);
-  bool GrowFrameTable(uint32_t frames);
+  void GrowFrameTable(uint32_t frames);
   void DestroyFrames();
 
   MovieDataDef* movie_;
   FrameLabelTable labels_;
   uint32_t frameCount_;
   uint32_t loadingFrame_ = 0;
-  ArrayBuf<FrameTagList> frames_;
+  FrameTable frames_;
   RectF* scale9Grid_ = nullptr;
   RefCountBaseNTS* attached_ = nullptr;
   uint8_t buttonStates_ = 0;

@@ -76,11 +76,23 @@ char* FontData::TakeName() {
 }
 
 bool FontData::AddGlyph(uint16_t code, GlyphShapeData* shape) {
-  if (glyphShapes_.GetSize() >= 0xFFFF) return false;
-  const uint16_t index = uint16_t(glyphShapes_.GetSize());
-  if (!glyphShapes_.PushBack(shape)) return false;
-  if (shape) shape->AddRef();
+  if (glyphCount_ >= 0xFFFF) return false;
+  const uint16_t index = uint16_t(glyphCount_);
+  if (shape && !StoreShapesUpTo(index)) return false;
+  ++glyphCount_;
+  if (shape) {
+    shape->AddRef();
+    glyphShapes_[index] = shape;
+  }
   return AddCode(code, index);
+}
+
+bool FontData::StoreShapesUpTo(uint32_t index) {
+  const size_t old = glyphShapes_.GetSize();
+  if (index < old) return true;
+  if (!glyphShapes_.Resize(size_t(index) + 1)) return false;
+  std::fill_n(glyphShapes_.GetData() + old, size_t(index) + 1 - old, nullptr);
+  return true;
 }
 
 void FontData::ClearCodes(size_t capacity) {
@@ -102,7 +114,7 @@ bool FontData::AddCode(uint16_t code, uint16_t index) {
       charCodesLost_ = true;
       return true;
     }
-    for (size_t i = old; i < charCodes_.GetSize(); ++i) charCodes_[i] = kNoCode;
+    std::fill(charCodes_.GetData() + old, charCodes_.GetData() + charCodes_.GetSize(), kNoCode);
   }
   int32_t& entry = charCodes_[index];
   entry = entry == kNoCode || entry == int32_t(code) ? int32_t(code) : kManyCodes;
@@ -110,17 +122,20 @@ bool FontData::AddCode(uint16_t code, uint16_t index) {
 }
 
 bool FontData::ResizeGlyphShapes(uint32_t count) {
-  for (size_t i = count; i < glyphShapes_.GetSize(); ++i) {
-    if (glyphShapes_[i]) glyphShapes_[i]->Release();
+  if (count < glyphShapes_.GetSize()) {
+    for (size_t i = count; i < glyphShapes_.GetSize(); ++i) {
+      if (glyphShapes_[i]) glyphShapes_[i]->Release();
+    }
+    glyphShapes_.Resize(count);
   }
-  const size_t old = glyphShapes_.GetSize();
-  if (!glyphShapes_.Resize(count)) return false;
-  if (count > old) std::fill_n(glyphShapes_.GetData() + old, count - old, nullptr);
+  glyphCount_ = count;
   return true;
 }
 
 void FontData::SetGlyphShape(uint32_t index, GlyphShapeData* shape) {
-  if (index >= glyphShapes_.GetSize()) return;
+  if (index >= glyphCount_) return;
+  if (!shape && index >= glyphShapes_.GetSize()) return;
+  if (!StoreShapesUpTo(index)) return;
   if (shape) shape->AddRef();
   if (glyphShapes_[index]) glyphShapes_[index]->Release();
   glyphShapes_[index] = shape;
@@ -195,19 +210,26 @@ int32_t FontData::GetCharCode(uint32_t index) const {
     if (index >= charCodes_.GetSize()) return kNoCode;
     if (charCodes_[index] != kManyCodes) return charCodes_[index];
   }
+  // The walk stops once every entry has been seen: a table sized for a declared count may hold
+  // far fewer codes than slots.
   int32_t found = -1;
-  for (size_t i = 0; found < 0 && i < codeTable_.GetCapacity(); ++i) {
+  size_t left = codeTable_.GetSize();
+  for (size_t i = 0; found < 0 && left > 0 && i < codeTable_.GetCapacity(); ++i) {
     const auto& slot = codeTable_.GetSlot(i);
-    if (slot.next != CodeTable::kEmpty && slot.value == index) found = slot.key;
+    if (slot.next == CodeTable::kEmpty) continue;
+    --left;
+    if (slot.value == index) found = slot.key;
   }
   return found;
 }
 
 String FontData::GetCharRanges() const {
   ArrayBuf<CodeRange> ranges;
-  for (size_t i = 0; i < codeTable_.GetCapacity(); ++i) {
+  size_t left = codeTable_.GetSize();
+  for (size_t i = 0; left > 0 && i < codeTable_.GetCapacity(); ++i) {
     const auto& slot = codeTable_.GetSlot(i);
     if (slot.next == CodeTable::kEmpty) continue;
+    --left;
     if (ranges.GetSize() > 0 && ranges[ranges.GetSize() - 1].End + 1 == slot.key) {
       ranges[ranges.GetSize() - 1].End = slot.key;
     } else if (!ranges.PushBack(CodeRange{slot.key, slot.key})) {

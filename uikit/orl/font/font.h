@@ -158,7 +158,7 @@ class FontData : public Font {
     return index < glyphShapes_.GetSize() ? glyphShapes_[index] : nullptr;
   }
   int32_t GetCharCode(uint32_t index) const override;
-  uint32_t GetGlyphShapeCount() const override { return uint32_t(glyphShapes_.GetSize()); }
+  uint32_t GetGlyphShapeCount() const override { return glyphCount_; }
   // The code table has an entry.
   bool HasGlyphs() const override { return codeTable_.GetSize() > 0; }
   String GetCharRanges() const override;
@@ -188,8 +188,14 @@ class FontData : public Font {
   ~FontData() override;
 
  private:
+  // Stored shapes reach `index`, the new ones null; false when the heap refuses.
+  bool StoreShapesUpTo(uint32_t index);
+
   char* name_ = nullptr;
   TextureGlyphData* textureData_ = nullptr;
+  // The glyph count, and the shapes up to the last one set (a tag of a few bytes may declare
+  // 65535 glyphs without outlines): the glyphs beyond have none.
+  uint32_t glyphCount_ = 0;
   ArrayBuf<GlyphShapeData*, ContainerHeap::Owner> glyphShapes_;
   mutable CodeTable codeTable_;
   // The code table read backwards, so that asking a glyph's code does not walk every slot: the

@@ -11,6 +11,7 @@
 #include "uikit/orl/stream.h"
 #include "uikit/orl/text/font_compactor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -103,8 +104,16 @@ uint16_t ReadCode(Stream& s, bool wide) { return wide ? s.ReadU16() : s.ReadU8()
 
 void ReadCodeTable(FontData* font, Stream& stream) {
   const uint32_t count = font->GetGlyphShapeCount();
-  font->ClearCodes(size_t(count) * 5 / 4);
   const bool wide = (font->GetFontFlags() & Font::Flag_WideCodes) != 0;
+  // Room for the codes the tag holds (those past its end all add the one code 0), not for every
+  // glyph declared.
+  size_t codes = count;
+  if (const int32_t end = stream.GetTagEndPosition(); end > 0) {
+    const int64_t left = int64_t(end) - stream.GetPosition();
+    const size_t inTag = left > 0 ? size_t(left) / (wide ? 2 : 1) : 0;
+    if (inTag < codes) codes = inTag + 1;
+  }
+  font->ClearCodes(codes * 5 / 4);
   for (uint32_t i = 0; i < count; ++i) {
     if (AtTagEnd(stream)) {
       // Code 0 for every glyph left, each taking it from the one before: the last keeps it.
@@ -164,9 +173,7 @@ void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
   auto& advances = font->GetAdvanceTable();
   const uint32_t shapeType = info.TagType == 75 ? 75 : 22;
   if (table.HasShapes) {
-    if (hasLayout && advances.Resize(count)) {
-      for (uint32_t i = 0; i < count; ++i) advances[i] = AdvanceRecord();
-    }
+    if (hasLayout && advances.Resize(count)) std::fill_n(advances.GetData(), count, AdvanceRecord());
     for (uint32_t i = 0; i < count; ++i) {
       s.SetPosition(table.Base + int32_t(table.Offsets[i]));
       const uint32_t next = i + 1 < count ? table.Offsets[i + 1] : table.CodeTableOffset;
@@ -211,9 +218,12 @@ void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
   if (advances.GetSize() != shapes) {
     const size_t old = advances.GetSize();
     if (!advances.Resize(shapes)) return;
-    for (size_t i = old; i < shapes; ++i) advances[i] = AdvanceRecord();
+    if (shapes > old) std::fill_n(advances.GetData() + old, shapes - old, AdvanceRecord());
   }
-  for (uint32_t i = 0; i < shapes; ++i) advances[i].Advance = AtTagEnd(s) ? 0.0f : float(s.ReadU16()) * scale;
+  uint32_t read = 0;
+  for (; read < shapes && !AtTagEnd(s); ++read) advances[read].Advance = float(s.ReadU16()) * scale;
+  // The advances past the tag's end read as zeros.
+  std::for_each(advances.GetData() + read, advances.GetData() + shapes, [](AdvanceRecord& a) { a.Advance = 0; });
   for (uint32_t i = 0; i < shapes && !AtTagEnd(s); ++i) {
     RectF dropped;
     s.ReadRect(&dropped);
@@ -232,7 +242,8 @@ void ReadDefineFont(FontData* font, MovieLoadTask* task, const TagInfo& info) {
     font->GetKerningTable().Set(KerningPair{c1, c2}, adjustment);
   }
   if (!table.HasShapes) {
-    for (size_t i = 0; i < advances.GetSize(); ++i) advances[i].XMin = advances[i].YMin = advances[i].Width = advances[i].Height = 0;
+    std::for_each(advances.GetData(), advances.GetData() + advances.GetSize(),
+                  [](AdvanceRecord& a) { a.XMin = a.YMin = a.Width = a.Height = 0; });
   }
 }
 
@@ -291,7 +302,11 @@ void ReadDefineFontCompacted(CompactedFontPaged* font, MovieLoadTask* task, cons
     font->SetFontFlags(font->GetFontFlags() | Font::Flag_NoGlyphShapes);
   }
   const bool wideCodes = (bits & 0x04) != 0;
-  for (uint32_t k = 0; k < count; ++k) compactor.SetGlyphCode(k, ReadCode(s, wideCodes));
+  // Past the tag's end every value reads as zero; the compactor keeps values of its own glyphs only.
+  const uint32_t kept = std::min(count, compactor.GetGlyphCount());
+  uint32_t k = 0;
+  for (; k < count && !AtTagEnd(s); ++k) compactor.SetGlyphCode(k, ReadCode(s, wideCodes));
+  for (; k < kept; ++k) compactor.SetGlyphCode(k, 0);
   if (bits & 0x80) {
     const float scale = info.TagType == 75 ? 0.05f : 1.0f;
     const float ascent = float(s.ReadS16()) * scale;
@@ -301,9 +316,8 @@ void ReadDefineFontCompacted(CompactedFontPaged* font, MovieLoadTask* task, cons
     font->Descent = descent;
     font->Leading = leading;
     compactor.SetFontMetrics(n * int32_t(ascent) / 1024, n * int32_t(descent) / 1024, n * int32_t(leading) / 1024);
-    for (uint32_t k = 0; k < count; ++k) {
-      compactor.SetGlyphAdvance(k, AtTagEnd(s) ? 0 : n * int32_t(float(s.ReadU16()) * scale) / 1024);
-    }
+    for (k = 0; k < count && !AtTagEnd(s); ++k) compactor.SetGlyphAdvance(k, n * int32_t(float(s.ReadU16()) * scale) / 1024);
+    for (; k < kept; ++k) compactor.SetGlyphAdvance(k, 0);
     for (uint32_t k = 0; k < count && !AtTagEnd(s); ++k) {
       RectF dropped;
       s.ReadRect(&dropped);

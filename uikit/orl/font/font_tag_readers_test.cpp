@@ -185,6 +185,11 @@ TEST_F(FontTagReadersTest, OffsetAndCodeTableDamage) {
     EXPECT_EQ(font->GetCharCode(39999), 0);
     EXPECT_EQ(font->GetCharCode(39998), -1);
     EXPECT_FLOAT_EQ(font->GetAdvance(39999), 0);
+    // Every declared glyph has its (zero) layout record; past the count there is none.
+    EXPECT_EQ(font->GetGlyphShape(39999), nullptr);
+    EXPECT_EQ(font->GetGlyphBounds(39999), (RectF{0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(font->GetGlyphWidth(39999), 0);
+    EXPECT_FLOAT_EQ(font->GetGlyphHeight(40000), 0);
   }
 }
 
