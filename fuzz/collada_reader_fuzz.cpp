@@ -18,11 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader's messages go to the notification, as in the viewer.
   FuzzSceneContext& context = FuzzSceneContext::Get(
       [](FuzzSceneContext& made) { ZnxUserNotification::Create(made.Manager(), "", ""); });
-  ZnxScene* scene = context.FreshScene();
   {
     ZnxStatus status;
     ZnxColladaReader reader(context.Manager(), 0, &status);
-    if (reader.FileOpen(input.Path())) reader.Read(scene);
+    // The scene is taken only for a document that parsed: most inputs do not, and clearing an
+    // untouched scene (its settings made afresh, its cameras restored) cost more than the
+    // parse. What the open makes is the reader's own and goes with it; Finish() clears the
+    // scene all the same if anything is left in the manager.
+    if (reader.FileOpen(input.Path())) reader.Read(context.FreshScene());
   }
   // The messages go with the input: kept, they grew the heap with every input, and libFuzzer
   // then checked the whole heap for leaks after nearly every one (most of a run's time).

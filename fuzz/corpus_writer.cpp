@@ -716,14 +716,45 @@ bool WriteTemplateSeeds(const std::string& corpus) {
 
 }  // namespace
 
-// DXF: the reader tests' fixtures (written with ezdxf; run from the repository's root) and small
-// drawings of every entity the reader knows, in both line ends.
+namespace {
+
+// A drawing without the sections the reader passes over after reading them (HEADER, OBJECTS:
+// most of an ezdxf file), which every mutation of it had to scan again. A comment in front keeps the size's
+// remainder by 6, so the target still reads it with the whole file's object derivation and
+// welding. An empty text when the file could not be read.
+std::string WithoutPassedSections(const std::string& text) {
+  if (text.empty()) return text;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string kept;
+  bool passing = false;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const std::string code = lines[i].substr(std::min(lines[i].size(), lines[i].find_first_not_of(' ')));
+    if (code == "0" && lines[i + 1] == "SECTION" && i + 3 < lines.size()) {
+      const std::string& name = lines[i + 3];
+      passing = name == "HEADER" || name == "OBJECTS";
+    }
+    if (!passing) kept += lines[i] + "\n" + lines[i + 1] + "\n";
+    if (passing && code == "0" && lines[i + 1] == "ENDSEC") passing = false;
+  }
+  // "999", the comment's text and two line ends: 5 bytes and 1 to 6 letters.
+  const size_t rest = (text.size() % 6 + 12 - kept.size() % 6 - 5) % 6;
+  return "999\n" + std::string(rest == 0 ? 6 : rest, 'x') + "\n" + kept;
+}
+
+}  // namespace
+
+// DXF: the reader tests' fixtures (written with ezdxf; run from the repository's root; the
+// polyface drawing without its header, as the other two pass over theirs and layers.dxf, above
+// the pair reader's first block, also reads on) and small drawings of every entity the reader
+// knows, in both line ends.
 bool WriteDxfSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/dxf_reader_fuzz";
+  const std::string testdata = "sdk/formats/dxf/testdata/";
   bool ok = true;
-  for (const char* name : {"layers.dxf", "polyface.dxf", "blocks.dxf"}) {
-    ok = Store(folder, name, ReadAll(std::string("sdk/formats/dxf/testdata/") + name)) && ok;
-  }
+  for (const char* name : {"layers.dxf", "blocks.dxf"}) ok = Store(folder, name, ReadAll(testdata + name)) && ok;
+  ok = Store(folder, "polyface.dxf", WithoutPassedSections(ReadAll(testdata + "polyface.dxf"))) && ok;
   using Text = ZnxDxfTestText;
   const std::string entities = Text()
                                    .Layers({{"walls", 3}, {"off", -5}})

@@ -16,16 +16,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
-  static ZnxIOSettings* settings = nullptr;
-  FuzzSceneContext& context = FuzzSceneContext::Get(
-      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+  // One settings object for each choice, set once: setting a value away from its default and
+  // back made and freed its entry, so every other input ended with more blocks than it freed
+  // and libFuzzer ran it again for a leak check.
+  static ZnxIOSettings* settings[3][2] = {};
+  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
+    for (int32_t derivation = 0; derivation < 3; ++derivation) {
+      for (int32_t weld = 0; weld < 2; ++weld) {
+        ZnxIOSettings* choice = ZnxIOSettings::Create(made.Manager(), "IOSRoot");
+        choice->SetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation);
+        choice->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", weld == 1);
+        settings[derivation][weld] = choice;
+      }
+    }
+  });
   ZnxScene* scene = context.FreshScene();
-  settings->SetEnumProp("Import|AdvOptGrp|Dxf|ObjectDerivation", int32_t(size % 3));
-  settings->SetBoolProp("Import|AdvOptGrp|Dxf|WeldVertices", (size / 3) % 2 == 0);
   {
     ZnxStatus status;
     ZnxDxfReader reader(context.Manager(), 0, &status);
-    reader.SetIOSettings(settings);
+    reader.SetIOSettings(settings[size % 3][(size / 3) % 2 == 0 ? 1 : 0]);
     reader.SetInsertLimits(2000, int64_t(4) << 20);
     if (reader.FileOpen(input.Path())) reader.Read(scene);
   }

@@ -3,12 +3,13 @@
 // ("usemtl") on a face. Both files sit in a folder of this process's own, in memory where the
 // system has a memory file system.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,35 @@
 
 namespace {
 
-bool WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
+// A side file held open for the whole run and overwritten in place by each input: opening,
+// truncating and closing both files for every input was a twentieth of a run.
+class SideFile {
+ public:
+  // `keepSame`: text equal to the last written is not written again (the OBJ, which changes
+  // only with the library's material names).
+  SideFile(const std::string& path, bool keepSame)
+      : mFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)), mKeepSame(keepSame) {}
+  bool Write(std::string_view bytes) {
+    if (mFd < 0) return false;
+    if (mKeepSame && mWritten && bytes == mLast) return true;
+    mWritten = false;
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = pwrite(mFd, bytes.data() + done, bytes.size() - done, off_t(done));
+      if (wrote <= 0) return false;
+      done += size_t(wrote);
+    }
+    if (ftruncate(mFd, off_t(bytes.size())) != 0) return false;
+    if (mKeepSame) mLast.assign(bytes);
+    mWritten = true;
+    return true;
+  }
+
+ private:
+  int mFd;
+  bool mKeepSame;
+  bool mWritten = false;
+  std::string mLast;
+};
 
 // The OBJ: a triangle for each of the first materials the library names, each in use.
 std::string ObjFor(std::string_view library) {
@@ -52,9 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::string(ZnxPrivateTempFolder().CStr());
   }();
   if (folder.empty()) return 0;
+  static SideFile libraryFile(folder + "in.mtl", false);
+  static const std::string objPath = folder + "scene.obj";
+  static SideFile objFile(objPath, true);
   const std::string_view library(reinterpret_cast<const char*>(data), size);
-  const std::string objPath = folder + "scene.obj";
-  if (!WriteFile(folder + "in.mtl", library) || !WriteFile(objPath, ObjFor(library))) return 0;
+  if (!libraryFile.Write(library) || !objFile.Write(ObjFor(library))) return 0;
   FuzzSceneContext& context = FuzzSceneContext::Get();
   ZnxScene* scene = context.FreshScene();
   {

@@ -63,21 +63,24 @@ class ArrayBuf {
   // (left unset for plain types): callers write them.
   bool Resize(size_t n) {
     if (n < size_) {
-      for (size_t i = size_; i-- > n;) data_[i].~T();
+      DestroyFrom(n);
       size_ = n;
       if (n < capacity_ / 2) Reserve(n);
       return true;
     }
     if (n > capacity_ && !Reserve(n + n / 4)) return false;
-    for (size_t i = size_; i < n; ++i) new (&data_[i]) T;
+    if constexpr (!std::is_trivially_default_constructible_v<T>) {
+      for (size_t i = size_; i < n; ++i) new (&data_[i]) T;
+    }
     size_ = n;
     return true;
   }
 
   // Destroys the elements from n on, the last one first, and keeps the capacity.
   void Truncate(size_t n) {
-    for (size_t i = size_; i-- > n;) data_[i].~T();
-    if (n < size_) size_ = n;
+    if (n >= size_) return;
+    DestroyFrom(n);
+    size_ = n;
   }
 
   bool PushBack(const T& value) {
@@ -92,6 +95,14 @@ class ArrayBuf {
   }
 
  private:
+  // Plain element types have nothing to destroy: no loop over them (a shrink of a big array of
+  // bytes or numbers costs nothing).
+  void DestroyFrom(size_t n) {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (size_t i = size_; i-- > n;) data_[i].~T();
+    }
+  }
+
   T* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;

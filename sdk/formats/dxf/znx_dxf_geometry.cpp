@@ -11,6 +11,8 @@ constexpr double kCell = 8e-6;
 // Beyond 2^33 two distinct doubles are more than the tolerance apart, so a coordinate is its
 // own cell and is hashed by its bits.
 constexpr double kExactFrom = 8589934592.0;
+// The table starts small, as most meshes of a drawing are a few faces, and doubles as it fills.
+constexpr size_t kFewestBuckets = 64;
 
 struct AxisCells {
   int64_t first;
@@ -62,8 +64,14 @@ void ZnxDxfGeometry::BeginFace(int32_t cornerCount, int32_t colour) {
 }
 
 ZnxDxfGeometry::Recent& ZnxDxfGeometry::RecentSlot(const ZnxVector4& point) {
-  constexpr size_t kRecentCount = 4096;
-  if (mRecent.empty()) mRecent.assign(kRecentCount, Recent{0.0, 0.0, 0.0, -1});
+  // The cache grows with the points, to at most kMostRecent slots: a block of a few faces,
+  // read again for each insert, filled 128 KiB every time. It only repeats answers the table
+  // gives, so a grown cache starts empty.
+  constexpr size_t kFewestRecent = 64, kMostRecent = 4096;
+  if (mRecent.size() < kMostRecent && points.size() >= mRecent.size() / 2) {
+    const size_t count = mRecent.empty() ? kFewestRecent : mRecent.size() * 4;
+    mRecent.assign(count < kMostRecent ? count : kMostRecent, Recent{0.0, 0.0, 0.0, -1});
+  }
   uint64_t h = 0;
   for (int i = 0; i < 3; ++i) {
     uint64_t bits;
@@ -72,7 +80,7 @@ ZnxDxfGeometry::Recent& ZnxDxfGeometry::RecentSlot(const ZnxVector4& point) {
     std::memcpy(&bits, &value, sizeof bits);
     h = (h ^ bits) * 0x9e3779b97f4a7c15ULL;
   }
-  return mRecent[(h >> 40) & (kRecentCount - 1)];
+  return mRecent[(h >> 40) & (mRecent.size() - 1)];
 }
 
 int32_t ZnxDxfGeometry::AddPoint(const ZnxVector4& point, bool search) {
@@ -106,7 +114,7 @@ int32_t ZnxDxfGeometry::AddPoint(const ZnxVector4& point, bool search) {
 int32_t ZnxDxfGeometry::FindEqual(const ZnxVector4& point) {
   if (mHeads.empty()) {
     if (points.empty()) return -1;
-    Rehash(1024);
+    Rehash(kFewestBuckets);
   }
   const size_t mask = mHeads.size() - 1;
   AxisCells axes[3];
@@ -137,7 +145,7 @@ void ZnxDxfGeometry::Index(int32_t point) {
   mNext.resize(points.size(), -1);
   // Buckets at least as many as points keep the chains short; growing rehashes everything.
   if (points.size() > mHeads.size()) {
-    Rehash(mHeads.empty() ? 1024 : mHeads.size() * 2);
+    Rehash(mHeads.empty() ? kFewestBuckets : mHeads.size() * 2);
     return;
   }
   AxisCells axes[3];

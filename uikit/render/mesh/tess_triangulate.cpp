@@ -8,6 +8,7 @@
 #include "uikit/render/mesh/tessellator.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace Calyxa::Render {
@@ -262,23 +263,64 @@ void Tessellator::TriangulatePiece(uint32_t piece) {
   pieces_[piece].triangleCount = uint32_t(triangles_[curMesh_].Size() - pieces_[piece].firstTriangle);
 }
 
-float Tessellator::RunConvexity(uint64_t k, float sigma) const {
-  const TessVertex& prev = outVertices_[NodeVertex(run_[k - 1])];
-  const TessVertex& at = outVertices_[NodeVertex(run_[k])];
-  const TessVertex& next = outVertices_[NodeVertex(run_[k + 1])];
+namespace {
+
+// A slot's place in the run's max tree: measures at or below -1e30 (and NaN) are never chosen.
+float RunTreeValue(float convexity) { return convexity > -1e30f ? convexity : -std::numeric_limits<float>::infinity(); }
+
+// The larger, the left one of equals: the tree's root is then the first slot of the largest.
+float RunTreeMax(float left, float right) { return right > left ? right : left; }
+
+}  // namespace
+
+float Tessellator::RunConvexity(uint32_t slot, float sigma) const {
+  const TessVertex& prev = outVertices_[NodeVertex(run_[runPrev_[slot]])];
+  const TessVertex& at = outVertices_[NodeVertex(run_[slot])];
+  const TessVertex& next = outVertices_[NodeVertex(run_[runNext_[slot]])];
   return -sigma * PointLineDistance(next.x, next.y, prev.x, prev.y, at.x, at.y);
 }
 
-float Tessellator::RunFlatness(uint64_t first, uint64_t end) const {
+float Tessellator::RunFlatness() const {
   float x1 = 1e30f, y1 = 1e30f, x2 = -1e30f, y2 = -1e30f;
-  for (uint64_t k = first - 1; k < end; ++k) {
+  const uint64_t last = run_.Size() - 1;
+  for (uint64_t k = 0;; k = runNext_[k]) {
     const TessVertex& v = outVertices_[NodeVertex(run_[k])];
     x1 = v.x < x1 ? v.x : x1;
     y1 = v.y < y1 ? v.y : y1;
     x2 = v.x > x2 ? v.x : x2;
     y2 = v.y > y2 ? v.y : y2;
+    if (k == last) break;
   }
   return (x2 - x1 + y2 - y1) * 1e-5f;
+}
+
+void Tessellator::SetRunTreeLeaf(uint32_t slot, float value) {
+  uint64_t j = runTreeBase_ + slot;
+  runTree_[j] = value;
+  for (j /= 2; j >= 1; j /= 2) runTree_[j] = RunTreeMax(runTree_[2 * j], runTree_[2 * j + 1]);
+}
+
+bool Tessellator::MostConvexSlot(float sigma, uint32_t* slot, float* convexity) {
+  const uint64_t n = run_.Size();
+  if (runTreeBase_ == 0) {
+    uint64_t base = 1;
+    while (base < n) base *= 2;
+    if (!runTree_.Resize(2 * base)) {
+      Fail(Status_OutOfMemory);
+      return false;
+    }
+    runTreeBase_ = base;
+    for (uint64_t i = 0; i < base; ++i) runTree_[base + i] = -std::numeric_limits<float>::infinity();
+    // The first and the last slot are never ears.
+    for (uint32_t k = runNext_[0]; k + 1 < n; k = runNext_[k]) runTree_[base + k] = RunTreeValue(RunConvexity(k, sigma));
+    for (uint64_t j = base; j-- > 1;) runTree_[j] = RunTreeMax(runTree_[2 * j], runTree_[2 * j + 1]);
+  }
+  if (!(runTree_[1] > -1e30f)) return false;
+  uint64_t j = 1;
+  while (j < runTreeBase_) j = runTree_[2 * j + 1] > runTree_[2 * j] ? 2 * j + 1 : 2 * j;
+  *slot = uint32_t(j - runTreeBase_);
+  *convexity = runTree_[j];
+  return true;
 }
 
 void Tessellator::TriangulateRun() {
@@ -294,50 +336,61 @@ void Tessellator::TriangulateRun() {
   }
   const float sigma = sum > 0.0f ? 1.0f : -1.0f;
   const int s = sum > 0.0f ? 1 : -1;
-  // The live vertices sit in the slots first - 1 ... end - 1.
-  uint64_t first = 1, end = n;
-  while (end - first + 1 >= 4) {
-    const float cFirst = RunConvexity(first, sigma), cSecond = RunConvexity(first + 1, sigma);
-    const float cLast = RunConvexity(end - 2, sigma), cBeforeLast = RunConvexity(end - 3, sigma);
+  // The live slots are linked in run order; the first and the last stay to the end.
+  if (!runPrev_.Resize(n) || !runNext_.Resize(n)) {
+    Fail(Status_OutOfMemory);
+    return;
+  }
+  for (uint64_t k = 0; k < n; ++k) {
+    runPrev_[k] = uint32_t(k - 1);
+    runNext_[k] = uint32_t(k + 1);
+  }
+  runTreeBase_ = 0;
+  const uint32_t head = 0, tail = uint32_t(n - 1);
+  for (uint64_t live = n; live >= 4; --live) {
+    // The two live slots after the first and the two before the last.
+    const uint32_t first = runNext_[head], second = runNext_[first];
+    const uint32_t last = runPrev_[tail], beforeLast = runPrev_[last];
+    const float cFirst = RunConvexity(first, sigma), cSecond = RunConvexity(second, sigma);
+    const float cLast = RunConvexity(last, sigma), cBeforeLast = RunConvexity(beforeLast, sigma);
     float threshold = edgeAAWidth_;
-    uint64_t choice = 0;
+    uint32_t choice = 0;
     if (cFirst > 0 && cSecond > 0) {
       if (cFirst > threshold) choice = first, threshold = cFirst;
-      if (cSecond > threshold) choice = first + 1, threshold = cSecond;
+      if (cSecond > threshold) choice = second, threshold = cSecond;
     }
     if (cLast > 0 && cBeforeLast > 0) {
-      if (cLast > threshold) choice = end - 2, threshold = cLast;
-      if (cBeforeLast > threshold) choice = end - 3;
+      if (cLast > threshold) choice = last, threshold = cLast;
+      if (cBeforeLast > threshold) choice = beforeLast;
     }
-    bool fallback = false;
     if (choice == 0) {
-      float best = -1e30f;
-      for (uint64_t k = first; k + 1 < end; ++k) {
-        const float c = RunConvexity(k, sigma);
-        if (c > best) best = c, choice = k;
-      }
+      float best;
       // Without a convex vertex, a flat one still goes as a triangle of no area: vertices a
       // rounding apart on one line must not leave the rest of the run unfilled. Only a run
       // whose every vertex truly bends inwards stays unfilled.
       // (Coordinates out of the float range make every measure NaN: nothing is chosen.)
-      if (choice == 0 || (!(best > 0.0f) && !(best >= -RunFlatness(first, end)))) return;
-      fallback = true;
+      if (!MostConvexSlot(sigma, &choice, &best) || (!(best > 0.0f) && !(best >= -RunFlatness()))) return;
     }
-    const uint64_t before = s > 0 ? choice - 1 : choice + 1, after = s > 0 ? choice + 1 : choice - 1;
-    AddTriangle(run_[before], run_[choice], run_[after]);
-    if (Failed()) return;
-    if (!fallback && choice <= first + 1) {
-      for (uint64_t k = choice; k >= first; --k) run_[k] = run_[k - 1];
-      ++first;
+    const uint32_t prev = runPrev_[choice], next = runNext_[choice];
+    if (s > 0) {
+      AddTriangle(run_[prev], run_[choice], run_[next]);
     } else {
-      for (uint64_t k = choice; k + 1 < end; ++k) run_[k] = run_[k + 1];
-      --end;
+      AddTriangle(run_[next], run_[choice], run_[prev]);
+    }
+    if (Failed()) return;
+    runNext_[prev] = next;
+    runPrev_[next] = prev;
+    if (runTreeBase_) {
+      SetRunTreeLeaf(choice, -std::numeric_limits<float>::infinity());
+      if (prev != head) SetRunTreeLeaf(prev, RunTreeValue(RunConvexity(prev, sigma)));
+      if (next != tail) SetRunTreeLeaf(next, RunTreeValue(RunConvexity(next, sigma)));
     }
   }
+  const uint32_t middle = runNext_[head];
   if (s > 0) {
-    AddTriangle(run_[first - 1], run_[first], run_[first + 1]);
+    AddTriangle(run_[head], run_[middle], run_[tail]);
   } else {
-    AddTriangle(run_[first + 1], run_[first], run_[first - 1]);
+    AddTriangle(run_[tail], run_[middle], run_[head]);
   }
 }
 

@@ -40,6 +40,10 @@ void Tessellator::ResetArrays(bool resultToo) {
   triangles_.Reset();
   listsReady_ = false;
   run_.Reset();
+  for (auto* a : {&runPrev_, &runNext_}) a->Reset(), a->SetArena(work_);
+  runTree_.Reset();
+  runTree_.SetArena(work_);
+  runTreeBase_ = 0;
   boundary_.Reset();
   boundary_.SetArena(work_);
   aaTriangles_ = false;

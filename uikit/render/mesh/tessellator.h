@@ -244,9 +244,15 @@ class Tessellator : public TessBase {
   uint16_t& MatrixEntry(uint32_t a, uint32_t b);
   void TriangulatePiece(uint32_t piece);
   void TriangulateRun();
-  float RunConvexity(uint64_t k, float sigma) const;
-  // How far from flat a vertex of the run's live window may bend inwards and still count as flat.
-  float RunFlatness(uint64_t first, uint64_t end) const;
+  // How far the slot's vertex bends towards the run's inside (positive: an ear), between its
+  // live neighbours.
+  float RunConvexity(uint32_t slot, float sigma) const;
+  // How far from flat a vertex of the run's live slots may bend inwards and still count as flat.
+  float RunFlatness() const;
+  // The run's most convex live inner slot (the first of equals) and its convexity; false when no
+  // slot measures above -1e30 (NaN measures none). Builds the slots' max tree on first use.
+  bool MostConvexSlot(float sigma, uint32_t* slot, float* convexity);
+  void SetRunTreeLeaf(uint32_t slot, float convexity);
   // Three node indices.
   void AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3);
   uint32_t NodeVertex(uint32_t node) const { return nodes_[node].ref & kIndexMask; }
@@ -344,6 +350,12 @@ class Tessellator : public TessBase {
 
   // Triangulation state: the run holds node indices (working arena).
   ArrayPaged<uint32_t, 16, 2> run_;
+  // Its ear clipping: each slot's live neighbours, and once a long run needs its most convex
+  // vertex, a max tree over the slots' convexities (leaves from runTreeBase_ on), kept up to date
+  // as ears go, so that a run of n vertices clips in n log n steps instead of n squared.
+  ArenaBuffer<uint32_t> runPrev_, runNext_;
+  ArenaBuffer<float> runTree_;
+  uint64_t runTreeBase_ = 0;
   uint32_t curStyle_ = 0;
   uint32_t curMesh_ = 0;
   uint16_t curFlags_ = 0;

@@ -423,6 +423,43 @@ TEST_F(TessellatorTest, BatchesOfVerticesAndLargeMeshes) {
   EXPECT_NEAR(total, 23000.0 * 2, 1e-2);
 }
 
+// A half disc whose wavy arc has 3000 vertices, each bending less than a fringe's width, against
+// a straight side of two: the arc is one run, and with the fringe on no vertex at its ends is an
+// ear to take first, so every ear is the run's most convex vertex, which changes as its
+// neighbours go. The fill covers the outline's area, every point inside it once, with and
+// without the fringe.
+TEST_F(TessellatorTest, LongRunsFillTheirOutlineOnce) {
+  std::mt19937 rng(5);
+  TestPath ring{{}, 0, 1};
+  for (int i = 0; i <= 3000; ++i) {
+    const double angle = M_PI / 2 + M_PI * i / 3000, r = 100 + 3 * std::sin(40 * angle);
+    ring.points.push_back({float(r * std::cos(angle)), float(r * std::sin(angle))});
+  }
+  ring.points.push_back(ring.points.front());
+  double shoelace = 0;
+  for (size_t i = 0; i + 1 < ring.points.size(); ++i) {
+    shoelace += double(ring.points[i].x) * ring.points[i + 1].y - double(ring.points[i + 1].x) * ring.points[i].y;
+  }
+  for (float aa : {0.0f, 0.5f}) {
+    tess->SetEdgeAAWidth(aa);
+    ASSERT_TRUE(Run({ring}, 0));
+    const std::vector<ReadTriangle> tris = ReadBack(aa == 0);
+    if (aa == 0) {
+      EXPECT_NEAR(AreaByStyle(tris).at(1), std::fabs(shoelace) / 2, 1e-4 * std::fabs(shoelace));
+    }
+    std::uniform_real_distribution<float> coord(-100, 100);
+    for (int k = 0; k < 300; ++k) {
+      const Pt p{coord(rng), coord(rng)};
+      bool near = false;
+      for (size_t i = 0; i + 1 < ring.points.size() && !near; ++i) near = SegmentDistance(p, ring.points[i], ring.points[i + 1]) < 1.0;
+      if (near) continue;
+      int hits = 0;
+      for (const ReadTriangle& t : tris) hits += Area(t) > 1e-9 && Inside(t, p) && t.coverage[0] && t.coverage[1] && t.coverage[2];
+      EXPECT_EQ(hits, ModelStyle({ring}, p, false) ? 1 : 0) << "edge AA " << aa << " at (" << p.x << ", " << p.y << ")";
+    }
+  }
+}
+
 TEST_F(TessellatorTest, StretchTo) {
   Matrix2x4 inverse;
   tess->Clear();
