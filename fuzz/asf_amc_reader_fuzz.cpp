@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/motion_fuzz_settings.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_amc_reader.h"
@@ -21,14 +23,15 @@
 
 namespace {
 
-void SetAcclaimOptions(ZnxIOSettings* settings, const char* group, size_t choice) {
-  const char* names[] = {"MotionDummyNodes", "MotionLimits", "MotionBaseTInOffset", "MotionBaseRInPrerotation",
-                         "MotionCreateReferenceNode"};
-  for (size_t i = 0; i < 5; ++i) {
-    char path[128];
-    std::snprintf(path, sizeof path, "Import|AdvOptGrp|FileFormat|%s|%s", group, names[i]);
-    settings->SetBoolProp(path, ((choice >> i) & 1) == 0);
+std::vector<std::string> AcclaimOptions() {
+  std::vector<std::string> paths;
+  for (const char* group : {"Acclaim_ASF", "Acclaim_AMC"}) {
+    for (const char* name : {"MotionDummyNodes", "MotionLimits", "MotionBaseTInOffset", "MotionBaseRInPrerotation",
+                             "MotionCreateReferenceNode"}) {
+      paths.push_back(std::string("Import|AdvOptGrp|FileFormat|") + group + "|" + name);
+    }
   }
+  return paths;
 }
 
 template <typename Reader>
@@ -46,16 +49,20 @@ void ReadFile(ZnxManager* manager, ZnxIOSettings* settings, ZnxScene* scene, con
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t asfSize = split ? size_t(split - data) : size;
-  static ZnxIOSettings* settings = nullptr;
+  static FuzzMotionSettings* settings = nullptr;
   FuzzSceneContext& context = FuzzSceneContext::Get(
-      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+      [](FuzzSceneContext& made) {
+        made.KeepClassTemplates();
+        settings = new FuzzMotionSettings(made.Manager(), AcclaimOptions());
+      });
   ZnxManager* manager = context.Manager();
   ZnxScene* scene = context.FreshScene();
-  SetAcclaimOptions(settings, "Acclaim_ASF", size);
-  SetAcclaimOptions(settings, "Acclaim_AMC", size / 32);
+  settings->Choose(0, 5, size);
+  settings->Choose(5, 5, size / 32);
   SetRotationFilterMode(int32_t(size % 3));
-  ReadFile<ZnxAsfReader>(manager, settings, scene, data, asfSize);
-  if (split) ReadFile<ZnxAmcReader>(manager, settings, scene, split + 1, size - asfSize - 1);
+  ReadFile<ZnxAsfReader>(manager, settings->Get(), scene, data, asfSize);
+  if (split) ReadFile<ZnxAmcReader>(manager, settings->Get(), scene, split + 1, size - asfSize - 1);
+  settings->Restore();
   ResetFilterSettings();
   context.Finish();
   return 0;

@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/motion_fuzz_settings.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_bvh_reader.h"
@@ -18,18 +19,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
-  static ZnxIOSettings* settings = nullptr;
-  FuzzSceneContext& context = FuzzSceneContext::Get(
-      [](FuzzSceneContext& made) { settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot"); });
+  static FuzzMotionSettings* settings = nullptr;
+  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
+    made.KeepClassTemplates();
+    settings = new FuzzMotionSettings(made.Manager(),
+                                      {"Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode"});
+  });
   ZnxScene* scene = context.FreshScene();
-  settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", (size / 3) % 2 == 0);
+  settings->Choose(0, 1, (size / 3) % 2 == 0 ? 0 : 1);
   SetRotationFilterMode(int32_t(size % 3));
   ZnxStatus status;
   {
     ZnxBvhReader reader(context.Manager(), 0, &status);
-    reader.SetIOSettings(settings);
+    reader.SetIOSettings(settings->Get());
     if (reader.FileOpen(input.Path()) && reader.GetReadOptions(true)) reader.Read(scene);
   }
+  settings->Restore();
   ResetFilterSettings();
   context.Finish();
   return 0;

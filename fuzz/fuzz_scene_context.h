@@ -4,10 +4,14 @@
 // input ran a few inputs a second. Between reads the scene is cleared and whatever the last
 // read left in the manager outside it is destroyed, so each input starts as from new.
 
+#include <cstdint>
+#include <cstdlib>
 #include <unordered_set>
 
+#include "sdk/object/znx_class_id.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_object.h"
+#include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_scene.h"
 
 class FuzzSceneContext {
@@ -35,6 +39,12 @@ class FuzzSceneContext {
     mUsed = true;
     return mScene;
   }
+  // Keeps, from now on, one bare object (in no scene) of each class that an input made. A
+  // class's template goes with its last object, so every input built again the templates of
+  // the classes it made (meshes, materials, curves ...) and checked their layout: more than
+  // the read of a small input. Objects read from an input are made alike either way.
+  void KeepClassTemplates() { mKeepTemplates = true; }
+
   // Clears what the input left, before the input ends: libFuzzer runs an input a second time,
   // and then a leak check over the whole heap, whenever the input made more blocks than it
   // freed, as every input did that left its scene for the next one to clear.
@@ -47,13 +57,22 @@ class FuzzSceneContext {
  private:
   FuzzSceneContext() : mManager(ZnxManager::Create()), mScene(ZnxScene::Create(mManager, "scene")) {}
 
+  // Objects are known by their unique ids, which are never given twice: an
+  // address may come back for an object the last input made.
   void Remember() {
     mKept.clear();
-    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) mKept.insert(mManager->GetObject(i));
+    for (int32_t i = 0; i < mManager->GetObjectCount(); ++i) Keep(mManager->GetObject(i));
+  }
+  void Keep(const ZnxObject* object) {
+    if (object) mKept.insert(object->GetUniqueId());
   }
 
   void Reset() {
+    if (mKeepTemplates) KeepTemplatesOfNewClasses();
     mScene->Clear();
+    // Clearing makes the scene's settings afresh: what the cleared scene holds
+    // is the scene's own, and a read must find it there.
+    for (int32_t i = 0; i < mScene->GetMemberCount(); ++i) Keep(mScene->GetMember(i));
     // Destroying one object can take others with it: the list is read again after each.
     for (int32_t i = mManager->GetObjectCount() - 1; i >= 0; --i) {
       if (i >= mManager->GetObjectCount()) {
@@ -61,14 +80,30 @@ class FuzzSceneContext {
         continue;
       }
       ZnxObject* object = mManager->GetObject(i);
-      if (object && !mKept.count(object)) object->Destroy();
+      if (object && !mKept.count(object->GetUniqueId())) object->Destroy();
     }
-    // Clearing makes the scene's settings afresh.
+    // Every read starts from a scene as a host's would be: one that lost its
+    // settings here would read every input without them.
+    if (!mScene->GetGlobalSettings()) std::abort();
     Remember();
+  }
+
+  void KeepTemplatesOfNewClasses() {
+    const int32_t count = mManager->GetObjectCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const ZnxObject* object = mManager->GetObject(i);
+      if (!object || mKept.count(object->GetUniqueId())) continue;
+      // A document makes objects of its own (a scene its cameras): none is kept.
+      const ZnxClassId classId = object->GetClassId();
+      if (classId.Is(ZnxDocument::ClassId) || !mKeptClasses.insert(classId.GetRecord()).second) continue;
+      Keep(mManager->CreateObjectOfClass(classId, "", nullptr, nullptr));
+    }
   }
 
   ZnxManager* mManager;
   ZnxScene* mScene;
-  std::unordered_set<ZnxObject*> mKept;
+  bool mKeepTemplates = false;
+  std::unordered_set<const void*> mKeptClasses;
+  std::unordered_set<int64_t> mKept;
   bool mUsed = true;
 };

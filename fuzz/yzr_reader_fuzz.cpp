@@ -40,7 +40,7 @@ const std::string& GoodFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzSceneContext& context = FuzzSceneContext::Get();
+  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });
   ImportYzr(context, data, size);
   // Whatever the input did, the next import in this process starts clean.
   const std::string& good = GoodFile();

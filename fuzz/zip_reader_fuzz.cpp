@@ -41,7 +41,7 @@ const ScratchFolder gScratch;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen() || gScratch.Path().empty()) return 0;
-  FuzzSceneContext& context = FuzzSceneContext::Get();
+  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });
   ZnxScene* scene = context.FreshScene();
   {
     ZnxStatus status;

@@ -268,6 +268,37 @@ void CopyWalk(const ZnxProperty& destinationRoot, const ZnxProperty& templateRoo
   indexed.EndNameIndex();
 }
 
+// What CopyWalk does when the destination inherits straight from the template
+// and shows it by ids (ZnxPropertyPage::ShowsTemplateByIds): each template
+// property is then found at its own id, and copying the template's value onto a
+// property that holds none of its own changes nothing, so only the values the
+// destination holds itself are copied back. A camera holds a handful of its two
+// hundred properties: restoring its defaults no longer looks up every name.
+// False when the walk must run.
+bool CopyOwnValuesBack(const ZnxProperty& destinationRoot, const ZnxProperty& templateRoot) {
+  ZnxPropertyPage* const page = destinationRoot.GetPage();
+  ZnxPropertyPage* const templatePage = templateRoot.GetPage();
+  const int32_t root = destinationRoot.GetId();
+  if (!page || !templatePage || page->GetTemplate() != templatePage ||
+      templateRoot.GetId() != root || !page->ShowsTemplateByIds()) {
+    return false;
+  }
+  for (int32_t id = page->NextLocalValueId(-1); id != -1; id = page->NextLocalValueId(id)) {
+    const ZnxProperty child(ZnxPropertyHandle(templatePage, id));
+    // The walk copies a property below the root, within the depth, with no
+    // reference on its way up (a reference's subtree is skipped with it).
+    bool copied = id != root && templatePage->FindInfo(id);
+    int32_t depth = 0;
+    for (ZnxProperty up = child; copied && up.GetId() != root; up = up.GetParent()) {
+      copied = up.IsValid() && ++depth <= kMaxPropertyDepth && up.GetType() != 20;
+    }
+    if (!copied) continue;
+    ZnxProperty target(ZnxPropertyHandle(page, id));
+    target.CopyValue(child);
+  }
+  return true;
+}
+
 }  // namespace
 
 ZnxObject& ZnxObject::Copy(const ZnxObject& source) {
@@ -472,7 +503,9 @@ void ZnxObject::SetClassRootProperty(const ZnxPropertyHandle& handle) {
 
 void ZnxObject::RestoreClassDefaults() {
   ZnxPropertyHandle* classRoot = mManager ? mManager->GetClassRootProperty(GetClassId()) : nullptr;
-  if (classRoot) CopyWalk(mRootProperty, *classRoot);
+  if (classRoot && !CopyOwnValuesBack(mRootProperty, *classRoot)) {
+    CopyWalk(mRootProperty, *classRoot);
+  }
 }
 
 // ---- user data -----------------------------------------------------------------------------

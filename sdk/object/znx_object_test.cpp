@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <thread>
 #include <vector>
@@ -157,6 +158,75 @@ TEST_F(ObjectTest, TemplateIsBuiltByTheFirstInstanceAndGoesWithTheLast) {
   EXPECT_FALSE(mManager->GetClassRootProperty(Gadget::ClassId)->IsValid());
   Gadget::Create(mManager, "again");
   EXPECT_EQ(gFirstInstanceCalls, 2);
+}
+
+// Restoring class defaults finds each template property by name, as copying a
+// fresh instance does; objects that show the template by ids restore only the
+// values they hold themselves. Both ways must end alike whatever the template
+// and the object look like.
+TEST_F(ObjectTest, RestoringClassDefaultsEndsAsCopyingAFreshInstance) {
+  ZnxDataType reference = ZnxDataType::Create("Reference", 20);
+  const auto setNumber = [](ZnxPropertyHandle property, double value) {
+    ZnxProperty(property).Set(&value, 12, false);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ZnxPropertyHandle& classRoot)> shapeTemplate;
+    std::function<void(Gadget& object)> edit;
+  };
+  const Case cases[] = {
+      {"values of its own", [](ZnxPropertyHandle&) {},
+       [&](Gadget& g) {
+         setNumber(g.Size, 3.0);
+         ZnxString url("x.png");
+         g.Url.Set(&url, 18, false);
+       }},
+      {"a value below another property",
+       [&](ZnxPropertyHandle& root) {
+         setNumber(root.Find("Size", true).Add("Inner", gNumber), 4.0);
+       },
+       [&](Gadget& g) {
+         setNumber(g.Size.Find("Inner", true), 8.0);
+         setNumber(g.Size, 3.0);
+       }},
+      {"a value below a reference, which stays",
+       [&](ZnxPropertyHandle& root) {
+         setNumber(root.Add("Link", reference).Add("Deep", gNumber), 5.0);
+       },
+       [&](Gadget& g) {
+         setNumber(g.GetRootProperty().Find("Link", true).Find("Deep", true), 6.0);
+       }},
+      {"a property of its own", [](ZnxPropertyHandle&) {},
+       [&](Gadget& g) {
+         setNumber(ZnxPropertyHandle(g.GetRootProperty()).Add("Extra", gNumber), 7.0);
+         setNumber(g.Size, 3.0);
+       }},
+      {"two template siblings of one name",
+       [&](ZnxPropertyHandle& root) { setNumber(root.Add("Size", gNumber), 9.0); },
+       [&](Gadget& g) { setNumber(g.Size, 3.0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZnxManager* manager = ZnxManager::Create();
+    manager->RegisterClass("Gadget", ZnxObject::ClassId, &Gadget::Allocate, "Model", nullptr,
+                           &Gadget::ClassId);
+    Gadget* fresh = Gadget::Create(manager, "fresh");
+    ZnxPropertyHandle* classRoot = manager->GetClassRootProperty(Gadget::ClassId);
+    ASSERT_TRUE(classRoot && classRoot->IsValid());
+    c.shapeTemplate(*classRoot);
+    Gadget* restored = Gadget::Create(manager, "restored");
+    Gadget* copied = Gadget::Create(manager, "copied");
+    c.edit(*restored);
+    c.edit(*copied);
+    ASSERT_TRUE(restored->SameValuesAs(*copied));
+    ASSERT_FALSE(restored->SameValuesAs(*fresh));
+    restored->RestoreClassDefaults();
+    copied->Copy(*fresh);
+    EXPECT_TRUE(restored->SameValuesAs(*copied));
+    EXPECT_DOUBLE_EQ(GetD(restored->Size), GetD(copied->Size));
+    manager->Destroy();
+  }
+  reference.Destroy();
 }
 
 TEST_F(ObjectTest, ValuesAreCopiedOnWriteWithNotifications) {

@@ -426,6 +426,28 @@ uint64_t ZnxPropertyPage::GetChangeCount() const {
   return count;
 }
 
+bool ZnxPropertyPage::ShowsTemplateByIds() const {
+  if (!mTemplate || mTemplate->mTemplate || !mTemplate->mKeepsNameIndex) return false;
+  for (auto it = mIds.Begin(); it; it = decltype(mIds)::Next(it)) {
+    if (it->mValue.mInfo) return false;
+  }
+  // The index keeps the first of equal sibling names only: a slot for every
+  // definition means no name was shared.
+  int32_t named = 0;
+  for (auto it = mTemplate->mIds.Begin(); it; it = decltype(mIds)::Next(it)) {
+    if (it->mValue.mInfo) ++named;
+  }
+  return named > 0 && named == mTemplate->mNameIndex.GetCount();
+}
+
+int32_t ZnxPropertyPage::NextLocalValueId(int32_t after) const {
+  for (int32_t id = NextLocalId(after); id != -1; id = NextLocalId(id)) {
+    const ZnxPropertyEntry* entry = GetLocalEntry(id);
+    if (entry && entry->mValue) return id;
+  }
+  return -1;
+}
+
 // ---- walk ----------------------------------------------------------------------------------
 
 int32_t ZnxPropertyPage::NextLocalId(int32_t id) const {

@@ -172,6 +172,16 @@ class ZnxPropertyPage {
   // be trusted while the count has not moved.
   uint64_t GetChangeCount() const;
 
+  // Whether this page shows exactly its template's properties, each at the
+  // template's id and under a name no sibling shares: it defines nothing
+  // itself, its template inherits from no other page, and the index the
+  // template keeps for its instances holds a slot for every name. A lookup by a
+  // template property's name then finds that property's own id.
+  bool ShowsTemplateByIds() const;
+  // The next id above 'after' that holds a value of this page's own; -1 after
+  // the last.
+  int32_t NextLocalValueId(int32_t after) const;
+
  private:
   // One name of the index: a child's name under its parent, and the child.
   struct NameSlot {

@@ -207,6 +207,12 @@ bool ZnxScene::Clear() {
   if (mRootNode) GetRootProperty().DisconnectSource(mRootNode);
   if (mEvaluator) GetRootProperty().DisconnectSource(mEvaluator);
   if (mGlobalCameraSettings) mGlobalCameraSettings->RestoreDefaultSettings();
+  // The next settings are made while the old ones still hold their class's
+  // template: made after them, they would build the template again, which costs
+  // more than the rest of a small scene's clear. They join the scene where they
+  // always did, after the clear.
+  ZnxGlobalSettings* const nextSettings =
+      ZnxGlobalSettings::Create(GetManager(), kGlobalSettingsName);
   for (int32_t count = GetMemberCount(); count > 0;) {
     ZnxObject::Destroy(GetMember(0), true);
     const int32_t after = GetMemberCount();
@@ -225,9 +231,7 @@ bool ZnxScene::Clear() {
   } else {
     CreateEvaluator();
   }
-  if (ZnxGlobalSettings* settings = ZnxGlobalSettings::Create(GetManager(), kGlobalSettingsName)) {
-    GetRootProperty().ConnectSource(settings);
-  }
+  if (nextSettings) GetRootProperty().ConnectSource(nextSettings);
   if (ZnxManager* manager = GetManager()) {
     if (ZnxAnimEvaluator* standard = manager->FindDefaultEvaluator()) standard->Reset();
   }

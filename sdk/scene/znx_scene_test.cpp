@@ -12,6 +12,7 @@
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/object/znx_property_page.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
 #include "sdk/scene/znx_clone_manager.h"
@@ -296,13 +297,20 @@ TEST_F(SceneLifeTest, ClearLeavesAFreshScene) {
   ZnxSurfaceMaterial* material = ZnxSurfaceMaterial::Create(mManager, "paint");
   EXPECT_TRUE(mScene->AddMaterial(material));
   EXPECT_EQ(mScene->GetMaterial("paint"), material);
+  oldSettings->SetAmbientColor(ZnxColor(1, 0, 0, 1));
+  const ZnxPropertyPage* settingsTemplate =
+      mManager->GetClassRootProperty(ZnxGlobalSettings::ClassId)->GetPage();
   mScene->Clear();
   ASSERT_EQ(mScene->GetMemberCount(), 3);
+  // The new settings are made from the class template the old ones used, not
+  // from one built again, and hold none of the old ones' values.
+  EXPECT_EQ(mManager->GetClassRootProperty(ZnxGlobalSettings::ClassId)->GetPage(),
+            settingsTemplate);
+  EXPECT_EQ(mScene->GetGlobalSettings()->GetAmbientColor(), ZnxColor(0, 0, 0, 1));
   EXPECT_EQ(mScene->GetRootNode(), root);
   EXPECT_EQ(mScene->GetAnimationEvaluator(), evaluator);
   EXPECT_NE(mScene->GetGlobalSettings(), nullptr);
   EXPECT_EQ(CountObjectsOf(ZnxGlobalSettings::ClassId), 1);
-  (void)oldSettings;
   EXPECT_EQ(mScene->GetDocumentInfo(), nullptr);
   EXPECT_EQ(mScene->GetMaterialCount(), 0);
   EXPECT_EQ(mScene->GetSourceObjectCount<ZnxAnimStack>(), 0);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
@@ -19,53 +21,104 @@ namespace {
 
 // ---- minizip reads the archive through the SDK's file object
 
-// The opaque pointer receives the file opened, so that its size is known without opening the
-// path a second time.
+// minizip reads an archive in small pieces and seeks before nearly every one (each header of
+// the central directory, each entry's local header), and asks for the position as often. On
+// the file itself each seek empties its stdio buffer and costs a system call or two, which
+// took more time than everything else an archive's extraction does. The archive is read here
+// through a window of its bytes instead, and the position is kept here: a seek only moves the
+// position, and the file is read again only where the window does not reach.
+class ZipStream {
+ public:
+  static constexpr uint64_t kWindow = 16 * 1024;
+
+  ZnxFile mFile;
+  int64_t mSize = 0;
+  int64_t mPosition = 0;
+
+  uint64_t Read(char* buffer, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size && mPosition < mSize) {
+      if (mPosition >= mWindowStart && mPosition < mWindowStart + int64_t(mWindowLength)) {
+        const uint64_t offset = uint64_t(mPosition - mWindowStart);
+        const uint64_t count = std::min(size - done, mWindowLength - offset);
+        std::memcpy(buffer + done, mWindow + offset, count);
+        done += count;
+        mPosition += int64_t(count);
+        continue;
+      }
+      // A piece as large as the window goes straight to the caller.
+      const bool direct = size - done >= kWindow;
+      mFile.Seek(mPosition, 0);
+      const uint64_t got = direct ? mFile.Read(buffer + done, size - done) : mFile.Read(mWindow, kWindow);
+      if (got == 0) break;
+      if (direct) {
+        done += got;
+        mPosition += int64_t(got);
+      } else {
+        mWindowStart = mPosition;
+        mWindowLength = got;
+      }
+    }
+    return done;
+  }
+
+ private:
+  char mWindow[kWindow];
+  int64_t mWindowStart = 0;
+  uint64_t mWindowLength = 0;
+};
+
+// The opaque pointer receives the stream opened, so that the archive's size is known without
+// opening the path a second time.
 voidpf ZCALLBACK ZipOpen(voidpf opened, const void* name, int mode) {
   if (!name || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  ZnxFile* file = ZnxNew<ZnxFile>();
-  if (file && file->Open(static_cast<const char*>(name), ZnxFile::kRead, true)) {
-    *static_cast<ZnxFile**>(opened) = file;
-    return file;
+  ZipStream* stream = ZnxNew<ZipStream>();
+  if (stream && stream->mFile.Open(static_cast<const char*>(name), ZnxFile::kRead, true)) {
+    stream->mSize = stream->mFile.GetSize();
+    *static_cast<ZipStream**>(opened) = stream;
+    return stream;
   }
-  ZnxDelete(file);
+  ZnxDelete(stream);
   return nullptr;
 }
 
 uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buffer, uLong size) {
-  return uLong(static_cast<ZnxFile*>(stream)->Read(buffer, size));
+  return uLong(static_cast<ZipStream*>(stream)->Read(static_cast<char*>(buffer), size));
 }
 
 uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK ZipTell(voidpf, voidpf stream) { return ZPOS64_T(static_cast<ZnxFile*>(stream)->Tell()); }
+ZPOS64_T ZCALLBACK ZipTell(voidpf, voidpf stream) { return ZPOS64_T(static_cast<ZipStream*>(stream)->mPosition); }
 
-long ZCALLBACK ZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  ZnxFile* file = static_cast<ZnxFile*>(stream);
+// As on the file, a position past the end may be taken; reading there reads nothing.
+long ZCALLBACK ZipSeek(voidpf, voidpf opaque, ZPOS64_T offset, int origin) {
+  ZipStream* stream = static_cast<ZipStream*>(opaque);
+  if (offset > ZPOS64_T(INT64_MAX)) return -1;
   int64_t target = int64_t(offset);
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) target += file->Tell();
-  if (origin == ZLIB_FILEFUNC_SEEK_END) target += file->GetSize();
-  if (target < 0) return -1;
-  file->Seek(target, 0);
-  return file->Tell() == target ? 0 : -1;
-}
-
-int ZCALLBACK ZipClose(voidpf, voidpf stream) {
-  ZnxFile* file = static_cast<ZnxFile*>(stream);
-  file->Close();
-  ZnxDelete(file);
+  const int64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? stream->mPosition
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? stream->mSize
+                                                          : 0;
+  if (__builtin_add_overflow(target, base, &target) || target < 0) return -1;
+  stream->mPosition = target;
   return 0;
 }
 
-int ZCALLBACK ZipError(voidpf, voidpf stream) { return static_cast<ZnxFile*>(stream)->GetError(); }
+int ZCALLBACK ZipClose(voidpf, voidpf stream) {
+  ZipStream* opened = static_cast<ZipStream*>(stream);
+  opened->mFile.Close();
+  ZnxDelete(opened);
+  return 0;
+}
+
+int ZCALLBACK ZipError(voidpf, voidpf stream) { return static_cast<ZipStream*>(stream)->mFile.GetError(); }
 
 class ZipArchive {
  public:
   explicit ZipArchive(const char* path) {
-    ZnxFile* opened = nullptr;
+    ZipStream* opened = nullptr;
     zlib_filefunc64_def functions = {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, &opened};
     mZip = unzOpen2_64(path, &functions);
-    if (mZip && opened) mSize = opened->GetSize();
+    if (mZip && opened) mSize = opened->mSize;
   }
   ~ZipArchive() {
     if (mZip) unzClose(mZip);

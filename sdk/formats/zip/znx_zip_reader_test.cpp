@@ -279,6 +279,31 @@ TEST_F(ZipReaderTest, SizeLimitsStopZipBombs) {
   }
 }
 
+// The archive is read through a window of its bytes: entries and a central directory larger
+// than the window, read in pieces across it, must unpack byte for byte.
+TEST_F(ZipReaderTest, EntriesAndDirectoriesLargerThanTheReadWindowUnpackWhole) {
+  uint32_t seed = 12345;
+  const auto noise = [&](size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      c = char(seed >> 24);
+    }
+    return bytes;
+  };
+  std::vector<ZnxZipTestEntry> entries = {{"scene.obj", kTriangleObj}};
+  entries.push_back({"stored.bin", noise(100000), true});
+  entries.push_back({"deflated.bin", noise(70000)});
+  // Some 400 entries with long names: a central directory of about 40 KB.
+  for (int i = 0; i < 400; ++i) entries.push_back({"many/" + std::string(60, 'a' + i % 26) + std::to_string(i), noise(i)});
+  ASSERT_TRUE(Import(Archive("large.zip", entries))) << mStatus;
+  const std::vector<std::string> folders = PrivateFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  for (const ZnxZipTestEntry& entry : entries) {
+    ASSERT_EQ(mFolder.ReadFile(folders[0] + "/" + entry.name), entry.bytes) << entry.name;
+  }
+}
+
 TEST_F(ZipReaderTest, ArchivesInsideArchivesStopAtTheNestingLimit) {
   const std::string c = ArchiveBytes("c.zip", {{"scene.obj", kTriangleObj}});
   const std::string b = ArchiveBytes("b.zip", {{"c.zip", c}});
