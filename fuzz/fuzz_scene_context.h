@@ -96,7 +96,17 @@ class FuzzSceneContext {
       // A document makes objects of its own (a scene its cameras): none is kept.
       const ZnxClassId classId = object->GetClassId();
       if (classId.Is(ZnxDocument::ClassId) || !mKeptClasses.insert(classId.GetRecord()).second) continue;
-      Keep(mManager->CreateObjectOfClass(classId, "", nullptr, nullptr));
+      // A class whose objects make others while they are built (a character pose its
+      // scene) keeps no spare: the next reset would destroy what the spare points to.
+      const int32_t objects = mManager->GetObjectCount();
+      const int32_t documents = mManager->GetDocumentCount();
+      ZnxObject* spare = mManager->CreateObjectOfClass(classId, "", nullptr, nullptr);
+      if (!spare) continue;
+      if (mManager->GetObjectCount() != objects + 1 || mManager->GetDocumentCount() != documents) {
+        spare->Destroy();
+        continue;
+      }
+      Keep(spare);
     }
   }
 
