@@ -84,18 +84,8 @@ inline bool CopyBlock(ZnxFieldStream& r, ZnxFieldStream& w, const std::string& b
         r.CloseField();
         continue;
       }
-      w.BeginField(name.c_str());
-      native_six_seeds::WriteValues(w, values);
-      bool copied = true;
-      if (r.HasBlock() && r.EnterBlock()) {
-        w.BeginBlock();
-        copied = CopyBlock(r, w, name, cut);
-        w.EndBlock();
-        r.LeaveBlock();
-      }
-      w.EndField();
-      r.CloseField();
-      if (!copied) return false;
+      if (!native_six_seeds::CopyFieldWith(r, w, name, values, [&] { return CopyBlock(r, w, name, cut); }))
+        return false;
     }
   }
   return true;

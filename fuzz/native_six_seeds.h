@@ -69,6 +69,26 @@ inline void WriteValues(ZnxFieldStream& w, const std::vector<Value>& values) {
   }
 }
 
+// Writes the field open in r under its name with its values, then its block, copied by
+// copyInner while both streams are inside it; closes the field in r. False when the block's
+// copy failed.
+template <typename CopyInner>
+bool CopyFieldWith(ZnxFieldStream& r, ZnxFieldStream& w, const std::string& name,
+                   const std::vector<Value>& values, CopyInner copyInner) {
+  w.BeginField(name.c_str());
+  WriteValues(w, values);
+  bool copied = true;
+  if (r.HasBlock() && r.EnterBlock()) {
+    w.BeginBlock();
+    copied = copyInner();
+    w.EndBlock();
+    r.LeaveBlock();
+  }
+  w.EndField();
+  r.CloseField();
+  return copied;
+}
+
 // Copies the open block's fields (by name, each name's fields in file order).
 inline bool CopyBlock(ZnxFieldStream& r, ZnxFieldStream& w) {
   std::vector<std::string> names;
@@ -87,18 +107,7 @@ inline bool CopyBlock(ZnxFieldStream& r, ZnxFieldStream& w) {
         r.CloseField();
         continue;
       }
-      w.BeginField(name.c_str());
-      WriteValues(w, values);
-      bool copied = true;
-      if (r.HasBlock() && r.EnterBlock()) {
-        w.BeginBlock();
-        copied = CopyBlock(r, w);
-        w.EndBlock();
-        r.LeaveBlock();
-      }
-      w.EndField();
-      r.CloseField();
-      if (!copied) return false;
+      if (!CopyFieldWith(r, w, name, values, [&] { return CopyBlock(r, w); })) return false;
     }
   }
   return true;
