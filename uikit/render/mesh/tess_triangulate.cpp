@@ -368,8 +368,10 @@ void Tessellator::TriangulateRun() {
       // Without a convex vertex, a flat one still goes as a triangle of no area: vertices a
       // rounding apart on one line must not leave the rest of the run unfilled. Only a run
       // whose every vertex truly bends inwards stays unfilled.
-      // (Coordinates out of the float range make every measure NaN: nothing is chosen.)
-      if (!MostConvexSlot(sigma, &choice, &best) || (!(best > 0.0f) && !(best >= -RunFlatness()))) return;
+      // (Coordinates out of the float range make every measure NaN: nothing is chosen.) A
+      // measure of exactly 0 is flat whatever the run's extent, so the walk over the run that
+      // measures it is spared: a run on one line would pay it at every step.
+      if (!MostConvexSlot(sigma, &choice, &best) || (!(best >= 0.0f) && !(best >= -RunFlatness()))) return;
     }
     const uint32_t prev = runPrev_[choice], next = runNext_[choice];
     if (s > 0) {
