@@ -30,6 +30,8 @@ void FrameTable::DestroyTags() {
   for (size_t i = 0; i < stored_.GetSize(); ++i) {
     if (frames[i].Count > 0) DestroyTagList(frames[i].Tags, frames[i].Count);
   }
+  // The lists are gone with their tags: a second call must not destroy them again.
+  stored_.Clear();
 }
 
 void FrameTable::Clear() {
