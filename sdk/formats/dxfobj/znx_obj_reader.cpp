@@ -218,16 +218,8 @@ bool ZnxObjReader::ParseStatementList(ZnxObjStatementReader& reader, ZnxScene* s
   std::string_view keyword;
   std::string_view rest;
   for (;;) {
-    if (reader.NextCommon(keyword, rest)) {
-      if (keyword[0] == 'f') {
-        if (!ParseFace(rest)) ++mDroppedFaces;
-      } else if (!ParsePoolStatement(keyword, rest)) {
-        failed = keyword;
-        return false;
-      }
-      continue;
-    }
-    if (!reader.Next(keyword, rest)) break;
+    // The common statements come without the general keyword scan; both go the same way.
+    if (!reader.NextCommon(keyword, rest) && !reader.Next(keyword, rest)) break;
     if (keyword[0] == '#') continue;
     if (keyword == "v" || keyword == "vn" || keyword == "vt" || keyword == "vp") {
       if (!ParsePoolStatement(keyword, rest)) {
