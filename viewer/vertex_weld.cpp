@@ -95,18 +95,3 @@ uint32_t* VertexWelder::ReleaseIndices() {
   mCount = mAdded;
   return indices;
 }
-
-bool WeldVertices(const void* vertices, uint32_t count, uint32_t stride, WeldedVertices& out) {
-  if (!vertices) return false;
-  VertexWelder welder(stride, count);
-  if (!welder.IsValid()) return false;
-  const auto* bytes = static_cast<const uint8_t*>(vertices);
-  for (uint32_t v = 0; v < count; ++v) {
-    if (!welder.Add(bytes + size_t(v) * stride)) return false;
-  }
-  if (welder.GetDistinctCount() == count) return false;
-  out.count = welder.GetDistinctCount();
-  out.vertices.assign(welder.GetVertices(), welder.GetVertices() + size_t(out.count) * stride);
-  out.indices.assign(welder.GetIndices(), welder.GetIndices() + count);
-  return true;
-}

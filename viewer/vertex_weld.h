@@ -51,12 +51,3 @@ class VertexWelder {
   std::vector<Slot> mSlots;
 };
 
-struct WeldedVertices {
-  std::vector<uint8_t> vertices;  // the distinct vertices, in the order of their first use
-  std::vector<uint32_t> indices;  // one per vertex of the block, in its order
-  uint32_t count = 0;             // distinct vertices
-};
-
-// False (out untouched) when the block is empty, its stride is no multiple of 4 bytes or no
-// vertex repeats: the block is drawn as it is then.
-bool WeldVertices(const void* vertices, uint32_t count, uint32_t stride, WeldedVertices& out);

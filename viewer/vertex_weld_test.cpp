@@ -9,6 +9,29 @@
 
 namespace {
 
+struct WeldedVertices {
+  std::vector<uint8_t> vertices;  // the distinct vertices, in the order of their first use
+  std::vector<uint32_t> indices;  // one per vertex of the block, in its order
+  uint32_t count = 0;             // distinct vertices
+};
+
+// A whole block through the welder, as the mesh drawable fills one: false (out untouched) when
+// the block is empty, its stride is no multiple of 4 bytes or no vertex repeats.
+bool WeldVertices(const void* vertices, uint32_t count, uint32_t stride, WeldedVertices& out) {
+  if (!vertices) return false;
+  VertexWelder welder(stride, count);
+  if (!welder.IsValid()) return false;
+  const auto* bytes = static_cast<const uint8_t*>(vertices);
+  for (uint32_t v = 0; v < count; ++v) {
+    if (!welder.Add(bytes + size_t(v) * stride)) return false;
+  }
+  if (welder.GetDistinctCount() == count) return false;
+  out.count = welder.GetDistinctCount();
+  out.vertices.assign(welder.GetVertices(), welder.GetVertices() + size_t(out.count) * stride);
+  out.indices.assign(welder.GetIndices(), welder.GetIndices() + count);
+  return true;
+}
+
 // Vertices of two floats each, given by value.
 std::vector<float> WeldBlock(std::initializer_list<float> values) { return std::vector<float>(values); }
 
