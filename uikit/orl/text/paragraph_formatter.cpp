@@ -33,10 +33,6 @@ int32_t RoundTwips(float twips) {
   return int32_t(r);
 }
 
-}  // namespace
-
-namespace {
-
 bool IsLineEnd(char16_t code) { return code == 10 || code == 13 || code == 0; }
 
 // What a font at a size gives the ASCII characters (glyph, advance, whether it draws anything),
