@@ -1,6 +1,7 @@
 #include "sdk/io/native/znx_native_read_helpers.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,25 @@ const uint8_t* HelpersReadArray<uint8_t>(ZnxFieldStream* stream, int32_t* count)
   return stream->ReadUnsignedCharArray(count);
 }
 
+// A 6.x field's values from the read position on, taken from the field the stream has already
+// parsed, so their count bounds the allocation; null (count 0) for a field without values.
+template <typename T>
+std::unique_ptr<T[]> HelpersReadSixValues(ZnxFieldStream* stream, int32_t* count) {
+  *count = 0;
+  const int64_t remaining = stream->GetRemainingValueCount();
+  if (remaining <= 0 || remaining > INT32_MAX) return nullptr;
+  std::unique_ptr<T[]> values(new T[static_cast<size_t>(remaining)]);
+  if constexpr (std::is_same_v<T, double>) {
+    stream->ReadDoubles(values.get(), static_cast<int32_t>(remaining));
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    stream->ReadInts(values.get(), static_cast<int32_t>(remaining));
+  } else {
+    for (int64_t i = 0; i < remaining; ++i) values[static_cast<size_t>(i)] = HelpersReadOne<T>(stream);
+  }
+  *count = static_cast<int32_t>(remaining);
+  return values;
+}
+
 }  // namespace
 
 bool IsNativeSixLayout(const ZnxFieldStream* stream) { return stream && !stream->IsVersion7Mode(); }
@@ -64,19 +84,8 @@ ZnxNativeFieldValues<T>::ZnxNativeFieldValues(ZnxFieldStream* stream) {
     mCount = mData && count > 0 ? count : 0;
     return;
   }
-  // The values are already held by the parsed field, so their count bounds the allocation.
-  const int64_t remaining = stream->GetRemainingValueCount();
-  if (remaining <= 0 || remaining > INT32_MAX) return;
-  mOwn.reset(new T[static_cast<size_t>(remaining)]);
-  if constexpr (std::is_same_v<T, double>) {
-    stream->ReadDoubles(mOwn.get(), static_cast<int32_t>(remaining));
-  } else if constexpr (std::is_same_v<T, int32_t>) {
-    stream->ReadInts(mOwn.get(), static_cast<int32_t>(remaining));
-  } else {
-    for (int64_t i = 0; i < remaining; ++i) mOwn[static_cast<size_t>(i)] = HelpersReadOne<T>(stream);
-  }
+  mOwn = HelpersReadSixValues<T>(stream, &mCount);
   mData = mOwn.get();
-  mCount = static_cast<int32_t>(remaining);
 }
 
 template <typename T>
@@ -110,12 +119,8 @@ ZnxNativePlacedGroups<Width, Stride>::ZnxNativePlacedGroups(ZnxFieldStream* stre
     : mRoom(room), mContext(context) {
   if (!stream) return;
   if (IsNativeSixLayout(stream)) {
-    const int64_t remaining = stream->GetRemainingValueCount();
-    if (remaining <= 0 || remaining > INT32_MAX) return;
-    mOwn.reset(new double[static_cast<size_t>(remaining)]);
-    stream->ReadDoubles(mOwn.get(), static_cast<int32_t>(remaining));
+    mOwn = HelpersReadSixValues<double>(stream, &mCount);
     mValues = mOwn.get();
-    mCount = static_cast<int32_t>(remaining);
     return;
   }
   int32_t count = 0;
