@@ -13,6 +13,7 @@
 #include "sdk/io/native/znx_array_compressor.h"
 #include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_file_header_info.h"
 
 namespace {
 
@@ -314,6 +315,59 @@ TEST(ZnxFieldStreamWriteTest, AsciiReadingRules) {
     std::vector<std::string> values;
     while (r.GetRemainingValueCount() > 0) values.push_back(r.ReadString());
     EXPECT_EQ(values, c.values);
+  }
+}
+
+// Opening an ASCII file reads its top level once for the header extension and keeps it for the
+// first section: the section must still start at its first field, however the file began and
+// whether the section was opened with the file or afterwards, and again after it was closed.
+TEST(ZnxFieldStreamWriteTest, AsciiFilesOpenTheirFirstSectionAtTheTop) {
+  struct Case {
+    const char* label;
+    const char* text;
+    int32_t version;
+    const char* creator;
+  };
+  const char* const body = "a: 1\nb:  {\n\tc: 2\n}\nd: 3\n";
+  const std::string extension =
+      "ZNXHeaderExtension:  {\n\tZNXHeaderVersion: 1003\n\tZNXVersion: 7100\n"
+      "\tCreator: \"maker\"\n}\n";
+  const std::string first = "; ZNX 7.1.0 project file\n" + extension + body;
+  const std::string none = std::string("; ZNX 6.1.0 project file\n") + body;
+  const std::string late = std::string("; ZNX 6.1.0 project file\na: 1\n") + extension + "b:  {\n\tc: 2\n}\nd: 3\n";
+  const Case cases[] = {
+      {"header extension first", first.c_str(), 7100, "maker"},
+      {"no header extension", none.c_str(), 0, ""},
+      {"a header extension after a field is a field", late.c_str(), 0, ""},
+  };
+  ZnxTestFolder folder;
+  for (const Case& c : cases) {
+    for (const bool withFile : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (withFile ? ", opened with the file" : ", opened after"));
+      const std::string path = folder.WriteFile("top.znx", c.text);
+      ZnxStatus status;
+      ZnxFieldStream r(&status, false);
+      r.SetVersion7Mode(true);
+      ZnxFileHeaderInfo info;
+      ASSERT_TRUE(r.OpenFile(path.c_str(), nullptr, false, withFile, &info)) << status.GetErrorString();
+      EXPECT_EQ(info.mFileVersion, c.version);
+      EXPECT_STREQ(info.mCreator.CStr(), c.creator);
+      if (!withFile) {
+        ASSERT_TRUE(r.OpenSection(0));
+      }
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(r.ReadIntField("a", -1), 1);
+        ASSERT_TRUE(r.OpenField("b"));
+        ASSERT_TRUE(r.EnterBlock());
+        EXPECT_EQ(r.ReadIntField("c", -1), 2);
+        r.LeaveBlock();
+        r.CloseField();
+        EXPECT_EQ(r.ReadIntField("d", -1), 3);
+        ASSERT_TRUE(r.CloseSection());
+        ASSERT_TRUE(r.OpenSection(0));
+      }
+      r.Close();
+    }
   }
 }
 
