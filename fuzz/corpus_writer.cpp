@@ -307,8 +307,8 @@ bool WriteReader7Seeds(const std::string& corpus) {
 }
 
 // Scenes exported by the 6.x writer in binary and ASCII, shortened: a triangle mesh under a
-// null, and a camera. Apart, each seed is a little over half the size of one file holding all
-// three, and every input mutated from it costs that much less to read.
+// null beside another null, and a camera. Apart, each seed is smaller than one file holding
+// them all, and every input mutated from it costs that much less to read.
 bool WriteReader6Seeds(const std::string& corpus) {
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
@@ -327,6 +327,11 @@ bool WriteReader6Seeds(const std::string& corpus) {
   mesh->EndPolygon();
   shape->SetNodeAttribute(mesh);
   parent->AddChild(shape);
+  // A second child of the root, as the null had beside the camera; it also keeps the objects
+  // block past the 4 KiB under which the field stream parses a nested block by its short path.
+  ZnxNode* aim = ZnxNode::Create(meshScene, "Aim");
+  aim->SetNodeAttribute(ZnxNull::Create(meshScene, "AimNull"));
+  meshScene->GetRootNode()->AddChild(aim);
   ZnxScene* cameraScene = ZnxScene::Create(manager, "Seed");
   ZnxNode* camera = ZnxNode::Create(cameraScene, "Cam");
   camera->SetNodeAttribute(ZnxCamera::Create(cameraScene, "CamAttr"));
