@@ -320,34 +320,35 @@ TEST(ZnxFieldStreamWriteTest, AsciiReadingRules) {
 
 // Opening an ASCII file reads its top level once for the header extension and keeps it for the
 // first section: the section must still start at its first field, however the file began and
-// whether the section was opened with the file or afterwards, and again after it was closed.
+// whether the section was opened with the file or afterwards, again after it was closed, and in
+// a stream that read another file before.
 TEST(ZnxFieldStreamWriteTest, AsciiFilesOpenTheirFirstSectionAtTheTop) {
   struct Case {
     const char* label;
-    const char* text;
+    std::string text;
     int32_t version;
     const char* creator;
   };
-  const char* const body = "a: 1\nb:  {\n\tc: 2\n}\nd: 3\n";
   const std::string extension =
       "ZNXHeaderExtension:  {\n\tZNXHeaderVersion: 1003\n\tZNXVersion: 7100\n"
       "\tCreator: \"maker\"\n}\n";
-  const std::string first = "; ZNX 7.1.0 project file\n" + extension + body;
-  const std::string none = std::string("; ZNX 6.1.0 project file\n") + body;
-  const std::string late = std::string("; ZNX 6.1.0 project file\na: 1\n") + extension + "b:  {\n\tc: 2\n}\nd: 3\n";
+  // Each case's last field holds its own number, so a section kept from the file before shows.
+  const auto rest = [](int32_t n) { return "b:  {\n\tc: 2\n}\nd: " + std::to_string(n) + "\n"; };
   const Case cases[] = {
-      {"header extension first", first.c_str(), 7100, "maker"},
-      {"no header extension", none.c_str(), 0, ""},
-      {"a header extension after a field is a field", late.c_str(), 0, ""},
+      {"header extension first", "; ZNX 7.1.0 project file\n" + extension + "a: 1\n" + rest(0), 7100, "maker"},
+      {"no header extension", "; ZNX 6.1.0 project file\na: 1\n" + rest(1), 0, ""},
+      {"a header extension after a field is a field",
+       "; ZNX 6.1.0 project file\na: 1\n" + extension + rest(2), 0, ""},
   };
   ZnxTestFolder folder;
-  for (const Case& c : cases) {
+  ZnxStatus status;
+  ZnxFieldStream r(&status, false);
+  r.SetVersion7Mode(true);
+  for (int32_t n = 0; n < 3; ++n) {
+    const Case& c = cases[n];
+    const std::string path = folder.WriteFile("top" + std::to_string(n) + ".znx", c.text);
     for (const bool withFile : {true, false}) {
       SCOPED_TRACE(std::string(c.label) + (withFile ? ", opened with the file" : ", opened after"));
-      const std::string path = folder.WriteFile("top.znx", c.text);
-      ZnxStatus status;
-      ZnxFieldStream r(&status, false);
-      r.SetVersion7Mode(true);
       ZnxFileHeaderInfo info;
       ASSERT_TRUE(r.OpenFile(path.c_str(), nullptr, false, withFile, &info)) << status.GetErrorString();
       EXPECT_EQ(info.mFileVersion, c.version);
@@ -362,13 +363,13 @@ TEST(ZnxFieldStreamWriteTest, AsciiFilesOpenTheirFirstSectionAtTheTop) {
         EXPECT_EQ(r.ReadIntField("c", -1), 2);
         r.LeaveBlock();
         r.CloseField();
-        EXPECT_EQ(r.ReadIntField("d", -1), 3);
+        EXPECT_EQ(r.ReadIntField("d", -1), n);
         ASSERT_TRUE(r.CloseSection());
         ASSERT_TRUE(r.OpenSection(0));
       }
-      r.Close();
     }
   }
+  r.Close();
 }
 
 TEST(ZnxFieldStreamWriteTest, CreateFileNamesAndSideDataFolders) {
