@@ -28,6 +28,7 @@ TEST(PropertyConstructionTest, EnumTextsJoinOnceInOrder) {
       {"texts held in another order are not added again", {"High", "Low", "Mid"}, {"High", "Low", "Mid"}},
       {"only the missing texts are appended", {"Low", "Mid"}, {"Low", "Mid", "High"}},
       {"texts of its own stay first", {"Off", "Mid"}, {"Off", "Mid", "Low", "High"}},
+      {"as many texts, not all of them these", {"Off", "Low", "Mid"}, {"Off", "Low", "Mid", "High"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
