@@ -63,12 +63,7 @@ bool ZnxLegacyV5Reader::Read(ZnxScene* scene, ZnxFieldStream* stream) {
   }
   // Whatever failed before, the scene is emptied; a refused password alone leaves the
   // caller's scene as it was, so that asking again for the password loses nothing.
-  if (scene && !passwordRefused) {
-    scene->Clear();
-    // The clear keeps the takes' time-warp sets, whose curves went with it: found by a take's
-    // name they would hand freed curves to the next user, and each read would add more.
-    scene->ClearTakeTimeWarpSets();
-  }
+  if (scene && !passwordRefused) scene->Clear();
   ClearTables();
   if (ok) ok = ReadSections(scene);
 
