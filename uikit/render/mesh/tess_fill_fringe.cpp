@@ -373,25 +373,30 @@ void TessellatorCore::ResolveSharedEdges() {
 
 void TessellatorCore::ResolveEdgeBands() {
   const uint64_t n = edgeBands_.Size();
-  auto key = [this](const Pair& p) {
-    const OutlineEdge& e = outlineEdges_[p.a];
-    return (uint64_t(e.node) << 32) | e.neighbour;
+  // Each band with its edge's key beside it, so that sorting and searching take no look-up: the
+  // sort makes the same moves as it would on the bands alone.
+  struct Band {
+    uint64_t key;
+    uint32_t edge, fringe;
   };
-  QuickSort(edgeBands_, 0, n, [&](const Pair& p, const Pair& q) { return key(p) < key(q); });
+  ArenaBuffer<Band> sorted(work_);
+  if (!sorted.Resize(n)) {
+    Fail(Status_OutOfMemory);
+    return;
+  }
+  Band* bands = sorted.Data();
+  for (uint64_t i = 0; i < n; ++i) {
+    const Pair p = edgeBands_[i];
+    const OutlineEdge& e = outlineEdges_[p.a];
+    bands[i] = {(uint64_t(e.node) << 32) | e.neighbour, p.a, p.b};
+  }
+  QuickSort(bands, 0, n, [](const Band& p, const Band& q) { return p.key < q.key; });
   for (uint64_t i = 0; i < n && !Failed(); ++i) {
-    if (edgeBands_[i].b & kFringeMark) continue;
-    const OutlineEdge e = outlineEdges_[edgeBands_[i].a];
+    if (bands[i].fringe & kFringeMark) continue;
+    const OutlineEdge e = outlineEdges_[bands[i].edge];
     const uint64_t reverse = (uint64_t(e.neighbour) << 32) | e.node;
-    uint64_t lo = 0, hi = n;
-    while (lo < hi) {
-      const uint64_t mid = lo + (hi - lo) / 2;
-      if (key(edgeBands_[mid]) < reverse) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo >= n || key(edgeBands_[lo]) != reverse) continue;
+    const uint64_t lo = LowerBound(bands, 0, n, reverse, [](const Band& b, uint64_t k) { return b.key < k; });
+    if (lo >= n || bands[lo].key != reverse) continue;
     const uint32_t s = e.sideStyle & kStyleBits;
     const uint32_t m = MeshForStyle(s);
     if (m == kNone) return;
@@ -399,11 +404,11 @@ void TessellatorCore::ResolveEdgeBands() {
     const uint16_t inside = first ? 10 : 2, outside = first ? 8 : 0;
     const uint32_t F = VertexForMesh(m, InnerOf(e.node), s, inside);
     const uint32_t O = VertexForMesh(m, InnerOf(e.neighbour), s, inside);
-    const uint32_t J = VertexForMesh(m, edgeBands_[i].b & kFringeIndex, s, outside);
-    const uint32_t I = VertexForMesh(m, edgeBands_[lo].b & kFringeIndex, s, outside);
+    const uint32_t J = VertexForMesh(m, bands[i].fringe & kFringeIndex, s, outside);
+    const uint32_t I = VertexForMesh(m, bands[lo].fringe & kFringeIndex, s, outside);
     if (F == kNone || O == kNone || J == kNone || I == kNone) return;
-    edgeBands_[i].b |= kFringeMark;
-    edgeBands_[lo].b |= kFringeMark;
+    bands[i].fringe |= kFringeMark;
+    bands[lo].fringe |= kFringeMark;
     if (AppendMeshTriangle(m, F, O, J)) AppendMeshTriangle(m, I, J, O);
   }
 }

@@ -113,11 +113,16 @@ void TessellatorCore::EmitEvent(ChainList& list, float y) {
   }
   lastX_ = -1e30f;
   lastVertex_ = kNone;
-  for (uint64_t i = 0; i < list.Size() && !Failed(); ++i) {
+  // The line's marks are read here for the last time on this line, so they go in the same
+  // pass: the list is walked once per event line.
+  const uint64_t count = list.Size();
+  for (uint64_t i = 0; i < count && !Failed(); ++i) {
     Chain& chain = *list[i];
     chain.lineVertex = kNone;
     chain.eventPos = uint32_t(i);
-    if (chain.flags & Chain_NeedsVertex) AddEventVertex(chain, y);
+    const uint16_t flags = chain.flags;
+    chain.flags = uint16_t(flags & ~(Chain_OnLine | Chain_Crossed | Chain_NeedsVertex));
+    if (flags & Chain_NeedsVertex) AddEventVertex(chain, y);
   }
   // Closing pieces get their last line, going-on ones whatever their chains brought, new ones
   // their first line.
@@ -141,7 +146,6 @@ void TessellatorCore::EmitEvent(ChainList& list, float y) {
     r.goesOn = false;
     r.left->region = uint32_t(i);
   }
-  for (uint64_t i = 0; i < list.Size(); ++i) list[i]->flags &= uint16_t(~(Chain_OnLine | Chain_Crossed | Chain_NeedsVertex));
   std::swap(prevRegions_, curRegions_);
 }
 

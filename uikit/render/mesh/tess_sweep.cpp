@@ -88,20 +88,27 @@ void TessellatorCore::Monotonize() {
 }
 
 bool TessellatorCore::BuildScanLines() {
-  U32s order(work_);
+  // The vertices by y, each with its y beside it so that comparing takes no look-up: the sort
+  // makes the same moves as it would on the indices alone.
+  struct Entry {
+    float y;
+    uint32_t vertex;
+  };
+  ArenaBuffer<Entry> order(work_);
   const uint64_t n = vertices_.Size();
   if (!order.Resize(n)) {
     Fail(Status_OutOfMemory);
     return false;
   }
-  for (uint64_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-  QuickSort(order, 0, n, [this](uint32_t a, uint32_t b) { return vertices_[a].y < vertices_[b].y; });
+  Entry* entries = order.Data();
+  for (uint64_t i = 0; i < n; ++i) entries[i] = {vertices_[i].y, uint32_t(i)};
+  QuickSort(entries, 0, n, [](const Entry& a, const Entry& b) { return a.y < b.y; });
   float last = -1e30f;
   for (uint64_t i = 0; i < n; ++i) {
-    Point& v = vertices_[order[i]];
+    Point& v = vertices_[entries[i].vertex];
     // Within the epsilon a vertex joins the line above it, and keeps that y from here on.
     if (v.y - last > std::fabs(v.y) * epsilon_) {
-      if (!scanLines_.PushBack(order[i])) {
+      if (!scanLines_.PushBack(entries[i].vertex)) {
         Fail(Status_OutOfMemory);
         return false;
       }
