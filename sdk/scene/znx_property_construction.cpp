@@ -38,5 +38,5 @@ ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const ZnxDataTy
 }
 
 void ZnxAddEnumTexts(ZnxProperty& property, const char* const* texts, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) property.AddEnumValue(texts[i]);
+  property.AddEnumValues(texts, count);
 }
