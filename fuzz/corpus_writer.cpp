@@ -14,6 +14,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/animation/curve/anim_curve_core.h"
@@ -498,8 +499,30 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
   const std::string folder = corpus + "/legacy_v5_reader_fuzz";
   bool ok = true;
   for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx",
-                           "old_layout_rig.znx", "new_layout_shading.znx", "old_layout_sections.znx"}) {
+                           "new_layout_shading.znx"}) {
     ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
+  }
+  // The two fixtures that hold most kinds of section, each cut into parts that read together.
+  const std::vector<std::pair<const char*, std::vector<legacy_v5_seeds::AsciiPart>>> fixtures = {
+      {"old_layout_sections.znx",
+       {{"sections_surfaces.znx", {"Model: \"Model::Sheet\"", "Model: \"Model::Bezier\""}},
+        {"sections_texture.znx",
+         {"Model: \"Model::Board\"", "Model: \"Model::Spot\"", "Model: \"Model::Hips\"", "Media"}},
+        {"sections_gobo.znx", {"Model: \"Model::Spot\"", "Model: \"Model::Hips\"", "GoboManager"}},
+        {"sections_characters.znx", {"Model: \"Model::Hips\"", "CHARACTER"}},
+        {"sections_poses.znx", {"Model: \"Model::Hips\"", "SceneGenericPersistence"}},
+        {"sections_settings.znx", {"AmbientRenderSettings", "FogOptions", "RendererSetting", "Settings"}}}},
+      {"old_layout_rig.znx",
+       {{"rig_skin.znx", {"Model: \"Model::Body\"", "Model: \"Model::Bone"}},
+        {"rig_cameras.znx", {"Model: \"Model::Cam", "Model: \"Model::Switch\""}},
+        {"rig_lights.znx", {"Model: \"Model::Lamp"}}}},
+  };
+  for (const auto& [fixture, parts] : fixtures) {
+    const std::string text = ReadAll(std::string("sdk/io/native/testdata/v5/") + fixture);
+    if (text.empty()) std::fprintf(stderr, "%s: not read\n", fixture);
+    for (const auto& [name, bytes] : legacy_v5_seeds::SplitAscii(text, parts)) {
+      ok = !text.empty() && Store(folder, name, bytes) && ok;
+    }
   }
   auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {
     w.BeginField(name);
