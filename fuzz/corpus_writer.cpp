@@ -33,6 +33,7 @@
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
 #include "sdk/formats/motion/znx_acclaim_test_text.h"
 #include "sdk/formats/motion/znx_bvh_test_printer.h"
+#include "sdk/formats/yzr/toolkit/yzr_test_writer.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_shape.h"
@@ -846,6 +847,17 @@ bool WriteBvhSeeds(const std::string& corpus) {
   return ok;
 }
 
+// YZR: a mesh with its node and a key-framer track, written by the toolkit's test writer (the
+// other seeds are the reader's test fixtures, kept as they are in the corpus).
+bool WriteYzrSeeds(const std::string& corpus) {
+  using namespace yzr_test;
+  const std::string box =
+      MeshFile({MeshObject("Box", {PointArray({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), FaceArray({{0, 1, 2}})})},
+               {Node(0xB002, 0, "Box", 0xFFFF, {Track(0xB020, {{0, 0, {}, {1, 2, 3}}})})})
+          .Bytes();
+  return Store(corpus + "/yzr_reader_fuzz", "mesh_node_track.yzr", box);
+}
+
 // ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them.
 bool WriteAcclaimSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/asf_amc_reader_fuzz";
@@ -1321,6 +1333,7 @@ int main(int argc, char** argv) {
   ok = WriteZipSeeds(corpus) && ok;
   ok = WriteBvhSeeds(corpus) && ok;
   ok = WriteAcclaimSeeds(corpus) && ok;
+  ok = WriteYzrSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
   ok = WriteMoviePlaySeeds(corpus) && ok;

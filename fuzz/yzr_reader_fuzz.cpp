@@ -1,40 +1,44 @@
 // libFuzzer target: reads arbitrary bytes as a YZR file, through the chunk toolkit's database
-// loading and the reader's whole import (meshes, materials, lights, cameras, key-framer), then
-// imports a good file in the same process, which must succeed.
+// loading and the reader's whole import (meshes, materials, lights, cameras, key-framer).
+//
+// The toolkit keeps per-thread state between reads: its table of open files, the current file,
+// the key-framer's node list and the status it reports to. After each input the target checks
+// that the read left none of it behind, so the next input reads as in a new process. (It used
+// to import a good file after every input for that; the second import and its scene clear were
+// two thirds of each run, and libFuzzer's bookkeeping of the good file's edges most of that.
+// The good file is a seed instead.)
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
 #include "sdk/foundation/znx_status.h"
-#include "sdk/formats/yzr/toolkit/yzr_test_writer.h"
+#include "sdk/formats/yzr/toolkit/yzr_errors.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
 
-bool ImportYzr(FuzzSceneContext& context, const uint8_t* data, size_t size) {
+void ImportYzr(FuzzSceneContext& context, const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
-  if (!input.IsOpen()) return false;
+  if (!input.IsOpen()) return;
   ZnxScene* scene = context.FreshScene();
   ZnxStatus status;
   ZnxYzrReader reader(context.Manager(), 0, &status);
   reader.FileOpen(input.Path());
-  const bool ok = reader.Read(scene);
+  reader.Read(scene);
   reader.FileClose();
-  return ok;
 }
 
-const std::string& GoodFile() {
-  using namespace yzr_test;
-  static const std::string bytes =
-      MeshFile({MeshObject("Box", {PointArray({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), FaceArray({{0, 1, 2}})})},
-               {Node(0xB002, 0, "Box", 0xFFFF, {Track(0xB020, {{0, 0, {}, {1, 2, 3}}})})})
-          .Bytes();
-  return bytes;
+// True when the toolkit holds nothing from the last read: no open file, no current file, no
+// node list and no status to report to.
+bool ToolkitIsIdle() {
+  for (int32_t slot = 0; slot < YzrGetFileTableCount(); ++slot) {
+    if (YzrIsFileSlotOpen(uint8_t(slot))) return false;
+  }
+  return !YzrGetCurrentFile() && !YzrNodeListHead() && !YzrNodeListTail() && !YzrStatusSink();
 }
 
 }  // namespace
@@ -42,9 +46,7 @@ const std::string& GoodFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });
   ImportYzr(context, data, size);
-  // Whatever the input did, the next import in this process starts clean.
-  const std::string& good = GoodFile();
-  if (!ImportYzr(context, reinterpret_cast<const uint8_t*>(good.data()), good.size())) std::abort();
+  if (!ToolkitIsIdle()) std::abort();
   context.Finish();
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -208,12 +209,12 @@ void ZnxManager::UnregisterObject(ZnxObject* object) {
     return;
   }
   ZnxArray<ZnxObject*>& list = document ? mDocuments : mObjects;
-  for (int32_t i = 0; i < list.GetCount(); ++i) {
-    if (list[i] == object) {
-      list.RemoveAt(i);
-      return;
-    }
-  }
+  // Every destroyed object is looked for in the whole list: a plain scan of the pointers, which
+  // the compiler widens, rather than one indexed access at a time.
+  ZnxObject* const* const begin = list.GetData();
+  ZnxObject* const* const end = begin + list.GetCount();
+  ZnxObject* const* const found = std::find(begin, end, object);
+  if (found != end) list.RemoveAt(static_cast<int32_t>(found - begin));
 }
 
 void ZnxManager::RegisterObjects(const ZnxArray<ZnxObject*>& objects) {

@@ -132,6 +132,24 @@ TEST_F(ManagerTest, VersionsAndLibraries) {
   EXPECT_EQ(mManager->GetDocumentCount(), 3);
 }
 
+// A destroyed object leaves the manager's list wherever it stood; the others keep their order.
+TEST_F(ManagerTest, DestroyedObjectsLeaveTheListWhereverTheyStand) {
+  const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+  for (const std::vector<int>& order : orders) {
+    ZnxObject* objects[4];
+    std::vector<std::string> left;
+    for (int i = 0; i < 4; ++i) {
+      left.push_back(std::string(1, char('a' + i)));
+      objects[i] = ZnxObject::Create(mManager, left.back().c_str());
+    }
+    for (int i : order) {
+      objects[i]->Destroy();
+      left.erase(std::find(left.begin(), left.end(), std::string(1, char('a' + i))));
+      EXPECT_EQ(ObjectNames(), left);
+    }
+  }
+}
+
 TEST_F(ManagerTest, DestroyNonSystemObjectsKeepsSystemOnesReversed) {
   ZnxObject* objects[5];
   for (int i = 0; i < 5; ++i) {

@@ -116,6 +116,10 @@ int32_t ZnxPropertyHandle::AddEnumValue(const char* text) {
   return page ? page->AddEnumValue(mId, text) : -1;
 }
 
+void ZnxPropertyHandle::AddEnumValues(const char* const* texts, int32_t count) {
+  if (ZnxPropertyPage* const page = GetPage()) page->AddEnumValues(mId, texts, count);
+}
+
 void ZnxPropertyHandle::InsertEnumValue(int32_t index, const char* text) {
   ZnxPropertyPage* const page = GetPage();
   if (page) page->InsertEnumValue(mId, index, text);

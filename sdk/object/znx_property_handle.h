@@ -56,6 +56,7 @@ class ZnxPropertyHandle {
   void SetFlagOrigin(uint32_t bits, int32_t mode);
 
   int32_t AddEnumValue(const char* text);
+  void AddEnumValues(const char* const* texts, int32_t count);
   void InsertEnumValue(int32_t index, const char* text);
   void SetEnumValue(int32_t index, const char* text);
   void RemoveEnumValue(int32_t index);

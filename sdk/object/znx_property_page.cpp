@@ -672,6 +672,24 @@ int32_t ZnxPropertyPage::AddEnumValue(int32_t id, const char* text) {
   return info->mEnumList->InsertAt(info->mEnumList->GetCount(), text, 0);
 }
 
+void ZnxPropertyPage::AddEnumValues(int32_t id, const char* const* texts, int32_t count) {
+  if (count <= 0) return;
+  const ZnxPropertyInfo* info = FindInfo(id);
+  if (!info || info->GetTypeCode() != 17 || !info->mEnumList) {
+    for (int32_t i = 0; i < count; ++i) AddEnumValue(id, texts[i]);
+    return;
+  }
+  // An enumeration holds each text once, so texts already in place would each be found and
+  // left alone.
+  const ZnxStringList* list = info->mEnumList;
+  bool inPlace = list->GetCount() >= count;
+  for (int32_t i = 0; i < count && inPlace; ++i) {
+    inPlace = strcmp(list->GetStringAt(i), texts[i] ? texts[i] : "") == 0;
+  }
+  if (inPlace) return;
+  for (int32_t i = 0; i < count; ++i) AddEnumValue(id, texts[i]);
+}
+
 bool ZnxPropertyPage::InsertEnumValue(int32_t id, int32_t index, const char* text) {
   ZnxPropertyInfo* info = FindInfoToChange(id);
   if (!info || !IsEnumType(info->GetTypeCode())) return false;

@@ -121,6 +121,10 @@ class ZnxPropertyPage {
   bool GetLimit(int32_t id, int32_t slot, void* buffer, int32_t typeCode) const;
   bool SetLimit(int32_t id, int32_t slot, const void* buffer, int32_t typeCode);
   int32_t AddEnumValue(int32_t id, const char* text);
+  // The same as AddEnumValue for each text in order. A list that already starts with the texts
+  // (every object built from a class template finds them there) is left as it is, seen in one
+  // pass.
+  void AddEnumValues(int32_t id, const char* const* texts, int32_t count);
   bool InsertEnumValue(int32_t id, int32_t index, const char* text);
   bool SetEnumValue(int32_t id, int32_t index, const char* text);
   bool RemoveEnumValue(int32_t id, int32_t index);

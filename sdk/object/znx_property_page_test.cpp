@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "sdk/foundation/znx_string.h"
@@ -187,6 +188,57 @@ TEST_F(PageTest, FlagOverridesAreLocalAndRevertible) {
   EXPECT_TRUE(tA.GetFlags() & kAnimatable);
   root.Destroy();
   tmpl.Destroy();
+}
+
+// Adding several texts at once ends as adding them one by one, whatever the list held before,
+// and leaves a template alone (no change counted) when its list already starts with them.
+TEST_F(PageTest, EnumerationTextsAddedTogetherEndAsAddedOneByOne) {
+  const std::vector<const char*> texts = {"a", "b", "c"};
+  struct Case {
+    const char* name;
+    std::vector<const char*> before;
+    std::vector<const char*> texts;
+  };
+  const Case cases[] = {
+      {"empty", {}, texts},
+      {"in place", {"a", "b", "c"}, texts},
+      {"in place, more after", {"a", "b", "c", "d"}, texts},
+      {"other order", {"c", "a", "b"}, texts},
+      {"first two only", {"a", "b"}, texts},
+      {"one differs", {"a", "x", "c"}, texts},
+      {"texts repeat", {}, {"a", "b", "a", nullptr, ""}},
+      {"no texts", {"a"}, {}},
+  };
+  auto listOf = [](const ZnxPropertyHandle& p) {
+    std::vector<std::string> list;
+    for (int32_t i = 0; i < p.GetEnumCount(); ++i) list.emplace_back(p.GetEnumValue(i));
+    return list;
+  };
+  for (ZnxDataType* type : {&mEnum, &mStringList}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (type == &mEnum ? " (enumeration)" : " (string list)"));
+      ZnxPropertyHandle tmpl = ZnxPropertyHandle::CreatePage("Root", 0);
+      ZnxPropertyHandle one = ZnxPropertyHandle::CreatePage("Root", 0);
+      ZnxPropertyHandle tE = tmpl.Add("E", *type);
+      ZnxPropertyHandle oE = one.Add("E", *type);
+      for (const char* text : c.before) {
+        tE.AddEnumValue(text);
+        oE.AddEnumValue(text);
+      }
+      ZnxPropertyHandle instance = ZnxPropertyHandle::CreatePage(tmpl);
+      const uint64_t changes = tmpl.GetPage()->GetChangeCount();
+      instance.Find("E", true).AddEnumValues(c.texts.data(), int32_t(c.texts.size()));
+      for (const char* text : c.texts) oE.AddEnumValue(text);
+      EXPECT_EQ(listOf(instance.Find("E", true)), listOf(oE));
+      EXPECT_EQ(listOf(tE), listOf(oE));  // the definition is the template's
+      if (listOf(oE) == listOf(tE) && c.before.size() == listOf(oE).size() && type == &mEnum) {
+        EXPECT_EQ(tmpl.GetPage()->GetChangeCount(), changes);
+      }
+      instance.Destroy();
+      one.Destroy();
+      tmpl.Destroy();
+    }
+  }
 }
 
 // A page in the middle of a chain may hold an entry for a value only; its flag record then
