@@ -18,11 +18,15 @@
 
 namespace {
 
-// A folder of this process, emptied by every run and removed when the process ends.
+// A folder of this process, emptied by every run and removed when the process ends. It lies in
+// memory where the machine has a shared-memory folder: every run writes and removes the files it
+// unpacks, and on a disk those writes were a good part of a run.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = ZnxPathUtils::GetTempFolder().CStr() + std::string("zip-fuzz-XXXXXX");
+    const std::string base = access("/dev/shm", W_OK | X_OK) == 0 ? std::string("/dev/shm/")
+                                                                  : ZnxPathUtils::GetTempFolder().CStr();
+    std::string pattern = base + "zip-fuzz-XXXXXX";
     if (mkdtemp(pattern.data())) mPath = pattern;
   }
   ~ScratchFolder() {

@@ -22,6 +22,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
+#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
@@ -350,6 +351,26 @@ TEST_F(ObjReaderTest, TransparencyStatementsAndExactNames) {
   ASSERT_TRUE(Read("mtllib m.mtl\nv 0 0 0\nusemtl red\nf 1 1 1\n"));
   ASSERT_EQ(Node("default")->GetMaterialCount(), 1);
   EXPECT_STREQ(Node("default")->GetMaterial(0)->GetName(), "defaultMat");
+}
+
+TEST_F(ObjReaderTest, FacesSwitchingAmongMaterialsKeepEachOnesMaterial) {
+  // Faces that come back to a material take the index it was first given.
+  Write("m.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\nnewmtl c\nKd 0 0 1\n");
+  ASSERT_TRUE(Read("mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                   "usemtl b\nf 1 2 3\nusemtl a\nf 1 2 3\nf 1 2 3\nusemtl b\nf 1 2 3\n"
+                   "usemtl c\nf 1 2 3\nusemtl a\nf 1 2 3\n"));
+  ZnxNode* node = Node("default");
+  ASSERT_NE(node, nullptr);
+  auto* mesh = static_cast<ZnxMesh*>(node->GetNodeAttribute());
+  ASSERT_NE(mesh, nullptr);
+  ZnxLayerElementMaterial* element = mesh->GetLayer(0)->GetMaterials();
+  ASSERT_NE(element, nullptr);
+  std::vector<std::string> names;
+  for (int32_t p = 0; p < mesh->GetPolygonCount(); ++p) {
+    const ZnxSurfaceMaterial* material = node->GetMaterial(element->GetIndexArray().GetAt(p));
+    names.push_back(material ? material->GetName() : "?");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "a", "b", "c", "a"}));
 }
 
 TEST_F(ObjReaderTest, TheFirstLibraryThatDefinesAMaterialWins) {

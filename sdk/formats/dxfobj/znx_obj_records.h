@@ -64,6 +64,7 @@ class ZnxObjGroup {
   const ZnxObjPool<ZnxObjFace>& GetFaces() const { return mFaces; }
   const ZnxObjPool<ZnxObjVertexRef>& GetCorners() const { return mCorners; }
   const ZnxObjLook& GetLook(int32_t look) const { return mLooks[size_t(look)]; }
+  int32_t GetLookCount() const { return int32_t(mLooks.size()); }
   bool AllNormals() const { return mAllNormals; }
   bool AllTextured() const { return mAllTextured; }
   bool AnyTextured() const { return mAnyTextured; }

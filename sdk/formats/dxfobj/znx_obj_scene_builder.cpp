@@ -1,6 +1,8 @@
 // Turns the groups and surfaces that the OBJ parser read into nodes, meshes and NURBS.
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,88 @@ ZnxLayerElementArrayTemplate<int32_t>* PolygonIndices(ZnxLayerElement* element) 
   if (ref != ZnxLayerElement::eIndex && ref != ZnxLayerElement::eIndexToDirect) return nullptr;
   return element->GetIndexArray();
 }
+
+// The material and texture index of each look on one mesh, found by name as the node and the
+// layer's texture element hold them, once per look and once per name: a file that switches among
+// thousands of materials face by face made a search of the node per face.
+class ZnxObjLookIndices {
+ public:
+  ZnxObjLookIndices(const ZnxObjGroup& group, ZnxMesh* mesh, ZnxNode* node)
+      : mGroup(group), mMesh(mesh), mNode(node), mLooks(size_t(group.GetLookCount())) {
+    for (int32_t i = 0; i < node->GetMaterialCount(); ++i) {
+      if (const ZnxSurfaceMaterial* material = node->GetMaterial(i)) mMaterials.emplace(material->GetName(), i);
+    }
+  }
+
+  // Index 0 stands in where a look has none, or where it could not be added.
+  std::pair<int32_t, int32_t> Of(int32_t lookNumber) {
+    Known& known = mLooks[size_t(lookNumber)];
+    if (!known.found) {
+      const ZnxObjLook& look = mGroup.GetLook(lookNumber);
+      known.found = true;
+      if (look.material) known.found &= Material(look.material, known.material);
+      if (look.texture) known.found &= Texture(look.texture, known.texture);
+    }
+    return {known.material, known.texture};
+  }
+
+ private:
+  struct Known {
+    bool found = false;
+    int32_t material = 0;
+    int32_t texture = 0;
+  };
+
+  // False when the material could not be added, so the next face of the look tries again.
+  bool Material(ZnxSurfaceMaterial* material, int32_t& index) {
+    const auto at = mMaterials.find(material->GetName());
+    if (at != mMaterials.end()) {
+      index = at->second;
+      return true;
+    }
+    index = mMesh->AddMaterial(material, 0, mNode);
+    if (index < 0) {
+      index = 0;
+      return false;
+    }
+    mMaterials.emplace(material->GetName(), index);
+    return true;
+  }
+
+  bool Texture(ZnxTexture* texture, int32_t& index) {
+    if (!mTexturesIndexed) {
+      mTexturesIndexed = true;
+      ZnxLayer* layer = mMesh->GetLayer(0);
+      if (ZnxLayerElementTexture* element = layer ? layer->GetTextures(kObjSceneDiffuse) : nullptr) {
+        ZnxLayerElementArrayTemplate<ZnxTexture*>& direct = element->GetDirectArray();
+        for (int32_t i = 0; i < direct.GetCount(); ++i) {
+          if (const ZnxTexture* known = direct.GetAt(i)) mTextures.emplace(known->GetName(), i);
+        }
+      }
+    }
+    const auto at = mTextures.find(texture->GetName());
+    if (at != mTextures.end()) {
+      index = at->second;
+      return true;
+    }
+    index = mMesh->AddTextureToLayer(texture, 0, kObjSceneDiffuse);
+    if (index < 0) {
+      index = 0;
+      return false;
+    }
+    mTextures.emplace(texture->GetName(), index);
+    return true;
+  }
+
+  const ZnxObjGroup& mGroup;
+  ZnxMesh* mMesh;
+  ZnxNode* mNode;
+  std::vector<Known> mLooks;
+  // The first index of each name, as a search from the front finds it.
+  std::unordered_map<std::string, int32_t> mMaterials;
+  std::unordered_map<std::string, int32_t> mTextures;
+  bool mTexturesIndexed = false;
+};
 
 ZnxString ZnxObjSceneUniqueName(ZnxNameCounter& renamer, const char* name) {
   ZnxObjectName objectName(name);
@@ -224,23 +308,11 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool l
   int32_t vertex = 0;
   int32_t firstCorners = 0;
   const int32_t polygons = int32_t(faces.size());
+  ZnxObjLookIndices lookIndices(group, mesh, node);
   for (int32_t polygon = 0; polygon < polygons; ++polygon) {
     const ZnxObjFace& face = faces[order.empty() ? size_t(polygon) : size_t(order[size_t(polygon)])];
-    int32_t materialIndex = 0;
-    int32_t textureIndex = 0;
-    if (mMaterialsInUse) {
-      const ZnxObjLook& look = group.GetLook(face.look);
-      if (look.material) {
-        materialIndex = mesh->GetMaterialIndex(look.material->GetName(), node);
-        if (materialIndex < 0) materialIndex = mesh->AddMaterial(look.material, 0, node);
-        if (materialIndex < 0) materialIndex = 0;
-      }
-      if (look.texture) {
-        textureIndex = mesh->GetTextureIndex(look.texture->GetName(), 0, kObjSceneDiffuse);
-        if (textureIndex < 0) textureIndex = mesh->AddTextureToLayer(look.texture, 0, kObjSceneDiffuse);
-        if (textureIndex < 0) textureIndex = 0;
-      }
-    }
+    const auto [materialIndex, textureIndex] =
+        mMaterialsInUse ? lookIndices.Of(face.look) : std::pair<int32_t, int32_t>{0, 0};
     // Where this polygon's corners go among those handed out after the first polygon's.
     int32_t* out = nullptr;
     if (polygon == 0) {
