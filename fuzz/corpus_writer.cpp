@@ -14,6 +14,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/animation/curve/anim_curve_core.h"
@@ -305,21 +306,19 @@ bool WriteReader7Seeds(const std::string& corpus) {
   return ok;
 }
 
-// A scene with a null, a camera and a triangle mesh under a parent, exported by the 6.x writer
-// in binary and ASCII.
+// Scenes exported by the 6.x writer in binary and ASCII, shortened: a triangle mesh under a
+// null beside another null, and a camera. Apart, each seed is smaller than one file holding
+// them all, and every input mutated from it costs that much less to read.
 bool WriteReader6Seeds(const std::string& corpus) {
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
   FillNativeFormatWriterIOSettings(settings, nullptr);
-  ZnxScene* scene = ZnxScene::Create(manager, "Seed");
-  ZnxNode* parent = ZnxNode::Create(scene, "Parent");
-  parent->SetNodeAttribute(ZnxNull::Create(scene, "ParentNull"));
-  scene->GetRootNode()->AddChild(parent);
-  ZnxNode* camera = ZnxNode::Create(scene, "Cam");
-  camera->SetNodeAttribute(ZnxCamera::Create(scene, "CamAttr"));
-  scene->GetRootNode()->AddChild(camera);
-  ZnxNode* shape = ZnxNode::Create(scene, "Tri");
-  ZnxMesh* mesh = ZnxMesh::Create(scene, "TriMesh");
+  ZnxScene* meshScene = ZnxScene::Create(manager, "Seed");
+  ZnxNode* parent = ZnxNode::Create(meshScene, "Parent");
+  parent->SetNodeAttribute(ZnxNull::Create(meshScene, "ParentNull"));
+  meshScene->GetRootNode()->AddChild(parent);
+  ZnxNode* shape = ZnxNode::Create(meshScene, "Tri");
+  ZnxMesh* mesh = ZnxMesh::Create(meshScene, "TriMesh");
   mesh->InitControlPoints(3);
   mesh->SetControlPointAt(ZnxVector4(1, 0, 0, 1), 1);
   mesh->SetControlPointAt(ZnxVector4(0, 1, 0, 1), 2);
@@ -328,26 +327,37 @@ bool WriteReader6Seeds(const std::string& corpus) {
   mesh->EndPolygon();
   shape->SetNodeAttribute(mesh);
   parent->AddChild(shape);
+  // A second child of the root, as the null had beside the camera; it also keeps the objects
+  // block past the 4 KiB under which the field stream parses a nested block by its short path.
+  ZnxNode* aim = ZnxNode::Create(meshScene, "Aim");
+  aim->SetNodeAttribute(ZnxNull::Create(meshScene, "AimNull"));
+  meshScene->GetRootNode()->AddChild(aim);
+  ZnxScene* cameraScene = ZnxScene::Create(manager, "Seed");
+  ZnxNode* camera = ZnxNode::Create(cameraScene, "Cam");
+  camera->SetNodeAttribute(ZnxCamera::Create(cameraScene, "CamAttr"));
+  cameraScene->GetRootNode()->AddChild(camera);
   bool ok = true;
-  // Writer ids 3 and 4 are the 6.x writer's binary and ASCII forms; the seeds are its files
-  // shortened.
-  for (int32_t writerId : {3, 4}) {
-    const std::string path = gScratch + "/native6.znx";
-    const std::string shortened = gScratch + "/native6_short.znx";
-    ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
-    bool written = exporter->Initialize(path.c_str(), writerId, settings) && exporter->Export(scene);
-    exporter->Destroy();
-    std::string bytes;
-    if (writerId == 3) {
-      written = written && native_six_seeds::Shorten(path, shortened, true);
-      bytes = ReadAll(shortened);
-    } else {
-      bytes = native_six_seeds::ShortenText(ReadAll(path));
+  const std::pair<ZnxScene*, const char*> scenes[] = {{meshScene, "mesh"}, {cameraScene, "camera"}};
+  for (const auto& [scene, kind] : scenes) {
+    // Writer ids 3 and 4 are the 6.x writer's binary and ASCII forms.
+    for (int32_t writerId : {3, 4}) {
+      const std::string path = gScratch + "/native6.znx";
+      const std::string shortened = gScratch + "/native6_short.znx";
+      ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+      bool written = exporter->Initialize(path.c_str(), writerId, settings) && exporter->Export(scene);
+      exporter->Destroy();
+      std::string bytes;
+      if (writerId == 3) {
+        written = written && native_six_seeds::Shorten(path, shortened, true);
+        bytes = ReadAll(shortened);
+      } else {
+        bytes = native_six_seeds::ShortenText(ReadAll(path));
+      }
+      const std::string name = std::string(writerId == 3 ? "binary_6100_" : "ascii_6100_") + kind;
+      ok = written && Store(corpus + "/native_reader6_fuzz", name, bytes) && ok;
+      unlink(path.c_str());
+      unlink(shortened.c_str());
     }
-    const std::string name = writerId == 3 ? "binary_6100" : "ascii_6100";
-    ok = written && Store(corpus + "/native_reader6_fuzz", name, bytes) && ok;
-    unlink(path.c_str());
-    unlink(shortened.c_str());
   }
   manager->Destroy();
   return ok;
@@ -497,8 +507,30 @@ bool WriteLegacyV5Seeds(const std::string& corpus) {
   const std::string folder = corpus + "/legacy_v5_reader_fuzz";
   bool ok = true;
   for (const char* name : {"old_layout_models.znx", "new_layout_scene.znx", "cube_old_layout.znx",
-                           "old_layout_rig.znx", "new_layout_shading.znx", "old_layout_sections.znx"}) {
+                           "new_layout_shading.znx"}) {
     ok = Store(folder, name, ReadAll(std::string("sdk/io/native/testdata/v5/") + name)) && ok;
+  }
+  // The two fixtures that hold most kinds of section, each cut into parts that read together.
+  const std::vector<std::pair<const char*, std::vector<legacy_v5_seeds::AsciiPart>>> fixtures = {
+      {"old_layout_sections.znx",
+       {{"sections_surfaces.znx", {"Model: \"Model::Sheet\"", "Model: \"Model::Bezier\""}},
+        {"sections_texture.znx",
+         {"Model: \"Model::Board\"", "Model: \"Model::Spot\"", "Model: \"Model::Hips\"", "Media"}},
+        {"sections_gobo.znx", {"Model: \"Model::Spot\"", "Model: \"Model::Hips\"", "GoboManager"}},
+        {"sections_characters.znx", {"Model: \"Model::Hips\"", "CHARACTER"}},
+        {"sections_poses.znx", {"Model: \"Model::Hips\"", "SceneGenericPersistence"}},
+        {"sections_settings.znx", {"AmbientRenderSettings", "FogOptions", "RendererSetting", "Settings"}}}},
+      {"old_layout_rig.znx",
+       {{"rig_skin.znx", {"Model: \"Model::Body\"", "Model: \"Model::Bone"}},
+        {"rig_cameras.znx", {"Model: \"Model::Cam", "Model: \"Model::Switch\""}},
+        {"rig_lights.znx", {"Model: \"Model::Lamp"}}}},
+  };
+  for (const auto& [fixture, parts] : fixtures) {
+    const std::string text = ReadAll(std::string("sdk/io/native/testdata/v5/") + fixture);
+    if (text.empty()) std::fprintf(stderr, "%s: not read\n", fixture);
+    for (const auto& [name, bytes] : legacy_v5_seeds::SplitAscii(text, parts)) {
+      ok = !text.empty() && Store(folder, name, bytes) && ok;
+    }
   }
   auto ints = [](ZnxFieldStream& w, const char* name, std::initializer_list<int32_t> values) {
     w.BeginField(name);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/native_six_seeds.h"
@@ -119,6 +120,59 @@ inline bool CutFile(const std::string& from, const std::string& to, const Cut& c
   ok = w.Close() && ok && !writeStatus.Error();
   r.Close();
   return ok;
+}
+
+// A part of an ASCII file: the top-level entries whose first line starts with one of the
+// prefixes, in the file's order, after the file's opening comment lines.
+struct AsciiPart {
+  const char* seed;
+  std::vector<std::string> prefixes;
+};
+
+// Cuts an ASCII file into the parts named. A top-level entry runs from a line that starts at its
+// first column to the "}" that closes it there (or is that line alone). The text of the test
+// fixtures each held every kind of section: a mutated input then paid for reading all of them
+// (two characters, a character pose with a scene of its own) and hit thousands of features.
+inline std::vector<std::pair<std::string, std::string>> SplitAscii(const std::string& text,
+                                                                   const std::vector<AsciiPart>& parts) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  std::string head;
+  size_t i = 0;
+  for (; i < lines.size() && (lines[i][0] == ';' || lines[i][0] == '\n'); ++i) head += lines[i];
+  std::vector<std::string> entries;
+  while (i < lines.size()) {
+    std::string entry = lines[i];
+    const bool opens = lines[i].find('{') != std::string::npos;
+    for (++i; opens && i < lines.size(); ++i) {
+      entry += lines[i];
+      if (lines[i][0] == '}') {
+        ++i;
+        break;
+      }
+    }
+    entries.push_back(entry);
+    while (i < lines.size() && lines[i][0] == '\n') ++i;
+  }
+  std::vector<std::pair<std::string, std::string>> seeds;
+  for (const AsciiPart& part : parts) {
+    std::string seed = head;
+    for (const std::string& entry : entries) {
+      for (const std::string& prefix : part.prefixes) {
+        if (entry.compare(0, prefix.size(), prefix) == 0) {
+          seed += entry;
+          break;
+        }
+      }
+    }
+    seeds.emplace_back(part.seed, seed);
+  }
+  return seeds;
 }
 
 }  // namespace legacy_v5_seeds

@@ -21,6 +21,9 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
   if (!input.IsOpen()) return 0;
   static ZnxIOSettings* settings = nullptr;
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
+    // Rebuilding the class templates of what an input made (textures, meshes, nodes) cost
+    // more than reading most inputs.
+    made.KeepClassTemplates();
     settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot");
     ZnxFillIOSettingsDefaults(settings, true);
     FillNativeFormatReaderIOSettings(settings, nullptr);

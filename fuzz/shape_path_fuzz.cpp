@@ -94,14 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (float t : {0.25f, 0.5f, 0.75f}) {
     (void)provider->HitTest(m, b.x1 + (b.x2 - b.x1) * t, b.y1 + (b.y2 - b.y1) * t, 0, nullptr, true);
   }
-  static Render::MeshWorkspace* workspace = new Render::MeshWorkspace(GlobalHeap);
+  // A workspace of the input's own: one kept across inputs kept the blocks of the largest shape
+  // so far, and every input that grew it was run a second time by the fuzzer's leak check.
+  Render::MeshWorkspace workspace(GlobalHeap);
   ShapeMeshKey key;
   key.Matrix.SetIdentity();
   key.Matrix.M[0][0] = key.Matrix.M[1][1] = 0.05f;
   for (uint32_t layer = 0; layer < provider->LayerCount() && layer < 4; ++layer) {
     key.Layer = layer;
     CheckingOutput out;
-    CreateShapeMeshData(*provider, workspace, ShapeMeshSettings(), key, &out, (mode & 2) ? uint32_t(MeshFlag_EdgeAA) : 0u);
+    CreateShapeMeshData(*provider, &workspace, ShapeMeshSettings(), key, &out, (mode & 2) ? uint32_t(MeshFlag_EdgeAA) : 0u);
   }
   provider->Release();
   shape->Release();

@@ -1,5 +1,7 @@
 #include "sdk/scene/znx_property_construction.h"
 
+#include <cstring>
+
 #include "sdk/object/znx_object.h"
 
 namespace {
@@ -38,5 +40,16 @@ ZnxProperty ZnxConstructPropertyUnder(const ZnxProperty& parent, const ZnxDataTy
 }
 
 void ZnxAddEnumTexts(ZnxProperty& property, const char* const* texts, int32_t count) {
+  // Every object after a class's first finds its texts already on the class page, in order:
+  // one comparison each then confirms what the adds would have found one by one, each add
+  // searching the whole list. Only a plain enumeration refuses a text it holds.
+  if (property.GetType() == 17 && property.GetEnumCount() >= count) {
+    int32_t held = 0;
+    for (; held < count; ++held) {
+      const char* have = property.GetEnumValue(held);
+      if (!have || std::strcmp(have, texts[held] ? texts[held] : "") != 0) break;
+    }
+    if (held == count) return;
+  }
   for (int32_t i = 0; i < count; ++i) property.AddEnumValue(texts[i]);
 }

@@ -222,6 +222,9 @@ bool ZnxScene::Clear() {
   if (mGlobalLightSettings) mGlobalLightSettings->RestoreDefaultSettings();
   const ZnxString empty;
   ActiveAnimStackName.Set(&empty, 18, true);
+  // The takes' time-warp sets point at curves that went with the members: kept, a take of the
+  // same name in the next read or export would be handed freed curves.
+  ClearTakeTimeWarpSets();
   DestroyTakeInfos();
   const bool cleared = ZnxDocument::Clear();
   if (mRootNode) GetRootProperty().ConnectSource(mRootNode);

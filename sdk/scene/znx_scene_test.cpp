@@ -298,6 +298,7 @@ TEST_F(SceneLifeTest, ClearLeavesAFreshScene) {
   EXPECT_TRUE(mScene->AddMaterial(material));
   EXPECT_EQ(mScene->GetMaterial("paint"), material);
   oldSettings->SetAmbientColor(ZnxColor(1, 0, 0, 1));
+  ASSERT_NE(mScene->AddTakeTimeWarpSet("Take"), nullptr);
   const ZnxPropertyPage* settingsTemplate =
       mManager->GetClassRootProperty(ZnxGlobalSettings::ClassId)->GetPage();
   mScene->Clear();
@@ -315,6 +316,7 @@ TEST_F(SceneLifeTest, ClearLeavesAFreshScene) {
   EXPECT_EQ(mScene->GetMaterialCount(), 0);
   EXPECT_EQ(mScene->GetSourceObjectCount<ZnxAnimStack>(), 0);
   EXPECT_EQ(mScene->GetNodeCount(), 1);
+  EXPECT_EQ(mScene->GetTakeTimeWarpSet("Take"), nullptr);
   // A cleared scene still copies and tears down without its information record.
   ZnxScene* other = ZnxScene::Create(mManager, "other");
   other->Copy(*mScene);

@@ -1,5 +1,6 @@
 #include "sdk/shading/znx_character_nodes.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -210,17 +211,26 @@ bool FindCharacterNodeInGroups(const char* name, bool limitToGroup, int32_t& gro
 }
 
 bool FindCharacterNodeGroup(int32_t nodeIndex, int32_t& group, int32_t& position) {
-  for (int32_t g = 0; g < kZnxCharacterGroupCount; ++g) {
-    const ZnxCharacterGroupTable& table = kCharacterGroups[g];
-    for (int32_t p = 0; p < table.mCount; ++p) {
-      if (table.mNodes[p].mIndex == nodeIndex) {
-        group = g;
-        position = p;
-        return true;
+  // Where each index stands, found once: a character looks up all 241 of its nodes when it is
+  // made, and a walk of the groups for each made that quadratic in the nodes.
+  struct Place {
+    int32_t group = -1;
+    int32_t position = -1;
+  };
+  static const auto places = [] {
+    std::array<Place, kZnxCharacterNodeCount> table{};
+    for (int32_t g = 0; g < kZnxCharacterGroupCount; ++g) {
+      for (int32_t p = 0; p < kCharacterGroups[g].mCount; ++p) {
+        const int32_t index = kCharacterGroups[g].mNodes[p].mIndex;
+        if (index >= 0 && index < kZnxCharacterNodeCount && table[index].group < 0) table[index] = {g, p};
       }
     }
-  }
-  return false;
+    return table;
+  }();
+  if (nodeIndex < 0 || nodeIndex >= kZnxCharacterNodeCount || places[nodeIndex].group < 0) return false;
+  group = places[nodeIndex].group;
+  position = places[nodeIndex].position;
+  return true;
 }
 
 bool GetCharacterNodeVersion(int32_t nodeIndex, int32_t& version) {

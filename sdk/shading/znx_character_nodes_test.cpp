@@ -39,7 +39,14 @@ TEST(CharacterNodes, TablesCoverEveryIndexOnce) {
     int32_t group = -1;
     int32_t position = -1;
     EXPECT_EQ(FindCharacterNodeGroup(i, group, position), i != 67);
+    if (i != 67) {
+      EXPECT_EQ(GetCharacterGroupElementByIndex(group, position), i);
+    }
   }
+  int32_t group = -1;
+  int32_t position = -1;
+  EXPECT_FALSE(FindCharacterNodeGroup(241, group, position));
+  EXPECT_FALSE(FindCharacterNodeGroup(-1, group, position));
   const char* name = nullptr;
   EXPECT_FALSE(GetCharacterNodeName(241, name));
   EXPECT_FALSE(GetCharacterNodeName(-1, name));

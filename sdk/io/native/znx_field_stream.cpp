@@ -701,7 +701,13 @@ bool ZnxFieldStream::ReadHeaderExtension(int64_t* position, ZnxFileHeaderInfo* i
     ZnxFieldValues* first = top->FirstValues();
     bool found = first && std::strcmp(top->FirstName(), kName) == 0 && first->blockPosition > 0;
     int64_t childStart = found ? first->blockPosition : 0;
-    ZnxDelete(top);
+    // An ASCII file's first section starts where this top level does: kept, the section opens
+    // without reading and tokenizing the whole file's top level a second time.
+    if (s->openMode == 0 && !s->keptTop) {
+      s->keptTop = top;
+    } else {
+      ZnxDelete(top);
+    }
     if (!found) return true;
     if (!ParseBlock(childStart, false, &block)) {
       Corrupted();

@@ -13,6 +13,7 @@
 #include "sdk/io/native/znx_array_compressor.h"
 #include "sdk/io/native/znx_field_record.h"
 #include "sdk/io/native/znx_field_stream.h"
+#include "sdk/io/native/znx_file_header_info.h"
 
 namespace {
 
@@ -315,6 +316,60 @@ TEST(ZnxFieldStreamWriteTest, AsciiReadingRules) {
     while (r.GetRemainingValueCount() > 0) values.push_back(r.ReadString());
     EXPECT_EQ(values, c.values);
   }
+}
+
+// Opening an ASCII file reads its top level once for the header extension and keeps it for the
+// first section: the section must still start at its first field, however the file began and
+// whether the section was opened with the file or afterwards, again after it was closed, and in
+// a stream that read another file before.
+TEST(ZnxFieldStreamWriteTest, AsciiFilesOpenTheirFirstSectionAtTheTop) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int32_t version;
+    const char* creator;
+  };
+  const std::string extension =
+      "ZNXHeaderExtension:  {\n\tZNXHeaderVersion: 1003\n\tZNXVersion: 7100\n"
+      "\tCreator: \"maker\"\n}\n";
+  // Each case's last field holds its own number, so a section kept from the file before shows.
+  const auto rest = [](int32_t n) { return "b:  {\n\tc: 2\n}\nd: " + std::to_string(n) + "\n"; };
+  const Case cases[] = {
+      {"header extension first", "; ZNX 7.1.0 project file\n" + extension + "a: 1\n" + rest(0), 7100, "maker"},
+      {"no header extension", "; ZNX 6.1.0 project file\na: 1\n" + rest(1), 0, ""},
+      {"a header extension after a field is a field",
+       "; ZNX 6.1.0 project file\na: 1\n" + extension + rest(2), 0, ""},
+  };
+  ZnxTestFolder folder;
+  ZnxStatus status;
+  ZnxFieldStream r(&status, false);
+  r.SetVersion7Mode(true);
+  for (int32_t n = 0; n < 3; ++n) {
+    const Case& c = cases[n];
+    const std::string path = folder.WriteFile("top" + std::to_string(n) + ".znx", c.text);
+    for (const bool withFile : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (withFile ? ", opened with the file" : ", opened after"));
+      ZnxFileHeaderInfo info;
+      ASSERT_TRUE(r.OpenFile(path.c_str(), nullptr, false, withFile, &info)) << status.GetErrorString();
+      EXPECT_EQ(info.mFileVersion, c.version);
+      EXPECT_STREQ(info.mCreator.CStr(), c.creator);
+      if (!withFile) {
+        ASSERT_TRUE(r.OpenSection(0));
+      }
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(r.ReadIntField("a", -1), 1);
+        ASSERT_TRUE(r.OpenField("b"));
+        ASSERT_TRUE(r.EnterBlock());
+        EXPECT_EQ(r.ReadIntField("c", -1), 2);
+        r.LeaveBlock();
+        r.CloseField();
+        EXPECT_EQ(r.ReadIntField("d", -1), n);
+        ASSERT_TRUE(r.CloseSection());
+        ASSERT_TRUE(r.OpenSection(0));
+      }
+    }
+  }
+  r.Close();
 }
 
 TEST(ZnxFieldStreamWriteTest, CreateFileNamesAndSideDataFolders) {

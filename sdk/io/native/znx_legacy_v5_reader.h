@@ -267,7 +267,9 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
   // the current animation layer.
   void ReadModelChannels(ZnxObject* object);
   void ReadObjectAnimation(ZnxObject* object);
-  void ApplyChannels(CurveChannelNode* tree, ZnxProperty& property, bool defaultsOnly);
+  // The values (and curves) of the property's channel (model channels keep the three local
+  // transform ones inside a "Transform" channel); none without one.
+  void ApplyChannel(CurveChannelNode* channel, ZnxProperty& property, bool defaultsOnly);
   // The "TimeWarps" block of a take: id to channel tree.
   void ReadTimeWarps(ZnxFieldStream* stream, ZnxSortedSet* table);
   // False when constraints are not imported (the caller destroys the constraint).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <strings.h>
 
 #include "sdk/animation/curve/anim_curve_core.h"
@@ -139,6 +140,45 @@ void V5PropertiesCopyKeys(ZnxAnimCurveNode* curveNode, int32_t channel, const An
   if (core) core->CopyFrom(*keys, true);
 }
 
+// The channels a read object's properties take their values from, by name as
+// CurveChannelNode::Find finds them (the first of a name, case aside): the tree's own, and the
+// local transform ones inside its "Transform" channel. Looked up for every property of the
+// object, a walk of the channels each time made the read of an object with many properties
+// compare every property's name with every channel's.
+class V5ChannelIndex {
+ public:
+  explicit V5ChannelIndex(const CurveChannelNode& tree) {
+    Add(&tree, mOwn);
+    const int32_t transform = tree.Find("Transform");
+    if (transform >= 0) Add(tree.Get(transform), mTransform);
+  }
+  bool Empty() const { return mOwn.empty(); }
+  CurveChannelNode* Find(const char* propertyName) const {
+    const char* name = V5PropertiesChannelName(propertyName);
+    if (CurveChannelNode* channel = Lookup(mOwn, name)) return channel;
+    return name != propertyName ? Lookup(mTransform, name) : nullptr;
+  }
+
+ private:
+  struct NoCaseLess {
+    bool operator()(const char* a, const char* b) const { return strcasecmp(a, b) < 0; }
+  };
+  using Table = std::map<const char*, CurveChannelNode*, NoCaseLess>;
+  static void Add(const CurveChannelNode* node, Table& table) {
+    for (int32_t i = 0; node && i < node->GetCount(); ++i) {
+      CurveChannelNode* child = node->Get(i);
+      table.emplace(child->GetName() ? child->GetName() : "", child);
+    }
+  }
+  static CurveChannelNode* Lookup(const Table& table, const char* name) {
+    const auto found = table.find(name ? name : "");
+    return found == table.end() ? nullptr : found->second;
+  }
+
+  Table mOwn;
+  Table mTransform;
+};
+
 }  // namespace
 
 bool ZnxLegacyV5Reader::ReadProperties(ZnxObject* object) {
@@ -226,24 +266,15 @@ void ZnxLegacyV5Reader::ReadChannels(ZnxObject* object, bool defaultsOnly) {
   if (!tree) return;
   while (CurveChannelStorage::ReadChannel(mStream, tree, defaultsOnly, true, false)) {
   }
-  for (ZnxProperty property = object->GetFirstProperty(); property.IsValid();
+  const V5ChannelIndex channels(*tree);
+  for (ZnxProperty property = object->GetFirstProperty(); !channels.Empty() && property.IsValid();
        property = object->GetNextProperty(property)) {
-    ApplyChannels(tree, property, defaultsOnly);
+    ApplyChannel(channels.Find(property.GetName()), property, defaultsOnly);
   }
   CurveChannelNode::Destroy(tree);
 }
 
-void ZnxLegacyV5Reader::ApplyChannels(CurveChannelNode* tree, ZnxProperty& property, bool defaultsOnly) {
-  const char* channelName = V5PropertiesChannelName(property.GetName());
-  int32_t at = tree ? tree->Find(channelName) : -1;
-  CurveChannelNode* channel = at >= 0 ? tree->Get(at) : nullptr;
-  if (!channel && tree && channelName != property.GetName()) {
-    // Model channels keep the three transform channels inside a "Transform" channel.
-    const int32_t transform = tree->Find("Transform");
-    CurveChannelNode* group = transform >= 0 ? tree->Get(transform) : nullptr;
-    at = group ? group->Find(channelName) : -1;
-    channel = at >= 0 ? group->Get(at) : nullptr;
-  }
+void ZnxLegacyV5Reader::ApplyChannel(CurveChannelNode* channel, ZnxProperty& property, bool defaultsOnly) {
   if (!channel) return;
   ZnxAnimCurveNode* curveNode =
       !defaultsOnly && mCurrentLayer ? property.GetCurveNodeInLayer(mCurrentLayer, true) : nullptr;

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -419,6 +420,52 @@ TEST_F(LegacyV5ReadTest, NumbersReadTheSameUnderADecimalCommaLocale) {
   }
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&read[i], &expected[i], sizeof(double)), 0) << i;
   EXPECT_EQ(expected[1], static_cast<double>(-2.5e-7f));
+}
+
+// A property takes its values from the channel of its name, case aside; the local transform
+// from "T", "R" and "S" at the top or, failing that, inside a "Transform" channel.
+TEST_F(LegacyV5ReadTest, ChannelsAreFoundByNameCaseAsideAndTheTransformInside) {
+  const auto channel = [](ZnxFieldStream& w, const char* name, const std::function<void()>& body) {
+    w.BeginField("Channel");
+    w.WriteString(name);
+    w.BeginBlock();
+    body();
+    w.EndBlock();
+    w.EndField();
+  };
+  const std::string path = Path("channels.znx");
+  ASSERT_TRUE(WriteLegacyV5TestFile(path, {5800, false, nullptr}, [&](ZnxFieldStream& w) {
+    WriteLegacyV5Object(w, "Model", "Model::Inner", nullptr, [&] {
+      w.WriteStringField("Type", "Null");
+      channel(w, "transform", [&] {
+        WriteLegacyV5Channel(w, "t", {1, 2, 3});
+        WriteLegacyV5Channel(w, "R", {10, 20, 30});
+        WriteLegacyV5Channel(w, "S", {9, 9, 9});
+      });
+      WriteLegacyV5Channel(w, "s", {2, 3, 4});
+      channel(w, "VISIBILITY", [&] { w.WriteDoubleField("Default", 0.5); });
+    });
+    WriteLegacyV5Object(w, "Model", "Model::Twice", nullptr, [&] {
+      w.WriteStringField("Type", "Null");
+      WriteLegacyV5Channel(w, "T", {4, 5, 6});
+      channel(w, "Transform", [&] { WriteLegacyV5Channel(w, "T", {1, 1, 1}); });
+    });
+  }));
+  ASSERT_TRUE(ReadFile(path)) << mStatus.GetErrorString();
+  const auto text = [](const ZnxVector4& v) {
+    std::ostringstream out;
+    out << v[0] << " " << v[1] << " " << v[2];
+    return out.str();
+  };
+  ZnxNode* inner = mScene->GetRootNode()->FindChild("Inner");
+  ZnxNode* twice = mScene->GetRootNode()->FindChild("Twice");
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(text(inner->LclTranslation.GetDouble4()), "1 2 3");
+  EXPECT_EQ(text(inner->LclRotation.GetDouble4()), "10 20 30");
+  EXPECT_EQ(text(inner->LclScaling.GetDouble4()), "2 3 4");
+  EXPECT_DOUBLE_EQ(inner->Visibility.Get<double>(), 0.5);
+  EXPECT_EQ(text(twice->LclTranslation.GetDouble4()), "4 5 6");
 }
 
 }  // namespace

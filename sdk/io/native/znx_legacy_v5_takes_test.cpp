@@ -14,6 +14,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_sorted_set.h"
 #include "sdk/foundation/znx_take_info.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/curve_channel_storage.h"
@@ -21,6 +22,7 @@
 #include "sdk/io/native/znx_native_scene_dump.h"
 #include "sdk/io/native/znx_native_take_list.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -161,6 +163,70 @@ TEST_F(LegacyV5TakesTest, WithoutAnimationNoTakeIsRead) {
   ASSERT_TRUE(ReadFile(path)) << mStatus.GetErrorString();
   EXPECT_EQ(mScene->GetTakeInfoCount(), 0);
   EXPECT_EQ(ZnxNativeFindTakeStack(mScene, ZnxString("Walk")), nullptr);
+}
+
+// A take "Walk" holding time warp 7 (keys at 0 s and 2 s).
+void WriteWarpedTake(ZnxFieldStream& w) {
+  WriteLegacyV5Object(w, "Model", "Model::Walker", nullptr, [&] { w.WriteStringField("Type", "Null"); });
+  w.BeginField("Takes");
+  w.BeginBlock();
+  w.WriteIntField("Version", 101);
+  WriteLegacyV5Object(w, "Take", "Walk", nullptr, [&] {
+    WriteTakeTimes(w, 0, 2);
+    CurveChannelNode* warp = CurveChannelNode::Create("Slow", nullptr);
+    warp->SetCurve(CreateCurveCore(), true);
+    for (const auto& [seconds, value] : {std::pair{0.0, 0.0f}, std::pair{2.0, 4.0f}}) {
+      const CurveKeyRecord key = MakeKey(seconds, value, CurveKeyFlag::kLinear);
+      warp->GetCurve()->KeyAdd(key.time, key);
+    }
+    w.BeginField("TimeWarps");
+    w.BeginBlock();
+    w.WriteIntField("Version", 100);
+    w.BeginField("TW");
+    w.WriteInt(7);
+    w.BeginBlock();
+    CurveChannelStorage::Store(*warp, &w, false, false, false, "Channel", false, 4005);
+    w.EndBlock();
+    w.EndField();
+    w.EndBlock();
+    w.EndField();
+    CurveChannelNode::Destroy(warp);
+    WriteTakeModel(w, "Model::Walker", {{1, 1.0f}});
+  });
+  w.EndBlock();
+  w.EndField();
+}
+
+// A read into a scene that held another file keeps nothing of that file's takes: the time-warp
+// curves kept under a take's name went with the cleared scene.
+TEST_F(LegacyV5TakesTest, AReadLeavesNoTimeWarpsOfTheSceneItReplaces) {
+  const std::string warped = mFolder.Sub("warped.znx");
+  const std::string plain = mFolder.Sub("plain.znx");
+  ASSERT_TRUE(WriteLegacyV5TestFile(warped, {5700, true, nullptr}, WriteWarpedTake));
+  ASSERT_TRUE(WriteLegacyV5TestFile(plain, {5700, true, nullptr}, [](ZnxFieldStream& w) {
+    WriteLegacyV5Object(w, "Model", "Model::Walker", nullptr, [&] { w.WriteStringField("Type", "Null"); });
+  }));
+  // The warp kept for "Walk", if it is one of the scene's curves.
+  const auto sceneWarp = [&]() -> ZnxAnimCurve* {
+    ZnxSortedSet* record = mScene->GetTakeTimeWarpSet("Walk");
+    if (!record || record->GetCount() != 1) return nullptr;
+    uint64_t id = 0;
+    const auto* curve = reinterpret_cast<const ZnxAnimCurve*>(record->GetFromIndex(0, &id));
+    for (int32_t i = 0; id == 7 && i < mScene->GetSourceObjectCount<ZnxAnimCurve>(); ++i) {
+      if (mScene->GetSourceObject<ZnxAnimCurve>(i) == curve) return mScene->GetSourceObject<ZnxAnimCurve>(i);
+    }
+    return nullptr;
+  };
+
+  ASSERT_TRUE(ReadFile(warped)) << mStatus.GetErrorString();
+  ASSERT_NE(sceneWarp(), nullptr);
+  EXPECT_EQ(sceneWarp()->KeyGetCount(), 2);
+  ASSERT_TRUE(ReadFile(plain)) << mStatus.GetErrorString();
+  EXPECT_EQ(mScene->GetTakeTimeWarpSet("Walk"), nullptr);
+  ASSERT_TRUE(ReadFile(warped)) << mStatus.GetErrorString();
+  ASSERT_TRUE(ReadFile(warped)) << mStatus.GetErrorString();
+  ASSERT_NE(sceneWarp(), nullptr);
+  EXPECT_EQ(sceneWarp()->KeyGetCount(), 2);
 }
 
 }  // namespace

@@ -280,8 +280,9 @@ void ZnxNativeReaderB::RebuildTrimSurfaces(ZnxScene* scene) {
 }
 
 void ZnxNativeReaderB::ExpandSparseShapes(ZnxScene* scene) {
-  ZnxMesh* temp = ZnxMesh::Create(mManager, "tempWork");
-  if (!temp) return;
+  // The work mesh is made for the first shape that needs it: most files hold no shape, and
+  // making a mesh for nothing cost each of their reads more than a small scene's objects.
+  ZnxMesh* temp = nullptr;
   FixupsPointTables tables;
   int32_t remembered = -1;
   std::vector<ZnxShape*> shapes;
@@ -290,6 +291,8 @@ void ZnxNativeReaderB::ExpandSparseShapes(ZnxScene* scene) {
     ZnxBlendShapeChannel* channel = shape->GetBlendShapeChannel();
     ZnxGeometry* base = shape->GetBaseGeometry();
     if (!channel || !base || base == static_cast<ZnxGeometryBase*>(shape)) continue;
+    if (!temp) temp = ZnxMesh::Create(mManager, "tempWork");
+    if (!temp) return;
     const int32_t m = base->GetControlPointsCount();
     // Only the offsets of indices inside the base are kept; the others name no point.
     const int32_t r = shape->GetControlPointIndicesCount();
@@ -335,7 +338,7 @@ void ZnxNativeReaderB::ExpandSparseShapes(ZnxScene* scene) {
     }
     FixupsMoveLegacyWeight(scene, shape, base, channel);
   }
-  temp->Destroy();
+  if (temp) temp->Destroy();
 }
 
 void ZnxNativeReaderB::FixLayeredTextureAlphas(ZnxScene* scene) {

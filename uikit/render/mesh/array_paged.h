@@ -50,7 +50,7 @@ class ArrayPaged {
   // A slot at the end, uninitialised, or null when the arena has no memory left.
   T* Push() {
     if (count_ / PageSize >= pagesUsed_ && !AddPage()) return nullptr;
-    T* slot = &(*this)[count_];
+    T* slot = table_[count_ / PageSize] + count_ % PageSize;
     ++count_;
     return slot;
   }

@@ -4,7 +4,7 @@
 // stack, which is enough because the larger half is the one pushed.
 //
 // QuickSort is not stable. InsertionSort is, and is used where the order of detection of equal
-// keys matters.
+// keys matters. LowerBound searches a range sorted by the same `less`.
 
 #include <cstdint>
 #include <utility>
@@ -65,6 +65,21 @@ void QuickSort(Array& a, uint64_t first, uint64_t last, Less less) {
     first = stack[top].first;
     last = stack[top].last;
   }
+}
+
+// The first index in [first, last) whose element is not less than `key` (`less(element, key)`
+// false), or `last`.
+template <typename Array, typename Key, typename Less>
+uint64_t LowerBound(const Array& a, uint64_t first, uint64_t last, const Key& key, Less less) {
+  while (first < last) {
+    const uint64_t mid = first + (last - first) / 2;
+    if (less(a[mid], key)) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  return first;
 }
 
 }  // namespace Calyxa::Render

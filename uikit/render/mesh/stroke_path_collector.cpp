@@ -30,7 +30,7 @@ bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, Strok
   closed_ = closed;
   dash_ = 0;
   consumed_ = 0;
-  state_ = 0;
+  done_ = false;
   count_ = 0;
   StrokePointArray& p = *points;
 
@@ -69,8 +69,8 @@ bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, Strok
   // A pattern that never moves along the path, or one with more dashes than anything could
   // show, would walk for ever or fill the arena.
   const double dashes = lengthCount ? pathLength / total * lengthCount + lengthCount : 0;
-  if (lengthCount < 2 || !(total > kMinPatternLength) || !(dashes <= *budget)) {
-    state_ = 2;
+  if (lengthCount < 2 || lengthCount > kMaxLengths || !(total > kMinPatternLength) || !(dashes <= *budget)) {
+    done_ = true;
     return false;
   }
   *budget -= dashes;
@@ -88,54 +88,6 @@ bool Dasher::Init(const float* lengths, uint32_t lengthCount, float phase, Strok
     dash_ = (dash_ + 1) % lengthCount;
   }
   return true;
-}
-
-void Dasher::StartSegment(uint32_t from) {
-  from_ = from;
-  to_ = from + 1 < count_ ? from + 1 : 0;
-  remaining_ = (*points_)[first_ + from].len;
-}
-
-int Dasher::Next(float* x, float* y) {
-  const StrokePointArray& p = *points_;
-  if (state_ == 0) {
-    if (lengthCount_ < 2 || count_ < 2) {
-      state_ = 2;
-      return Result_Done;
-    }
-    StartSegment(0);
-    state_ = 1;
-    *x = p[first_].x;
-    *y = p[first_].y;
-    return Result_Move;
-  }
-  if (state_ != 1) return Result_Done;
-  const float len = lengths_[dash_] > 0 ? lengths_[dash_] : 0;
-  const float r = len - consumed_;
-  const int code = (dash_ & 1) ? Result_Move : Result_Line;
-  const StrokePoint& a = p[first_ + from_];
-  const StrokePoint& b = p[first_ + to_];
-  if (remaining_ > r) {
-    // The dash ends inside the segment.
-    const float back = remaining_ - r;
-    const float segment = a.len;
-    remaining_ = back;
-    consumed_ = 0;
-    dash_ = (dash_ + 1) % lengthCount_;
-    *x = b.x - (b.x - a.x) * back / segment;
-    *y = b.y - (b.y - a.y) * back / segment;
-    return code;
-  }
-  consumed_ += remaining_;
-  *x = b.x;
-  *y = b.y;
-  // The segment ends inside the dash: on to the next one, the closing one last.
-  if (to_ == 0 || (!closed_ && to_ + 1 >= count_) || (closed_ && count_ <= 2 && to_ + 1 >= count_)) {
-    state_ = 2;
-  } else {
-    StartSegment(to_);
-  }
-  return code;
 }
 
 bool StrokePathCollector::Push(StrokePointArray* points, const StrokePoint& p) {
@@ -314,15 +266,34 @@ void StrokePathCollector::ApplyDashes(const DashPattern& pattern, const MeshTole
       if (!outPaths_.PushBack({outFirst, n | (rec.countFlags & StrokePathRecord::kClosed)})) outOfMemory_ = true;
       continue;
     }
-    float x, y;
-    for (int r; (r = dasher.Next(&x, &y)) != Dasher::Result_Done;) {
-      if (r == Dasher::Result_Move && !outPaths_.PushBack({uint32_t(outPoints_.Size()), 0})) {
-        outOfMemory_ = true;
-        return;
+    // A fine pattern gives up to kMaxDashes points: they go straight into the output pages,
+    // the open dash's record is counted where it lies (elements of a paged array never move),
+    // and the walk keeps to the arrays, off the collector itself.
+    StrokePointArray& points = outPoints_;
+    ArrayPaged<StrokePathRecord, 16, 16>& records = outPaths_;
+    bool failed = outOfMemory_;
+    StrokePathRecord* open = nullptr;
+    const bool walked = dasher.Walk([&](int r, float x, float y) {
+      // The walk starts with a move, so a dash is open from the first point on.
+      if (r == Dasher::Result_Move) {
+        open = records.Push();
+        if (!open) {
+          failed = true;
+          return false;
+        }
+        *open = {uint32_t(points.Size()), 0};
       }
-      if (outPaths_.IsEmpty() || !Push(&outPoints_, StrokePoint{x, y, 0.0f, 1, {0, 0, 0}})) return;
-      ++outPaths_.Back().countFlags;
-    }
+      StrokePoint* point = failed ? nullptr : points.Push();
+      if (!point) {
+        failed = true;
+        return false;
+      }
+      *point = StrokePoint{x, y, 0.0f, 1, {0, 0, 0}};
+      ++open->countFlags;
+      return true;
+    });
+    outOfMemory_ = failed;
+    if (!walked) return;
   }
 }
 

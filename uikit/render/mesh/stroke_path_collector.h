@@ -101,36 +101,87 @@ using StrokePointArray = ArrayPaged<StrokePoint, 16, 16>;
 // Walks one path along a dash pattern, giving the points where dashes start and end.
 class Dasher {
  public:
-  enum Result : int { Result_Move = 0, Result_Line = 1, Result_Done = 4 };
+  enum Result : int { Result_Move = 0, Result_Line = 1 };
   // A pattern whose lengths add up to this or less does not move along the path.
   static constexpr float kMinPatternLength = 1e-4f;
   // More dashes than this in one ApplyDashes are not drawn one by one (see Init).
   static constexpr double kMaxDashes = 1e6;
+  // An odd pattern repeats once (see ApplyDashes), so a walk takes up to twice a pattern's lengths.
+  static constexpr uint32_t kMaxLengths = 2 * DashPattern::kMaxLengths;
 
   // Drops the path's zero-length segments in place (`count` follows) and stores each point's
-  // segment length. The phase is taken modulo the pattern's length. False, and Next finishes at
-  // once, for a pattern that cannot advance: fewer than two lengths, lengths adding up to
-  // kMinPatternLength or less, or more dashes on the path than *budget; otherwise the path's
+  // segment length. The phase is taken modulo the pattern's length. False, and Walk gives
+  // nothing, for a pattern that cannot advance: fewer than two lengths (or more than
+  // kMaxLengths), lengths adding up to kMinPatternLength or less, or more dashes on the path than *budget; otherwise the path's
   // dashes are taken from *budget.
   bool Init(const float* lengths, uint32_t lengthCount, float phase, StrokePointArray* points, uint32_t first,
             uint32_t* count, bool closed, double* budget);
-  // The next point: Result_Move starts a dash (or a gap) there, Result_Line draws to it.
-  int Next(float* x, float* y);
+  // Gives every point in order to `emit(result, x, y)`: Result_Move starts a dash (or a gap)
+  // there, Result_Line draws to it. An emit that answers false stops the walk, and Walk answers
+  // false. A path walks once.
+  template <typename Emit>
+  bool Walk(Emit&& emit);
 
  private:
-  void StartSegment(uint32_t from);
-
   const float* lengths_ = nullptr;
   uint32_t lengthCount_ = 0;
   uint32_t dash_ = 0;
   float consumed_ = 0;
-  float remaining_ = 0;
   StrokePointArray* points_ = nullptr;
   uint32_t first_ = 0, count_ = 0;
-  uint32_t from_ = 0, to_ = 0;
   bool closed_ = false;
-  int state_ = 0;
+  bool done_ = false;
 };
+
+template <typename Emit>
+bool Dasher::Walk(Emit&& emit) {
+  if (done_ || lengthCount_ < 2 || count_ < 2) return true;
+  done_ = true;
+  // A fine pattern gives up to kMaxDashes points: the walk keeps its state in locals, and
+  // gives every point from one place so that `emit` can be inlined there.
+  float lengths[kMaxLengths];
+  const uint32_t lengthCount = lengthCount_;
+  for (uint32_t i = 0; i < lengthCount; ++i) lengths[i] = lengths_[i] > 0 ? lengths_[i] : 0;
+  const StrokePointArray& p = *points_;
+  const uint32_t count = count_;
+  const bool closed = closed_;
+  uint32_t dash = dash_;
+  float consumed = consumed_;
+  uint32_t to = 1;
+  StrokePoint a = p[first_], b = p[first_ + 1];
+  float remaining = a.len;
+  int code = Result_Move;
+  float x = a.x, y = a.y;
+  bool segmentEnds = false;
+  for (;;) {
+    if (!emit(code, x, y)) return false;
+    if (segmentEnds) {
+      // On to the next segment, the closing one last.
+      if (to == 0 || (!closed && to + 1 >= count) || (closed && count <= 2 && to + 1 >= count)) return true;
+      to = to + 1 < count ? to + 1 : 0;
+      a = b;
+      b = p[first_ + to];
+      remaining = a.len;
+    }
+    const float r = lengths[dash] - consumed;
+    code = (dash & 1) ? Result_Move : Result_Line;
+    segmentEnds = !(remaining > r);
+    if (segmentEnds) {
+      // The segment ends inside the dash.
+      consumed += remaining;
+      x = b.x;
+      y = b.y;
+    } else {
+      // The dash ends inside the segment.
+      const float back = remaining - r;
+      remaining = back;
+      consumed = 0;
+      dash = dash + 1 < lengthCount ? dash + 1 : 0;
+      x = b.x - (b.x - a.x) * back / a.len;
+      y = b.y - (b.y - a.y) * back / a.len;
+    }
+  }
+}
 
 // Moves the collector's output points in place.
 class StrokePointTransformer {

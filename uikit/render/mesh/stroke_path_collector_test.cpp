@@ -122,6 +122,18 @@ TEST_F(StrokePathCollectorTest, DashesAlongALine) {
   }
 }
 
+// Dashes run over many pages of points and records: each keeps its own two points.
+TEST_F(StrokePathCollectorTest, ManyDashesKeepTheirPoints) {
+  Add({{0, 0}, {100, 0}});
+  paths->ConnectPaths();
+  Dash({1, 1}, 0);
+  const auto out = Output();
+  // 50 dashes, and the gap that ends on the last point leaves it alone.
+  ASSERT_EQ(out.size(), 51u);
+  for (size_t k = 0; k < 50; ++k) EXPECT_EQ(out[k], (Points{{float(2 * k), 0}, {float(2 * k + 1), 0}})) << "dash " << k;
+  EXPECT_EQ(out[50], (Points{{100, 0}}));
+}
+
 // A closed square dashes round its closing side too; a curve is flattened before dashing.
 TEST_F(StrokePathCollectorTest, DashesRoundClosedPathsAndCurves) {
   Add({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});

@@ -24,7 +24,7 @@ constexpr uint32_t kFringeMark = 0x40000000u;
 constexpr uint32_t kFringeIndex = 0x0FFFFFFFu;
 }  // namespace
 
-void Tessellator::BuildEdgeAA() {
+void TessellatorCore::BuildEdgeAA() {
   const uint64_t vertexCount = outVertices_.Size();
   if (!blockStart_.Resize(vertexCount) || !blockFill_.Resize(vertexCount)) {
     Fail(Status_OutOfMemory);
@@ -81,7 +81,7 @@ void Tessellator::BuildEdgeAA() {
   ResolveAATriangles();
 }
 
-uint32_t Tessellator::PrepareAAPiece(uint32_t index) {
+uint32_t TessellatorCore::PrepareAAPiece(uint32_t index) {
   Piece& piece = pieces_[index];
   // The list starts at the first three consecutive nodes of three different vertices.
   uint32_t n = piece.first;
@@ -123,7 +123,7 @@ uint32_t Tessellator::PrepareAAPiece(uint32_t index) {
   return count;
 }
 
-void Tessellator::SplitPieceSides(uint32_t index) {
+void TessellatorCore::SplitPieceSides(uint32_t index) {
   const Piece& piece = pieces_[index];
   if (piece.first == kNone) return;
   sideLeft_.Clear();
@@ -139,7 +139,7 @@ void Tessellator::SplitPieceSides(uint32_t index) {
   if (!sideRight_.IsEmpty()) AddSideEdges(sideRight_, sideLeft_, style);
 }
 
-void Tessellator::AddSideEdges(const U32s& side, const U32s& other, uint16_t sideStyle) {
+void TessellatorCore::AddSideEdges(const U32s& side, const U32s& other, uint16_t sideStyle) {
   // The outline runs down the left side and back up the right one.
   const uint64_t n = side.Size();
   for (uint64_t i = 0; i < n; ++i) {
@@ -155,7 +155,7 @@ void Tessellator::AddSideEdges(const U32s& side, const U32s& other, uint16_t sid
   }
 }
 
-bool Tessellator::CornerOffset(uint32_t i0, uint32_t i1, uint32_t i2, Point* out, Point* out2) const {
+bool TessellatorCore::CornerOffset(uint32_t i0, uint32_t i1, uint32_t i2, Point* out, Point* out2) const {
   const TessVertex& p0 = outVertices_[i0];
   const TessVertex& p1 = outVertices_[i1];
   const TessVertex& p2 = outVertices_[i2];
@@ -191,7 +191,7 @@ bool Tessellator::CornerOffset(uint32_t i0, uint32_t i1, uint32_t i2, Point* out
   return false;
 }
 
-void Tessellator::BuildVertexFringe(uint32_t z, uint32_t begin, uint32_t end) {
+void TessellatorCore::BuildVertexFringe(uint32_t z, uint32_t begin, uint32_t end) {
   const uint32_t n = end - begin;
   auto rec = [this](uint32_t r) -> const OutlineEdge& { return outlineEdges_[r]; };
   auto around = [begin, n](uint32_t r, int step) { return begin + (r - begin + n + uint32_t(step + int(n))) % n; };
@@ -265,7 +265,7 @@ void Tessellator::BuildVertexFringe(uint32_t z, uint32_t begin, uint32_t end) {
   if (contacts_.Size() - contactsBefore < 3) contacts_.Shrink(contactsBefore);
 }
 
-void Tessellator::FixInnerTriangles() {
+void TessellatorCore::FixInnerTriangles() {
   for (int pass = 0; pass < 8; ++pass) {
     bool changed = false;
     for (uint64_t m = 0; m < triangles_.Size(); ++m) {
@@ -276,7 +276,7 @@ void Tessellator::FixInnerTriangles() {
   }
 }
 
-bool Tessellator::FixInnerTriangle(const Triangle& tri) {
+bool TessellatorCore::FixInnerTriangle(const Triangle& tri) {
   TessVertex* in[3];
   const TessVertex* outline[3];
   for (int k = 0; k < 3; ++k) {
@@ -328,7 +328,7 @@ bool Tessellator::FixInnerTriangle(const Triangle& tri) {
   return moved;
 }
 
-void Tessellator::ResolveAATriangles() {
+void TessellatorCore::ResolveAATriangles() {
   for (uint64_t i = 0; i < pieces_.Size() && !Failed(); ++i) {
     const Piece& piece = pieces_[i];
     if (piece.first == kNone || piece.triangleCount == 0) continue;
@@ -349,7 +349,7 @@ void Tessellator::ResolveAATriangles() {
   if (!Failed()) BuildCornerFans();
 }
 
-void Tessellator::ResolveSharedEdges() {
+void TessellatorCore::ResolveSharedEdges() {
   for (uint64_t i = 0; i < sharedEdges_.Size() && !Failed(); ++i) {
     OutlineEdge r = outlineEdges_[sharedEdges_[i].a], q = outlineEdges_[sharedEdges_[i].b];
     uint32_t rs = r.sideStyle & kStyleBits, qs = q.sideStyle & kStyleBits;
@@ -371,27 +371,32 @@ void Tessellator::ResolveSharedEdges() {
   }
 }
 
-void Tessellator::ResolveEdgeBands() {
+void TessellatorCore::ResolveEdgeBands() {
   const uint64_t n = edgeBands_.Size();
-  auto key = [this](const Pair& p) {
-    const OutlineEdge& e = outlineEdges_[p.a];
-    return (uint64_t(e.node) << 32) | e.neighbour;
+  // Each band with its edge's key beside it, so that sorting and searching take no look-up: the
+  // sort makes the same moves as it would on the bands alone.
+  struct Band {
+    uint64_t key;
+    uint32_t edge, fringe;
   };
-  QuickSort(edgeBands_, 0, n, [&](const Pair& p, const Pair& q) { return key(p) < key(q); });
+  ArenaBuffer<Band> sorted(work_);
+  if (!sorted.Resize(n)) {
+    Fail(Status_OutOfMemory);
+    return;
+  }
+  Band* bands = sorted.Data();
+  for (uint64_t i = 0; i < n; ++i) {
+    const Pair p = edgeBands_[i];
+    const OutlineEdge& e = outlineEdges_[p.a];
+    bands[i] = {(uint64_t(e.node) << 32) | e.neighbour, p.a, p.b};
+  }
+  QuickSort(bands, 0, n, [](const Band& p, const Band& q) { return p.key < q.key; });
   for (uint64_t i = 0; i < n && !Failed(); ++i) {
-    if (edgeBands_[i].b & kFringeMark) continue;
-    const OutlineEdge e = outlineEdges_[edgeBands_[i].a];
+    if (bands[i].fringe & kFringeMark) continue;
+    const OutlineEdge e = outlineEdges_[bands[i].edge];
     const uint64_t reverse = (uint64_t(e.neighbour) << 32) | e.node;
-    uint64_t lo = 0, hi = n;
-    while (lo < hi) {
-      const uint64_t mid = lo + (hi - lo) / 2;
-      if (key(edgeBands_[mid]) < reverse) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo >= n || key(edgeBands_[lo]) != reverse) continue;
+    const uint64_t lo = LowerBound(bands, 0, n, reverse, [](const Band& b, uint64_t k) { return b.key < k; });
+    if (lo >= n || bands[lo].key != reverse) continue;
     const uint32_t s = e.sideStyle & kStyleBits;
     const uint32_t m = MeshForStyle(s);
     if (m == kNone) return;
@@ -399,16 +404,16 @@ void Tessellator::ResolveEdgeBands() {
     const uint16_t inside = first ? 10 : 2, outside = first ? 8 : 0;
     const uint32_t F = VertexForMesh(m, InnerOf(e.node), s, inside);
     const uint32_t O = VertexForMesh(m, InnerOf(e.neighbour), s, inside);
-    const uint32_t J = VertexForMesh(m, edgeBands_[i].b & kFringeIndex, s, outside);
-    const uint32_t I = VertexForMesh(m, edgeBands_[lo].b & kFringeIndex, s, outside);
+    const uint32_t J = VertexForMesh(m, bands[i].fringe & kFringeIndex, s, outside);
+    const uint32_t I = VertexForMesh(m, bands[lo].fringe & kFringeIndex, s, outside);
     if (F == kNone || O == kNone || J == kNone || I == kNone) return;
-    edgeBands_[i].b |= kFringeMark;
-    edgeBands_[lo].b |= kFringeMark;
+    bands[i].fringe |= kFringeMark;
+    bands[lo].fringe |= kFringeMark;
     if (AppendMeshTriangle(m, F, O, J)) AppendMeshTriangle(m, I, J, O);
   }
 }
 
-void Tessellator::BuildCornerFans() {
+void TessellatorCore::BuildCornerFans() {
   const uint64_t n = contacts_.Size();
   for (uint64_t i = 0; i < n && !Failed();) {
     uint64_t j = i;
@@ -418,7 +423,7 @@ void Tessellator::BuildCornerFans() {
   }
 }
 
-void Tessellator::AddCornerFan(uint32_t z, uint64_t first, uint64_t end) {
+void TessellatorCore::AddCornerFan(uint32_t z, uint64_t first, uint64_t end) {
   const uint64_t k = end - first;
   auto style = [this](uint32_t v) -> uint32_t { return outVertices_[v].Styles[0]; };
   auto flags = [this](uint32_t v) -> uint16_t { return outVertices_[v].Flags; };

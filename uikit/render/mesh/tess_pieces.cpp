@@ -19,7 +19,7 @@
 
 namespace Calyxa::Render {
 
-uint32_t Tessellator::NewPiece(uint32_t style) {
+uint32_t TessellatorCore::NewPiece(uint32_t style) {
   const uint64_t index = pieces_.Size();
   if (!pieces_.PushBack(Piece{kNone, kNone, style, 0, 0, 0})) {
     Fail(Status_OutOfMemory);
@@ -28,7 +28,7 @@ uint32_t Tessellator::NewPiece(uint32_t style) {
   return uint32_t(index);
 }
 
-void Tessellator::AppendVertex(uint32_t piece, uint32_t ref) {
+void TessellatorCore::AppendVertex(uint32_t piece, uint32_t ref) {
   Piece& p = pieces_[piece];
   // A reference repeated at once (side included) adds nothing.
   if (p.last != kNone && nodes_[p.last].ref == ref) return;
@@ -45,19 +45,19 @@ void Tessellator::AppendVertex(uint32_t piece, uint32_t ref) {
   p.last = uint32_t(index);
 }
 
-void Tessellator::AppendChainVertex(uint32_t piece, const Chain* chain, bool left) {
+void TessellatorCore::AppendChainVertex(uint32_t piece, const Chain* chain, bool left) {
   if (piece == kNone || chain->lineVertex == kNone) return;
   AppendVertex(piece, chain->lineVertex | (left ? kLeft : 0));
 }
 
-void Tessellator::AppendLineBetween(uint32_t piece, const ChainList& list, const Region& region, bool left) {
+void TessellatorCore::AppendLineBetween(uint32_t piece, const ChainList& list, const Region& region, bool left) {
   if (piece == kNone) return;
   for (uint64_t i = uint64_t(region.left->eventPos) + 1; i < region.right->eventPos; ++i) {
     if (list[i]->lineVertex != kNone) AppendVertex(piece, list[i]->lineVertex | (left ? kLeft : 0));
   }
 }
 
-void Tessellator::AddEventVertex(Chain& chain, float y) {
+void TessellatorCore::AddEventVertex(Chain& chain, float y) {
   const float x = SegmentXAt(chain.curSeg, chain, y);
   // Points of one line arrive left to right; one that is not right of the last (within the
   // epsilon) is that vertex, so that rounding never orders two vertices of a line backwards.
@@ -72,7 +72,7 @@ void Tessellator::AddEventVertex(Chain& chain, float y) {
   chain.lineVertex = v;
 }
 
-void Tessellator::CollectRegions(ChainList& list) {
+void TessellatorCore::CollectRegions(ChainList& list) {
   curRegions_->Clear();
   Chain* left = nullptr;
   for (uint64_t i = 0; i < list.Size(); ++i) {
@@ -96,7 +96,7 @@ void Tessellator::CollectRegions(ChainList& list) {
   }
 }
 
-void Tessellator::EmitEvent(ChainList& list, float y) {
+void TessellatorCore::EmitEvent(ChainList& list, float y) {
   if (Failed()) return;
   CollectRegions(list);
   if (Failed()) return;
@@ -113,11 +113,16 @@ void Tessellator::EmitEvent(ChainList& list, float y) {
   }
   lastX_ = -1e30f;
   lastVertex_ = kNone;
-  for (uint64_t i = 0; i < list.Size() && !Failed(); ++i) {
+  // The line's marks are read here for the last time on this line, so they go in the same
+  // pass: the list is walked once per event line.
+  const uint64_t count = list.Size();
+  for (uint64_t i = 0; i < count && !Failed(); ++i) {
     Chain& chain = *list[i];
     chain.lineVertex = kNone;
     chain.eventPos = uint32_t(i);
-    if (chain.flags & Chain_NeedsVertex) AddEventVertex(chain, y);
+    const uint16_t flags = chain.flags;
+    chain.flags = uint16_t(flags & ~(Chain_OnLine | Chain_Crossed | Chain_NeedsVertex));
+    if (flags & Chain_NeedsVertex) AddEventVertex(chain, y);
   }
   // Closing pieces get their last line, going-on ones whatever their chains brought, new ones
   // their first line.
@@ -141,7 +146,6 @@ void Tessellator::EmitEvent(ChainList& list, float y) {
     r.goesOn = false;
     r.left->region = uint32_t(i);
   }
-  for (uint64_t i = 0; i < list.Size(); ++i) list[i]->flags &= uint16_t(~(Chain_OnLine | Chain_Crossed | Chain_NeedsVertex));
   std::swap(prevRegions_, curRegions_);
 }
 

@@ -19,16 +19,16 @@ constexpr uint32_t kEdgeDone = 0x40000000u;
 constexpr uint32_t kEdgeVertex = 0x0FFFFFFFu;
 }  // namespace
 
-uint32_t Tessellator::AddFringeVertex(float x, float y) {
+uint32_t TessellatorCore::AddFringeVertex(float x, float y) {
   return NewOutputVertex(x, y, 0, 1, 0, 0);
 }
 
-void Tessellator::AddFringeQuad(const Pair& edge, uint32_t u, uint32_t v) {
+void TessellatorCore::AddFringeQuad(const Pair& edge, uint32_t u, uint32_t v) {
   const uint32_t p0 = edge.a & kEdgeVertex, p1 = edge.b & kEdgeVertex;
   if (AppendMeshTriangle(0, p0, u, v)) AppendMeshTriangle(0, p1, p0, v);
 }
 
-bool Tessellator::CollectStrokeBoundary() {
+bool TessellatorCore::CollectStrokeBoundary() {
   // Each piece's outline as one closed loop: down its right side and back up its left.
   for (uint64_t i = 0; i < pieces_.Size(); ++i) {
     const Piece& piece = pieces_[i];
@@ -55,7 +55,7 @@ bool Tessellator::CollectStrokeBoundary() {
   return true;
 }
 
-uint64_t Tessellator::FindFirstEdgeFrom(uint32_t start) const {
+uint64_t TessellatorCore::FindFirstEdgeFrom(uint32_t start) const {
   uint64_t lo = 0, hi = boundary_.Size();
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
@@ -68,7 +68,7 @@ uint64_t Tessellator::FindFirstEdgeFrom(uint32_t start) const {
   return lo;
 }
 
-void Tessellator::BuildStrokeFringe() {
+void TessellatorCore::BuildStrokeFringe() {
   boundary_.Clear();
   if (!CollectStrokeBoundary() || boundary_.Size() < 2) return;
   const uint64_t n = boundary_.Size();
@@ -114,7 +114,7 @@ void Tessellator::BuildStrokeFringe() {
   }
 }
 
-uint32_t Tessellator::StrokeCorner(const Pair& in, const Pair& out, uint32_t* first) {
+uint32_t TessellatorCore::StrokeCorner(const Pair& in, const Pair& out, uint32_t* first) {
   const TessVertex P = outVertices_[in.a & kEdgeVertex];
   const TessVertex C = outVertices_[in.b & kEdgeVertex];
   const TessVertex Q = outVertices_[out.b & kEdgeVertex];

@@ -19,11 +19,11 @@ constexpr unsigned kBeamNewChains = 1;
 constexpr unsigned kBeamChainsEnded = 2;
 }  // namespace
 
-uint32_t Tessellator::LowerVertex(const Chain& chain) const {
+uint32_t TessellatorCore::LowerVertex(const Chain& chain) const {
   return uint32_t(int64_t(segments_[chain.curSeg].vertex) + chain.dir);
 }
 
-float Tessellator::SegmentXAt(uint32_t seg, const Chain& chain, float y) const {
+float TessellatorCore::SegmentXAt(uint32_t seg, const Chain& chain, float y) const {
   const uint32_t u = segments_[seg].vertex;
   const Point upper = vertices_[u];
   const Point lower = vertices_[uint32_t(int64_t(u) + chain.dir)];
@@ -37,7 +37,7 @@ float Tessellator::SegmentXAt(uint32_t seg, const Chain& chain, float y) const {
   return !(x >= lo) ? lo : (x > hi ? hi : x);
 }
 
-void Tessellator::Monotonize() {
+void TessellatorCore::Monotonize() {
   if (vertices_.IsEmpty() || paths_.IsEmpty()) return;
   if (!styleCounters_.Resize(uint64_t(largestStyle_) + 1) || !countedStyles_.Resize(uint64_t(largestStyle_) + 1) ||
       !countedPlace_.Resize(uint64_t(largestStyle_) + 1)) {
@@ -87,21 +87,28 @@ void Tessellator::Monotonize() {
   }
 }
 
-bool Tessellator::BuildScanLines() {
-  U32s order(work_);
+bool TessellatorCore::BuildScanLines() {
+  // The vertices by y, each with its y beside it so that comparing takes no look-up: the sort
+  // makes the same moves as it would on the indices alone.
+  struct Entry {
+    float y;
+    uint32_t vertex;
+  };
+  ArenaBuffer<Entry> order(work_);
   const uint64_t n = vertices_.Size();
   if (!order.Resize(n)) {
     Fail(Status_OutOfMemory);
     return false;
   }
-  for (uint64_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-  QuickSort(order, 0, n, [this](uint32_t a, uint32_t b) { return vertices_[a].y < vertices_[b].y; });
+  Entry* entries = order.Data();
+  for (uint64_t i = 0; i < n; ++i) entries[i] = {vertices_[i].y, uint32_t(i)};
+  QuickSort(entries, 0, n, [](const Entry& a, const Entry& b) { return a.y < b.y; });
   float last = -1e30f;
   for (uint64_t i = 0; i < n; ++i) {
-    Point& v = vertices_[order[i]];
+    Point& v = vertices_[entries[i].vertex];
     // Within the epsilon a vertex joins the line above it, and keeps that y from here on.
     if (v.y - last > std::fabs(v.y) * epsilon_) {
-      if (!scanLines_.PushBack(order[i])) {
+      if (!scanLines_.PushBack(entries[i].vertex)) {
         Fail(Status_OutOfMemory);
         return false;
       }
@@ -113,7 +120,7 @@ bool Tessellator::BuildScanLines() {
   return true;
 }
 
-void Tessellator::BuildChains(const PathRecord& path) {
+void TessellatorCore::BuildChains(const PathRecord& path) {
   const uint32_t first = path.first, last = path.last;
   auto y = [this](uint32_t i) { return vertices_[i].y; };
   // Runs downwards in path order.
@@ -140,7 +147,7 @@ void Tessellator::BuildChains(const PathRecord& path) {
   }
 }
 
-void Tessellator::AddChain(uint32_t a, uint32_t n, int dir, uint32_t left, uint32_t right) {
+void TessellatorCore::AddChain(uint32_t a, uint32_t n, int dir, uint32_t left, uint32_t right) {
   if (Failed()) return;
   const uint64_t firstSeg = segments_.Size();
   for (uint32_t k = 0; k < n; ++k) {
@@ -162,7 +169,7 @@ void Tessellator::AddChain(uint32_t a, uint32_t n, int dir, uint32_t left, uint3
                  int16_t(dir), 0, uint16_t(left), uint16_t(right), 0, 0, -1, 0, kNone, kNone};
 }
 
-unsigned Tessellator::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) {
+unsigned TessellatorCore::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) {
   moving_.Clear();
   unsigned result = n > 0 ? kBeamNewChains : 0;
   for (uint64_t i = 0; i < active_.Size(); ++i) {
@@ -256,7 +263,7 @@ unsigned Tessellator::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) 
   return result;
 }
 
-void Tessellator::RecordCrossing(Chain* A, Chain* B, float a, float b) {
+void TessellatorCore::RecordCrossing(Chain* A, Chain* B, float a, float b) {
   const float l = (B->xBottom - B->xTop) - (A->xBottom - A->xTop);
   float m = l != 0.0f ? a + (A->xTop - B->xTop) * (b - a) / l : a;
   if (!(m > a)) m = a;  // also catches a NaN from a vanishing l
@@ -264,7 +271,7 @@ void Tessellator::RecordCrossing(Chain* A, Chain* B, float a, float b) {
   if (!intersections_.PushBack(Intersection{uint32_t(A->snapPos), uint32_t(B->snapPos), m})) Fail(Status_OutOfMemory);
 }
 
-void Tessellator::SnapshotActive() {
+void TessellatorCore::SnapshotActive() {
   working_.Clear();
   positionMap_.Clear();
   if (!working_.Resize(active_.Size()) || !positionMap_.Resize(active_.Size())) {
@@ -278,7 +285,7 @@ void Tessellator::SnapshotActive() {
   }
 }
 
-void Tessellator::ApplyIntersections(uint64_t from, uint64_t to, float below) {
+void TessellatorCore::ApplyIntersections(uint64_t from, uint64_t to, float below) {
   if (from >= to) return;
   const float y = below;
   uint64_t lo = UINT64_MAX, hi = 0;
@@ -313,7 +320,7 @@ void Tessellator::ApplyIntersections(uint64_t from, uint64_t to, float below) {
   for (uint64_t i = lo; i <= hi; ++i) positionMap_[uint32_t(working_[i]->snapPos)] = uint32_t(i);
 }
 
-void Tessellator::SweepIntersections(float a, float b, unsigned c) {
+void TessellatorCore::SweepIntersections(float a, float b, unsigned c) {
   const uint64_t n = intersections_.Size();
   uint64_t i = 0;
   while (i < n && intersections_[i].y == a) ++i;
@@ -341,7 +348,7 @@ void Tessellator::SweepIntersections(float a, float b, unsigned c) {
   if (b > d || !topEmitted) EmitEvent(active_, d);
 }
 
-void Tessellator::ComputeStyles(ChainList& list) {
+void TessellatorCore::ComputeStyles(ChainList& list) {
   for (uint32_t i = 0; i < countedCount_; ++i) {
     styleCounters_[countedStyles_[i]] = 0;
     countedPlace_[countedStyles_[i]] = 0;

@@ -18,7 +18,7 @@ constexpr uint16_t kUndecided = 0xFFFF;
 constexpr uint64_t kFirstMeshLists = 16;
 }  // namespace
 
-uint32_t Tessellator::NewMesh(uint32_t style1, uint32_t style2, uint32_t flags1, uint32_t flags2) {
+uint32_t TessellatorCore::NewMesh(uint32_t style1, uint32_t style2, uint32_t flags1, uint32_t flags2) {
   const uint64_t index = meshes_.Size();
   // Mesh numbers travel in 16 bits, 0xFFFF meaning none.
   if (index >= kMaxMeshes) return kNone;
@@ -36,7 +36,7 @@ uint32_t Tessellator::NewMesh(uint32_t style1, uint32_t style2, uint32_t flags1,
   return uint32_t(index);
 }
 
-bool Tessellator::BuildStyleMatrix() {
+bool TessellatorCore::BuildStyleMatrix() {
   // The matrix is indexed by rank among the styles the paths use, not by style number, so that
   // a few large style numbers do not square into a large matrix.
   if (!styleRank_.Resize(uint64_t(largestStyle_) + 1)) {
@@ -66,11 +66,11 @@ bool Tessellator::BuildStyleMatrix() {
   return true;
 }
 
-uint16_t& Tessellator::MatrixEntry(uint32_t a, uint32_t b) {
+uint16_t& TessellatorCore::MatrixEntry(uint32_t a, uint32_t b) {
   return styleMatrix_[uint64_t(styleRank_[a]) * matrixDim_ + styleRank_[b]];
 }
 
-uint32_t Tessellator::MeshForStyle(uint32_t a) {
+uint32_t TessellatorCore::MeshForStyle(uint32_t a) {
   if (!hasComplex_ || matrixDim_ == 0 || a >= styleRank_.Size() || styleRank_[a] == 0) return 0;
   uint16_t& entry = MatrixEntry(a, a);
   if (entry == kUndecided) {
@@ -88,7 +88,7 @@ uint32_t Tessellator::MeshForStyle(uint32_t a) {
   return MatrixEntry(a, a);
 }
 
-uint32_t Tessellator::MeshForStylePair(uint32_t a, uint32_t b) {
+uint32_t TessellatorCore::MeshForStylePair(uint32_t a, uint32_t b) {
   if (!hasComplex_ || matrixDim_ == 0) return 0;
   if (MatrixEntry(a, b) == kUndecided) {
     if (!IsComplex(a) && !IsComplex(b)) {
@@ -120,7 +120,7 @@ uint32_t Tessellator::MeshForStylePair(uint32_t a, uint32_t b) {
   return MatrixEntry(a, b);
 }
 
-bool Tessellator::AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint32_t c) {
+bool TessellatorCore::AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint32_t c) {
   if (!triangles_[mesh].PushBack(Triangle{{a, b, c}})) {
     Fail(Status_OutOfMemory);
     return false;
@@ -128,7 +128,7 @@ bool Tessellator::AppendMeshTriangle(uint32_t mesh, uint32_t a, uint32_t b, uint
   return true;
 }
 
-uint32_t Tessellator::VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, uint16_t flags) {
+uint32_t TessellatorCore::VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, uint16_t flags) {
   TessVertex* vertex = &outVertices_[v];
   if (vertex->Idx == TessVertex::kNoIndex) {
     // The first use claims the vertex itself; until the numbering, Idx links it to its copies.
@@ -153,7 +153,7 @@ uint32_t Tessellator::VertexForMesh(uint32_t mesh, uint32_t v, uint32_t style, u
   return added;
 }
 
-uint32_t Tessellator::VertexForMeshStyles(uint32_t mesh, uint32_t v, uint32_t style1, uint32_t style2, uint16_t flags,
+uint32_t TessellatorCore::VertexForMeshStyles(uint32_t mesh, uint32_t v, uint32_t style1, uint32_t style2, uint16_t flags,
                                           bool compareFlags) {
   TessVertex* vertex = &outVertices_[v];
   if (vertex->Idx == TessVertex::kNoIndex) {
@@ -179,7 +179,7 @@ uint32_t Tessellator::VertexForMeshStyles(uint32_t mesh, uint32_t v, uint32_t st
   return added;
 }
 
-void Tessellator::AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3) {
+void TessellatorCore::AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3) {
   if (aaTriangles_) {
     // The triangle keeps its nodes until the fringe is resolved; an inner copy that crossed the
     // far side of the triangle is pulled back first.
@@ -203,7 +203,7 @@ void Tessellator::AddTriangle(uint32_t n1, uint32_t n2, uint32_t n3) {
   AppendMeshTriangle(curMesh_, v[0], v[1], v[2]);
 }
 
-void Tessellator::PullBackInner(uint32_t outer, uint32_t inner, uint32_t b, uint32_t c) {
+void TessellatorCore::PullBackInner(uint32_t outer, uint32_t inner, uint32_t b, uint32_t c) {
   const TessVertex A = outVertices_[outer], B = outVertices_[b], C = outVertices_[c];
   TessVertex& I = outVertices_[inner];
   const float d = std::fabs(A.y - I.y) + std::fabs(A.x - I.x) + std::fabs(B.x - C.x) + std::fabs(B.y - C.y);
@@ -221,7 +221,7 @@ void Tessellator::PullBackInner(uint32_t outer, uint32_t inner, uint32_t b, uint
   I.y = A.y;
 }
 
-void Tessellator::TriangulatePiece(uint32_t piece) {
+void TessellatorCore::TriangulatePiece(uint32_t piece) {
   const Piece p = pieces_[piece];
   if (p.first == kNone || p.style == 0) return;
   curStyle_ = p.style;
@@ -273,14 +273,14 @@ float RunTreeMax(float left, float right) { return right > left ? right : left; 
 
 }  // namespace
 
-float Tessellator::RunConvexity(uint32_t slot, float sigma) const {
+float TessellatorCore::RunConvexity(uint32_t slot, float sigma) const {
   const TessVertex& prev = outVertices_[NodeVertex(run_[runPrev_[slot]])];
   const TessVertex& at = outVertices_[NodeVertex(run_[slot])];
   const TessVertex& next = outVertices_[NodeVertex(run_[runNext_[slot]])];
   return -sigma * PointLineDistance(next.x, next.y, prev.x, prev.y, at.x, at.y);
 }
 
-float Tessellator::RunFlatness() const {
+float TessellatorCore::RunFlatness() const {
   float x1 = 1e30f, y1 = 1e30f, x2 = -1e30f, y2 = -1e30f;
   const uint64_t last = run_.Size() - 1;
   for (uint64_t k = 0;; k = runNext_[k]) {
@@ -294,13 +294,13 @@ float Tessellator::RunFlatness() const {
   return (x2 - x1 + y2 - y1) * 1e-5f;
 }
 
-void Tessellator::SetRunTreeLeaf(uint32_t slot, float value) {
+void TessellatorCore::SetRunTreeLeaf(uint32_t slot, float value) {
   uint64_t j = runTreeBase_ + slot;
   runTree_[j] = value;
   for (j /= 2; j >= 1; j /= 2) runTree_[j] = RunTreeMax(runTree_[2 * j], runTree_[2 * j + 1]);
 }
 
-bool Tessellator::MostConvexSlot(float sigma, uint32_t* slot, float* convexity) {
+bool TessellatorCore::MostConvexSlot(float sigma, uint32_t* slot, float* convexity) {
   const uint64_t n = run_.Size();
   if (runTreeBase_ == 0) {
     uint64_t base = 1;
@@ -323,7 +323,7 @@ bool Tessellator::MostConvexSlot(float sigma, uint32_t* slot, float* convexity) 
   return true;
 }
 
-void Tessellator::TriangulateRun() {
+void TessellatorCore::TriangulateRun() {
   const uint64_t n = run_.Size();
   if (n < 3) return;
   auto point = [this](uint64_t k) -> const TessVertex& { return outVertices_[NodeVertex(run_[k])]; };

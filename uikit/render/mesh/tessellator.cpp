@@ -15,11 +15,11 @@ constexpr uint64_t kTessFirstComplexWords = 8;
 constexpr uint64_t kTessFirstTriangleLists = 16;
 }  // namespace
 
-Tessellator::Tessellator(LinearArena* workArena, LinearArena* resultArena) : work_(workArena), result_(resultArena) {
+TessellatorCore::TessellatorCore(LinearArena* workArena, LinearArena* resultArena) : work_(workArena), result_(resultArena) {
   ResetArrays(true);
 }
 
-void Tessellator::ResetArrays(bool resultToo) {
+void TessellatorCore::ResetArrays(bool resultToo) {
   vertices_.Reset();
   paths_.Reset();
   segments_.Reset();
@@ -91,7 +91,7 @@ void Tessellator::ResetArrays(bool resultToo) {
   styleRank_.SetArena(result_);
 }
 
-void Tessellator::Clear() {
+void TessellatorCore::Clear() {
   ResetArrays(true);
   bounds_ = RectF{1e30f, 1e30f, -1e30f, -1e30f};
   lastX_ = -1e30f;
@@ -109,15 +109,15 @@ void Tessellator::Clear() {
   }
 }
 
-void Tessellator::Fail(Status status) {
+void TessellatorCore::Fail(Status status) {
   if (!Failed()) status_ = status;
 }
 
-float Tessellator::GetLastX() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().x; }
+float TessellatorCore::GetLastX() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().x; }
 
-float Tessellator::GetLastY() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().y; }
+float TessellatorCore::GetLastY() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().y; }
 
-void Tessellator::AddVertex(float x, float y) {
+void TessellatorCore::AddVertex(float x, float y) {
   // NaN and infinities would poison the sorts and the sweep's interpolation.
   if (!std::isfinite(x) || !std::isfinite(y)) return;
   if (vertices_.Size() >= kMaxOutputVertices) {
@@ -127,7 +127,7 @@ void Tessellator::AddVertex(float x, float y) {
   if (!vertices_.PushBack(Point{x, y})) Fail(Status_OutOfMemory);
 }
 
-void Tessellator::ClosePath() {
+void TessellatorCore::ClosePath() {
   const uint64_t n = vertices_.Size() - pathStart_;
   if (vertices_.Size() < pathStart_ || n < 3) return;
   const Point first = vertices_[pathStart_];
@@ -135,9 +135,9 @@ void Tessellator::ClosePath() {
   if (first.x != last.x || first.y != last.y) AddVertex(first.x, first.y);
 }
 
-void Tessellator::DropCurrentPath() { vertices_.Shrink(pathStart_); }
+void TessellatorCore::DropCurrentPath() { vertices_.Shrink(pathStart_); }
 
-bool Tessellator::RegisterStyle(uint32_t style, bool complex) {
+bool TessellatorCore::RegisterStyle(uint32_t style, bool complex) {
   if (style == 0) return true;
   const uint64_t word = style / 32;
   if (word >= complexSet_.Size() && !complexSet_.Grow(word + 1, kTessFirstComplexWords)) {
@@ -152,7 +152,7 @@ bool Tessellator::RegisterStyle(uint32_t style, bool complex) {
   return true;
 }
 
-void Tessellator::FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool leftComplex, bool rightComplex) {
+void TessellatorCore::FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool leftComplex, bool rightComplex) {
   const uint64_t count = vertices_.Size();
   if (count < pathStart_) pathStart_ = uint32_t(count);
   if (count - pathStart_ < 2 || leftStyle == rightStyle) {
@@ -185,7 +185,7 @@ void Tessellator::FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool lef
   pathStart_ = uint32_t(count);
 }
 
-void Tessellator::GetPath(uint64_t i, uint32_t* first, uint32_t* last, uint32_t* leftStyle, uint32_t* rightStyle) const {
+void TessellatorCore::GetPath(uint64_t i, uint32_t* first, uint32_t* last, uint32_t* leftStyle, uint32_t* rightStyle) const {
   const PathRecord& p = paths_[i];
   *first = p.first;
   *last = p.last;
@@ -193,12 +193,12 @@ void Tessellator::GetPath(uint64_t i, uint32_t* first, uint32_t* last, uint32_t*
   *rightStyle = p.right;
 }
 
-bool Tessellator::IsComplex(uint32_t style) const {
+bool TessellatorCore::IsComplex(uint32_t style) const {
   const uint64_t word = style / 32;
   return word < complexSet_.Size() && (complexSet_[word] >> (style % 32) & 1) != 0;
 }
 
-void Tessellator::SetFillRule(unsigned rule) {
+void TessellatorCore::SetFillRule(unsigned rule) {
   if (rule == FillRule_Strokes) {
     fillRule_ = FillRule_NonZero;
     strokes_ = true;
@@ -208,22 +208,22 @@ void Tessellator::SetFillRule(unsigned rule) {
   }
 }
 
-void Tessellator::SetEpsilon(float epsilon) {
+void TessellatorCore::SetEpsilon(float epsilon) {
   epsilon_ = epsilon;
   snap_ = epsilon > 0.0f;
 }
 
-void Tessellator::SetToleranceParams(const MeshTolerances& params) {
+void TessellatorCore::SetToleranceParams(const MeshTolerances& params) {
   SetEpsilon(params.Epsilon);
   intersectionEpsilon_ = params.IntersectionEpsilon;
 }
 
-void Tessellator::SetEdgeAAWidth(float width) {
+void TessellatorCore::SetEdgeAAWidth(float width) {
   edgeAAWidth_ = width;
   edgeAA_ = width > 0.0f;
 }
 
-float Tessellator::PointLineDistance(float x1, float y1, float x2, float y2, float px, float py) {
+float TessellatorCore::PointLineDistance(float x1, float y1, float x2, float y2, float px, float py) {
   const float dx = x2 - x1, dy = y2 - y1;
   const float length = std::sqrt(dx * dx + dy * dy);
   if (length != 0.0f) return ((px - x2) * dy - (py - y2) * dx) / length;
@@ -231,7 +231,7 @@ float Tessellator::PointLineDistance(float x1, float y1, float x2, float y2, flo
   return std::sqrt(ex * ex + ey * ey);
 }
 
-uint32_t Tessellator::NewOutputVertex(float x, float y, uint16_t style1, uint16_t style2, uint16_t flags, uint16_t mesh) {
+uint32_t TessellatorCore::NewOutputVertex(float x, float y, uint16_t style1, uint16_t style2, uint16_t flags, uint16_t mesh) {
   const uint64_t index = outVertices_.Size();
   if (index >= kMaxOutputVertices) {
     Fail(Status_TooLarge);
@@ -247,19 +247,19 @@ uint32_t Tessellator::NewOutputVertex(float x, float y, uint16_t style1, uint16_
   return uint32_t(index);
 }
 
-void Tessellator::IncludeInBounds(float x, float y) {
+void TessellatorCore::IncludeInBounds(float x, float y) {
   if (x < bounds_.x1) bounds_.x1 = x;
   if (y < bounds_.y1) bounds_.y1 = y;
   if (x > bounds_.x2) bounds_.x2 = x;
   if (y > bounds_.y2) bounds_.y2 = y;
 }
 
-void Tessellator::RecomputeBounds() {
+void TessellatorCore::RecomputeBounds() {
   bounds_ = RectF{1e30f, 1e30f, -1e30f, -1e30f};
   for (uint64_t i = 0; i < outVertices_.Size(); ++i) IncludeInBounds(outVertices_[i].x, outVertices_[i].y);
 }
 
-bool Tessellator::Tessellate() {
+bool TessellatorCore::Tessellate() {
   if (Failed()) {
     // The input itself was cut short (memory, or more vertices than can be referenced).
     ResetArrays(true);
@@ -308,7 +308,7 @@ bool Tessellator::Tessellate() {
   return true;
 }
 
-void Tessellator::MarkUsedVertices() {
+void TessellatorCore::MarkUsedVertices() {
   // A vertex no triangle uses stays out of every mesh, so that meshes carry only what they
   // draw; Idx is the mark until the numbering overwrites it.
   for (uint64_t i = 0; i < outVertices_.Size(); ++i) outVertices_[i].Idx = 0;
@@ -331,7 +331,7 @@ void Tessellator::MarkUsedVertices() {
   }
 }
 
-void Tessellator::NumberVertices() {
+void TessellatorCore::NumberVertices() {
   for (uint64_t m = 0; m < meshes_.Size(); ++m) meshes_[m].VertexCount = 0;
   for (uint64_t i = 0; i < outVertices_.Size(); ++i) {
     TessVertex& v = outVertices_[i];
@@ -344,7 +344,7 @@ void Tessellator::NumberVertices() {
   }
 }
 
-void Tessellator::SplitLargeMeshes() {
+void TessellatorCore::SplitLargeMeshes() {
   bool any = false;
   for (uint64_t m = 0; m < meshes_.Size(); ++m) any = any || meshes_[m].VertexCount > kMaxMeshVertices;
   if (!any) return;
@@ -366,7 +366,7 @@ void Tessellator::SplitLargeMeshes() {
   NumberVertices();
 }
 
-bool Tessellator::SplitMesh(uint32_t mesh, ArenaBuffer<uint32_t>* owner, ArenaBuffer<uint32_t>* copy) {
+bool TessellatorCore::SplitMesh(uint32_t mesh, ArenaBuffer<uint32_t>* owner, ArenaBuffer<uint32_t>* copy) {
   // The triangles are dealt out in order: each part takes triangles while its vertices stay
   // within 16-bit reach; a vertex used by several parts is copied into each.
   TriangleList* list = &triangles_[mesh];
@@ -418,15 +418,15 @@ bool Tessellator::SplitMesh(uint32_t mesh, ArenaBuffer<uint32_t>* owner, ArenaBu
   return true;
 }
 
-unsigned Tessellator::GetMeshVertexCount(unsigned meshIdx) const {
+unsigned TessellatorCore::GetMeshVertexCount(unsigned meshIdx) const {
   return meshIdx < meshes_.Size() ? meshes_[meshIdx].VertexCount : 0;
 }
 
-unsigned Tessellator::GetMeshTriCount(unsigned meshIdx) const {
+unsigned TessellatorCore::GetMeshTriCount(unsigned meshIdx) const {
   return meshIdx < triangles_.Size() ? unsigned(triangles_[meshIdx].Size()) : 0;
 }
 
-void Tessellator::GetMesh(unsigned meshIdx, TessMesh* mesh) const {
+void TessellatorCore::GetMesh(unsigned meshIdx, TessMesh* mesh) const {
   if (meshIdx >= meshes_.Size()) {
     *mesh = TessMesh{meshIdx, 0, 0, 0, 0, 0, 0};
     return;
@@ -435,7 +435,7 @@ void Tessellator::GetMesh(unsigned meshIdx, TessMesh* mesh) const {
   mesh->StartVertex = 0;
 }
 
-unsigned Tessellator::GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned num) const {
+unsigned TessellatorCore::GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned num) const {
   unsigned copied = 0;
   const uint64_t count = outVertices_.Size();
   while (copied < num && mesh->StartVertex < count) {
@@ -445,12 +445,12 @@ unsigned Tessellator::GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned
   return copied;
 }
 
-void Tessellator::GetTriangle(unsigned meshIdx, unsigned t, uint32_t out[3]) const {
+void TessellatorCore::GetTriangle(unsigned meshIdx, unsigned t, uint32_t out[3]) const {
   const Triangle& tri = triangles_[meshIdx][t];
   for (int k = 0; k < 3; ++k) out[k] = tri.v[k];
 }
 
-void Tessellator::GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned start, unsigned num) const {
+void TessellatorCore::GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned start, unsigned num) const {
   if (meshIdx >= triangles_.Size()) return;
   const TriangleList& list = triangles_[meshIdx];
   for (uint64_t t = start; t < uint64_t(start) + num && t < list.Size(); ++t) {
@@ -458,7 +458,7 @@ void Tessellator::GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned 
   }
 }
 
-void Tessellator::Transform(const Matrix2x4& m) {
+void TessellatorCore::Transform(const Matrix2x4& m) {
   for (uint64_t i = 0; i < outVertices_.Size(); ++i) {
     TessVertex& v = outVertices_[i];
     const float x = v.x, y = v.y;
@@ -472,7 +472,7 @@ void Tessellator::Transform(const Matrix2x4& m) {
 
 namespace Calyxa::Render {
 
-void Tessellator::StretchTo(Matrix2x4* inverse, float x1, float y1, float x2, float y2) {
+void TessellatorCore::StretchTo(Matrix2x4* inverse, float x1, float y1, float x2, float y2) {
   inverse->SetIdentity();
   if (!(bounds_.x1 < bounds_.x2) || !(bounds_.y1 < bounds_.y2)) RecomputeBounds();
   if (!(bounds_.x1 < bounds_.x2) || !(bounds_.y1 < bounds_.y2)) return;

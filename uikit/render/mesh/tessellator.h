@@ -33,7 +33,11 @@ namespace Calyxa::Render {
 
 struct MeshTolerances;
 
-class Tessellator : public TessBase {
+// The tessellator's state and stages, as a plain class: the sanitizer build checks a polymorphic
+// object's dynamic type at every member access, which in the sweep's inner loops cost more than
+// the sweep itself. Tessellator below puts the TessBase face on it, so a call from outside is
+// still checked once.
+class TessellatorCore {
  public:
   enum FillRule : unsigned { FillRule_NonZero = 0, FillRule_EvenOdd = 1, FillRule_Strokes = 2 };
   enum Status : unsigned {
@@ -58,31 +62,31 @@ class Tessellator : public TessBase {
   // Distinct styles of a shape with complex styles: the style matrix holds their square.
   static constexpr uint32_t kMaxMatrixStyles = 2048;
 
-  Tessellator(LinearArena* workArena, LinearArena* resultArena);
-  Tessellator(const Tessellator&) = delete;
-  Tessellator& operator=(const Tessellator&) = delete;
+  TessellatorCore(LinearArena* workArena, LinearArena* resultArena);
+  TessellatorCore(const TessellatorCore&) = delete;
+  TessellatorCore& operator=(const TessellatorCore&) = delete;
 
   LinearArena* GetWorkArena() const { return work_; }
   LinearArena* GetResultArena() const { return result_; }
 
-  // TessBase.
-  void Clear() override;
-  float GetLastX() const override;
-  float GetLastY() const override;
+  // The TessBase calls.
+  void Clear();
+  float GetLastX() const;
+  float GetLastY() const;
   // A vertex with a coordinate that is not finite is dropped.
-  void AddVertex(float x, float y) override;
-  void ClosePath() override;
+  void AddVertex(float x, float y);
+  void ClosePath();
   // A style above kMaxStyle drops the path.
-  void FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool leftComplex, bool rightComplex) override;
-  void Transform(const Matrix2x4& m) override;
-  void StretchTo(Matrix2x4* inverse, float x1, float y1, float x2, float y2) override;
-  unsigned GetVertexCount() const override { return unsigned(outVertices_.Size()); }
-  unsigned GetMeshCount() const override { return unsigned(meshes_.Size()); }
-  unsigned GetMeshVertexCount(unsigned meshIdx) const override;
-  unsigned GetMeshTriCount(unsigned meshIdx) const override;
-  void GetMesh(unsigned meshIdx, TessMesh* mesh) const override;
-  unsigned GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned num) const override;
-  void GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned start, unsigned num) const override;
+  void FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool leftComplex, bool rightComplex);
+  void Transform(const Matrix2x4& m);
+  void StretchTo(Matrix2x4* inverse, float x1, float y1, float x2, float y2);
+  unsigned GetVertexCount() const { return unsigned(outVertices_.Size()); }
+  unsigned GetMeshCount() const { return unsigned(meshes_.Size()); }
+  unsigned GetMeshVertexCount(unsigned meshIdx) const;
+  unsigned GetMeshTriCount(unsigned meshIdx) const;
+  void GetMesh(unsigned meshIdx, TessMesh* mesh) const;
+  unsigned GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned num) const;
+  void GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned start, unsigned num) const;
 
   // 0 non-zero, 1 even-odd; 2 strokes: non-zero with the strokes flag, every filled side
   // becoming style 1.
@@ -384,6 +388,35 @@ class Tessellator : public TessBase {
 
   // Stroke fringe work (working arena): the pieces' directed outline edges.
   ArrayPaged<Pair, 16, 16> boundary_;
+};
+
+class Tessellator final : public TessBase, public TessellatorCore {
+ public:
+  Tessellator(LinearArena* workArena, LinearArena* resultArena) : TessellatorCore(workArena, resultArena) {}
+
+  void Clear() override { TessellatorCore::Clear(); }
+  float GetLastX() const override { return TessellatorCore::GetLastX(); }
+  float GetLastY() const override { return TessellatorCore::GetLastY(); }
+  void AddVertex(float x, float y) override { TessellatorCore::AddVertex(x, y); }
+  void ClosePath() override { TessellatorCore::ClosePath(); }
+  void FinalizePath(uint32_t leftStyle, uint32_t rightStyle, bool leftComplex, bool rightComplex) override {
+    TessellatorCore::FinalizePath(leftStyle, rightStyle, leftComplex, rightComplex);
+  }
+  void Transform(const Matrix2x4& m) override { TessellatorCore::Transform(m); }
+  void StretchTo(Matrix2x4* inverse, float x1, float y1, float x2, float y2) override {
+    TessellatorCore::StretchTo(inverse, x1, y1, x2, y2);
+  }
+  unsigned GetVertexCount() const override { return TessellatorCore::GetVertexCount(); }
+  unsigned GetMeshCount() const override { return TessellatorCore::GetMeshCount(); }
+  unsigned GetMeshVertexCount(unsigned meshIdx) const override { return TessellatorCore::GetMeshVertexCount(meshIdx); }
+  unsigned GetMeshTriCount(unsigned meshIdx) const override { return TessellatorCore::GetMeshTriCount(meshIdx); }
+  void GetMesh(unsigned meshIdx, TessMesh* mesh) const override { TessellatorCore::GetMesh(meshIdx, mesh); }
+  unsigned GetVertices(TessMesh* mesh, TessVertex* vertices, unsigned num) const override {
+    return TessellatorCore::GetVertices(mesh, vertices, num);
+  }
+  void GetTrianglesI16(unsigned meshIdx, uint16_t* indices, unsigned start, unsigned num) const override {
+    TessellatorCore::GetTrianglesI16(meshIdx, indices, start, num);
+  }
 };
 
 }  // namespace Calyxa::Render
