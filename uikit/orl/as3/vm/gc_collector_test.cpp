@@ -40,6 +40,7 @@ class Node : public GcObject {
   void (*onDeath)(Node*) = nullptr;
 
  protected:
+  using GcObject::ClearHasFinalizer;
   using GcObject::SetHasFinalizer;
 
  private:
@@ -53,6 +54,7 @@ class FinalizableNode : public Node {
   FinalizableNode(GcCollector* collector, int id, std::vector<int>* deaths) : Node(collector, id, deaths) {
     SetHasFinalizer();
   }
+  using Node::ClearHasFinalizer;
   ~FinalizableNode() override {
     if (finalizedAtDeath) *finalizedAtDeath = finalized;
   }
@@ -240,6 +242,32 @@ TEST_F(GcCollectorTest, AFinalizableCycleIsFinalizedOnceThenFreed) {
   FullCollect();
   EXPECT_TRUE(Dead(3) && Dead(4));
   EXPECT_EQ(finalizedAtDeath, 1);
+}
+
+TEST_F(GcCollectorTest, AFinalizerDroppedBeforehandKeepsNothingForAnotherPass) {
+  // The same cycle twice: with its finalizer, the first pass keeps the cycle and a second frees
+  // it; with the finalizer dropped, the pass that finds the cycle frees it, and no finalizer runs.
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "kept");
+    deaths.clear();
+    auto* a = new FinalizableNode(collector, 1, &deaths);
+    Node* b = NewNode(2);
+    Node* c = NewNode(3);
+    a->Link(b);
+    b->Link(c);
+    c->Link(a);
+    int finalizedAtDeath = -1;
+    a->finalizedAtDeath = &finalizedAtDeath;
+    if (dropped) a->ClearHasFinalizer();
+    a->Release();
+    b->Release();
+    c->Release();
+    GcCollectStats stats;
+    ASSERT_TRUE(collector->Collect(2, false, &stats));
+    EXPECT_TRUE(Dead(1) && Dead(2) && Dead(3));
+    EXPECT_EQ(finalizedAtDeath, dropped ? 0 : 1);
+    EXPECT_EQ(stats.objectsScanned, dropped ? 3u : 6u);
+  }
 }
 
 TEST_F(GcCollectorTest, WithoutACollectionACountAtZeroFreesAtOnce) {

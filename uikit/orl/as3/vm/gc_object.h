@@ -88,6 +88,9 @@ class GcObject : public HeapObject {
 
  protected:
   void SetHasFinalizer() { state_ |= State_HasFinalizer; }
+  // For an object whose finalizer's work is already done: a collection then frees it, and what it
+  // reaches, in the pass that finds it garbage, instead of keeping all of that for one more pass.
+  void ClearHasFinalizer() { state_ &= ~State_HasFinalizer; }
   void SetFreeLate() { state_ |= State_FreeLate; }
 
  private:

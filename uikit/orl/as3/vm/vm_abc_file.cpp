@@ -87,6 +87,8 @@ void VMAbcFile::Finalize() { Unload(); }
 void VMAbcFile::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
+  // The finalizer only unloads: an unloaded file is freed with the first pass that finds it garbage.
+  ClearHasFinalizer();
   vm_->UnregisterClassNames(*this);
   for (size_t i = registeredNames_.GetSize(); i-- > 0;) registeredNames_[i]->Release();
   registeredNames_.Clear();
