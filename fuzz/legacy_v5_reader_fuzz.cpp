@@ -1,51 +1,11 @@
-// libFuzzer target: the version-5 native reader over arbitrary bytes, binary or ASCII. The input
-// is opened as a file with the open-time reads, the read options are collected and it is read
-// into a scene with the strict scene-graph check, and again relaxed when that check refused a
-// loop.
+// libFuzzer target: the version-5 native reader over arbitrary bytes, binary or ASCII.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_input_file.h"
-#include "fuzz/fuzz_scene_context.h"
-#include "sdk/foundation/znx_status.h"
+#include "fuzz/native_reader_fuzz.h"
 #include "sdk/io/native/znx_legacy_v5_reader.h"
-#include "sdk/io/znx_builtin_plugin_options.h"
-#include "sdk/io/znx_format_reader.h"
-#include "sdk/io/znx_io_settings.h"
-#include "sdk/io/znx_io_settings_defaults.h"
-#include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInputFile input(data, size);
-  if (!input.IsOpen()) return 0;
-  static ZnxIOSettings* settings = nullptr;
-  FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
-    settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot");
-    ZnxFillIOSettingsDefaults(settings, true);
-    FillNativeFormatReaderIOSettings(settings, nullptr);
-    // A character alone builds 241 link properties into its class's template: built again for
-    // every input that read one, it cost more than the rest of the read.
-    made.KeepClassTemplates();
-  });
-  for (bool relaxed : {false, true}) {
-    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Znx|RelaxedZnxCheck", relaxed);
-    ZnxStatus status;
-    ZnxLegacyV5Reader reader(context.Manager(), nullptr, 0, &status);
-    reader.SetIOSettings(settings);
-    if (!reader.FileOpen(input.Path(), ZnxFormatReader::eReadGlobalSettings | ZnxFormatReader::eReadStatistics)) {
-      break;
-    }
-    // Taken only now: opening does not touch the scene, and most mutated inputs stop there, so
-    // they need not pay for clearing it.
-    ZnxScene* scene = context.FreshScene();
-    reader.GetReadOptions(true);
-    const bool read = reader.Read(scene);
-    reader.FileClose();
-    // The relaxed read differs from the strict one only where the strict one found a loop in
-    // the hierarchy; elsewhere it would run the same code again and double each input's cost.
-    if (relaxed || read || status.GetCode() != ZnxStatus::MalformedScene) break;
-  }
-  context.Finish();
-  return 0;
+  return FuzzNativeReader<ZnxLegacyV5Reader>(data, size);
 }

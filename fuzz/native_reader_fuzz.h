@@ -1,5 +1,5 @@
 #pragma once
-// The body both native-reader fuzz targets run: opens the input as a file with the open-time
+// The body every native-reader fuzz target runs (6.x, 7.x, version 5): opens the input as a file with the open-time
 // reads, collects the read options and reads it into a scene with the strict scene-graph check,
 // and again relaxed when that check refused a loop.
 
@@ -21,8 +21,8 @@ int FuzzNativeReader(const uint8_t* data, size_t size) {
   if (!input.IsOpen()) return 0;
   static ZnxIOSettings* settings = nullptr;
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) {
-    // Rebuilding the class templates of what an input made (textures, meshes, nodes) cost
-    // more than reading most inputs.
+    // Rebuilding the class templates of what an input made (textures, meshes, nodes; a
+    // character alone builds 241 link properties) cost more than reading most inputs.
     made.KeepClassTemplates();
     settings = ZnxIOSettings::Create(made.Manager(), "IOSRoot");
     ZnxFillIOSettingsDefaults(settings, true);
