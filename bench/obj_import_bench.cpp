@@ -23,17 +23,21 @@ std::string WriteMaterialSwitches(int64_t materials) {
                            std::to_string(getpid()) + "_" + std::to_string(materials);
   FILE* library = std::fopen((stem + ".mtl").c_str(), "w");
   FILE* model = std::fopen((stem + ".obj").c_str(), "w");
-  if (library) {
-    for (int64_t m = 0; m < materials; ++m) std::fprintf(library, "newmtl m%lld\nKd 0.5 0.5 0.5\n", (long long)m);
-    std::fclose(library);
+  if (!library || !model) {
+    if (library) std::fclose(library);
+    if (model) std::fclose(model);
+    unlink((stem + ".mtl").c_str());
+    unlink((stem + ".obj").c_str());
+    return "";
   }
-  if (!model) return "";
+  for (int64_t m = 0; m < materials; ++m) std::fprintf(library, "newmtl m%lld\nKd 0.5 0.5 0.5\n", (long long)m);
+  std::fclose(library);
   std::fprintf(model, "mtllib %s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n", stem.substr(stem.rfind('/') + 1).c_str());
   for (int round = 0; round < 5; ++round) {
     for (int64_t m = 0; m < materials; ++m) std::fprintf(model, "usemtl m%lld\nf 1 2 3\n", (long long)m);
   }
   std::fclose(model);
-  return library ? stem + ".obj" : "";
+  return stem + ".obj";
 }
 
 void BM_ObjSwitchingMaterials(benchmark::State& state) {
