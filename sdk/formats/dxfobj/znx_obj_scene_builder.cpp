@@ -66,20 +66,29 @@ class ZnxObjLookIndices {
     int32_t texture = 0;
   };
 
-  // False when the material could not be added, so the next face of the look tries again.
-  bool Material(ZnxSurfaceMaterial* material, int32_t& index) {
-    const auto at = mMaterials.find(material->GetName());
-    if (at != mMaterials.end()) {
+  using Names = std::unordered_map<std::string, int32_t>;
+
+  // The index known under the name, or the one `add` gives it; false when that failed (index 0
+  // then), so the next face of the look tries again.
+  template <typename Add>
+  static bool FindOrAdd(Names& names, const char* name, int32_t& index, Add add) {
+    const auto at = names.find(name);
+    if (at != names.end()) {
       index = at->second;
       return true;
     }
-    index = mMesh->AddMaterial(material, 0, mNode);
+    index = add();
     if (index < 0) {
       index = 0;
       return false;
     }
-    mMaterials.emplace(material->GetName(), index);
+    names.emplace(name, index);
     return true;
+  }
+
+  bool Material(ZnxSurfaceMaterial* material, int32_t& index) {
+    return FindOrAdd(mMaterials, material->GetName(), index,
+                     [&] { return mMesh->AddMaterial(material, 0, mNode); });
   }
 
   bool Texture(ZnxTexture* texture, int32_t& index) {
@@ -93,18 +102,8 @@ class ZnxObjLookIndices {
         }
       }
     }
-    const auto at = mTextures.find(texture->GetName());
-    if (at != mTextures.end()) {
-      index = at->second;
-      return true;
-    }
-    index = mMesh->AddTextureToLayer(texture, 0, kObjSceneDiffuse);
-    if (index < 0) {
-      index = 0;
-      return false;
-    }
-    mTextures.emplace(texture->GetName(), index);
-    return true;
+    return FindOrAdd(mTextures, texture->GetName(), index,
+                     [&] { return mMesh->AddTextureToLayer(texture, 0, kObjSceneDiffuse); });
   }
 
   const ZnxObjGroup& mGroup;
@@ -112,8 +111,8 @@ class ZnxObjLookIndices {
   ZnxNode* mNode;
   std::vector<Known> mLooks;
   // The first index of each name, as a search from the front finds it.
-  std::unordered_map<std::string, int32_t> mMaterials;
-  std::unordered_map<std::string, int32_t> mTextures;
+  Names mMaterials;
+  Names mTextures;
   bool mTexturesIndexed = false;
 };
 
