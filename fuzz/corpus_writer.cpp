@@ -815,9 +815,8 @@ bool WriteDxfSeeds(const std::string& corpus) {
 
 namespace {
 
-// The first lines of a text up to and including the line that starts with the prefix, with the
-// number after the prefix set to frames, and then that many lines (a BVH's "Frames:" line, its
-// frame time, then the frames).
+// A BVH text with its "Frames:" count set to frames and only that many frame lines after its
+// frame time (frames no more than the text holds).
 std::string WithFirstBvhFrames(const std::string& text, int frames) {
   const size_t label = text.find("\nFrames:");
   if (label == std::string::npos) return text;
