@@ -50,8 +50,13 @@ __attribute__((no_sanitize("coverage"))) int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    for (const auto& entry : std::filesystem::directory_iterator(argv[i])) {
-      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(argv[i], error), end; !error && it != end; it.increment(error)) {
+      if (it->is_regular_file()) inputs.push_back(it->path());
+    }
+    if (error) {
+      std::fprintf(stderr, "%s: %s\n", argv[i], error.message().c_str());
+      return 2;
     }
   }
   size_t differing = 0;
