@@ -62,9 +62,16 @@ const Orl::StyleTable* Styles() {
   return table;
 }
 
+// The box font has no state an input can change (no cache, no manager): one handle serves every
+// input, and the view must give back every reference it took.
+Orl::FontHandle* BoxFont() {
+  static Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
+  return handle;
+}
+
 void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   if (size < 3) return;
-  Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
+  Orl::FontHandle* handle = BoxFont();
   auto* view = new Orl::TextView(nullptr, nullptr, nullptr);
   Orl::TextFormat format;
   format.InitByDefaultValues();
@@ -129,7 +136,6 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   view->SetHScroll(view->GetMaxHScroll());
   if (view->GetBottomVScroll() < view->GetVScroll()) std::abort();
   view->Release();
-  handle->Release();
 }
 
 }  // namespace
@@ -148,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   def->Release();
   if (first != second) std::abort();
   FormatAndQuery(data, size, input);
+  if (BoxFont()->GetRefCount() != 1) std::abort();
   return 0;
 }
