@@ -7,6 +7,7 @@
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/line_lookup.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
@@ -97,6 +98,23 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     if (view->GetExactCharBoundaries(p, &box) != (line >= 0)) std::abort();
     view->GetFirstCharInParagraph(p);
     view->GetParagraphLength(p);
+  }
+  // The layout's glyph walk and the queries' look-up must agree on each glyph's font and image,
+  // or a character's box would not be where it is drawn.
+  const Orl::LineBuffer& buffer = view->GetLineBuffer();
+  Orl::LineLookup lookup;
+  for (uint32_t l = 0; l < buffer.GetLineCount(); ++l) {
+    const Orl::Line* line = buffer.GetLine(l);
+    int64_t at = line->GetTextPosition();
+    for (Orl::GlyphIterator it(line, nullptr); !it.IsFinished(); it.Next()) {
+      const Orl::LineGlyph& g = it.GetGlyph();
+      if (g.GetCharCount() == 0) continue;
+      Orl::LineLookup::Found found;
+      if (!lookup.GlyphOfPosition(buffer, l, at, &found) || found.Glyph != &g) std::abort();
+      if ((found.FontSlot ? Orl::Line::SlotFont(*found.FontSlot) : nullptr) != it.GetFontHandle()) std::abort();
+      if ((found.ImageSlot ? Orl::Line::SlotImage(*found.ImageSlot) : nullptr) != it.GetImage()) std::abort();
+      at += g.GetCharCount();
+    }
   }
   for (int64_t l = -1; l <= int64_t(lines); ++l) {
     Orl::TextView::LineMetrics m;
