@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Calyxa;
 
@@ -40,15 +41,19 @@ std::string HtmlOf(Orl::EditTextChar* def, const std::string& html) {
   return out;
 }
 
-std::string LinesOf(Orl::TextView* view) {
-  std::string out;
+// What the lines say, in numbers: two passes laid the text out alike when these are equal.
+std::vector<double> LinesOf(Orl::TextView* view) {
   const Orl::LineBuffer& lines = view->GetLineBuffer();
+  std::vector<double> out;
+  out.reserve(5 * size_t(lines.GetLineCount()) + 2);
   for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
     const Orl::Line* l = lines.GetLine(i);
-    out += std::to_string(l->GetTextPosition()) + ',' + std::to_string(l->GetTextLength()) + ',' +
-           std::to_string(l->GetX()) + ',' + std::to_string(l->GetY()) + ',' + std::to_string(l->GetWidth()) + ';';
+    out.insert(out.end(), {double(l->GetTextPosition()), double(l->GetTextLength()), double(l->GetX()),
+                           double(l->GetY()), double(l->GetWidth())});
   }
-  return out + std::to_string(view->GetTextWidth()) + ',' + std::to_string(view->GetTextHeight());
+  out.push_back(view->GetTextWidth());
+  out.push_back(view->GetTextHeight());
+  return out;
 }
 
 // Element styles that hide or end the line of what they hold, and link styles.
@@ -144,7 +149,7 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     args.Text = u"xy z\nw";
     view->EditCommand(Orl::TextView::EditKind(data[size - k - 2] % 9), args);
     view->EnsureFormatted();
-    const std::string partial = LinesOf(view);
+    const std::vector<double> partial = LinesOf(view);
     view->SetFormatNeeded();
     view->EnsureFormatted();
     if (partial != LinesOf(view)) std::abort();
