@@ -4,6 +4,7 @@
 // font, laid out (width, alignment and wrap from the input's first bytes) and asked every
 // geometry question the script can ask.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/line_buffer.h"
@@ -68,16 +69,9 @@ const Orl::StyleTable* Styles() {
   return table;
 }
 
-// The box font has no state an input can change (no cache, no manager): one handle serves every
-// input, and the view must give back every reference it took.
-Orl::FontHandle* BoxFont() {
-  static Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
-  return handle;
-}
-
 void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   if (size < 3) return;
-  Orl::FontHandle* handle = BoxFont();
+  Orl::FontHandle* handle = Testing::MakeBoxFontHandle();
   auto* view = new Orl::TextView(nullptr, nullptr, nullptr);
   Orl::TextFormat format;
   format.InitByDefaultValues();
@@ -159,12 +153,14 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
   view->SetHScroll(view->GetMaxHScroll());
   if (view->GetBottomVScroll() < view->GetVScroll()) std::abort();
   view->Release();
+  handle->Release();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 14)) return 0;
+  Fuzz::ForgetCheckedTypes();
   auto* def = new Orl::EditTextChar;
   def->SetBuiltInDefaults();
   def->TextRect = Render::RectF{0, 0, 4000, 2000};
@@ -177,6 +173,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   def->Release();
   if (first != second) std::abort();
   FormatAndQuery(data, size, input);
-  if (BoxFont()->GetRefCount() != 1) std::abort();
   return 0;
 }
