@@ -921,7 +921,7 @@ bool WriteYzrSeeds(const std::string& corpus) {
 
 // ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them. As for BVH
 // the seeds are small (each bone and frame costs every input made from a seed): the generator's
-// skeleton with its first three frames, the test skeleton with a short motion and with 40
+// skeleton with its first three frames, the test skeleton with a short motion and with 20
 // frames, the test skeleton alone in radians, and the test skeleton with a documentation line
 // longer than the reader's first line buffer, at about the size of the generator's whole file.
 bool WriteAcclaimSeeds(const std::string& corpus) {
@@ -941,7 +941,7 @@ bool WriteAcclaimSeeds(const std::string& corpus) {
   ok = Store(folder, "arm-rad.asf", AcclaimTestText::Skeleton("  mass 1\n  length 0.45\n  angle rad\n")) && ok;
 
   std::string frames = header;
-  for (int frame = 1; frame <= 40; ++frame) {
+  for (int frame = 1; frame <= 20; ++frame) {
     char lines[240];
     std::snprintf(lines, sizeof lines, "%d\nroot %g 2 3 %g %g %g\nupper %g %g %g\nlower %g\nfinger %g\n", frame,
                   frame / 10.0, 10 * std::sin(frame / 9.0), 20 + frame / 3.0, 30 * std::cos(frame / 11.0), 15.0 + frame,
