@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_file.h"
@@ -248,12 +249,17 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
       at += static_cast<int32_t>(length);
       if (at >= have) continue;
     }
+    if (lineStart) {
+      // A line's indentation is passed over as a whole (the chunk's closing zero ends it).
+      const size_t blanks = std::strspn(chunk + at, " \t");
+      if (blanks > 0) {
+        leadingBlank = true;
+        at += static_cast<int32_t>(blanks);
+        if (at >= have) continue;
+      }
+    }
     char c = chunk[at++];
     if (lineStart) {
-      if (c == ' ' || c == '\t') {
-        leadingBlank = true;
-        continue;
-      }
       if (c == '\r') continue;
       if (c == '\n') {
         leadingBlank = false;
@@ -297,9 +303,29 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
   return top;
 }
 
-bool IsDelimiter(unsigned char c) {
-  return c == ':' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == '@' ||
-         c == '"' || c >= 128;
+// What the tokenizer does with each byte, one look-up per byte: the chains of comparisons
+// these replace ran for every byte of every block.
+enum AsciiClass : uint8_t {
+  kAsciiGap = 1,        // between tokens: blanks, line ends, ',', ':', '@', zero, bytes from 128
+  kAsciiDelimiter = 2,  // ends a word: the gaps and '"'
+  kAsciiNameStop = 4,   // ends the look for a name's ':' past a blank: ':', '"', ',', '@', line end
+  kAsciiQuoteEnd = 8,   // ends a quoted text: '"', line end
+};
+
+struct AsciiClasses {
+  uint8_t of[256] = {};
+  constexpr AsciiClasses() {
+    for (int c = 128; c < 256; ++c) of[c] = kAsciiGap | kAsciiDelimiter;
+    for (unsigned char c : {' ', '\t', '\n', '\r', ',', ':', '@', '\0'}) of[c] = kAsciiGap | kAsciiDelimiter;
+    of[static_cast<unsigned char>('"')] = kAsciiDelimiter;
+    for (unsigned char c : {':', '"', ',', '@', '\n'}) of[c] |= kAsciiNameStop;
+    for (unsigned char c : {'"', '\n'}) of[c] |= kAsciiQuoteEnd;
+  }
+};
+constexpr AsciiClasses kAsciiClasses;
+
+inline bool AsciiIs(char c, AsciiClass what) {
+  return (kAsciiClasses.of[static_cast<unsigned char>(c)] & what) != 0;
 }
 
 // Splits an ASCII block's text into fields and values.
@@ -337,15 +363,14 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
     occurrence->ascii.texts.count++;
   };
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '@' || c == '\0' ||
-        c >= 128) {
+    const char c = p[i];
+    if (AsciiIs(c, kAsciiGap)) {
       ++i;
       continue;
     }
     if (c == '"') {
       size_t close = i + 1;
-      while (close < n && p[close] != '"' && p[close] != '\n') ++close;
+      while (close < n && !AsciiIs(p[close], kAsciiQuoteEnd)) ++close;
       size_t valueStart = i + 1, valueLength = close - valueStart;
       i = close < n && p[close] == '"' ? close + 1 : close;
       if (i < n && p[i] == ':') {
@@ -357,7 +382,7 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       continue;
     }
     size_t wordStart = i;
-    while (i < n && !IsDelimiter(static_cast<unsigned char>(p[i]))) ++i;
+    while (i < n && !AsciiIs(p[i], kAsciiDelimiter)) ++i;
     size_t wordLength = i - wordStart;
     char d = i < n ? p[i] : '\n';
     if (d == ':') {
@@ -374,7 +399,7 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       ++i;
     } else if (d == ' ' || d == '\t') {
       size_t look = i;
-      while (look < n && p[look] != ':' && p[look] != '"' && p[look] != ',' && p[look] != '@' && p[look] != '\n') ++look;
+      while (look < n && !AsciiIs(p[look], kAsciiNameStop)) ++look;
       if (look < n && p[look] == ':') {
         startField(p + wordStart, look - wordStart);
         i = look + 1;

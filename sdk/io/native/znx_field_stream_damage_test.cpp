@@ -549,3 +549,61 @@ TEST(ZnxFieldStreamDamageTest, CompressedArraysStayWithinTheInflateBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields and values of the block a stream is in, as "Name=[a|b]" lines in name order.
+std::string AsciiBlockFields(ZnxFieldStream& stream) {
+  std::string listed;
+  for (int32_t i = 0; i < stream.GetFieldNameCount(); ++i) {
+    const std::string name = stream.GetFieldName(i);
+    for (int32_t k = 0; k < stream.GetFieldCount(name.c_str()); ++k) {
+      if (!stream.OpenField(name.c_str())) return listed + "(not opened: " + name + ")";
+      listed += name + "=[";
+      for (int32_t v = 0, count = stream.GetValueCount(); v < count; ++v) {
+        listed += (v ? "|" : "") + std::string(stream.ReadString());
+      }
+      listed += "]\n";
+      stream.CloseField();
+    }
+  }
+  return listed;
+}
+
+// Where a line of an ASCII block splits into names and values, for the bytes that separate
+// them: blanks and indentation, bytes from 128, zero bytes, '@', quotes and commas. Each text
+// is read at the top of a file and inside a block.
+TEST(ZnxFieldStreamDamageTest, AsciiLinesSplitIntoNamesAndValues) {
+  const struct {
+    const char* what;
+    std::string lines;
+    const char* fields;
+  } cases[] = {
+      {"indentation of blanks and tabs, a blank line, CR LF", " \t \tA: 1, 2\r\n \t\r\n\t\tB: x\r\n",
+       "A=[1|2]\nB=[x]\n"},
+      {"bytes from 128 and zero bytes part values", std::string("A: 1\x80" "2\xff 3\0" "4\n", 13),
+       "A=[1|2|3|4]\n"},
+      {"a number before '@' that is no brace is no value", "A: 7@ 8\n", "A=[8]\n"},
+      {"a quoted name", "\"Quoted Name\": 5\n", "Quoted Name=[5]\n"},
+      {"a name of two words", "Two Words: 3\n", "Two Words=[3]\n"},
+      {"a word before a quote, a comma or '@' is a value", "A: x \"q\", y ,z w @\n", "A=[x|q|y|z|w]\n"},
+      {"a quote left open ends at the line's end", "A: \"abc\nB: 1\n", "A=[abc]\nB=[1]\n"},
+      {"comment lines and braces in them", "\t; a comment { with a brace\nA: 1 ; not a comment\n",
+       "A=[1|;|not|a|comment]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Opened f("; ZNX 6.1.0 project file\n" + c.lines, false);
+      ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+      EXPECT_EQ(AsciiBlockFields(f.stream), c.fields);
+    }
+    Opened f("; ZNX 6.1.0 project file\nOuter: {\n" + c.lines + "}\n", false);
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+    ASSERT_TRUE(f.stream.OpenField("Outer"));
+    ASSERT_TRUE(f.stream.EnterBlock());
+    EXPECT_EQ(AsciiBlockFields(f.stream), c.fields);
+  }
+}
+
+}  // namespace
