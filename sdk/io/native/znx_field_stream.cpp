@@ -249,6 +249,22 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
       at += static_cast<int32_t>(length);
       if (at >= have) continue;
     }
+    if (lineStart && depth > 0) {
+      // Inside a nested block a whole line without braces changes nothing: its quotes and
+      // comment end with it, and nothing of it is kept. Every level of nesting passes over the
+      // lines of the levels below it, so most lines of a deep file go by here.
+      const char* line = chunk + at;
+      const size_t rest = static_cast<size_t>(have - at);
+      const void* end = std::memchr(line, '\n', rest);
+      if (end) {
+        const size_t length = static_cast<size_t>(static_cast<const char*>(end) - line);
+        if (!std::memchr(line, '{', length) && !std::memchr(line, '}', length)) {
+          at += static_cast<int32_t>(length + 1);
+          leadingBlank = false;
+          continue;
+        }
+      }
+    }
     if (lineStart) {
       // A line's indentation is passed over as a whole (the chunk's closing zero ends it).
       const size_t blanks = std::strspn(chunk + at, " \t");

@@ -590,6 +590,8 @@ TEST(ZnxFieldStreamDamageTest, AsciiLinesSplitIntoNamesAndValues) {
       {"a quote left open ends at the line's end", "A: \"abc\nB: 1\n", "A=[abc]\nB=[1]\n"},
       {"comment lines and braces in them", "\t; a comment { with a brace\nA: 1 ; not a comment\n",
        "A=[1|;|not|a|comment]\n"},
+      {"braces in quotes, in a block of its own", "A: \"x{y\" 1\nB: {\n\tC: \"}\" 2\n\t; }\n\t\tD: 3\n}\nE: 4\n",
+       "A=[x{y|1]\nB=[]\nE=[4]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
