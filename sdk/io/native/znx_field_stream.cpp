@@ -361,20 +361,19 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   auto addValue = [&](const char* value, size_t length) {
     if (!occurrence) startField("", 0);
     // A value is text up to its first zero byte. Most hold no escape and are copied as they
-    // stand, with one allocation instead of three.
+    // stand.
     const size_t used = strnlen(value, length);
-    char* copy = nullptr;
+    ZnxVec<char>& bytes = block->textBytes;
+    block->textStarts.push_back(static_cast<int64_t>(bytes.size()));
     if (std::memchr(value, '&', used) == nullptr) {
-      copy = static_cast<char*>(ZnxMalloc(used + 1));
-      if (copy) {
-        std::memcpy(copy, value, used);
-        copy[used] = '\0';
-      }
+      bytes.insert(bytes.end(), value, value + used);
     } else {
       ZnxString raw(value, length);
-      copy = ZnxStrDup(FR::Unescape(raw.CStr()).CStr());
+      const ZnxString unescaped = FR::Unescape(raw.CStr());
+      bytes.insert(bytes.end(), unescaped.CStr(), unescaped.CStr() + std::strlen(unescaped.CStr()));
     }
-    block->texts.push_back(copy);
+    bytes.push_back('\0');
+    block->texts.push_back(nullptr);
     block->textBlocks.push_back(0);
     occurrence->ascii.texts.count++;
   };
