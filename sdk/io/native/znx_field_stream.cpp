@@ -209,12 +209,31 @@ bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t
 // The caller's chunk buffer, kAsciiChunk bytes and a terminating zero, is made on first use
 // and kept.
 constexpr int32_t kAsciiChunk = 65536;
+static_assert(kAsciiChunk <= ZnxFieldReadWindow::kSize, "a chunk comes from one window");
 // Up to this many bytes of a block's text stay with the stream for the next block.
 constexpr size_t kKeptAsciiText = size_t{1} << 20;
 
-bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePtr* chunkBlock, ZnxVec<char>* text,
+// Up to kAsciiChunk bytes of the file from position into chunk; their count, 0 at the end. A
+// stream open for reading only serves them from the read window: a small file is read once,
+// however many of its blocks are parsed (each parse read its rest of the file again, in three
+// or more system calls).
+int32_t ReadAsciiChunk(ZnxFieldStreamState* s, int64_t position, char* chunk) {
+  ZnxByteStream* in = s->active;
+  const int64_t size = s->openMode == 0 ? ReadStreamSize(s) : 0;
+  if (size > 0) {
+    const int64_t want = std::min<int64_t>(kAsciiChunk, size - position);
+    if (want <= 0) return 0;
+    if (const uint8_t* bytes = s->window.Get(in, size, position, want, ZnxFieldReadWindow::kSize)) {
+      std::memcpy(chunk, bytes, static_cast<size_t>(want));
+      return static_cast<int32_t>(want);
+    }
+  }
+  in->Seek(position, 0);
+  return static_cast<int32_t>(in->Read(chunk, kAsciiChunk));
+}
+
+bool ReadAsciiBlockText(ZnxFieldStreamState* s, int64_t start, bool top, ZnxAutoFreePtr* chunkBlock, ZnxVec<char>* text,
                         ZnxVec<int64_t>* braces) {
-  s->Seek(start, 0);
   static constexpr int32_t kChunk = kAsciiChunk;
   if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk + 1));
   char* chunk = chunkBlock->As<char>();
@@ -226,7 +245,7 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
   while (true) {
     if (at >= have) {
       chunkPos += have;
-      have = static_cast<int32_t>(s->Read(chunk, kChunk));
+      have = ReadAsciiChunk(s, chunkPos, chunk);
       at = 0;
       if (have <= 0) break;
       chunk[have] = '\0';
@@ -925,7 +944,6 @@ bool ZnxFieldStream::ReadFooter(int64_t end, int64_t* sectionStart, int32_t* ver
 
 bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** out) {
   ZnxFieldStreamState* s = mState;
-  ZnxByteStream* in = s->active;
   *out = nullptr;
   ZnxFieldBlock* block = s->NewBlock();
   block->start = start;
@@ -934,7 +952,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     ZnxVec<int64_t>& braces = s->asciiBraces;
     text.clear();
     braces.clear();
-    if (!ReadAsciiBlockText(in, start, topLevel, &s->asciiChunk, &text, &braces)) {
+    if (!ReadAsciiBlockText(s, start, topLevel, &s->asciiChunk, &text, &braces)) {
       s->RecycleBlock(block);
       return false;
     }

@@ -609,3 +609,49 @@ TEST(ZnxFieldStreamDamageTest, AsciiLinesSplitIntoNamesAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ASCII file longer than the 64 KiB its blocks are read by, from a file and from memory:
+// blocks that run over the pieces' ends read whole, and nested blocks past the first piece
+// are found where they are.
+TEST(ZnxFieldStreamDamageTest, AsciiBlocksLongerThanOneReadPieceReadWhole) {
+  std::string text = "; ZNX 6.1.0 project file\nBig: {\n";
+  constexpr int kLines = 12000;  // about 140 KB
+  for (int i = 0; i < kLines; ++i) {
+    text += "\tV: " + std::to_string(i) + ", \"a text of some length\"\n";
+    if (i % 1000 == 999) text += "\tInner: {\n\t\tW: " + std::to_string(i) + "\n\t}\n";
+  }
+  text += "}\nAfter: 1\n";
+  ZnxTestFolder folder;
+  const std::string path = folder.WriteFile("long.znx", text);
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    ZnxStatus status;
+    ZnxFieldStream r(&status, false);
+    r.SetVersion7Mode(false);
+    ASSERT_TRUE(fromFile ? r.OpenFile(path.c_str(), nullptr, false, true, nullptr)
+                         : r.OpenMemory(text.data(), static_cast<int64_t>(text.size())))
+        << status.GetErrorString();
+    EXPECT_EQ(r.ReadIntField("After"), 1);
+    ASSERT_TRUE(r.OpenField("Big"));
+    ASSERT_TRUE(r.EnterBlock());
+    ASSERT_EQ(r.GetFieldCount("V"), kLines);
+    ASSERT_EQ(r.GetFieldCount("Inner"), kLines / 1000);
+    for (int i = 0; i < kLines; ++i) {
+      ASSERT_TRUE(r.OpenField("V")) << i;
+      ASSERT_EQ(r.ReadInt(), i);
+      ASSERT_STREQ(r.ReadString(), "a text of some length");
+      r.CloseField();
+    }
+    for (int k = 0; k < kLines / 1000; ++k) {
+      ASSERT_TRUE(r.OpenField("Inner")) << k;
+      ASSERT_TRUE(r.EnterBlock()) << k;
+      EXPECT_EQ(r.ReadIntField("W"), k * 1000 + 999);
+      r.LeaveBlock();
+      r.CloseField();
+    }
+  }
+}
+
+}  // namespace
