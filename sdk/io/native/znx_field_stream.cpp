@@ -292,6 +292,26 @@ bool ReadAsciiBlockText(ZnxFieldStreamState* s, int64_t start, bool top, ZnxAuto
         at += static_cast<int32_t>(blanks);
         if (at >= have) continue;
       }
+      // At the block's own level a line without braces or carriage returns is kept as it
+      // stands: one blank for its indentation, its bytes, its end. Comment and empty lines
+      // take the steps below.
+      const char first = chunk[at];
+      if (depth == 0 && first != '\n' && first != '\r' && first != ';') {
+        const char* line = chunk + at;
+        const void* end = std::memchr(line, '\n', static_cast<size_t>(have - at));
+        if (end) {
+          const size_t length = static_cast<size_t>(static_cast<const char*>(end) - line);
+          if (!std::memchr(line, '{', length) && !std::memchr(line, '}', length) &&
+              !std::memchr(line, '\r', length)) {
+            if (leadingBlank) text->push_back(' ');
+            text->insert(text->end(), line, line + length);
+            text->push_back('\n');
+            at += static_cast<int32_t>(length + 1);
+            leadingBlank = false;
+            continue;
+          }
+        }
+      }
     }
     char c = chunk[at++];
     if (lineStart) {
