@@ -272,16 +272,13 @@ bool ReadAsciiBlockText(ZnxFieldStreamState* s, int64_t start, bool top, ZnxAuto
       // Inside a nested block a whole line without braces changes nothing: its quotes and
       // comment end with it, and nothing of it is kept. Every level of nesting passes over the
       // lines of the levels below it, so most lines of a deep file go by here.
-      const char* line = chunk + at;
-      const size_t rest = static_cast<size_t>(have - at);
-      const void* end = std::memchr(line, '\n', rest);
-      if (end) {
-        const size_t length = static_cast<size_t>(static_cast<const char*>(end) - line);
-        if (!std::memchr(line, '{', length) && !std::memchr(line, '}', length)) {
-          at += static_cast<int32_t>(length + 1);
-          leadingBlank = false;
-          continue;
-        }
+      // The search stops early at a zero byte, the chunk's closing one included: such a line
+      // takes the steps below.
+      const size_t length = std::strcspn(chunk + at, "{}\n");
+      if (chunk[at + static_cast<int32_t>(length)] == '\n') {
+        at += static_cast<int32_t>(length + 1);
+        leadingBlank = false;
+        continue;
       }
     }
     if (lineStart) {
@@ -298,18 +295,14 @@ bool ReadAsciiBlockText(ZnxFieldStreamState* s, int64_t start, bool top, ZnxAuto
       const char first = chunk[at];
       if (depth == 0 && first != '\n' && first != '\r' && first != ';') {
         const char* line = chunk + at;
-        const void* end = std::memchr(line, '\n', static_cast<size_t>(have - at));
-        if (end) {
-          const size_t length = static_cast<size_t>(static_cast<const char*>(end) - line);
-          if (!std::memchr(line, '{', length) && !std::memchr(line, '}', length) &&
-              !std::memchr(line, '\r', length)) {
-            if (leadingBlank) text->push_back(' ');
-            text->insert(text->end(), line, line + length);
-            text->push_back('\n');
-            at += static_cast<int32_t>(length + 1);
-            leadingBlank = false;
-            continue;
-          }
+        const size_t length = std::strcspn(line, "{}\r\n");
+        if (line[length] == '\n') {
+          if (leadingBlank) text->push_back(' ');
+          text->insert(text->end(), line, line + length);
+          text->push_back('\n');
+          at += static_cast<int32_t>(length + 1);
+          leadingBlank = false;
+          continue;
         }
       }
     }
