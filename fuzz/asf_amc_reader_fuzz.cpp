@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
 #include "fuzz/motion_fuzz_settings.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_amc_reader.h"
@@ -47,6 +48,7 @@ void ReadFile(ZnxManager* manager, ZnxIOSettings* settings, ZnxScene* scene, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t asfSize = split ? size_t(split - data) : size;
   static FuzzMotionSettings* settings = nullptr;

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
 #include "fuzz/motion_fuzz_settings.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/animation/filters/znx_filter_settings.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_bvh_reader.h"
@@ -17,6 +18,7 @@
 #include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
   static FuzzMotionSettings* settings = nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -812,12 +813,50 @@ bool WriteDxfSeeds(const std::string& corpus) {
   return ok;
 }
 
-// BVH: the motion generator's file, a small file with every kind of joint and channel order,
-// and the generator's motion read into a scene and printed back by the project's own printing.
+namespace {
+
+// A BVH text with its "Frames:" count set to frames and only that many frame lines after its
+// frame time (frames no more than the text holds).
+std::string WithFirstBvhFrames(const std::string& text, int frames) {
+  const size_t label = text.find("\nFrames:");
+  if (label == std::string::npos) return text;
+  const size_t count = text.find_first_of("0123456789", label);
+  const size_t countEnd = text.find('\n', count);
+  std::string kept = text.substr(0, count) + std::to_string(frames);
+  size_t at = countEnd;
+  for (int line = 0; line <= frames && at != std::string::npos && at + 1 < text.size(); ++line) {
+    const size_t end = text.find('\n', at + 1);
+    kept += text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end;
+  }
+  return kept + "\n";
+}
+
+// An Acclaim motion's header and its first frames (a frame starts at a line of only its number).
+std::string WithFirstAmcFrames(const std::string& text, int frames) {
+  std::istringstream in(text);
+  std::string kept;
+  int seen = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos && ++seen > frames) break;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace
+
+// BVH. A seed's size sets the inputs made from it, and every input pays for the objects of each
+// joint, so the seeds are small and together reach what one long file did: the motion
+// generator's skeleton with its first two frames, and the same printed back by the project's own
+// printing; a small file with every kind of joint and channel order, in both line ends; one
+// joint moving for 88 frames; and that small file with its second frame line spread over more
+// than the reader's first line buffer, at the size of the long file this set replaced (libFuzzer
+// takes its longest input from the largest seed).
 bool WriteBvhSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/bvh_reader_fuzz";
   const std::string walk = ReadAll("sdk/formats/motion/testdata/walk.bvh");
-  bool ok = Store(folder, "walk.bvh", walk);
+  bool ok = !walk.empty() && Store(folder, "walk.bvh", WithFirstBvhFrames(walk, 2));
   const std::string small =
       "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
       "  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 Yrotation Xrotation Zrotation\n"
@@ -831,6 +870,28 @@ bool WriteBvhSeeds(const std::string& corpus) {
   for (char c : small) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   ok = Store(folder, "channels-crlf.bvh", crlf) && ok;
 
+  // The second frame line's values 1,100 blanks apart, and blanks after its last value up to
+  // 13,224 bytes (the size of walk.bvh, whose frames this set no longer holds whole).
+  const std::string second = "1 0 0 100 -80 170 -90 45 10 1 1 1\n";
+  std::string spread;
+  for (char c : second.substr(0, second.size() - 1)) spread += c == ' ' ? std::string(1100, ' ') : std::string(1, c);
+  std::string longLine = small;
+  longLine.replace(longLine.find(second), second.size(), spread + "\n");
+  if (longLine.size() < 13224) longLine.insert(longLine.find(spread) + spread.size(), 13224 - longLine.size(), ' ');
+  ok = Store(folder, "long-line.bvh", longLine) && ok;
+
+  std::string motion =
+      "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+      "  End Site\n  {\n    OFFSET 0 10 0\n  }\n}\nMOTION\nFrames: 88\nFrame Time: 0.0333333\n";
+  for (int frame = 0; frame < 88; ++frame) {
+    const double t = frame / 30.0;
+    char line[160];
+    std::snprintf(line, sizeof line, "%.8g %.8g %.8g %.8g %.8g %.8g\n", 10 * std::sin(t), 90 + std::cos(t),
+                  -0.15 * frame, 40 * std::sin(0.7 * t), 25 * std::cos(1.3 * t), 170 * std::sin(0.2 * t));
+    motion += line;
+  }
+  ok = Store(folder, "motion.bvh", motion) && ok;
+
   ZnxManager* manager = ZnxManager::Create();
   ZnxScene* scene = ZnxScene::Create(manager, "scene");
   ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
@@ -839,7 +900,7 @@ bool WriteBvhSeeds(const std::string& corpus) {
   importer->Destroy();
   ZnxNode* root = scene->GetRootNode()->FindChild("root", true);
   ZnxAnimStack* take = scene->GetSourceObjectCount<ZnxAnimStack>() > 0 ? scene->GetSourceObject<ZnxAnimStack>(0) : nullptr;
-  read = read && ZnxBvhTestPrinter::Print(printed, scene, root, take, 12, 30.0);
+  read = read && ZnxBvhTestPrinter::Print(printed, scene, root, take, 2, 30.0);
   manager->Destroy();
   ok = read && Store(folder, "printed.bvh", ReadAll(printed)) && ok;
   unlink(source.c_str());
@@ -858,19 +919,42 @@ bool WriteYzrSeeds(const std::string& corpus) {
   return Store(corpus + "/yzr_reader_fuzz", "mesh_node_track.yzr", box);
 }
 
-// ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them.
+// ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them. As for BVH
+// the seeds are small (each bone and frame costs every input made from a seed): the generator's
+// skeleton with its first three frames, the test skeleton with a short motion and with 20
+// frames, the test skeleton alone in radians, and the test skeleton with a documentation line
+// longer than the reader's first line buffer, at about the size of the generator's whole file.
 bool WriteAcclaimSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/asf_amc_reader_fuzz";
   const std::string nul(1, '\0');
-  bool ok = Store(folder, "walk.asf-amc",
-                  ReadAll("sdk/formats/motion/testdata/walk.asf") + nul + ReadAll("sdk/formats/motion/testdata/walk.amc"));
-  const std::string motion =
-      ":FULLY-SPECIFIED\n:DEGREES\n:SAMPLES-PER-SECOND 120\n:FRAME-RANGE 1-3\n"
+  const std::string walkAsf = ReadAll("sdk/formats/motion/testdata/walk.asf");
+  const std::string walkAmc = ReadAll("sdk/formats/motion/testdata/walk.amc");
+  bool ok = !walkAsf.empty() && !walkAmc.empty() &&
+            Store(folder, "walk.asf-amc", walkAsf + nul + WithFirstAmcFrames(walkAmc, 3));
+  const std::string header = ":FULLY-SPECIFIED\n:DEGREES\n:SAMPLES-PER-SECOND 120\n";
+  const std::string motion = header + ":FRAME-RANGE 1-3\n"
       "1\nroot 1 2 3 10 20 30\nupper 15 -25 40\nlower 30\nfinger 5\n"
       "3\nroot 2 2 3 12 22 32\nupper 17 -23 42\nlower 32\nfinger 5\n"
       "2\nroot 1.5 2 3 11 21 31\nupper 16 -24 41\nlower 31\nfinger 5\nlower 33\n";
-  ok = Store(folder, "arm.asf-amc", AcclaimTestText::Skeleton() + nul + motion) && ok;
+  const std::string skeleton = AcclaimTestText::Skeleton();
+  ok = Store(folder, "arm.asf-amc", skeleton + nul + motion) && ok;
   ok = Store(folder, "arm-rad.asf", AcclaimTestText::Skeleton("  mass 1\n  length 0.45\n  angle rad\n")) && ok;
+
+  std::string frames = header;
+  for (int frame = 1; frame <= 20; ++frame) {
+    char lines[240];
+    std::snprintf(lines, sizeof lines, "%d\nroot %g 2 3 %g %g %g\nupper %g %g %g\nlower %g\nfinger %g\n", frame,
+                  frame / 10.0, 10 * std::sin(frame / 9.0), 20 + frame / 3.0, 30 * std::cos(frame / 11.0), 15.0 + frame,
+                  -25 + frame / 2.0, 40 * std::sin(frame / 13.0), 30.0 + frame, 5 * std::cos(frame / 4.0));
+    frames += lines;
+  }
+  ok = Store(folder, "frames.asf-amc", skeleton + nul + frames) && ok;
+
+  std::string longDoc = skeleton;
+  std::string documentation = "  ";
+  for (int i = 0; i < 890; ++i) documentation += "and a long one ";
+  longDoc.insert(longDoc.find("  with two lines\n") + 17, documentation + "\n");
+  ok = Store(folder, "long-doc.asf-amc", longDoc + nul + motion) && ok;
   return ok;
 }
 

@@ -193,9 +193,16 @@ int32_t ZnxAnimCurveNode::GetChannelCount() const {
 }
 
 ZnxProperty ZnxAnimCurveNode::GetChannel(int32_t index) const {
-  int32_t count = 0;
-  const ChannelCurve* channels = ChannelCurves(count);
-  return index >= 0 && index < count ? channels[index].mChannel : ZnxProperty();
+  if (index < 0) return ZnxProperty();
+  if (mChannelCurvesEpoch == ZnxGraphEpoch()) {
+    return index < mChannelCurves.GetCount() ? mChannelCurves[index].mChannel : ZnxProperty();
+  }
+  // A stale list is not walked again for one channel (each connection stales it, so a node
+  // whose curves are being made would walk every channel's sources for each): the channels
+  // are the compound's children, in the list's order.
+  ZnxProperty channel = mChannels.GetChild();
+  for (int32_t i = 0; i < index && channel.IsValid(); ++i) channel = channel.GetNextSibling();
+  return channel.IsValid() ? channel : ZnxProperty();
 }
 
 int32_t ZnxAnimCurveNode::GetChannelIndex(const char* channelName) const {

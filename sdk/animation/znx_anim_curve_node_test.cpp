@@ -261,3 +261,25 @@ TEST_F(AnimCurveNodeTest, LinkingACurveNodeRefreshesTheEvaluatedValue) {
   second->SetChannelValue(0, 5.0);
   EXPECT_EQ(value(), 5.0);  // the evaluator heard of both links
 }
+
+TEST_F(AnimCurveNodeTest, ChannelsAndCurvesReadTheSameWhileCurvesAreMadeOneByOne) {
+  // Each curve connected stales the node's list of channels; a channel asked for then is found
+  // without the list, and must be the one the list gives once it is walked again.
+  ZnxAnimCurveNode* r = ZnxAnimCurveNode::CreateForProperty(mRotation, mScene);
+  ASSERT_NE(r, nullptr);
+  const char* names[3] = {"X", "Y", "Z"};
+  ZnxAnimCurve* made[3] = {};
+  for (int32_t c = 0; c < 3; ++c) {
+    made[c] = r->CreateCurve("R", names[c]);
+    ASSERT_NE(made[c], nullptr);
+    for (int32_t pass = 0; pass < 2; ++pass) {  // stale list, then the list walked again
+      for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(r->GetChannel(i).GetName(), names[i]) << "curve " << c << " pass " << pass;
+        EXPECT_EQ(r->GetCurve(i), i <= c ? made[i] : nullptr) << "curve " << c << " pass " << pass;
+      }
+      for (int32_t outside : {-1, 3, 40}) EXPECT_FALSE(r->GetChannel(outside).IsValid()) << outside;
+      EXPECT_EQ(r->GetDrivingCurve(c), made[c]);  // walks the list again for the second pass
+    }
+  }
+  EXPECT_EQ(r->GetChannelCount(), 3);
+}

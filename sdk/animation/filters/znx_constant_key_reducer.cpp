@@ -15,8 +15,16 @@ namespace {
 bool ConstantReducerKeyIsFlat(const AnimCurveCore& core, int32_t k, int32_t first, int32_t last,
                               double low, double high, bool requireAuto) {
   using namespace CurveKeyFlag;
-  for (int32_t i = k + 2; i >= k - 2; --i) {
-    if (i < first || i > last) continue;
+  const int32_t from = k - 2 > first ? k - 2 : first;
+  const int32_t to = k + 2 < last ? k + 2 : last;
+  // The values first: they are read, where the automatic tangents are worked out from the
+  // neighbours, and in moving motion a neighbour's value leaves the band far more often than a
+  // tangent is not flat. Both must hold for every key, so the order does not change the answer.
+  for (int32_t i = to; i >= from; --i) {
+    const double value = core.GetKeyValue(i);
+    if (!(value >= low && value <= high)) return false;
+  }
+  for (int32_t i = to; i >= from; --i) {
     const uint32_t flags = core.GetKeyFlags(i);
     if (IsCubic(flags)) {
       if (requireAuto && (flags & kTangentAuto) == 0) return false;
@@ -24,8 +32,6 @@ bool ConstantReducerKeyIsFlat(const AnimCurveCore& core, int32_t k, int32_t firs
         return false;
       }
     }
-    const double value = core.GetKeyValue(i);
-    if (!(value >= low && value <= high)) return false;
   }
   return true;
 }
