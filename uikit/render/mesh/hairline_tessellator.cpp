@@ -307,16 +307,8 @@ void HairlineTessellator::BuildGraph() {
 }
 
 uint64_t HairlineTessellator::FindFirstFrom(uint32_t vertex) const {
-  uint64_t lo = 0, hi = halfEdges_.Size();
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if ((halfEdges_[mid].from & ~kVisited) < vertex) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return LowerBound(halfEdges_, 0, halfEdges_.Size(), vertex,
+                    [](const HalfEdge& e, uint32_t v) { return (e.from & ~kVisited) < v; });
 }
 
 void HairlineTessellator::TraceContour(uint64_t start) {

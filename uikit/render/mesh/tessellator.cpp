@@ -100,6 +100,7 @@ void TessellatorCore::Clear() {
   hasComplex_ = false;
   largestStyle_ = 0;
   status_ = Status_Ok;
+  failed_ = false;
   for (LinearArena* arena : {work_, result_}) {
     if (arena->GetHeldBytes() > kTessRetainedArenaBytes) {
       arena->FreeAll();
@@ -110,7 +111,9 @@ void TessellatorCore::Clear() {
 }
 
 void TessellatorCore::Fail(Status status) {
-  if (!Failed()) status_ = status;
+  if (failed_) return;
+  status_ = status;
+  failed_ = status == Status_OutOfMemory || status == Status_TooLarge;
 }
 
 float TessellatorCore::GetLastX() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().x; }
@@ -266,6 +269,7 @@ bool TessellatorCore::Tessellate() {
     return false;
   }
   status_ = Status_Ok;
+  failed_ = false;
   bounds_ = RectF{1e30f, 1e30f, -1e30f, -1e30f};
   Monotonize();
   // Mesh 0 collects the simple styles; complex ones get theirs from the style matrix. Pair

@@ -203,7 +203,8 @@ class TessellatorCore {
   // Input and output (tessellator.cpp).
   void ResetArrays(bool resultToo);
   void Fail(Status status);
-  bool Failed() const { return status_ == Status_OutOfMemory || status_ == Status_TooLarge; }
+  // Read in nearly every loop condition, so a plain flag kept beside the status.
+  bool Failed() const { return failed_; }
   bool RegisterStyle(uint32_t style, bool complex);
   void DropCurrentPath();
   // Output vertices: a new one at (x, y), or kNone (and a failure) when none can be had.
@@ -305,6 +306,8 @@ class TessellatorCore {
   bool sharedPairs_ = true;
 
   Status status_ = Status_Ok;
+  // Whether status_ is Status_OutOfMemory or Status_TooLarge.
+  bool failed_ = false;
 
   // Input (working arena).
   Points vertices_;
