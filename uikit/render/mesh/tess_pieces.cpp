@@ -75,11 +75,9 @@ void TessellatorCore::AddEventVertex(Chain& chain, float y) {
 void TessellatorCore::CollectRegions(ChainList& list) {
   curRegions_->Clear();
   Chain* left = nullptr;
-  const uint64_t count = list.Size();
-  for (uint64_t i = 0; i < count; ++i) {
+  for (uint64_t i = 0; i < list.Size(); ++i) {
     Chain* chain = list[i];
-    const uint16_t flags = chain->flags;
-    if ((flags & Chain_Ended) || !(flags & Chain_Visible)) continue;
+    if ((chain->flags & Chain_Ended) || !(chain->flags & Chain_Visible)) continue;
     if (left && left->styleRight != 0) {
       Region region{left, chain, left->styleRight, kNone, false};
       if (left->region != kNone) {
@@ -119,15 +117,12 @@ void TessellatorCore::EmitEvent(ChainList& list, float y) {
   // pass: the list is walked once per event line.
   const uint64_t count = list.Size();
   for (uint64_t i = 0; i < count && !Failed(); ++i) {
-    // Worked on in a copy and stored back whole (the sweep's other per-chain passes do the same).
-    Chain* const slot = list[i];
-    Chain chain = *slot;
+    Chain& chain = *list[i];
     chain.lineVertex = kNone;
     chain.eventPos = uint32_t(i);
     const uint16_t flags = chain.flags;
     chain.flags = uint16_t(flags & ~(Chain_OnLine | Chain_Crossed | Chain_NeedsVertex));
     if (flags & Chain_NeedsVertex) AddEventVertex(chain, y);
-    *slot = chain;
   }
   // Closing pieces get their last line, going-on ones whatever their chains brought, new ones
   // their first line.

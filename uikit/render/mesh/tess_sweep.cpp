@@ -172,12 +172,8 @@ void TessellatorCore::AddChain(uint32_t a, uint32_t n, int dir, uint32_t left, u
 unsigned TessellatorCore::ProcessScanBeam(float a, float b, uint64_t s, uint64_t n) {
   moving_.Clear();
   unsigned result = n > 0 ? kBeamNewChains : 0;
-  const uint64_t activeCount = active_.Size();
-  for (uint64_t i = 0; i < activeCount; ++i) {
-    // Every active chain is visited at every beam: it is updated in a copy and stored back
-    // whole, one access to the list's memory each way instead of one per field.
-    Chain* const slot = active_[i];
-    Chain chain = *slot;
+  for (uint64_t i = 0; i < active_.Size(); ++i) {
+    Chain& chain = *active_[i];
     chain.flags &= uint16_t(~Chain_OnLine);
     const uint32_t v = LowerVertex(chain);
     if (vertices_[v].y != a) {
@@ -189,12 +185,10 @@ unsigned TessellatorCore::ProcessScanBeam(float a, float b, uint64_t s, uint64_t
     } else {
       chain.flags |= Chain_Ended | Chain_OnLine;
       chain.xTop = chain.xBottom;
-      *slot = chain;
       result |= kBeamChainsEnded;
       continue;
     }
     chain.xBottom = SegmentXAt(chain.curSeg, chain, b);
-    *slot = chain;
     if (!moving_.PushBack(uint32_t(i))) {
       Fail(Status_OutOfMemory);
       return result;
@@ -387,21 +381,16 @@ void TessellatorCore::ComputeStyles(ChainList& list) {
     }
   };
   uint32_t s = 0;
-  const uint64_t count = list.Size();
-  for (uint64_t i = 0; i < count; ++i) {
-    // Worked on in a copy and stored back whole, as in ProcessScanBeam.
-    Chain* const slot = list[i];
-    Chain chain = *slot;
+  for (uint64_t i = 0; i < list.Size(); ++i) {
+    Chain& chain = *list[i];
     chain.flags &= uint16_t(~Chain_Visible);
-    if (!(chain.flags & Chain_Ended)) {
-      change(chain.leftStyle, chain.dir);
-      change(chain.rightStyle, -chain.dir);
-      chain.styleLeft = uint16_t(s);
-      chain.styleRight = uint16_t(visible);
-      if (s != visible) chain.flags |= Chain_Visible;
-      s = visible;
-    }
-    *slot = chain;
+    if (chain.flags & Chain_Ended) continue;
+    change(chain.leftStyle, chain.dir);
+    change(chain.rightStyle, -chain.dir);
+    chain.styleLeft = uint16_t(s);
+    chain.styleRight = uint16_t(visible);
+    if (s != visible) chain.flags |= Chain_Visible;
+    s = visible;
   }
 }
 
