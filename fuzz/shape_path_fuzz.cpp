@@ -14,7 +14,6 @@
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/hal/workspaces.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +37,9 @@ class CheckingOutput : public ShapeMeshOutput {
   }
   void SetIndices(uint32_t mesh, uint32_t, uint32_t count, const uint16_t* indices) override {
     if (mesh >= vertexCounts.size()) std::abort();
-    // The largest index, found by the standard library (compiled without coverage feedback): a
-    // loop of the harness's own gave every count of indices features of its own.
-    if (count > 0 && *std::max_element(indices, indices + count) >= vertexCounts[mesh]) std::abort();
+    for (uint32_t i = 0; i < count; ++i) {
+      if (indices[i] >= vertexCounts[mesh]) std::abort();
+    }
   }
   void End() override {}
 

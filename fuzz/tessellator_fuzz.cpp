@@ -11,7 +11,6 @@
 #include "uikit/render/context/linear_arena.h"
 #include "uikit/render/mesh/tessellator.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (seen != vertices) abort();
         std::vector<uint16_t> indices(size_t(tess.GetMeshTriCount(m)) * 3);
         if (!indices.empty()) tess.GetTrianglesI16(m, indices.data(), 0, tess.GetMeshTriCount(m));
-        // The largest index, found by the standard library (compiled without coverage feedback).
-        if (!indices.empty() && *std::max_element(indices.begin(), indices.end()) >= vertices) abort();
+        for (uint16_t i : indices) {
+          if (i >= vertices) abort();
+        }
       }
     }
   }

@@ -249,7 +249,13 @@ unsigned TessellatorCore::ProcessScanBeam(float a, float b, uint64_t s, uint64_t
     }
   }
   if (intersections_.Size() < 2) return result;
-  InsertionSort(intersections_, 0, intersections_.Size(), [](const Intersection& p, const Intersection& q) { return p.y < q.y; });
+  // By y, crossings at one y in the order they were found. A band can hold thousands of crossings
+  // (many overlapping strokes), which an insertion sort took quadratic time over; the order of
+  // detection as the second key gives the stable order in n log n. No y is NaN: RecordCrossing
+  // clamps it to the band.
+  QuickSort(intersections_, 0, intersections_.Size(), [](const Intersection& p, const Intersection& q) {
+    return p.y < q.y || (p.y == q.y && p.order < q.order);
+  });
   // Crossings closer in y than the rounding of their computation are one event: several chains
   // through one point must be reordered together, not pair by pair in an order rounding picked.
   // With the epsilon on, closer than that too.
@@ -268,7 +274,8 @@ void TessellatorCore::RecordCrossing(Chain* A, Chain* B, float a, float b) {
   float m = l != 0.0f ? a + (A->xTop - B->xTop) * (b - a) / l : a;
   if (!(m > a)) m = a;  // also catches a NaN from a vanishing l
   if (m > b) m = b;
-  if (!intersections_.PushBack(Intersection{uint32_t(A->snapPos), uint32_t(B->snapPos), m})) Fail(Status_OutOfMemory);
+  const uint32_t order = uint32_t(intersections_.Size());
+  if (!intersections_.PushBack(Intersection{uint32_t(A->snapPos), uint32_t(B->snapPos), m, order})) Fail(Status_OutOfMemory);
 }
 
 void TessellatorCore::SnapshotActive() {

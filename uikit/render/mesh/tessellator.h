@@ -165,6 +165,8 @@ class TessellatorCore {
   struct Intersection {
     uint32_t a, b;  // snapshot positions
     float y;
+    // The order of detection, which crossings at one y keep.
+    uint32_t order;
   };
   struct Node {
     uint32_t ref;  // vertex reference
