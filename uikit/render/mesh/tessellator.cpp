@@ -29,6 +29,8 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   active_.Reset();
   working_.Reset();
   positionMap_.Reset();
+  spanChains_.Reset();
+  spanPlaces_.Reset();
   moving_.Reset();
   intersections_.Reset();
   styleCounters_.Reset();
@@ -64,6 +66,8 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   active_.SetArena(work_);
   working_.SetArena(work_);
   positionMap_.SetArena(work_);
+  spanChains_.SetArena(work_);
+  spanPlaces_.SetArena(work_);
   moving_.SetArena(work_);
   intersections_.SetArena(work_);
   styleCounters_.SetArena(work_);

@@ -328,6 +328,13 @@ class TessellatorCore {
   ChainList active_;
   ChainList working_;
   U32s positionMap_;
+  // ApplyIntersections' scratch: a span's unended chains with their x, and their places.
+  struct SpanChain {
+    Chain* chain;
+    float x;
+  };
+  ArrayPaged<SpanChain, 16, 8> spanChains_;
+  U32s spanPlaces_;
   U32s moving_;
   ArrayPaged<Intersection, 16, 4> intersections_;
   ArenaBuffer<int32_t> styleCounters_;
