@@ -5,6 +5,7 @@
 // instantiated: parent and interface chains, trait lists, slot layouts over native classes and
 // body tails all come from the input. No bytecode runs, so a body that loops cannot hang a run.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/as3/classes/toplevel/scope_object_traits.h"
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 20)) return 0;
   // A copy of exactly the input's size: a read past it is caught.
   std::vector<uint8_t> bytes(data, data + size);

@@ -5,6 +5,7 @@
 // its frame.
 
 #include "fuzz/abc_method_seeds.h"
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
+  Fuzz::ForgetCheckedTypes();
   std::vector<uint8_t> bytes = Testing::AbcMethodFuzzFile(data, size);
   QuietOutput output;
   ASStringManager* strings = gStrings->manager;

@@ -2,6 +2,7 @@
 // entry is decoded through the entry decoders and every string and double fetched (the test dump
 // does exactly that), so a position the reader recorded is never read past the data.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 20)) return 0;
   // A copy of exactly the input's size: a read past it is caught.
   std::vector<uint8_t> bytes(data, data + size);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/type_check_cache.h"
 #include "sdk/animation/curve/curve_core_pools.h"
 #include "sdk/animation/curve_channel_node.h"
 #include "sdk/foundation/znx_status.h"
@@ -11,6 +12,7 @@
 #include "sdk/io/native/znx_field_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1) return 0;
   CurveCorePools::Init();
   ZnxStatus status;

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/collada/znx_collada_reader.h"
 #include "sdk/object/znx_manager.h"
@@ -13,6 +14,7 @@
 #include "sdk/scene/znx_user_notification.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
   // The reader's messages go to the notification, as in the viewer.

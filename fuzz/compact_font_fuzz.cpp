@@ -5,6 +5,7 @@
 // 1 LineTo, 2 QuadTo, 3 the glyph's end, 4 a kerning pair, 5-7 metrics) and its operands:
 // coordinates as little-endian 16-bit values, or 24-bit ones when the op byte's bit 7 is set.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/font/compacted_font.h"
 #include "uikit/orl/text/font_compactor.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1 || size > (1u << 16)) return 0;
   FuzzInput in{data, size, 1};
   const bool dedupe = data[0] & 1;

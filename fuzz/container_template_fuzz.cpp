@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_array.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_container_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile file(data, size);
   if (!file.IsOpen()) return 0;
   // One manager for the whole run: creating one per input would dominate the time.

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/type_check_cache.h"
 #include "viewer/dds_texture_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   for (uint32_t maxSize : {0u, 64u}) {
     DdsTextureLayout layout;
     ReadDdsLayout(data, size, maxSize, &layout);

@@ -8,12 +8,14 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxf/znx_dxf_reader.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
   // One settings object for each choice, set once: setting a value away from its default and

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 
@@ -54,6 +55,7 @@ void Walk(ZnxFieldStream& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1) return 0;
   const bool wide = data[0] & 1;
   ZnxStatus status;

@@ -2,6 +2,7 @@
 // placements keep it) and from the movie stream (as button records read it); both forms must
 // stop inside the input and agree on the filters made.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/memory_bit_reader.h"
 #include "uikit/orl/stream.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 16)) return 0;
   auto* fromMemory = new Render::FilterSet();
   Orl::MemoryBitReader reader(data, uint32_t(size));

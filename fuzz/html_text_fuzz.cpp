@@ -4,9 +4,11 @@
 // font, laid out (width, alignment and wrap from the input's first bytes) and asked every
 // geometry question the script can ask.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/line_lookup.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/style_sheet.h"
 #include "uikit/orl/text/styled_text.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Calyxa;
 
@@ -39,15 +42,19 @@ std::string HtmlOf(Orl::EditTextChar* def, const std::string& html) {
   return out;
 }
 
-std::string LinesOf(Orl::TextView* view) {
-  std::string out;
+// What the lines say, in numbers: two passes laid the text out alike when these are equal.
+std::vector<double> LinesOf(Orl::TextView* view) {
   const Orl::LineBuffer& lines = view->GetLineBuffer();
+  std::vector<double> out;
+  out.reserve(5 * size_t(lines.GetLineCount()) + 2);
   for (uint32_t i = 0; i < lines.GetLineCount(); ++i) {
     const Orl::Line* l = lines.GetLine(i);
-    out += std::to_string(l->GetTextPosition()) + ',' + std::to_string(l->GetTextLength()) + ',' +
-           std::to_string(l->GetX()) + ',' + std::to_string(l->GetY()) + ',' + std::to_string(l->GetWidth()) + ';';
+    out.insert(out.end(), {double(l->GetTextPosition()), double(l->GetTextLength()), double(l->GetX()),
+                           double(l->GetY()), double(l->GetWidth())});
   }
-  return out + std::to_string(view->GetTextWidth()) + ',' + std::to_string(view->GetTextHeight());
+  out.push_back(view->GetTextWidth());
+  out.push_back(view->GetTextHeight());
+  return out;
 }
 
 // Element styles that hide or end the line of what they hold, and link styles.
@@ -91,6 +98,23 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     view->GetFirstCharInParagraph(p);
     view->GetParagraphLength(p);
   }
+  // The layout's glyph walk and the queries' look-up must agree on each glyph's font and image,
+  // or a character's box would not be where it is drawn.
+  const Orl::LineBuffer& buffer = view->GetLineBuffer();
+  Orl::LineLookup lookup;
+  for (uint32_t l = 0; l < buffer.GetLineCount(); ++l) {
+    const Orl::Line* line = buffer.GetLine(l);
+    int64_t at = line->GetTextPosition();
+    for (Orl::GlyphIterator it(line, nullptr); !it.IsFinished(); it.Next()) {
+      const Orl::LineGlyph& g = it.GetGlyph();
+      if (g.GetCharCount() == 0) continue;
+      Orl::LineLookup::Found found;
+      if (!lookup.GlyphOfPosition(buffer, l, at, &found) || found.Glyph != &g) std::abort();
+      if ((found.FontSlot ? Orl::Line::SlotFont(*found.FontSlot) : nullptr) != it.GetFontHandle()) std::abort();
+      if ((found.ImageSlot ? Orl::Line::SlotImage(*found.ImageSlot) : nullptr) != it.GetImage()) std::abort();
+      at += g.GetCharCount();
+    }
+  }
   for (int64_t l = -1; l <= int64_t(lines); ++l) {
     Orl::TextView::LineMetrics m;
     view->GetLineMetrics(l, &m);
@@ -119,7 +143,7 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     args.Text = u"xy z\nw";
     view->EditCommand(Orl::TextView::EditKind(data[size - k - 2] % 9), args);
     view->EnsureFormatted();
-    const std::string partial = LinesOf(view);
+    const std::vector<double> partial = LinesOf(view);
     view->SetFormatNeeded();
     view->EnsureFormatted();
     if (partial != LinesOf(view)) std::abort();
@@ -136,6 +160,7 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 14)) return 0;
+  Fuzz::ForgetCheckedTypes();
   auto* def = new Orl::EditTextChar;
   def->SetBuiltInDefaults();
   def->TextRect = Render::RectF{0, 0, 4000, 2000};

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/type_check_cache.h"
 #include "platform/image/image_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   DecodedImage layout;
   if (ReadImageLayout(data, size, &layout) != ImageDecodeResult::kOk) return 0;
   // A header of a few bytes can declare an image near the decoder's 1 GiB cap, whose decode

@@ -3,6 +3,7 @@
 //   next two bytes, little-endian) followed by the image; 3 a memory decoder over the bytes.
 
 #include "fuzz/image_file_fuzz.h"
+#include "fuzz/type_check_cache.h"
 #include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/render/image/jpeg_image_file.h"
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   using namespace Calyxa::Render;
   if (size < 1) return 0;
   JpegImageFileReader* reader = GetJpegReader();

@@ -4,6 +4,7 @@
 // capture, and jumps its main timeline to frames the input's last bytes choose. Timelines place,
 // move, replace and remove through the real display lists, nested sprites included.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Fuzz::ForgetCheckedTypes();
   Orl::LoaderImpl* impl = gPlayLoader->GetLoaderImpl();
   auto* states = new Orl::LoadStates(impl);
   Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data, size, Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);

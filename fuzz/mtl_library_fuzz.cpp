@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_private_temp_folder.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
@@ -69,6 +70,7 @@ std::string ObjFor(std::string_view library) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   static const std::string folder = [] {
     // The side files live in memory where the system offers a memory file system: each input
     // rewrites both, and a disk folder made that the slowest part of a run.

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_file_header_info.h"
 #include "sdk/io/native/znx_native_container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   const uint8_t* bytes = data + 1;

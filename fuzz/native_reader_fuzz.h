@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_format_reader.h"
@@ -17,6 +18,8 @@
 
 template <typename Reader>
 int FuzzNativeReader(const uint8_t* data, size_t size) {
+  // Which type checks hit the checker's table must follow from this input alone.
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return 0;
   static ZnxIOSettings* settings = nullptr;

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzSceneContext& context = FuzzSceneContext::Get();
   ZnxScene* scene = context.FreshScene();
   {

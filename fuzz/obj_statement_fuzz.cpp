@@ -10,12 +10,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/formats/dxfobj/znx_obj_text.h"
 #include "sdk/formats/dxfobj/znx_obj_text_test_support.h"
 #include "sdk/io/znx_memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size == 0) return 0;
   const uint8_t mode = data[0];
   const size_t piece = 1 + (mode & 0x3F);

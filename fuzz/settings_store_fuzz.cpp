@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/type_check_cache.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -40,6 +41,7 @@ const std::string& SettingsFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   const std::string& file = SettingsFile();
   if (file.empty()) return 0;
   {

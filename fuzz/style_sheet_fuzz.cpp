@@ -1,6 +1,7 @@
 // libFuzzer target of the style-sheet parser: the input is parsed as style-sheet text into a
 // table, as UTF-8 and as UTF-16 units; both must give the same answer and the same styles.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/text/style_sheet.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 16)) return 0;
   Orl::StyleTable fromUtf8;
   const bool utf8 = Orl::ParseStyleSheet(&fromUtf8, reinterpret_cast<const char*>(data), size);

@@ -3,6 +3,7 @@
 // a one-frame movie and decoded completely.
 
 #include "fuzz/bitmap_tag_fuzz.h"
+#include "fuzz/type_check_cache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1 || size > (1u << 22)) return 0;
   const uint32_t tag = (data[0] & 1) ? 36 : 20;
   const Calyxa::Testing::SwfBytes body(data + 1, data + size);

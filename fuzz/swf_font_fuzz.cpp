@@ -6,6 +6,7 @@
 // fitted and rasterized at 16 px.
 
 #include "fuzz/swf_tag_fuzz.h"
+#include "fuzz/type_check_cache.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_tag_readers.h"
 #include "uikit/orl/movie_data_def.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t selector = data[0] % 7;
   const uint32_t tagType = kTagTypes[selector];

@@ -4,6 +4,7 @@
 // the body). The image of id 1 is loaded in a one-frame movie and decoded completely.
 
 #include "fuzz/bitmap_tag_fuzz.h"
+#include "fuzz/type_check_cache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   using Calyxa::Testing::SwfBytes;
   using Calyxa::Testing::SwfTag;
   if (size < 1 || size > (1u << 22)) return 0;

@@ -8,6 +8,7 @@
 // every sprite, is unpacked, and a timeline snapshot over all frames is replayed into a
 // container that does nothing.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/system.h"
@@ -177,6 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   Orl::LoaderImpl* impl = gLoader->GetLoaderImpl();
   auto* states = new Orl::LoadStates(impl);
   Orl::MovieDefImpl* def = impl->CreateMovieFromBytes(states, data, size, 0,

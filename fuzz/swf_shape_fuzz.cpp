@@ -4,6 +4,7 @@
 // the shape is then walked, its bounds computed, its styles read, and a clone bound.
 
 #include "fuzz/swf_tag_fuzz.h"
+#include "fuzz/type_check_cache.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_binding.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1 || size > (1u << 22)) return 0;
   const uint8_t selector = data[0] % 5;
   const uint32_t tagType = selector < 4 ? kTagTypes[selector] : kGlyphTag;

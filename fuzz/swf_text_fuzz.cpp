@@ -5,6 +5,7 @@
 // static text's lines and those laid out, and a text field's strings are measured.
 
 #include "fuzz/swf_tag_fuzz.h"
+#include "fuzz/type_check_cache.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size < 1 || size > (1u << 20)) return 0;
   const uint32_t tagType = kTagTypes[data[0] % 3];
   const uint32_t id = size >= 3 ? uint32_t(data[1] | (data[2] << 8)) : 0;

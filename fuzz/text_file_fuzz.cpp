@@ -2,6 +2,7 @@
 // file (byte-order marks, odd UTF-16 lengths, lone surrogates), with and without URL decoding, and
 // unescaped in both modes. The decoded text must be valid UTF-8; byte mode never grows an escape.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/system.h"
@@ -42,6 +43,7 @@ bool TextFileFuzzIsUtf8(const char* p, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 16)) return 0;
   // An exact-size copy: a read past the end shows.
   std::vector<uint8_t> bytes(data, data + size);

@@ -2,6 +2,7 @@
 // DDS) and the requested format (its upper bits: none, RGBA, RGB, P8), the rest is the file.
 
 #include "fuzz/image_file_fuzz.h"
+#include "fuzz/type_check_cache.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartKitOnce();
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   using namespace Calyxa::Render;
   if (size < 1) return 0;
   ImageFileReader* reader = (data[0] & 1) ? GetDdsReader() : GetTgaReader();

@@ -2,6 +2,7 @@
 // decodeURI do, which must agree on whether it is well-formed; what decoded is encoded again and
 // must decode to itself; the escape variants run over the input.
 
+#include "fuzz/type_check_cache.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/uri.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   if (size > (1u << 16)) return 0;
   // An exact-size copy: a read past the end shows.
   std::vector<char> text(data, data + size);

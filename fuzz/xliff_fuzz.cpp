@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/foundation/znx_translation_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile file(data, size);
   if (!file.IsOpen()) return 0;
   ZnxTranslationTable* table = ZnxTranslationTable::Create("fr");

@@ -14,6 +14,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
@@ -44,6 +45,7 @@ bool ToolkitIsIdle() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });
   ImportYzr(context, data, size);
   if (!ToolkitIsIdle()) std::abort();

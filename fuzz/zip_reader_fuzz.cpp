@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/type_check_cache.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/zip/znx_zip_reader.h"
@@ -43,6 +44,7 @@ const ScratchFolder gScratch;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzInputFile input(data, size);
   if (!input.IsOpen() || gScratch.Path().empty()) return 0;
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });

@@ -316,6 +316,7 @@ void ZnxFieldBlock::FinishParse(bool ascii) {
     });
   }
   if (!ascii) return;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = textBytes.data() + textStarts[i];
   for (ZnxFieldValues& r : records) {
     if (r.ascii.texts.count > 0) {
       r.ascii.texts.data = texts.data() + r.ascii.firstText;
@@ -365,7 +366,6 @@ void ZnxFieldBlock::Reset() {
     else if (p.data) ZnxFree(p.data);
   }
   pools.clear();
-  for (char* t : texts) ZnxFree(t);
   records.clear();
   lazy = false;
   lazyCount = 0;
@@ -393,6 +393,8 @@ void ZnxFieldBlock::Reset() {
   lastAdded = -1;
   offsets.clear();
   texts.clear();
+  textBytes.clear();
+  textStarts.clear();
   textBlocks.clear();
   // A small list buffer stays for the next block parsed into this one.
   if (bufferCapacity > kKeptListBytes) ReleaseBuffer();
@@ -410,7 +412,8 @@ int64_t ZnxFieldBlock::KeptBytes() const {
                               lazyPools.capacity() * sizeof(int32_t) +
                               entries.capacity() * sizeof(ZnxFieldEntry) +
                               (occurrences.capacity() + sorted.capacity() + table.capacity()) * sizeof(int32_t) +
-                              names.capacity() + (offsets.capacity() + textBlocks.capacity()) * sizeof(int64_t) +
+                              names.capacity() + textBytes.capacity() +
+                              (offsets.capacity() + textBlocks.capacity() + textStarts.capacity()) * sizeof(int64_t) +
                               texts.capacity() * sizeof(char*) + pools.capacity() * sizeof(Pool)) +
          bufferCapacity;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "sdk/foundation/znx_base64.h"
 #include "sdk/foundation/znx_file.h"
@@ -208,12 +209,31 @@ bool ParseSmallBinaryBlock(ZnxFieldStreamState* s, ZnxFieldBlock* block, int64_t
 // The caller's chunk buffer, kAsciiChunk bytes and a terminating zero, is made on first use
 // and kept.
 constexpr int32_t kAsciiChunk = 65536;
+static_assert(kAsciiChunk <= ZnxFieldReadWindow::kSize, "a chunk comes from one window");
 // Up to this many bytes of a block's text stay with the stream for the next block.
 constexpr size_t kKeptAsciiText = size_t{1} << 20;
 
-bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePtr* chunkBlock, ZnxVec<char>* text,
+// Up to kAsciiChunk bytes of the file from position into chunk; their count, 0 at the end. A
+// stream open for reading only serves them from the read window: a small file is read once,
+// however many of its blocks are parsed (each parse read its rest of the file again, in three
+// or more system calls).
+int32_t ReadAsciiChunk(ZnxFieldStreamState* s, int64_t position, char* chunk) {
+  ZnxByteStream* in = s->active;
+  const int64_t size = s->openMode == 0 ? ReadStreamSize(s) : 0;
+  if (size > 0) {
+    const int64_t want = std::min<int64_t>(kAsciiChunk, size - position);
+    if (want <= 0) return 0;
+    if (const uint8_t* bytes = s->window.Get(in, size, position, want, ZnxFieldReadWindow::kSize)) {
+      std::memcpy(chunk, bytes, static_cast<size_t>(want));
+      return static_cast<int32_t>(want);
+    }
+  }
+  in->Seek(position, 0);
+  return static_cast<int32_t>(in->Read(chunk, kAsciiChunk));
+}
+
+bool ReadAsciiBlockText(ZnxFieldStreamState* s, int64_t start, bool top, ZnxAutoFreePtr* chunkBlock, ZnxVec<char>* text,
                         ZnxVec<int64_t>* braces) {
-  s->Seek(start, 0);
   static constexpr int32_t kChunk = kAsciiChunk;
   if (!chunkBlock->Get()) chunkBlock->Reset(ZnxMalloc(kChunk + 1));
   char* chunk = chunkBlock->As<char>();
@@ -225,7 +245,7 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
   while (true) {
     if (at >= have) {
       chunkPos += have;
-      have = static_cast<int32_t>(s->Read(chunk, kChunk));
+      have = ReadAsciiChunk(s, chunkPos, chunk);
       at = 0;
       if (have <= 0) break;
       chunk[have] = '\0';
@@ -248,12 +268,46 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
       at += static_cast<int32_t>(length);
       if (at >= have) continue;
     }
-    char c = chunk[at++];
-    if (lineStart) {
-      if (c == ' ' || c == '\t') {
-        leadingBlank = true;
+    if (lineStart && depth > 0) {
+      // Inside a nested block a whole line without braces changes nothing: its quotes and
+      // comment end with it, and nothing of it is kept. Every level of nesting passes over the
+      // lines of the levels below it, so most lines of a deep file go by here.
+      // The search stops early at a zero byte, the chunk's closing one included: such a line
+      // takes the steps below.
+      const size_t length = std::strcspn(chunk + at, "{}\n");
+      if (chunk[at + static_cast<int32_t>(length)] == '\n') {
+        at += static_cast<int32_t>(length + 1);
+        leadingBlank = false;
         continue;
       }
+    }
+    if (lineStart) {
+      // A line's indentation is passed over as a whole (the chunk's closing zero ends it).
+      const size_t blanks = std::strspn(chunk + at, " \t");
+      if (blanks > 0) {
+        leadingBlank = true;
+        at += static_cast<int32_t>(blanks);
+        if (at >= have) continue;
+      }
+      // At the block's own level a line without braces or carriage returns is kept as it
+      // stands: one blank for its indentation, its bytes, its end. Comment and empty lines
+      // take the steps below.
+      const char first = chunk[at];
+      if (depth == 0 && first != '\n' && first != '\r' && first != ';') {
+        const char* line = chunk + at;
+        const size_t length = std::strcspn(line, "{}\r\n");
+        if (line[length] == '\n') {
+          if (leadingBlank) text->push_back(' ');
+          text->insert(text->end(), line, line + length);
+          text->push_back('\n');
+          at += static_cast<int32_t>(length + 1);
+          leadingBlank = false;
+          continue;
+        }
+      }
+    }
+    char c = chunk[at++];
+    if (lineStart) {
       if (c == '\r') continue;
       if (c == '\n') {
         leadingBlank = false;
@@ -297,9 +351,29 @@ bool ReadAsciiBlockText(ZnxByteStream* s, int64_t start, bool top, ZnxAutoFreePt
   return top;
 }
 
-bool IsDelimiter(unsigned char c) {
-  return c == ':' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0' || c == '@' ||
-         c == '"' || c >= 128;
+// What the tokenizer does with each byte, one look-up per byte: the chains of comparisons
+// these replace ran for every byte of every block.
+enum AsciiClass : uint8_t {
+  kAsciiGap = 1,        // between tokens: blanks, line ends, ',', ':', '@', zero, bytes from 128
+  kAsciiDelimiter = 2,  // ends a word: the gaps and '"'
+  kAsciiNameStop = 4,   // ends the look for a name's ':' past a blank: ':', '"', ',', '@', line end
+  kAsciiQuoteEnd = 8,   // ends a quoted text: '"', line end
+};
+
+struct AsciiClasses {
+  uint8_t of[256] = {};
+  constexpr AsciiClasses() {
+    for (int c = 128; c < 256; ++c) of[c] = kAsciiGap | kAsciiDelimiter;
+    for (unsigned char c : {' ', '\t', '\n', '\r', ',', ':', '@', '\0'}) of[c] = kAsciiGap | kAsciiDelimiter;
+    of[static_cast<unsigned char>('"')] = kAsciiDelimiter;
+    for (unsigned char c : {':', '"', ',', '@', '\n'}) of[c] |= kAsciiNameStop;
+    for (unsigned char c : {'"', '\n'}) of[c] |= kAsciiQuoteEnd;
+  }
+};
+constexpr AsciiClasses kAsciiClasses;
+
+inline bool AsciiIs(char c, AsciiClass what) {
+  return (kAsciiClasses.of[static_cast<unsigned char>(c)] & what) != 0;
 }
 
 // Splits an ASCII block's text into fields and values.
@@ -319,33 +393,31 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
   auto addValue = [&](const char* value, size_t length) {
     if (!occurrence) startField("", 0);
     // A value is text up to its first zero byte. Most hold no escape and are copied as they
-    // stand, with one allocation instead of three.
+    // stand.
     const size_t used = strnlen(value, length);
-    char* copy = nullptr;
+    ZnxVec<char>& bytes = block->textBytes;
+    block->textStarts.push_back(static_cast<int64_t>(bytes.size()));
     if (std::memchr(value, '&', used) == nullptr) {
-      copy = static_cast<char*>(ZnxMalloc(used + 1));
-      if (copy) {
-        std::memcpy(copy, value, used);
-        copy[used] = '\0';
-      }
+      bytes.insert(bytes.end(), value, value + used);
     } else {
       ZnxString raw(value, length);
-      copy = ZnxStrDup(FR::Unescape(raw.CStr()).CStr());
+      const ZnxString unescaped = FR::Unescape(raw.CStr());
+      bytes.insert(bytes.end(), unescaped.CStr(), unescaped.CStr() + std::strlen(unescaped.CStr()));
     }
-    block->texts.push_back(copy);
+    bytes.push_back('\0');
+    block->texts.push_back(nullptr);
     block->textBlocks.push_back(0);
     occurrence->ascii.texts.count++;
   };
   while (i < n) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == '@' || c == '\0' ||
-        c >= 128) {
+    const char c = p[i];
+    if (AsciiIs(c, kAsciiGap)) {
       ++i;
       continue;
     }
     if (c == '"') {
       size_t close = i + 1;
-      while (close < n && p[close] != '"' && p[close] != '\n') ++close;
+      while (close < n && !AsciiIs(p[close], kAsciiQuoteEnd)) ++close;
       size_t valueStart = i + 1, valueLength = close - valueStart;
       i = close < n && p[close] == '"' ? close + 1 : close;
       if (i < n && p[i] == ':') {
@@ -357,7 +429,7 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       continue;
     }
     size_t wordStart = i;
-    while (i < n && !IsDelimiter(static_cast<unsigned char>(p[i]))) ++i;
+    while (i < n && !AsciiIs(p[i], kAsciiDelimiter)) ++i;
     size_t wordLength = i - wordStart;
     char d = i < n ? p[i] : '\n';
     if (d == ':') {
@@ -374,7 +446,7 @@ void TokenizeAscii(const ZnxVec<char>& text, const ZnxVec<int64_t>& braces, ZnxF
       ++i;
     } else if (d == ' ' || d == '\t') {
       size_t look = i;
-      while (look < n && p[look] != ':' && p[look] != '"' && p[look] != ',' && p[look] != '@' && p[look] != '\n') ++look;
+      while (look < n && !AsciiIs(p[look], kAsciiNameStop)) ++look;
       if (look < n && p[look] == ':') {
         startField(p + wordStart, look - wordStart);
         i = look + 1;
@@ -885,7 +957,6 @@ bool ZnxFieldStream::ReadFooter(int64_t end, int64_t* sectionStart, int32_t* ver
 
 bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** out) {
   ZnxFieldStreamState* s = mState;
-  ZnxByteStream* in = s->active;
   *out = nullptr;
   ZnxFieldBlock* block = s->NewBlock();
   block->start = start;
@@ -894,7 +965,7 @@ bool ZnxFieldStream::ParseBlock(int64_t start, bool topLevel, ZnxFieldBlock** ou
     ZnxVec<int64_t>& braces = s->asciiBraces;
     text.clear();
     braces.clear();
-    if (!ReadAsciiBlockText(in, start, topLevel, &s->asciiChunk, &text, &braces)) {
+    if (!ReadAsciiBlockText(s, start, topLevel, &s->asciiChunk, &text, &braces)) {
       s->RecycleBlock(block);
       return false;
     }

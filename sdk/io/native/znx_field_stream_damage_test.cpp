@@ -549,3 +549,109 @@ TEST(ZnxFieldStreamDamageTest, CompressedArraysStayWithinTheInflateBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields and values of the block a stream is in, as "Name=[a|b]" lines in name order.
+std::string AsciiBlockFields(ZnxFieldStream& stream) {
+  std::string listed;
+  for (int32_t i = 0; i < stream.GetFieldNameCount(); ++i) {
+    const std::string name = stream.GetFieldName(i);
+    for (int32_t k = 0; k < stream.GetFieldCount(name.c_str()); ++k) {
+      if (!stream.OpenField(name.c_str())) return listed + "(not opened: " + name + ")";
+      listed += name + "=[";
+      for (int32_t v = 0, count = stream.GetValueCount(); v < count; ++v) {
+        listed += (v ? "|" : "") + std::string(stream.ReadString());
+      }
+      listed += "]\n";
+      stream.CloseField();
+    }
+  }
+  return listed;
+}
+
+// Where a line of an ASCII block splits into names and values, for the bytes that separate
+// them: blanks and indentation, bytes from 128, zero bytes, '@', quotes and commas. Each text
+// is read at the top of a file and inside a block.
+TEST(ZnxFieldStreamDamageTest, AsciiLinesSplitIntoNamesAndValues) {
+  const struct {
+    const char* what;
+    std::string lines;
+    const char* fields;
+  } cases[] = {
+      {"indentation of blanks and tabs, a blank line, CR LF", " \t \tA: 1, 2\r\n \t\r\n\t\tB: x\r\n",
+       "A=[1|2]\nB=[x]\n"},
+      {"bytes from 128 and zero bytes part values", std::string("A: 1\x80" "2\xff 3\0" "4\n", 13),
+       "A=[1|2|3|4]\n"},
+      {"a number before '@' that is no brace is no value", "A: 7@ 8\n", "A=[8]\n"},
+      {"a quoted name", "\"Quoted Name\": 5\n", "Quoted Name=[5]\n"},
+      {"a name of two words", "Two Words: 3\n", "Two Words=[3]\n"},
+      {"a word before a quote, a comma or '@' is a value", "A: x \"q\", y ,z w @\n", "A=[x|q|y|z|w]\n"},
+      {"a quote left open ends at the line's end", "A: \"abc\nB: 1\n", "A=[abc]\nB=[1]\n"},
+      {"comment lines and braces in them", "\t; a comment { with a brace\nA: 1 ; not a comment\n",
+       "A=[1|;|not|a|comment]\n"},
+      {"braces in quotes, in a block of its own", "A: \"x{y\" 1\nB: {\n\tC: \"}\" 2\n\t; }\n\t\tD: 3\n}\nE: 4\n",
+       "A=[x{y|1]\nB=[]\nE=[4]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Opened f("; ZNX 6.1.0 project file\n" + c.lines, false);
+      ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+      EXPECT_EQ(AsciiBlockFields(f.stream), c.fields);
+    }
+    Opened f("; ZNX 6.1.0 project file\nOuter: {\n" + c.lines + "}\n", false);
+    ASSERT_TRUE(f.ok) << f.status.GetErrorString();
+    ASSERT_TRUE(f.stream.OpenField("Outer"));
+    ASSERT_TRUE(f.stream.EnterBlock());
+    EXPECT_EQ(AsciiBlockFields(f.stream), c.fields);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An ASCII file longer than the 64 KiB its blocks are read by, from a file and from memory:
+// blocks that run over the pieces' ends read whole, and nested blocks past the first piece
+// are found where they are.
+TEST(ZnxFieldStreamDamageTest, AsciiBlocksLongerThanOneReadPieceReadWhole) {
+  std::string text = "; ZNX 6.1.0 project file\nBig: {\n";
+  constexpr int kLines = 12000;  // about 140 KB
+  for (int i = 0; i < kLines; ++i) {
+    text += "\tV: " + std::to_string(i) + ", \"a text of some length\"\n";
+    if (i % 1000 == 999) text += "\tInner: {\n\t\tW: " + std::to_string(i) + "\n\t}\n";
+  }
+  text += "}\nAfter: 1\n";
+  ZnxTestFolder folder;
+  const std::string path = folder.WriteFile("long.znx", text);
+  for (bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    ZnxStatus status;
+    ZnxFieldStream r(&status, false);
+    r.SetVersion7Mode(false);
+    ASSERT_TRUE(fromFile ? r.OpenFile(path.c_str(), nullptr, false, true, nullptr)
+                         : r.OpenMemory(text.data(), static_cast<int64_t>(text.size())))
+        << status.GetErrorString();
+    EXPECT_EQ(r.ReadIntField("After"), 1);
+    ASSERT_TRUE(r.OpenField("Big"));
+    ASSERT_TRUE(r.EnterBlock());
+    ASSERT_EQ(r.GetFieldCount("V"), kLines);
+    ASSERT_EQ(r.GetFieldCount("Inner"), kLines / 1000);
+    for (int i = 0; i < kLines; ++i) {
+      ASSERT_TRUE(r.OpenField("V")) << i;
+      ASSERT_EQ(r.ReadInt(), i);
+      ASSERT_STREQ(r.ReadString(), "a text of some length");
+      r.CloseField();
+    }
+    for (int k = 0; k < kLines / 1000; ++k) {
+      ASSERT_TRUE(r.OpenField("Inner")) << k;
+      ASSERT_TRUE(r.EnterBlock()) << k;
+      EXPECT_EQ(r.ReadIntField("W"), k * 1000 + 999);
+      r.LeaveBlock();
+      r.CloseField();
+    }
+  }
+}
+
+}  // namespace

@@ -244,7 +244,12 @@ struct ZnxFieldBlock {
   ZnxVec<int32_t> table;           // hash slots of entries (entry + 1, 0 for none); large blocks only
   ZnxVec<char> names;              // the entries' names, each closed by a NUL
   ZnxVec<int64_t> offsets;         // binary: every record's value offsets
-  ZnxVec<char*> texts;             // ASCII: every record's value texts (ZnxStrDup copies)
+  ZnxVec<char*> texts;             // ASCII: every record's value texts, in textBytes
+  // ASCII: the texts one after another, each closed by a NUL, and where each starts (the
+  // bytes may move while the block is parsed; texts points into them once all are in). One
+  // buffer for all texts instead of a heap block each.
+  ZnxVec<char> textBytes;
+  ZnxVec<int64_t> textStarts;
   ZnxVec<int64_t> textBlocks;      // ASCII: the block following each text, 0 for none
   // Converted values handed to callers, kept until the record converts another or the block
   // is left.

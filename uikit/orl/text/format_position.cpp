@@ -45,6 +45,9 @@ FormatPosition& FormatPosition::operator=(const FormatPosition& other) {
   view_ = other.view_;
   reordered_ = other.reordered_;
   runHint_ = other.runHint_;
+  // The copy owns its format: it finds its run again.
+  plainEnd_ = 0;
+  plainFormat_ = nullptr;
   paragraph_ = other.paragraph_;
   composition_ = other.composition_;
   offset_ = other.offset_;
@@ -89,6 +92,7 @@ bool FormatPosition::IsInComposition() const {
 }
 
 const FormatPosition::Char& FormatPosition::GetCurrentCharAny() {
+  plainEnd_ = 0;
   SetCharFormat(nullptr, false);
   current_.Code = 0;
   current_.Position = offset_;
@@ -140,6 +144,13 @@ const FormatPosition::Char& FormatPosition::GetCurrentCharAny() {
       if (format && count > 0) runHint_ = runs.FindRunIndex(offset_);
     }
     SetCharFormat(format, false);
+    // The characters after this one in the same run come the same way, until the run or the
+    // paragraph ends.
+    if (composition_ == nullptr && !reordered_.IsActive() && runHint_ < count && runs[runHint_].Start <= offset_ &&
+        offset_ < runs[runHint_].End() && runs[runHint_].Format == format) {
+      plainEnd_ = runs[runHint_].End() < length_ ? runs[runHint_].End() : length_;
+      plainFormat_ = format;
+    }
   }
   if (view_ && view_->IsPassword() && current_.Code != 0) current_.Code = u'*';
   return current_;

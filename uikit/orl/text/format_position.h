@@ -82,6 +82,13 @@ class FormatPosition {
   // The current character; its format stays valid until the next call or Advance.
   const Char& GetCurrentChar() {
     // Plain text inside the run of the last character: the formatter's usual case.
+    if (offset_ < plainEnd_) {
+      const char16_t code = paragraph_->GetText()[offset_];
+      current_.Code = password_ && code != 0 ? u'*' : code;
+      current_.Position = offset_;
+      current_.Format = plainFormat_;
+      return current_;
+    }
     if (composition_ == nullptr && !reordered_.IsActive() && !currentOwned_ && offset_ < length_) {
       const FormatRunArray& runs = paragraph_->GetRuns();
       if (runHint_ < runs.GetCount() && runs[runHint_].Start <= offset_ && offset_ < runs[runHint_].End()) {
@@ -96,7 +103,7 @@ class FormatPosition {
   }
   void Advance(int64_t n = 1) {
     // One unit of plain text, the formatter's usual step.
-    if (n == 1 && composition_ == nullptr && !reordered_.IsActive() && offset_ < length_) {
+    if (n == 1 && (offset_ < plainEnd_ || (composition_ == nullptr && !reordered_.IsActive() && offset_ < length_))) {
       ++offset_;
       ++absolute_;
       return;
@@ -104,7 +111,10 @@ class FormatPosition {
     AdvanceAny(n);
   }
   // From here on the characters come in this order (until they run out).
-  void SetReorderedText(const ReorderedText& reordered) { reordered_ = reordered; }
+  void SetReorderedText(const ReorderedText& reordered) {
+    reordered_ = reordered;
+    plainEnd_ = 0;
+  }
 
  private:
   void SetCharFormat(TextFormat* format, bool owned);
@@ -125,6 +135,10 @@ class FormatPosition {
   bool currentOwned_ = false;
   ReorderedText reordered_;
   size_t runHint_ = 0;  // the run that held the last character asked for
+  // Up to here (exclusive) the characters are plain text of the run of the last one, whose format
+  // is plainFormat_: no composition, no reordering, no format of the cursor's own. 0 for none.
+  int64_t plainEnd_ = 0;
+  TextFormat* plainFormat_ = nullptr;
 };
 
 }  // namespace Calyxa::Orl

@@ -108,6 +108,8 @@ bool CanBreakBetween(char16_t previous, char16_t next) {
 
 // Combining marks sit on the character before them and take no room of their own.
 bool IsNonSpacingMark(char16_t c) {
+  // Below the first block of marks: Latin letters and the control codes, the usual case.
+  if (c < 0x0300) return false;
   return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05BD) ||
          (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || (c >= 0x0E31 && c <= 0x0E3A && c != 0x0E32 && c != 0x0E33) ||
          (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||

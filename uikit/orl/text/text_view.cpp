@@ -158,6 +158,7 @@ void TextView::ReleaseDocument() {
   editor_ = nullptr;
   lines_.SetFlags(uint8_t(lines_.GetFlags() | LineBuffer::Flag_ScrollChanged));
   lines_.RemoveLines(0, lines_.GetLineCount());
+  lookup_.Reset();
 }
 
 void TextView::SetListener(TextViewListener* listener) {
@@ -439,6 +440,7 @@ void TextView::Format() {
 }
 
 void TextView::FormatOnce() {
+  lookup_.Reset();
   ParagraphFormatter(this).Format();
   ++generation_;
   state_ = uint8_t(state_ & ~State_FormatNeeded);
@@ -500,6 +502,8 @@ void TextView::FormatOnce() {
   const float areaWidth = viewRect_.x2 - viewRect_.x1 - 80, areaHeight = viewRect_.y2 - viewRect_.y1 - 80;
   const bool fits = !IsEditable() && textWidth_ <= areaWidth && textHeight_ <= areaHeight && lines_.GetHScroll() == 0;
   lines_.SetFlags(uint8_t((lines_.GetFlags() & ~LineBuffer::Flag_TextFits) | (fits ? LineBuffer::Flag_TextFits : 0)));
+  // What a listener asked while the pass was still moving lines is not kept.
+  lookup_.Reset();
   if (listener_) listener_->OnLayoutChanged(this);
 }
 

@@ -8,6 +8,7 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
 #include "uikit/orl/text/line_buffer.h"
+#include "uikit/orl/text/line_lookup.h"
 #include "uikit/orl/text/styled_text.h"
 #include "uikit/orl/text/text_filter_params.h"
 #include "uikit/orl/text/text_layout.h"
@@ -405,6 +406,8 @@ class TextView : public RefCountBase {
   Highlighter* highlighter_ = nullptr;
   ArrayBuf<ImageSubstitution> substitutions_;
   LineBuffer lines_;
+  // Reset whenever the lines change: by a format pass or by dropping the document.
+  LineLookup lookup_;
   Render::RectF viewRect_;
   float textWidth_ = 0, textHeight_ = 0;
   uint32_t maxLength_ = 0;

@@ -88,11 +88,7 @@ bool TextView::GetLineMetrics(int64_t line, LineMetrics* out) {
 int64_t TextView::GetLineIndexOfChar(int64_t position) {
   EnsureFormatted();
   if (position < 0) return -1;
-  for (uint32_t i = 0; i < lines_.GetLineCount(); ++i) {
-    const Line* l = lines_.GetLine(i);
-    if (position >= l->GetTextPosition() && position < l->GetTextPosition() + int64_t(l->GetTextLength())) return i;
-  }
-  return -1;
+  return lookup_.LineOfPosition(lines_, position);
 }
 
 int64_t TextView::GetLineIndexAtPoint(float x, float y) {
@@ -102,34 +98,22 @@ int64_t TextView::GetLineIndexAtPoint(float x, float y) {
   if (n == 0) return -1;
   const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
   const float ly = y - lines_.GetViewRect().y1 + float(lines_.GetLine(first)->GetY());
-  for (uint32_t i = 0; i < n; ++i) {
-    const Line* l = lines_.GetLine(i);
-    const float top = float(l->GetY());
-    if (ly >= top && ly < top + float(l->GetHeight()) + float(l->GetLeading())) return i;
-  }
-  return -1;
+  return lookup_.LineAtHeight(lines_, ly);
 }
 
 bool TextView::GetCharBoundaries(int64_t position, Render::RectF* out) {
   const int64_t index = GetLineIndexOfChar(position);
   if (index < 0) return false;
   const Line* l = lines_.GetLine(uint32_t(index));
-  int64_t at = l->GetTextPosition();
-  int32_t x = l->GetX();
-  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
-    const LineGlyph& g = l->GetGlyphs()[i];
-    const int64_t covers = g.GetCharCount();
-    if (covers > 0 && position < at + covers) {
-      // A paragraph's end is no character of its own.
-      if (g.Flags & LineGlyph::Flag_LineEnd) return false;
-      *out = Render::RectF{float(x) + kGutter, float(l->GetY()) + kGutter, float(x + g.GetAdvance()) + kGutter,
-                           float(l->GetY() + int32_t(l->GetHeight())) + kGutter};
-      return true;
-    }
-    at += covers;
-    x += g.GetAdvance();
-  }
-  return false;
+  LineLookup::Found found;
+  if (!lookup_.GlyphOfPosition(lines_, uint32_t(index), position, &found)) return false;
+  const LineGlyph& g = *found.Glyph;
+  // A paragraph's end is no character of its own.
+  if (g.Flags & LineGlyph::Flag_LineEnd) return false;
+  const int32_t x = found.X;
+  *out = Render::RectF{float(x) + kGutter, float(l->GetY()) + kGutter, float(x + g.GetAdvance()) + kGutter,
+                       float(l->GetY() + int32_t(l->GetHeight())) + kGutter};
+  return true;
 }
 
 int64_t TextView::GetCharIndexAtPoint(float x, float y) {
@@ -137,17 +121,12 @@ int64_t TextView::GetCharIndexAtPoint(float x, float y) {
   if (index < 0) return -1;
   const Line* l = lines_.GetLine(uint32_t(index));
   const float lx = x - lines_.GetViewRect().x1;
-  float left = float(l->GetX());
+  const float left = float(l->GetX());
   if (lx < left || lx >= left + float(l->GetWidth())) return -1;
-  int64_t at = l->GetTextPosition();
-  for (uint32_t i = 0; i < l->GetGlyphCount(); ++i) {
-    const LineGlyph& g = l->GetGlyphs()[i];
-    const float right = left + float(g.GetAdvance());
-    if (g.GetCharCount() > 0 && lx >= left && lx < right) return (g.Flags & LineGlyph::Flag_LineEnd) ? -1 : at;
-    at += g.GetCharCount();
-    left = right;
-  }
-  return -1;
+  const LineGlyph* g = nullptr;
+  int64_t at = 0;
+  if (!lookup_.GlyphAtX(lines_, uint32_t(index), lx, &g, &at)) return -1;
+  return (g->Flags & LineGlyph::Flag_LineEnd) ? -1 : at;
 }
 
 int64_t TextView::GetCursorPosInLine(int64_t line, float x) {
@@ -289,42 +268,34 @@ bool TextView::GetExactCharBoundaries(int64_t position, Render::RectF* out) {
   const int64_t index = GetLineIndexOfChar(position);
   if (index < 0) return false;
   const Line* l = lines_.GetLine(uint32_t(index));
-  int64_t at = l->GetTextPosition();
-  int32_t x = l->GetX();
+  // The glyph's font comes from the line's slots, as the layout reads them.
+  LineLookup::Found found;
+  if (!lookup_.GlyphOfPosition(lines_, uint32_t(index), position, &found)) return false;
+  const LineGlyph& g = *found.Glyph;
   const float baseline = float(l->GetY()) + float(l->GetAscent()) + kGutter;
-  // The glyphs' fonts come from the line's slots, as the layout reads them.
-  for (GlyphIterator it(l, nullptr); !it.IsFinished(); it.Next()) {
-    const LineGlyph& g = it.GetGlyph();
-    const int64_t covers = g.GetCharCount();
-    if (covers > 0 && position < at + covers) {
-      const float left = float(x) + kGutter;
-      if (ImageDesc* image = it.GetImage()) {
-        // An image stands on the baseline, raised by its placement.
-        const float top = baseline + image->Matrix.M[1][3];
-        *out = Render::RectF{left, top, left + image->Width, top + image->Height};
-        return true;
-      }
-      const float scale = g.GetSize() * 20.0f / 1024.0f;
-      FontHandle* handle = it.GetFontHandle();
-      Font* font = handle ? handle->GetFont() : nullptr;
-      float x1 = 0, x2 = float(g.GetAdvance());
-      if (g.Flags & LineGlyph::Flag_LineEnd) {
-        // A paragraph's end: room for a caret, a third of its advance.
-        x2 /= 3;
-      } else if (font && g.GetIndex() >= 0) {
-        const Render::RectF box = font->GetGlyphBounds(uint32_t(g.GetIndex()));
-        x1 = box.x1 * scale;
-        x2 = box.x2 * scale;
-      }
-      const float ascent = font && font->Ascent != 0 ? font->Ascent : 960.0f;
-      const float descent = font && font->Descent != 0 ? font->Descent : 64.0f;
-      *out = Render::RectF{left + x1, baseline - ascent * scale, left + x2, baseline + descent * scale};
-      return true;
-    }
-    at += covers;
-    x += g.GetAdvance();
+  const float left = float(found.X) + kGutter;
+  if (ImageDesc* image = found.ImageSlot ? Line::SlotImage(*found.ImageSlot) : nullptr) {
+    // An image stands on the baseline, raised by its placement.
+    const float top = baseline + image->Matrix.M[1][3];
+    *out = Render::RectF{left, top, left + image->Width, top + image->Height};
+    return true;
   }
-  return false;
+  const float scale = g.GetSize() * 20.0f / 1024.0f;
+  FontHandle* handle = found.FontSlot ? Line::SlotFont(*found.FontSlot) : nullptr;
+  Font* font = handle ? handle->GetFont() : nullptr;
+  float x1 = 0, x2 = float(g.GetAdvance());
+  if (g.Flags & LineGlyph::Flag_LineEnd) {
+    // A paragraph's end: room for a caret, a third of its advance.
+    x2 /= 3;
+  } else if (font && g.GetIndex() >= 0) {
+    const Render::RectF box = font->GetGlyphBounds(uint32_t(g.GetIndex()));
+    x1 = box.x1 * scale;
+    x2 = box.x2 * scale;
+  }
+  const float ascent = font && font->Ascent != 0 ? font->Ascent : 960.0f;
+  const float descent = font && font->Descent != 0 ? font->Descent : 64.0f;
+  *out = Render::RectF{left + x1, baseline - ascent * scale, left + x2, baseline + descent * scale};
+  return true;
 }
 
 }  // namespace Calyxa::Orl
