@@ -256,7 +256,8 @@ void HairlineTessellator::BuildGraph() {
         const float t = (c.xBot - c.xTop) - (a.xBot - a.xTop);
         float y = t == 0.0f ? y0 : (a.xTop - c.xTop) * (y1 - y0) / t + y0;
         y = std::min(std::max(y, y0), y1);
-        if (!crossings_.PushBack(Crossing{active_[j - 1], active_[j], y})) return Fail();
+        const uint32_t order = uint32_t(crossings_.Size());
+        if (!crossings_.PushBack(Crossing{active_[j - 1], active_[j], y, order})) return Fail();
         std::swap(active_[j], active_[j - 1]);
       }
     }
@@ -290,7 +291,7 @@ void HairlineTessellator::BuildGraph() {
     }
     hCursor = hEnd;
     // Crossings inside the band, in the order of their y so that every chain walks down.
-    InsertionSort(crossings_, 0, crossings_.Size(), [](const Crossing& a, const Crossing& c) { return a.y < c.y; });
+    SortCrossings();
     for (uint64_t k = 0; k < crossings_.Size(); ++k) {
       const Crossing cr = crossings_[k];
       if (!(cr.y > y0)) continue;
@@ -306,17 +307,26 @@ void HairlineTessellator::BuildGraph() {
   }
 }
 
-uint64_t HairlineTessellator::FindFirstFrom(uint32_t vertex) const {
-  uint64_t lo = 0, hi = halfEdges_.Size();
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if ((halfEdges_[mid].from & ~kVisited) < vertex) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+void HairlineTessellator::SortCrossings() {
+  // In order of y, crossings at one y in the order they were found: the stable order an insertion
+  // sort gives, in n log n (a band can hold thousands of crossings, which insertion took quadratic
+  // time over). A crossing whose y is NaN (from an overflowing slope) compares with nothing, so
+  // an insertion sort leaves it in place and sorts the runs between such crossings on their own;
+  // so does this.
+  const uint64_t n = crossings_.Size();
+  uint64_t first = 0;
+  for (uint64_t i = 0; i <= n; ++i) {
+    if (i < n && !std::isnan(crossings_[i].y)) continue;
+    QuickSort(crossings_, first, i, [](const Crossing& a, const Crossing& c) {
+      return a.y < c.y || (a.y == c.y && a.order < c.order);
+    });
+    first = i + 1;
   }
-  return lo;
+}
+
+uint64_t HairlineTessellator::FindFirstFrom(uint32_t vertex) const {
+  return LowerBound(halfEdges_, 0, halfEdges_.Size(), vertex,
+                    [](const HalfEdge& e, uint32_t v) { return (e.from & ~kVisited) < v; });
 }
 
 void HairlineTessellator::TraceContour(uint64_t start) {

@@ -70,6 +70,8 @@ class HairlineTessellator : public StrokeMeshBase {
   struct Crossing {
     uint32_t a, b;
     float y;
+    // The order of detection, which crossings at one y keep.
+    uint32_t order;
   };
   struct HalfEdge {
     uint32_t from, to;
@@ -88,6 +90,7 @@ class HairlineTessellator : public StrokeMeshBase {
   // A vertex of chain `c` at y on its current segment (an exact end point when one lies there).
   uint32_t ChainVertexAt(Chain& c, float y);
   void ConnectHorizontals(Chain& c, float y, uint64_t hFirst, uint64_t hEnd);
+  void SortCrossings();
   void TraceFaces();
   void TraceContour(uint64_t start);
   void EmitFringe(float w);

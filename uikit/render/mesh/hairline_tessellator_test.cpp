@@ -91,6 +91,21 @@ TEST_F(HairlineTest, CrossingLinesShareOneCentreVertex) {
   EXPECT_EQ(hair->GetHalfEdgeCount(), 8u);
 }
 
+TEST_F(HairlineTest, ManyCrossingsInOneBandEachSplitBothLines) {
+  // Twenty lines rising to the right and twenty falling, all from y = 0 to y = 100: 400
+  // crossings between the same two scanlines, rising line i and falling line j meeting at
+  // y = 50 + j - i (up to twenty at one y, ten units apart).
+  constexpr int n = 20;
+  hair->Clear();
+  for (int i = 0; i < n; ++i) Line({{10.0f * i, 0}, {10.0f * i + 500, 100}});
+  for (int j = 0; j < n; ++j) Line({{10.0f * j + 500, 0}, {10.0f * j, 100}});
+  hair->Tessellate();
+  CheckMesh();
+  // Two ends a line and every crossing once; each line cut into n + 1 edges, both directions.
+  EXPECT_EQ(CentreCount(), unsigned(4 * n + n * n));
+  EXPECT_EQ(hair->GetHalfEdgeCount(), uint64_t(4 * n * (n + 1)));
+}
+
 TEST_F(HairlineTest, HorizontalLinesAreCarriedByPieces) {
   hair->Clear();
   Line({{0, 5}, {20, 5}});

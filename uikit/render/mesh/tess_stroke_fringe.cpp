@@ -56,16 +56,8 @@ bool TessellatorCore::CollectStrokeBoundary() {
 }
 
 uint64_t TessellatorCore::FindFirstEdgeFrom(uint32_t start) const {
-  uint64_t lo = 0, hi = boundary_.Size();
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if ((boundary_[mid].a & kEdgeVertex) < start) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return LowerBound(boundary_, 0, boundary_.Size(), start,
+                    [](const Pair& e, uint32_t v) { return (e.a & kEdgeVertex) < v; });
 }
 
 void TessellatorCore::BuildStrokeFringe() {

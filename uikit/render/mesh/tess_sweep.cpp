@@ -249,7 +249,13 @@ unsigned TessellatorCore::ProcessScanBeam(float a, float b, uint64_t s, uint64_t
     }
   }
   if (intersections_.Size() < 2) return result;
-  InsertionSort(intersections_, 0, intersections_.Size(), [](const Intersection& p, const Intersection& q) { return p.y < q.y; });
+  // By y, crossings at one y in the order they were found. A band can hold thousands of crossings
+  // (many overlapping strokes), which an insertion sort took quadratic time over; the order of
+  // detection as the second key gives the stable order in n log n. No y is NaN: RecordCrossing
+  // clamps it to the band.
+  QuickSort(intersections_, 0, intersections_.Size(), [](const Intersection& p, const Intersection& q) {
+    return p.y < q.y || (p.y == q.y && p.order < q.order);
+  });
   // Crossings closer in y than the rounding of their computation are one event: several chains
   // through one point must be reordered together, not pair by pair in an order rounding picked.
   // With the epsilon on, closer than that too.
@@ -268,7 +274,8 @@ void TessellatorCore::RecordCrossing(Chain* A, Chain* B, float a, float b) {
   float m = l != 0.0f ? a + (A->xTop - B->xTop) * (b - a) / l : a;
   if (!(m > a)) m = a;  // also catches a NaN from a vanishing l
   if (m > b) m = b;
-  if (!intersections_.PushBack(Intersection{uint32_t(A->snapPos), uint32_t(B->snapPos), m})) Fail(Status_OutOfMemory);
+  const uint32_t order = uint32_t(intersections_.Size());
+  if (!intersections_.PushBack(Intersection{uint32_t(A->snapPos), uint32_t(B->snapPos), m, order})) Fail(Status_OutOfMemory);
 }
 
 void TessellatorCore::SnapshotActive() {
@@ -302,21 +309,30 @@ void TessellatorCore::ApplyIntersections(uint64_t from, uint64_t to, float below
   // Where several chains cross at one point, or rounding puts crossings of neighbours out of
   // order, the swaps alone can leave the span in a wrong order: the span is put in order of x
   // halfway to the next event, where no two chains cross, and then of x at the beam's bottom.
-  auto before = [this, y](const Chain* p, const Chain* q) {
-    const float xp = SegmentXAt(p->curSeg, *p, y), xq = SegmentXAt(q->curSeg, *q, y);
-    return xp < xq || (xp == xq && p->xBottom < q->xBottom);
-  };
-  for (uint64_t i = lo + 1; i <= hi; ++i) {
-    if (working_[i]->flags & Chain_Ended) continue;
-    for (uint64_t k = i; k > lo; --k) {
-      // Chains ended on the top line keep their places.
-      uint64_t prev = k - 1;
-      while (prev > lo && (working_[prev]->flags & Chain_Ended)) --prev;
-      if ((working_[prev]->flags & Chain_Ended) || !before(working_[k], working_[prev])) break;
-      std::swap(working_[k], working_[prev]);
-      k = prev + 1;
+  // Chains ended on the top line keep their places; the others are put in order among
+  // themselves by insertion. They are taken out first, each with its x at y: a span can hold
+  // thousands of ended chains (the ends of many dashes), which were walked past again for every
+  // chain, and each comparison computed both x's anew.
+  spanChains_.Clear();
+  spanPlaces_.Clear();
+  for (uint64_t i = lo; i <= hi; ++i) {
+    Chain* const chain = working_[i];
+    if (chain->flags & Chain_Ended) continue;
+    if (!spanChains_.PushBack(SpanChain{chain, SegmentXAt(chain->curSeg, *chain, y)}) || !spanPlaces_.PushBack(uint32_t(i))) {
+      Fail(Status_OutOfMemory);
+      return;
     }
   }
+  const uint64_t count = spanChains_.Size();
+  for (uint64_t i = 1; i < count; ++i) {
+    for (uint64_t k = i; k > 0; --k) {
+      const SpanChain q = spanChains_[k], p = spanChains_[k - 1];
+      if (!(q.x < p.x || (q.x == p.x && q.chain->xBottom < p.chain->xBottom))) break;
+      spanChains_[k] = p;
+      spanChains_[k - 1] = q;
+    }
+  }
+  for (uint64_t j = 0; j < count; ++j) working_[spanPlaces_[j]] = spanChains_[j].chain;
   for (uint64_t i = lo; i <= hi; ++i) positionMap_[uint32_t(working_[i]->snapPos)] = uint32_t(i);
 }
 

@@ -29,6 +29,8 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   active_.Reset();
   working_.Reset();
   positionMap_.Reset();
+  spanChains_.Reset();
+  spanPlaces_.Reset();
   moving_.Reset();
   intersections_.Reset();
   styleCounters_.Reset();
@@ -64,6 +66,8 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   active_.SetArena(work_);
   working_.SetArena(work_);
   positionMap_.SetArena(work_);
+  spanChains_.SetArena(work_);
+  spanPlaces_.SetArena(work_);
   moving_.SetArena(work_);
   intersections_.SetArena(work_);
   styleCounters_.SetArena(work_);
@@ -100,6 +104,7 @@ void TessellatorCore::Clear() {
   hasComplex_ = false;
   largestStyle_ = 0;
   status_ = Status_Ok;
+  failed_ = false;
   for (LinearArena* arena : {work_, result_}) {
     if (arena->GetHeldBytes() > kTessRetainedArenaBytes) {
       arena->FreeAll();
@@ -110,7 +115,9 @@ void TessellatorCore::Clear() {
 }
 
 void TessellatorCore::Fail(Status status) {
-  if (!Failed()) status_ = status;
+  if (failed_) return;
+  status_ = status;
+  failed_ = status == Status_OutOfMemory || status == Status_TooLarge;
 }
 
 float TessellatorCore::GetLastX() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().x; }
@@ -266,6 +273,7 @@ bool TessellatorCore::Tessellate() {
     return false;
   }
   status_ = Status_Ok;
+  failed_ = false;
   bounds_ = RectF{1e30f, 1e30f, -1e30f, -1e30f};
   Monotonize();
   // Mesh 0 collects the simple styles; complex ones get theirs from the style matrix. Pair

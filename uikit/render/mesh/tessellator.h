@@ -165,6 +165,8 @@ class TessellatorCore {
   struct Intersection {
     uint32_t a, b;  // snapshot positions
     float y;
+    // The order of detection, which crossings at one y keep.
+    uint32_t order;
   };
   struct Node {
     uint32_t ref;  // vertex reference
@@ -203,7 +205,8 @@ class TessellatorCore {
   // Input and output (tessellator.cpp).
   void ResetArrays(bool resultToo);
   void Fail(Status status);
-  bool Failed() const { return status_ == Status_OutOfMemory || status_ == Status_TooLarge; }
+  // Read in nearly every loop condition, so a plain flag kept beside the status.
+  bool Failed() const { return failed_; }
   bool RegisterStyle(uint32_t style, bool complex);
   void DropCurrentPath();
   // Output vertices: a new one at (x, y), or kNone (and a failure) when none can be had.
@@ -305,6 +308,8 @@ class TessellatorCore {
   bool sharedPairs_ = true;
 
   Status status_ = Status_Ok;
+  // Whether status_ is Status_OutOfMemory or Status_TooLarge.
+  bool failed_ = false;
 
   // Input (working arena).
   Points vertices_;
@@ -323,6 +328,13 @@ class TessellatorCore {
   ChainList active_;
   ChainList working_;
   U32s positionMap_;
+  // ApplyIntersections' scratch: a span's unended chains with their x, and their places.
+  struct SpanChain {
+    Chain* chain;
+    float x;
+  };
+  ArrayPaged<SpanChain, 16, 8> spanChains_;
+  U32s spanPlaces_;
   U32s moving_;
   ArrayPaged<Intersection, 16, 4> intersections_;
   ArenaBuffer<int32_t> styleCounters_;

@@ -691,6 +691,25 @@ TEST_F(TessellatorTest, RandomSetsWithFringes) {
   }
 }
 
+TEST_F(TessellatorTest, ManyCrossingsInOneBandMatchTheWindingModel) {
+  // Thin bars from the left side to the right, the i-th ending where the (n-1-i)-th began: every
+  // edge passes near the middle, so thousands of crossings fall between the same two event lines,
+  // and the bars' lower edges all meet in one point, crossings of one y that are taken in the
+  // order they were found.
+  std::mt19937 rng(59);
+  constexpr int n = 40;
+  std::vector<TestPath> bars;
+  for (int i = 0; i < n; ++i) {
+    const float y0 = 2.5f * float(i), y1 = 2.5f * float(n - 1 - i);
+    bars.push_back({{{0, y0}, {100, y1}, {100, y1 + 1}, {0, y0 + 1}, {0, y0}}, 0, uint32_t(1 + i % 3)});
+  }
+  for (unsigned rule : {0u, 1u}) {
+    ASSERT_TRUE(Run(bars, rule));
+    CheckCoverage(bars, ReadBack(), rule == 1, rng, 0, 100, rule ? "even-odd" : "non-zero");
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(TessellatorTest, HostileInput) {
   // Coordinates near the float range overflow the slopes; everything read back stays in range.
   for (float aa : {0.0f, 0.5f}) {
