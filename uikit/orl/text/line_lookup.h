@@ -42,7 +42,7 @@ class LineLookup {
   bool GlyphAtX(const LineBuffer& lines, uint32_t index, float x, const LineGlyph** glyph, int64_t* at);
 
  private:
-  enum Order : uint8_t { Order_Unknown = 0, Order_None = 1, Order_Positions = 2, Order_Heights = 4, Order_Known = 8 };
+  enum Order : uint8_t { Order_Unknown = 0, Order_Positions = 2, Order_Heights = 4, Order_Known = 8 };
   // Where a walk along a line stopped: the glyphs before Glyph are passed.
   struct PositionMark {
     const Line* Record = nullptr;

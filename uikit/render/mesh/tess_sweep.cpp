@@ -314,11 +314,10 @@ void TessellatorCore::ApplyIntersections(uint64_t from, uint64_t to, float below
   // thousands of ended chains (the ends of many dashes), which were walked past again for every
   // chain, and each comparison computed both x's anew.
   spanChains_.Clear();
-  spanPlaces_.Clear();
   for (uint64_t i = lo; i <= hi; ++i) {
     Chain* const chain = working_[i];
     if (chain->flags & Chain_Ended) continue;
-    if (!spanChains_.PushBack(SpanChain{chain, SegmentXAt(chain->curSeg, *chain, y)}) || !spanPlaces_.PushBack(uint32_t(i))) {
+    if (!spanChains_.PushBack(SpanChain{chain, SegmentXAt(chain->curSeg, *chain, y)})) {
       Fail(Status_OutOfMemory);
       return;
     }
@@ -332,7 +331,10 @@ void TessellatorCore::ApplyIntersections(uint64_t from, uint64_t to, float below
       spanChains_[k - 1] = q;
     }
   }
-  for (uint64_t j = 0; j < count; ++j) working_[spanPlaces_[j]] = spanChains_[j].chain;
+  // Back into the places of the chains that had not ended, which are still those.
+  for (uint64_t i = lo, j = 0; i <= hi; ++i) {
+    if (!(working_[i]->flags & Chain_Ended)) working_[i] = spanChains_[j++].chain;
+  }
   for (uint64_t i = lo; i <= hi; ++i) positionMap_[uint32_t(working_[i]->snapPos)] = uint32_t(i);
 }
 

@@ -30,7 +30,6 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   working_.Reset();
   positionMap_.Reset();
   spanChains_.Reset();
-  spanPlaces_.Reset();
   moving_.Reset();
   intersections_.Reset();
   styleCounters_.Reset();
@@ -67,7 +66,6 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   working_.SetArena(work_);
   positionMap_.SetArena(work_);
   spanChains_.SetArena(work_);
-  spanPlaces_.SetArena(work_);
   moving_.SetArena(work_);
   intersections_.SetArena(work_);
   styleCounters_.SetArena(work_);
@@ -104,7 +102,6 @@ void TessellatorCore::Clear() {
   hasComplex_ = false;
   largestStyle_ = 0;
   status_ = Status_Ok;
-  failed_ = false;
   for (LinearArena* arena : {work_, result_}) {
     if (arena->GetHeldBytes() > kTessRetainedArenaBytes) {
       arena->FreeAll();
@@ -115,9 +112,7 @@ void TessellatorCore::Clear() {
 }
 
 void TessellatorCore::Fail(Status status) {
-  if (failed_) return;
-  status_ = status;
-  failed_ = status == Status_OutOfMemory || status == Status_TooLarge;
+  if (!Failed()) status_ = status;
 }
 
 float TessellatorCore::GetLastX() const { return vertices_.IsEmpty() ? 0.0f : vertices_.Back().x; }
@@ -273,7 +268,6 @@ bool TessellatorCore::Tessellate() {
     return false;
   }
   status_ = Status_Ok;
-  failed_ = false;
   bounds_ = RectF{1e30f, 1e30f, -1e30f, -1e30f};
   Monotonize();
   // Mesh 0 collects the simple styles; complex ones get theirs from the style matrix. Pair

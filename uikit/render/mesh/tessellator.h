@@ -205,8 +205,7 @@ class TessellatorCore {
   // Input and output (tessellator.cpp).
   void ResetArrays(bool resultToo);
   void Fail(Status status);
-  // Read in nearly every loop condition, so a plain flag kept beside the status.
-  bool Failed() const { return failed_; }
+  bool Failed() const { return status_ == Status_OutOfMemory || status_ == Status_TooLarge; }
   bool RegisterStyle(uint32_t style, bool complex);
   void DropCurrentPath();
   // Output vertices: a new one at (x, y), or kNone (and a failure) when none can be had.
@@ -308,8 +307,6 @@ class TessellatorCore {
   bool sharedPairs_ = true;
 
   Status status_ = Status_Ok;
-  // Whether status_ is Status_OutOfMemory or Status_TooLarge.
-  bool failed_ = false;
 
   // Input (working arena).
   Points vertices_;
@@ -334,7 +331,6 @@ class TessellatorCore {
     float x;
   };
   ArrayPaged<SpanChain, 16, 8> spanChains_;
-  U32s spanPlaces_;
   U32s moving_;
   ArrayPaged<Intersection, 16, 4> intersections_;
   ArenaBuffer<int32_t> styleCounters_;
