@@ -81,7 +81,8 @@ class FormatPosition {
   bool IsAtEnd() const { return paragraph_ == nullptr || (offset_ >= length_ && IsAtEndPastText()); }
   // The current character; its format stays valid until the next call or Advance.
   const Char& GetCurrentChar() {
-    // Plain text inside the run of the last character: the formatter's usual case.
+    // Plain text inside the run of the last character (the formatter's usual case): the slow
+    // path marks how far that run goes on.
     if (offset_ < plainEnd_) {
       const char16_t code = paragraph_->GetText()[offset_];
       current_.Code = password_ && code != 0 ? u'*' : code;
@@ -89,21 +90,11 @@ class FormatPosition {
       current_.Format = plainFormat_;
       return current_;
     }
-    if (composition_ == nullptr && !reordered_.IsActive() && !currentOwned_ && offset_ < length_) {
-      const FormatRunArray& runs = paragraph_->GetRuns();
-      if (runHint_ < runs.GetCount() && runs[runHint_].Start <= offset_ && offset_ < runs[runHint_].End()) {
-        const char16_t code = paragraph_->GetText()[offset_];
-        current_.Code = password_ && code != 0 ? u'*' : code;
-        current_.Position = offset_;
-        current_.Format = runs[runHint_].Format;
-        return current_;
-      }
-    }
     return GetCurrentCharAny();
   }
   void Advance(int64_t n = 1) {
     // One unit of plain text, the formatter's usual step.
-    if (n == 1 && (offset_ < plainEnd_ || (composition_ == nullptr && !reordered_.IsActive() && offset_ < length_))) {
+    if (n == 1 && composition_ == nullptr && !reordered_.IsActive() && offset_ < length_) {
       ++offset_;
       ++absolute_;
       return;
