@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     collector.ConnectPaths();
     if (mode & 0x40) collector.ApplyDashes(pattern, tol, 1.0f);
     if (mode & 0x80) collector.SnapToPixels(0.5f, 0.5f);
-    stroker.SetHalfWidth(halfWidth > -64.0f && halfWidth < 64.0f ? halfWidth : 8.0f);
+    stroker.SetHalfWidth(halfWidth > -64.0f && halfWidth < 64.0f ? (halfWidth > 0.0f ? halfWidth : 0.0f) : 8.0f);
     stroker.SetLineJoin(mode & 3);
     stroker.SetCaps((mode >> 2) & 3, (mode >> 4) & 3);
     stroker.SetMiterLimit(miterLimit);

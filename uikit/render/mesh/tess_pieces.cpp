@@ -98,6 +98,11 @@ void TessellatorCore::CollectRegions(ChainList& list) {
 
 void TessellatorCore::EmitEvent(ChainList& list, float y) {
   if (Failed()) return;
+  sweepVisits_ += list.Size();
+  if (sweepVisits_ > kMaxSweepVisits) {
+    Fail(Status_TooLarge);
+    return;
+  }
   CollectRegions(list);
   if (Failed()) return;
   // Which chains need a vertex on this line.
