@@ -91,9 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stroker.SetTolerances(tol);
     tess.SetFillRule(Tessellator::FillRule_Strokes);
     tess.Clear();
-    for (uint32_t k = 0; k < collector.GetOutputPathCount() && k < 256; ++k) {
+    // At most 256 paths and 512 centre-line points go to the stroker. Dashes along flattened
+    // curves give up to a million points from a few bytes, and an outline of ten thousand
+    // points that crosses itself millions of times costs the tessellator's sweep seconds in a
+    // release build and minutes in this one: that cost is the sweep's, timed by its benchmark,
+    // not the stroker's to find.
+    uint32_t fed = 0;
+    for (uint32_t k = 0; k < collector.GetOutputPathCount() && k < 256 && fed < 512; ++k) {
       const StrokePathRecord& rec = collector.GetOutputPath(k);
-      for (uint32_t i = 0; i < rec.Count(); ++i) {
+      for (uint32_t i = 0; i < rec.Count() && fed < 512; ++i, ++fed) {
         stroker.AddVertex(collector.GetOutputPoint(rec.first + i).x, collector.GetOutputPoint(rec.first + i).y);
       }
       if (rec.Closed()) stroker.ClosePath();

@@ -98,11 +98,6 @@ void TessellatorCore::CollectRegions(ChainList& list) {
 
 void TessellatorCore::EmitEvent(ChainList& list, float y) {
   if (Failed()) return;
-  sweepVisits_ += list.Size();
-  if (sweepVisits_ > kMaxSweepVisits) {
-    Fail(Status_TooLarge);
-    return;
-  }
   CollectRegions(list);
   if (Failed()) return;
   // Which chains need a vertex on this line.

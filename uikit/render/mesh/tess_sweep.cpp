@@ -45,7 +45,6 @@ void TessellatorCore::Monotonize() {
     return;
   }
   countedCount_ = 0;
-  sweepVisits_ = 0;
   if (!BuildScanLines()) return;
   for (uint64_t i = 0; i < paths_.Size() && !Failed(); ++i) BuildChains(paths_[i]);
   if (Failed() || chains_.IsEmpty()) return;

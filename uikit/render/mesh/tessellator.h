@@ -44,8 +44,8 @@ class TessellatorCore {
     Status_Ok = 0,
     // An arena could not grow: the result is empty.
     Status_OutOfMemory = 1,
-    // More output vertices than 28-bit vertex references reach, a style matrix past its bound,
-    // or a sweep past kMaxSweepVisits: the result is empty.
+    // More output vertices than 28-bit vertex references reach, or a style matrix past its
+    // bound: the result is empty.
     Status_TooLarge = 2,
     // A mesh had to be split but no mesh number was left: the rest of its triangles was
     // dropped (and logged); the other meshes are whole.
@@ -61,13 +61,6 @@ class TessellatorCore {
   static constexpr uint32_t kMaxOutputVertices = 1u << 28;
   // Distinct styles of a shape with complex styles: the style matrix holds their square.
   static constexpr uint32_t kMaxMatrixStyles = 2048;
-  // Every event line of the sweep, and every line of crossings within a beam, walks all the
-  // chains that cross it, so a path whose outline crosses itself millions of times (a long
-  // zigzag stroke, finely dashed) costs crossings times chains: minutes for a shape that a
-  // movie describes in a hundred bytes. Past this many chain visits the shape counts as too
-  // large (about a fifth of a second in a release build). It allows sixteen thousand lines of
-  // two thousand chains each, far more than a movie's drawn shapes need.
-  static constexpr uint64_t kMaxSweepVisits = uint64_t(1) << 25;
 
   TessellatorCore(LinearArena* workArena, LinearArena* resultArena);
   TessellatorCore(const TessellatorCore&) = delete;
@@ -345,8 +338,6 @@ class TessellatorCore {
   ArenaBuffer<uint16_t> countedStyles_;
   ArenaBuffer<uint32_t> countedPlace_;
   uint32_t countedCount_ = 0;
-  // Chains walked by the events so far, against kMaxSweepVisits.
-  uint64_t sweepVisits_ = 0;
 
   // Piece builder: regions in the working arena, pieces and nodes in the result arena.
   RegionList regionsA_, regionsB_;

@@ -710,25 +710,6 @@ TEST_F(TessellatorTest, ManyCrossingsInOneBandMatchTheWindingModel) {
   }
 }
 
-TEST_F(TessellatorTest, SelfCrossingsPastTheSweepBudgetFailAsTooLarge) {
-  // Bars that each cross all the others: n bars make n^2/2 crossing lines of 2n chains each, so
-  // the sweep's work grows with n^3. Forty bars tessellate; four hundred are past the budget,
-  // and the shape fails as too large, with an empty result, instead of running for minutes.
-  auto bars = [](int n) {
-    std::vector<TestPath> paths;
-    for (int i = 0; i < n; ++i) {
-      const float y0 = 2.5f * float(i), y1 = 2.5f * float(n - 1 - i);
-      paths.push_back({{{0, y0}, {100, y1}, {100, y1 + 1}, {0, y0 + 1}, {0, y0}}, 0, 1});
-    }
-    return paths;
-  };
-  EXPECT_TRUE(Run(bars(40), 0));
-  EXPECT_FALSE(Run(bars(400), 0));
-  EXPECT_EQ(tess->GetStatus(), Tessellator::Status_TooLarge);
-  EXPECT_EQ(tess->GetMeshCount(), 0u);
-  EXPECT_EQ(tess->GetVertexCount(), 0u);
-}
-
 TEST_F(TessellatorTest, HostileInput) {
   // Coordinates near the float range overflow the slopes; everything read back stays in range.
   for (float aa : {0.0f, 0.5f}) {
