@@ -146,7 +146,12 @@ void FormatAndQuery(const uint8_t* data, size_t size, const std::string& html) {
     const std::vector<double> partial = LinesOf(view);
     view->SetFormatNeeded();
     view->EnsureFormatted();
-    if (partial != LinesOf(view)) std::abort();
+    // Compared bit for bit: a width that overflowed to NaN is the same NaN both times.
+    const std::vector<double> whole = LinesOf(view);
+    if (partial.size() != whole.size() ||
+        std::memcmp(partial.data(), whole.data(), partial.size() * sizeof(double)) != 0) {
+      std::abort();
+    }
   }
   if (lines > 0) view->ScrollLineToBottom(lines - 1);
   view->SetVScroll(view->GetMaxVScroll());

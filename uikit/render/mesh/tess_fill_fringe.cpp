@@ -278,20 +278,14 @@ void TessellatorCore::FixInnerTriangles() {
 
 bool TessellatorCore::FixInnerTriangle(const Triangle& tri) {
   TessVertex* in[3];
-  float x[3], y[3];
-  for (int k = 0; k < 3; ++k) {
-    in[k] = &outVertices_[InnerOf(tri.v[k])];
-    x[k] = in[k]->x;
-    y[k] = in[k]->y;
-  }
-  // Most triangles are the right way round: they are told from the copied coordinates, and
-  // only a turned one looks its outline positions up.
-  if (!((x[2] - x[1]) * (y[1] - y[0]) - (x[1] - x[0]) * (y[2] - y[1]) >= 0.0f)) return false;
-  const TessVertex* outline[3];
-  for (int k = 0; k < 3; ++k) outline[k] = &outVertices_[NodeVertex(tri.v[k])];
+  for (int k = 0; k < 3; ++k) in[k] = &outVertices_[InnerOf(tri.v[k])];
   auto inverted = [&] {
     return (in[2]->x - in[1]->x) * (in[1]->y - in[0]->y) - (in[1]->x - in[0]->x) * (in[2]->y - in[1]->y) >= 0.0f;
   };
+  // Most triangles are the right way round: only a turned one looks its outline positions up.
+  if (!inverted()) return false;
+  const TessVertex* outline[3];
+  for (int k = 0; k < 3; ++k) outline[k] = &outVertices_[NodeVertex(tri.v[k])];
   auto sq = [](const TessVertex* a, const TessVertex* b) { return (a->x - b->x) * (a->x - b->x) + (a->y - b->y) * (a->y - b->y); };
   const float ab = sq(in[0], in[1]), bc = sq(in[1], in[2]), ca = sq(in[2], in[0]);
   // The copy opposite the longest side goes back towards its outline position.

@@ -325,7 +325,7 @@ class TessellatorCore {
   ChainList active_;
   ChainList working_;
   U32s positionMap_;
-  // ApplyIntersections' scratch: a span's unended chains with their x, and their places.
+  // ApplyIntersections' scratch: a span's unended chains, each with its x.
   struct SpanChain {
     Chain* chain;
     float x;
