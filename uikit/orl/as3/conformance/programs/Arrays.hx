@@ -54,7 +54,7 @@ class Arrays {
     sparse[3] = 4;
     trace(sparse.length + " " + sparse[3]);
     var e:Array<String> = [];
-    trace(e.length + " " + e.pop() + " [" + e.join(",") + "]");
+    trace(e.length + " " + (e.pop() == null) + " [" + e.join(",") + "]");
     trace("end");
   }
 }
