@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the lines a conformance program's movie must trace: the output of `haxe --run`, except
-that a line traced from a source line carrying a `// swf: TEXT` comment becomes "P.hx:LINE: TEXT",
-the text the SWF target prints where its number or value printing differs from the interpreter's.
+that a line traced from a source line carrying a `// swf: TEXT` comment becomes "P.hx:LINE: TEXT"
+(the file named as the run named it): the text the SWF target prints where its printing of a
+number or value differs from the interpreter's on purpose.
 
 usage: expected_lines.py RUN_OUTPUT PROGRAM.hx
 Standard library only.
@@ -25,14 +26,16 @@ def swf_texts(source_lines):
 def expected(run_lines, source_lines, file_name):
     texts = swf_texts(source_lines)
     used = set()
-    prefix = re.compile(re.escape(file_name) + r':(\d+): ')
+    # trace names the file as the class path gave it: "P.hx" for an absolute -cp, "dir/P.hx" for a
+    # relative one. Keep whichever the run printed; the movie was compiled with the same path.
+    prefix = re.compile(r'((?:\S*/)?' + re.escape(file_name) + r'):(\d+): ')
     out = []
     for line in run_lines:
         found = prefix.match(line)
-        if found and int(found.group(1)) in texts:
-            number = int(found.group(1))
+        if found and int(found.group(2)) in texts:
+            number = int(found.group(2))
             used.add(number)
-            out.append('%s:%d: %s' % (file_name, number, texts[number]))
+            out.append('%s:%d: %s' % (found.group(1), number, texts[number]))
         else:
             out.append(line)
     unused = sorted(set(texts) - used)
