@@ -269,6 +269,11 @@ def material_assign(obj):
 
 def mesh_json(e):
     info = e.obj.info
+    if info.get("damaged"):
+        # What such a face list becomes is the importer's choice; it must not crash, hang or
+        # read outside the points.
+        return {"kind": "polymesh", "damaged": True, "face_counts": info["counts"],
+                "face_indices": info["indices"], "control_point_count": len(info["points"][0])}
     points = info["points"][0]
     counts, indices = info["counts"], info["indices"]
     d = orientation(points, counts, np.asarray(indices))

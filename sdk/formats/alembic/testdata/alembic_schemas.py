@@ -151,7 +151,7 @@ def polymesh(name, points, counts, indices, ts=0, normals=None, uvs=None, arb=()
               + list(top_props), children)
     obj.kind = "polymesh"
     obj.info = {"points": [np.asarray(p, dtype=np.float32).reshape(-1, 3) for p in points],
-                "counts": list(counts), "indices": list(indices), "ts": ts, "samples": n,
+                "counts": [int(c) for c in counts], "indices": [int(i) for i in indices], "ts": ts, "samples": n,
                 "normals": normals and normals["info"], "uv": uvs and uvs["info"],
                 "arb": [a["info"] for a in arb]}
     return obj

@@ -28,10 +28,12 @@ sys.dont_write_bytecode = True  # the build runs this from the source tree: leav
 import numpy as np  # noqa: E402
 
 from alembic_expected import expected
-from alembic_schemas import (MATRIX, ROTATE, ROTATE_X, ROTATE_Y, ROTATE_Z, SCALE, TRANSLATE, axis_angle_row,
-                             camera, color, factor, geom_param, material, normals_param, plain, polymesh,
-                             scalar_string, shading_node, texture_name, uv_param, xform)
-from ogawa_layout import ACYCLIC_TPC, F32, Archive, Compound, Prop, walk_objects, walk_props, write_archive
+from alembic_schemas import (MATRIX, POLYMESH, ROTATE, ROTATE_X, ROTATE_Y, ROTATE_Z, SCALE, TRANSLATE,
+                             axis_angle_row, bounds, camera, color, factor, geom_param, material, meta,
+                             normals_param, plain, polymesh, scalar_string, schema_meta, shading_node,
+                             texture_name, uv_param, xform)
+from ogawa_layout import (ACYCLIC_TPC, F32, F64, I32, Archive, Compound, Obj, Prop, walk_objects, walk_props,
+                          write_archive)
 from ogawa_walk import WalkError, walk
 
 ARCHIVE_META = "_ai_Application=Vistrel ogawa_writer.py;_ai_DCC_FPS=24.000000"
@@ -47,6 +49,16 @@ CUBE_INDICES = [0, 2, 6, 4, 1, 5, 7, 3, 0, 4, 5, 1, 2, 3, 7, 6, 0, 1, 3, 2, 4, 6
 CUBE_COUNTS = [4] * 6
 CUBE_FACE_NORMALS = np.array([[-1, 0, 0], [1, 0, 0], [0, -1, 0], [0, 1, 0], [0, 0, -1], [0, 0, 1]],
                              dtype=np.float32)
+
+
+def newell_normal(points, face):
+    p = points[face].astype(np.float64)
+    return np.cross(p, np.roll(p, -1, axis=0)).sum(axis=0)
+
+
+# Clockwise seen from outside: every face's normal by the right-hand rule points inwards.
+assert all(np.dot(newell_normal(CUBE_POINTS, CUBE_INDICES[4 * f:4 * f + 4]), CUBE_FACE_NORMALS[f]) < 0
+           for f in range(6))
 
 
 def unit(v):
@@ -216,7 +228,9 @@ def case_rotate_z():
         xform("rz_matrix", [(MATRIX, 0)], [list(rz_row.reshape(-1))]),
         xform("trs", [(TRANSLATE, 0), (ROTATE_Z, 0), (ROTATE_Y, 0), (ROTATE_X, 0), (SCALE, 0)],
               [[1.0, 2.0, 3.0, 30.0, 20.0, 10.0, 2.0, 3.0, 4.0]]),
-    ], [], ARCHIVE_META)
+        # Turning about Z by 7.5 degrees a sample, 24 samples a second, tilted 10 degrees about X.
+        xform("spin", [(ROTATE_Z, 0), (ROTATE_X, 0)], [[7.5 * k, 10.0] for k in range(24)], ts=1),
+    ], [FPS24], ARCHIVE_META)
 
 
 def case_custom_channel():
@@ -260,9 +274,38 @@ def grid_case(triangles):
     d = c + 1
     tris = np.stack([np.stack([d, b, a], -1), np.stack([c, d, a], -1)], axis=1).reshape(-1, 3)[:triangles]
     normals = np.tile(np.array([0.0, 0.0, 1.0], dtype=np.float32), (len(points), 1))
-    mesh = polymesh("grid", [points], [3] * len(tris), tris.reshape(-1).astype(np.int32).tolist(),
-                    normals=normals_param("vtx", normals))
-    return Archive([mesh], [], ARCHIVE_META)
+    counts = np.full(len(tris), 3, dtype=np.int32)
+    mesh = Obj("grid", schema_meta(POLYMESH, ".geom", base=True), [Compound(".geom", [
+        Prop(".selfBnds", "scalar", F64, 6, [bounds(points)], 0, meta(interpretation="box")),
+        Prop("P", "array", F32, 3, [points], 0, meta(geoScope="vtx", interpretation="point")),
+        Prop(".faceIndices", "array", I32, 1, [tris.reshape(-1)], 0),
+        Prop(".faceCounts", "array", I32, 1, [counts], 0),
+        normals_param("vtx", normals)["prop"]], meta(schema=POLYMESH, schemaBaseType="AbcGeom_GeomBase_v1"))])
+    summary = {"triangles": int(len(tris)), "quads_per_side": n, "control_points": int(len(points)),
+               "polygon_vertex_count": int(tris.size), "normals": {"mapping": "by_control_point", "reference": "direct",
+                                                                   "count": int(len(points))},
+               "first_polygons_following_winding": tris[:4, ::-1].tolist(), "bounds": bounds(points)}
+    return Archive([mesh], [], ARCHIVE_META), summary
+
+
+def case_bad_topology():
+    """Hostile face lists over the cube's 8 points; the archive itself is sound."""
+    meshes = [
+        ("count_zero", [4, 0, 4], CUBE_INDICES[:8]),
+        ("count_one", [1, 3], [0, 1, 2, 3]),
+        ("count_negative", [4, -1, 4], CUBE_INDICES[:8]),
+        ("index_out_of_range", [4], [0, 1, 2, 99]),
+        ("index_negative", [3], [0, 1, -5]),
+        ("counts_past_indices", [4, 4], [0, 1, 2, 3]),
+        ("count_overflows_32_bits", [0x7FFFFFFF], [0, 1, 2]),
+        ("no_faces", [], []),
+    ]
+    objs = []
+    for name, counts, indices in meshes:
+        obj = polymesh(name, [CUBE_POINTS], counts, indices)
+        obj.info["damaged"] = True
+        objs.append(obj)
+    return Archive(objs, [], ARCHIVE_META)
 
 
 CASES = {
@@ -281,6 +324,7 @@ CASES = {
     "topology_change": case_topology_change,
     "acyclic": case_acyclic,
     "tiny_step": case_tiny_step,
+    "bad_topology": case_bad_topology,
 }
 
 # The first bytes of an HDF5 file (its signature), then zeros: not an archive any reader here
@@ -345,12 +389,13 @@ def check(archive, data):
 # ---------------------------------------------------------------------------------------------
 
 
-def write_case(outdir, name, archive):
+def write_case(outdir, name, archive, summary=None):
+    """Writes NAME.abc and NAME.json: the full expected values, or the given summary."""
     data, stats = write_archive(archive)
     got = check(archive, data)
     with open(os.path.join(outdir, name + ".abc"), "wb") as f:
         f.write(data)
-    values = expected(archive, name + ".abc")
+    values = expected(archive, name + ".abc") if summary is None else dict(summary, archive=name + ".abc")
     values["bytes"] = len(data)
     values["blocks"] = stats
     with open(os.path.join(outdir, name + ".json"), "w") as f:
@@ -400,7 +445,7 @@ def main(argv):
             with open(os.path.join(outdir, "hdf5_signature.abc"), "wb") as f:
                 f.write(HDF5_SIGNATURE)
         for g in grids:
-            write_case(outdir, "grid_%d" % g, grid_case(g))
+            write_case(outdir, "grid_%d" % g, *grid_case(g))
     except WalkError as e:
         print("ogawa_writer: self-check failed: %s" % e, file=sys.stderr)
         return 1
