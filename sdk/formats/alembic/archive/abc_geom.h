@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "sdk/formats/alembic/archive/abc_object.h"
 #include "sdk/formats/alembic/archive/abc_property.h"
 #include "sdk/formats/alembic/archive/abc_time_sampling.h"
 
@@ -120,5 +121,10 @@ class INuPatchSchema : public IGeomSchemaBase {
   INuPatchSchema() = default;
   explicit INuPatchSchema(const ICompoundProperty& compound);
 };
+
+using IPolyMesh = ISchemaObject<IPolyMeshSchema>;
+using ICurves = ISchemaObject<ICurvesSchema>;
+using ISubD = ISchemaObject<ISubDSchema>;
+using INuPatch = ISchemaObject<INuPatchSchema>;
 
 }  // namespace Abc

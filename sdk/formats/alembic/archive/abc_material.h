@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/formats/alembic/archive/abc_object.h"
 #include "sdk/formats/alembic/archive/abc_property.h"
 
 namespace Abc {
@@ -48,5 +49,7 @@ class IMaterialSchema : public ICompoundProperty {
  private:
   ICompoundProperty mNodes;
 };
+
+using IMaterial = ISchemaObject<IMaterialSchema>;
 
 }  // namespace Abc

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sdk/formats/alembic/archive/abc_object.h"
 #include "sdk/formats/alembic/archive/abc_property.h"
 #include "sdk/formats/alembic/archive/abc_time_sampling.h"
 
@@ -63,5 +64,7 @@ class IXformSchema : public ICompoundProperty {
   IScalarProperty mScalarValues;
   IArrayProperty mArrayValues;
 };
+
+using IXform = ISchemaObject<IXformSchema>;
 
 }  // namespace Abc
