@@ -99,6 +99,11 @@ void ForEachCorner(ZnxMesh* mesh, const ZnxAlembicMeshConverter::Winding& windin
   }
 }
 
+// Normals per face corner from the polygons as built. Turned round, the faces run
+// counter-clockwise seen from outside, whatever the file's winding: the normals then leave the
+// solid.
+void GenerateNormals(ZnxMesh* mesh, bool overwrite) { mesh->GenerateNormals(overwrite, false, false); }
+
 }  // namespace
 
 ZnxAlembicMeshConverter::~ZnxAlembicMeshConverter() { ZnxFree(mBuffer); }
@@ -199,7 +204,7 @@ ZnxMesh* ZnxAlembicMeshConverter::ConvertPolyMesh(const Abc::IObject& object, Zn
   if (GetNormalCount(object, normalCount)) {
     SetNormals(seconds, mesh, schema.getNormalsParam(), normalCount, winding);
   } else {
-    mesh->GenerateNormals(false, false, winding.anyReversed);
+    GenerateNormals(mesh, false);
   }
   uint32_t uvCount = 0;
   if (GetUVCount(object, uvCount)) SetUVs(seconds, mesh, schema.getUVsParam(), uvCount, winding);
@@ -274,7 +279,7 @@ void ZnxAlembicMeshConverter::SetNormals(double seconds, ZnxMesh* mesh, const Ab
   uint64_t available = 0;
   if (!AcceptedNormals(normals) || !normals.getExpandedCount(selector, available) || available == 0 ||
       available != count || !normals.getExpanded(selector, mBuffer, count)) {
-    mesh->GenerateNormals(false, false, winding.anyReversed);
+    GenerateNormals(mesh, false);
     return;
   }
   ZnxLayerElementNormal* element = mesh->CreateElementNormal();
@@ -313,7 +318,7 @@ void ZnxAlembicMeshConverter::SetNormals(double seconds, ZnxMesh* mesh, const Ab
       });
     }
   } else if (!perCorner && count != 0) {
-    mesh->GenerateNormals(true, false, winding.anyReversed);
+    GenerateNormals(mesh, true);
   }
 }
 
