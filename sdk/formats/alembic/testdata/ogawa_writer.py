@@ -4,8 +4,8 @@ JSON file of expected values beside it, and checks every archive by walking it b
 
     ogawa_writer.py OUTDIR [--grid TRIANGLES ...] [--only NAME ...] [--list]
 
-- OUTDIR receives NAME.abc and NAME.json for every case below (and hdf5_signature.abc, which
-  is no Ogawa archive at all);
+- OUTDIR receives NAME.abc and NAME.json for every case of CASES (and hdf5_signature.abc,
+  which is no Ogawa archive at all); the README beside this script lists them;
 - --grid T adds grid_T.abc (and grid_T.json): the import benchmark's grid of T triangles with
   vertex normals, the same points and triangles as bench/obj_grid.h writes as OBJ;
 - --only writes only the named cases; --list prints the file names that a run writes, one a
@@ -134,11 +134,11 @@ def case_cube_deform():
 
 
 def case_normals():
-    values, indices = cube_corner_normals(), None
     face_values = CUBE_FACE_NORMALS
     return Archive([
-        cube("facevarying", normals=normals_param("fvr", values)),
-        cube("facevarying_indexed", normals=normals_param("fvr", face_values, indices=[f for f in range(6) for _ in range(4)])),
+        cube("facevarying", normals=normals_param("fvr", cube_corner_normals())),
+        # The 8 corner directions, indexed per face-vertex by the face list itself.
+        cube("facevarying_indexed", normals=normals_param("fvr", cube_vertex_normals(), indices=CUBE_INDICES)),
         cube("vertex", normals=normals_param("vtx", cube_vertex_normals())),
         cube("uniform", normals=normals_param("uni", face_values)),
         cube("varying_per_polygon", normals=normals_param("var", face_values)),
