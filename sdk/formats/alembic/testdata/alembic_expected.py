@@ -14,7 +14,7 @@ import struct
 import numpy as np
 from scipy.spatial.transform import Rotation
 
-from ogawa_layout import ACYCLIC_TPC, F16, F32, F64, POD_BYTES, Compound, Prop, walk_props
+from ogawa_layout import ACYCLIC_TPC, F16, F32, F64, POD_BYTES, Prop, walk_props
 
 TICKS_PER_SECOND = 46186158000
 
@@ -368,7 +368,7 @@ def material_json(e):
 KINDS = {"P": 0, "N": 1, "U": 2}
 
 
-def channel_records(e, samplings):
+def channel_records(e):
     scalars, arrays = leaf_props(e.obj)
     out = []
     for p, is_array in [(p, False) for p in scalars] + [(p, True) for p in arrays]:
@@ -417,7 +417,7 @@ def expected(archive, file_name):
             objects[e.path].update(mesh_json(e))
         else:
             objects[e.path].update(material_json(e))
-        records = channel_records(e, samplings)
+        records = channel_records(e)
         channels += records
         if e.kind == "polymesh" and objects[e.path]["animated"]:
             cache_in_use = True

@@ -143,7 +143,7 @@ class Prop:
     - strings: a list of Python strings (extent values for a scalar, elements x extent for an
       array)."""
 
-    def __init__(self, name, kind, pod, extent, samples, ts=0, meta="", rank_dims=None):
+    def __init__(self, name, kind, pod, extent, samples, ts=0, meta="", rank_dims=None, homogeneous=None):
         assert kind in ("scalar", "array")
         assert 1 <= extent <= 255
         self.name = name
@@ -152,6 +152,9 @@ class Prop:
         self.extent = extent
         self.ts = ts
         self.meta = meta
+        # The header's homogeneous bit: by default set for scalars and one-value arrays, as
+        # the format's own writer sets it in practice.
+        self.homogeneous = kind == "scalar" or extent == 1 if homogeneous is None else homogeneous
         self.values = list(samples)
         self.samples = [self._encode(v, rank_dims) for v in self.values]
 
@@ -254,9 +257,13 @@ def pack_hint(h, value):
 
 class MetadataTable:
     """Metadata used more than once (and short enough) goes into the archive's indexed table;
-    the rest is written inline. Index 0 is the empty text."""
+    the rest is written inline. Index 0 is the empty text. `order` fixes the table instead."""
 
-    def __init__(self, archive):
+    def __init__(self, archive, order=None):
+        if order is not None:
+            self.entries = list(order)
+            self.index = {t: i + 1 for i, t in enumerate(self.entries)}
+            return
         uses = {}
         order = []
         for _, obj in walk_objects(archive.top):
@@ -284,7 +291,8 @@ class MetadataTable:
 
 
 class OgawaOut:
-    def __init__(self):
+    def __init__(self, share=True):
+        self.share = share
         self.buf = bytearray(b"Ogawa" + b"\x00" + b"\x00\x01" + b"\x00" * 8)
         self.shared = {}
         self.stats = {"groups": 0, "data": 0, "shared_hits": 0}
@@ -302,7 +310,7 @@ class OgawaOut:
         if not payload:
             return EMPTY_DATA
         key = (type_class, payload)
-        ref = self.shared.get(key)
+        ref = self.shared.get(key) if self.share else None
         if ref is not None:
             self.stats["shared_hits"] += 1
             return ref
@@ -362,7 +370,7 @@ def prop_record(p, table):
         first, last = (0, 0) if const else p.first_last_changed()
         write_fl = not const and not (first == 1 and last == n - 1)
         h = size_hint(max(n, len(name), len(meta), p.ts, first, last))
-        homogeneous = p.kind == "scalar" or p.extent == 1
+        homogeneous = p.homogeneous
         info = (p.prop_type() | (h << 2) | (p.pod << 4) | ((p.ts != 0) << 8) | (write_fl << 9)
                 | (homogeneous << 10) | (const << 11) | ((p.extent & 0xFF) << 12) | (midx << 20))
         rec = struct.pack("<I", info) + pack_hint(h, n)
@@ -386,28 +394,32 @@ def write_compound(out, c, table):
     return out.group(refs)
 
 
-def object_hashes(path, obj):
+def object_hashes(path, obj, zero=False):
     # Our own digests of the object's path: readers may ignore these bytes, and nothing else
     # of ours compares them.
+    if zero:
+        return b"\0" * 32
     props = hashlib.md5(("properties " + path).encode()).digest()
     kids = hashlib.md5(("children " + path).encode()).digest() if obj.children else b"\0" * 16
     return props + kids
 
 
-def write_object(out, obj, path, table):
-    refs = [write_compound(out, obj.top, table)]
+def write_object(out, obj, path, table, opts):
+    kids = []
+    top = None if opts.get("children_first") else write_compound(out, obj.top, table)
     headers = b""
     for c in obj.children:
         child_path = path.rstrip("/") + "/" + c.name
-        refs.append(write_object(out, c, child_path, table))
+        kids.append(write_object(out, c, child_path, table, opts))
         name = c.name.encode()
         midx = table.lookup(c.meta)
         headers += struct.pack("<I", len(name)) + name + struct.pack("<B", midx)
         if midx == 255:
             meta = c.meta.encode()
             headers += struct.pack("<I", len(meta)) + meta
-    refs.append(out.raw(headers + object_hashes(path, obj)))
-    return out.group(refs)
+    if top is None:
+        top = write_compound(out, obj.top, table)
+    return out.group([top] + kids + [out.raw(headers + object_hashes(path, obj, opts.get("zero_hashes")))])
 
 
 def max_samples_per_sampling(archive):
@@ -428,12 +440,15 @@ def time_sampling_block(archive):
     return out
 
 
-def write_archive(archive):
-    """The archive's bytes and the writer's counts."""
-    out = OgawaOut()
-    table = MetadataTable(archive)
+def write_archive(archive, share=True, zero_hashes=False, children_first=False, metadata_order=None):
+    """The archive's bytes and the writer's counts. The options only serve to rebuild other
+    writers' layouts: no sharing of sample blocks, zero object hashes, child objects written
+    before the object's own properties, a given metadata table."""
+    out = OgawaOut(share)
+    table = MetadataTable(archive, metadata_order)
+    opts = {"zero_hashes": zero_hashes, "children_first": children_first}
     refs = [out.raw(struct.pack("<i", 0)), out.raw(struct.pack("<i", archive.library_version))]
-    refs.append(write_object(out, archive.top, "/", table))
+    refs.append(write_object(out, archive.top, "/", table, opts))
     refs.append(out.raw(archive.meta.encode()))
     refs.append(out.raw(time_sampling_block(archive)))
     refs.append(out.raw(table.block()))

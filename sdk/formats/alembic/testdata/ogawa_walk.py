@@ -3,7 +3,7 @@ every offset and size is checked against the file, groups may not reach themselv
 sample block's key is checked against its payload.
 
     walk(data) -> {"meta", "library_version", "time_samplings", "objects": {path: {...}},
-                   "counts": {"groups", "data", "bytes_referenced"}}
+                   "counts": {"groups", "data"}}   (blocks visited, shared ones each time)
 
 Each object holds "meta", "children" (names in order) and "props": {"a/b/c": record}, where a
 record has "kind" (compound, scalar, array), "pod", "extent", "n", "ts", "meta", "constant",

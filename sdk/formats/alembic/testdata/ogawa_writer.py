@@ -4,8 +4,8 @@ JSON file of expected values beside it, and checks every archive by walking it b
 
     ogawa_writer.py OUTDIR [--grid TRIANGLES ...] [--only NAME ...] [--list]
 
-- OUTDIR receives NAME.abc and NAME.json for every case below (and hdf5_signature.abc, which
-  is no Ogawa archive at all);
+- OUTDIR receives NAME.abc and NAME.json for every case of CASES (and hdf5_signature.abc,
+  which is no Ogawa archive at all); the README beside this script lists them;
 - --grid T adds grid_T.abc (and grid_T.json): the import benchmark's grid of T triangles with
   vertex normals, the same points and triangles as bench/obj_grid.h writes as OBJ;
 - --only writes only the named cases; --list prints the file names that a run writes, one a
@@ -21,6 +21,7 @@ same bytes on every run.
 import json
 import math
 import os
+import struct
 import sys
 
 sys.dont_write_bytecode = True  # the build runs this from the source tree: leave no caches there
@@ -32,8 +33,8 @@ from alembic_schemas import (MATRIX, POLYMESH, ROTATE, ROTATE_X, ROTATE_Y, ROTAT
                              axis_angle_row, bounds, camera, color, factor, geom_param, material, meta,
                              normals_param, plain, polymesh, scalar_string, schema_meta, shading_node,
                              texture_name, uv_param, xform)
-from ogawa_layout import (ACYCLIC_TPC, F32, F64, I32, Archive, Compound, Obj, Prop, walk_objects, walk_props,
-                          write_archive)
+from ogawa_layout import (ACYCLIC_TPC, F32, F64, I32, Archive, Compound, Obj, Prop, murmur3_x64_128, walk_objects,
+                          walk_props, write_archive)
 from ogawa_walk import WalkError, walk
 
 ARCHIVE_META = "_ai_Application=Vistrel ogawa_writer.py;_ai_DCC_FPS=24.000000"
@@ -133,11 +134,11 @@ def case_cube_deform():
 
 
 def case_normals():
-    values, indices = cube_corner_normals(), None
     face_values = CUBE_FACE_NORMALS
     return Archive([
-        cube("facevarying", normals=normals_param("fvr", values)),
-        cube("facevarying_indexed", normals=normals_param("fvr", face_values, indices=[f for f in range(6) for _ in range(4)])),
+        cube("facevarying", normals=normals_param("fvr", cube_corner_normals())),
+        # The 8 corner directions, indexed per face-vertex by the face list itself.
+        cube("facevarying_indexed", normals=normals_param("fvr", cube_vertex_normals(), indices=CUBE_INDICES)),
         cube("vertex", normals=normals_param("vtx", cube_vertex_normals())),
         cube("uniform", normals=normals_param("uni", face_values)),
         cube("varying_per_polygon", normals=normals_param("var", face_values)),
@@ -288,6 +289,38 @@ def grid_case(triangles):
     return Archive([mesh], [], ARCHIVE_META), summary
 
 
+def case_cyclic():
+    # Two samples a cycle, 0.01 s either side of each frame (a shutter's open and close).
+    moving = xform("xf", [(TRANSLATE, 0)], [[float(k), 0.0, 0.0] for k in range(6)], ts=1,
+                   children=[cube("mesh")])
+    return Archive([moving], [(1.0 / 24.0, [-0.01, 0.01])], ARCHIVE_META)
+
+
+def case_nan_step():
+    moving = xform("xf", [(TRANSLATE, 0)], [[float(k), 0.0, 0.0] for k in range(3)], ts=1,
+                   children=[cube("mesh")])
+    summary = {"time_per_cycle": "NaN",
+               "expect": "Open refuses the archive, or the import ends with at most the stored samples as keys"}
+    return Archive([moving], [(float("nan"), [0.0])], ARCHIVE_META), summary
+
+
+def case_layout_limits():
+    """Header fields that need 16- and 32-bit sizes, F and L written out, and an object whose
+    metadata holds the object title in "schema", as older files do."""
+    long_name = "n" * 300
+    held = [0] * 10 + list(range(1, 281)) + [280] * 10
+    user = Compound(".userProperties", [
+        Prop(long_name, "scalar", I32, 1, [[7]], 0),
+        Prop("big_meta", "scalar", F32, 1, [[1.5]], 0, meta(comment="c" * 70000)),
+        Prop("held", "scalar", I32, 1, [[v] for v in held], 1),
+        Compound("c" * 300, [Prop("inner", "scalar", I32, 1, [[1]], 0)]),
+    ])
+    mesh = cube("mesh", top_props=[user])
+    old = xform("old_title", [(TRANSLATE, 0)], [[0.0, 3.0, 0.0]], children=[mesh])
+    old.meta = "schema=AbcGeom_Xform_v3:.xform"
+    return Archive([old], [FPS24], ARCHIVE_META)
+
+
 def case_bad_topology():
     """Hostile face lists over the cube's 8 points; the archive itself is sound."""
     meshes = [
@@ -324,7 +357,10 @@ CASES = {
     "topology_change": case_topology_change,
     "acyclic": case_acyclic,
     "tiny_step": case_tiny_step,
+    "cyclic": case_cyclic,
+    "layout_limits": case_layout_limits,
     "bad_topology": case_bad_topology,
+    "nan_step": case_nan_step,
 }
 
 # The first bytes of an HDF5 file (its signature), then zeros: not an archive any reader here
@@ -347,7 +383,8 @@ def check(archive, data):
     same(got["meta"] == archive.meta, "archive metadata")
     same(len(got["time_samplings"]) == len(archive.time_samplings), "time sampling count")
     for (count, tpc, times), (want_tpc, want_times) in zip(got["time_samplings"], archive.time_samplings):
-        same(tpc == want_tpc and times == list(want_times), "time sampling values")
+        same(struct.pack("<d", tpc) == struct.pack("<d", want_tpc) and times == list(want_times),
+             "time sampling values")
     want_objects = dict(walk_objects(archive.top))
     same(sorted(got["objects"]) == sorted(want_objects), "object paths")
     for path, obj in want_objects.items():
@@ -384,6 +421,60 @@ def check(archive, data):
             if isinstance(p, Prop):
                 same(p.ts < len(archive.time_samplings), "sampling index")
     return got
+
+
+def hash_check():
+    """The sample keys against MurmurHash3 x64 128's published value for this sentence (two
+    whole blocks and an 11-byte tail, so both tail words are used)."""
+    if murmur3_x64_128(b"The quick brown fox jumps over the lazy dog").hex() != "6c1b07bc7bbc4be347939ac4a93c437a":
+        raise WalkError("sample keys: MurmurHash3 gives a wrong value")
+
+
+def worked_example_check():
+    """Rebuilds the worked example of the format notes (/xf translating in Y over 0, 1, 2 on a
+    1/24 s sampling from 1/24 s, holding a static cube) with that example's own choices, and
+    compares its size, its groups' offsets and child counts and its header records with the
+    listing there: the layout code and the public layout agree byte for byte."""
+    mesh = polymesh("cube", [CUBE_POINTS], CUBE_COUNTS, CUBE_INDICES)
+    geom = mesh.top.children[0]
+    geom.children[0], geom.children[1] = geom.children[1], geom.children[0]
+    geom.children[0].homogeneous = True
+    moving = xform("xf", [(TRANSLATE, 0)], [[0.0, y, 0.0] for y in (0.0, 1.0, 2.0)], ts=1, children=[mesh])
+    archive = Archive([moving], [(1 / 24, [1 / 24])], "_ai_Application=fixture;_ai_DCC_FPS=24")
+    order = ["geoScope=vtx;interpretation=point", "interpretation=box",
+             meta(schema=POLYMESH, schemaBaseType="AbcGeom_GeomBase_v1"), meta(schema="AbcGeom_Xform_v3"),
+             schema_meta(POLYMESH, ".geom", base=True), schema_meta("AbcGeom_Xform_v3", ".xform")]
+    data, _ = write_archive(archive, share=False, zero_hashes=True, children_first=True, metadata_order=order)
+    groups = {1822: 6, 1375: 3, 1296: 3, 1223: 2, 1148: 6, 683: 2, 619: 2, 553: 5, 160: 2, 256: 1, 392: 2,
+              464: 2, 732: 1, 773: 1, 933: 3, 990: 1, 1034: 2}
+    records = {
+        1058: "01 1D 00 00 03 01 09" + ".inherits".encode().hex() + "11 1C 00 00 03 04" + ".ops".encode().hex()
+              + "B1 35 00 00 03 01 05" + ".vals".encode().hex() + "01 1C 00 00 01 15"
+              + "isNotConstantIdentity".encode().hex() + "53 1D 00 00 01 01 0A" + ".animChans".encode().hex(),
+        488: "A2 3C 10 00 01 01" + b"P".hex() + "B1 6C 20 00 01 09" + ".selfBnds".encode().hex()
+             + "62 1C 00 00 01 0C" + ".faceIndices".encode().hex() + "62 1C 00 00 01 0B" + ".faceCounts".encode().hex(),
+        1328: "02 00 00 00" + b"xf".hex() + "06" + "00" * 32,
+        1247: "04 00 00 00" + b"cube".hex() + "05" + "00" * 32,
+        1204: "00 00 40 00 06" + ".xform".encode().hex(),
+        601: "00 00 30 00 05" + ".geom".encode().hex(),
+        1453: (struct.pack("<IdI", 1, 1.0, 1) + struct.pack("<d", 0.0) + struct.pack("<IdI", 3, 1 / 24, 1)
+               + struct.pack("<d", 1 / 24)).hex(),
+        1006: "00" * 16 + "01 00 00 00",
+    }
+    if len(data) != 1878 or data[:16] != b"Ogawa\xff\x00\x01" + struct.pack("<Q", 1822):
+        raise WalkError("worked example: %d bytes, header %s" % (len(data), data[:16].hex()))
+    for off, n in groups.items():
+        if struct.unpack_from("<Q", data, off)[0] != n:
+            raise WalkError("worked example: group at %d" % off)
+    for off, text in records.items():
+        want = bytes.fromhex(text.replace(" ", ""))
+        size = struct.unpack_from("<Q", data, off)[0]
+        got = data[off + 8:off + 8 + size]
+        if off == 1006:
+            got = b"\0" * 16 + got[16:]  # the key is checked by the walk; here only the payload
+        if got != want:
+            raise WalkError("worked example: data at %d is %s" % (off, got.hex()))
+    walk(data)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -439,8 +530,11 @@ def main(argv):
         return 0
     os.makedirs(outdir, exist_ok=True)
     try:
+        hash_check()
+        worked_example_check()
         for name in names:
-            write_case(outdir, name, CASES[name]())
+            made = CASES[name]()
+            write_case(outdir, name, *(made if isinstance(made, tuple) else (made,)))
         if "hdf5_signature.abc" in files:
             with open(os.path.join(outdir, "hdf5_signature.abc"), "wb") as f:
                 f.write(HDF5_SIGNATURE)
