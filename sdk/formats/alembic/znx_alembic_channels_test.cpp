@@ -34,7 +34,7 @@ TEST_P(AlembicObjectsTest, WrappersAnswerFromTheirSamplingSource) {
     EXPECT_NEAR(handle->GetStartTime().GetSecondDouble(), e.Number(key + "|start_seconds"), 1e-9) << key;
     EXPECT_NEAR(handle->GetEndTime().GetSecondDouble(), e.Number(key + "|end_seconds"), 1e-9) << key;
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_TRUE(checked > 0 || e.Has("expect"));
 }
 
 // Every animated property is a channel with the sizes of its type.
@@ -45,7 +45,7 @@ TEST_P(AlembicObjectsTest, ChannelsAreTheAnimatedProperties) {
   ZnxAlembicImporter importer;
   ASSERT_TRUE(importer.Open(AlembicFixture(archive).c_str()));
   EXPECT_EQ(importer.GetChannelCount(), 0);
-  for (int i = 0; i < e.Count("channels"); ++i) {
+  for (int i = 0; e.Has("channels") && i < e.Count("channels"); ++i) {
     const std::string key = "channels|" + std::to_string(i);
     const std::string name = e.Text(key + "|name");
     int32_t index = -1;
@@ -70,7 +70,7 @@ TEST_P(AlembicObjectsTest, ChannelsAreTheAnimatedProperties) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, AlembicObjectsTest,
                          ::testing::Values("cube", "cube_deform", "nested_sampling", "late_start", "camera_mesh",
                                            "selfbnds_animated", "custom_channel", "topology_change", "acyclic",
-                                           "tiny_step", "materials", "rotate_z"),
+                                           "tiny_step", "materials", "rotate_z", "cyclic", "layout_limits", "nan_step"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 class AlembicChannelTest : public ::testing::Test {

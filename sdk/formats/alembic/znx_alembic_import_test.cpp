@@ -357,6 +357,11 @@ TEST_P(AlembicImportTest, MatchesWhatWasWritten) {
   const AlembicExpected e(archive);
   ASSERT_TRUE(e.Loaded()) << archive;
   ASSERT_TRUE(Import(AlembicFixture(archive))) << mStatus;
+  if (e.Has("expect")) {
+    // A step that is no number: no more keys than the stored samples, on distinct ticks.
+    for (ZnxAnimCurve* curve : All<ZnxAnimCurve>()) EXPECT_LE(curve->KeyGetCount(), 1) << e.Text("expect");
+    return;
+  }
   CheckNodes(e);
   CheckTakeCacheAndDeformers(e);
   for (const std::string& object : {std::string("/mats/red"), std::string("/mats/blinn_ecc_001"), std::string("/mats/blinn_ecc_03"),
@@ -370,7 +375,8 @@ TEST_P(AlembicImportTest, MatchesWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, AlembicImportTest,
                          ::testing::Values("cube", "cube_deform", "normals", "uv", "parallel_edges", "materials",
                                            "nested_sampling", "late_start", "camera_mesh", "selfbnds_animated",
-                                           "rotate_z", "custom_channel", "topology_change", "acyclic", "tiny_step"),
+                                           "rotate_z", "custom_channel", "topology_change", "acyclic", "tiny_step", "cyclic",
+                                           "layout_limits", "nan_step"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(AbcArchiveTest, TimeSamplingsPickTheNearestSample) {
                {&uniform, 1.26, 5, 1},    {&uniform, 99.0, 5, 4},    {&uniform, NAN, 5, 0},
                {&uniform, 2.0, 0, 0},     {&cyclic, 1.2, 4, 3},      {&cyclic, 0.6, 4, 1},
                {&acyclic, 0.2, 4, 1},     {&acyclic, 0.3, 4, 2},     {&acyclic, 0.7, 4, 3},
-               {&acyclic, 0.05, 4, 1}};
+               {&acyclic, 0.05, 4, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.sampling->getNearIndex(c.seconds, c.count), c.index) << c.seconds << " of " << c.count;
   }

@@ -58,7 +58,7 @@ uint64_t TimeSampling::getNearIndex(double seconds, uint64_t sampleCount) const 
       high = middle;
     }
   }
-  return seconds - getSampleTime(low) < getSampleTime(high) - seconds ? low : high;
+  return seconds - getSampleTime(low) <= getSampleTime(high) - seconds ? low : high;
 }
 
 bool ParseTimeSamplings(ByteSpan block, std::vector<TimeSamplingPtr>& samplings, std::string& error) {

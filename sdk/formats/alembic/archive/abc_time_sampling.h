@@ -31,8 +31,8 @@ class TimeSampling {
   // The time of a sample. An acyclic sampling has no time past its stored ones: those indices
   // give the last stored time.
   double getSampleTime(uint64_t index) const;
-  // The index in 0 .. sampleCount - 1 whose time is nearest to the time (the later one on a
-  // tie); 0 when there are no samples.
+  // The index in 0 .. sampleCount - 1 whose time is nearest to the time (the earlier one on
+  // a tie); 0 when there are no samples.
   uint64_t getNearIndex(double seconds, uint64_t sampleCount) const;
 
  private:
