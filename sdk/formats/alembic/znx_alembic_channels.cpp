@@ -101,6 +101,11 @@ bool ZnxAlembicImporter::ResolveChannel(int32_t channel, int32_t& channelInSet) 
   return CurrentSet() != nullptr;
 }
 
+const ZnxAlembicChannel* ZnxAlembicImporter::ResolvedRecord(int32_t channel) {
+  int32_t inSet = -1;
+  return ResolveChannel(channel, inSet) ? CurrentSet()->GetChannel(inSet) : nullptr;
+}
+
 bool ZnxAlembicImporter::GetChannelIndex(const char* channelName, int32_t& index) {
   index = 0;
   if (!channelName || !*channelName) return false;
@@ -157,26 +162,22 @@ void ZnxAlembicImporter::GetChannelTimeRange(int32_t channel, ZnxTime& start, Zn
 }
 
 int32_t ZnxAlembicImporter::GetChannelElementSize(int32_t channel) {
-  int32_t inSet = -1;
-  const ZnxAlembicChannel* record = ResolveChannel(channel, inSet) ? CurrentSet()->GetChannel(inSet) : nullptr;
+  const ZnxAlembicChannel* record = ResolvedRecord(channel);
   return record ? record->mElementSize : 0;
 }
 
 int32_t ZnxAlembicImporter::GetChannelExtent(int32_t channel) {
-  int32_t inSet = -1;
-  const ZnxAlembicChannel* record = ResolveChannel(channel, inSet) ? CurrentSet()->GetChannel(inSet) : nullptr;
+  const ZnxAlembicChannel* record = ResolvedRecord(channel);
   return record ? record->mExtent : 0;
 }
 
 int32_t ZnxAlembicImporter::GetChannelValueCount(int32_t channel) {
-  int32_t inSet = -1;
-  const ZnxAlembicChannel* record = ResolveChannel(channel, inSet) ? CurrentSet()->GetChannel(inSet) : nullptr;
+  const ZnxAlembicChannel* record = ResolvedRecord(channel);
   return record ? record->mValueCount : 0;
 }
 
 bool ZnxAlembicImporter::IsChannelFloat(int32_t channel) {
-  int32_t inSet = -1;
-  const ZnxAlembicChannel* record = ResolveChannel(channel, inSet) ? CurrentSet()->GetChannel(inSet) : nullptr;
+  const ZnxAlembicChannel* record = ResolvedRecord(channel);
   return record && record->mIsFloat;
 }
 

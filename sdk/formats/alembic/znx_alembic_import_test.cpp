@@ -38,22 +38,8 @@ constexpr double kTolerance = 1e-6;
 
 std::string Last(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-class AlembicImportTest : public ::testing::TestWithParam<const char*> {
+class AlembicImportTest : public AlembicSceneTest<::testing::TestWithParam<const char*>> {
  protected:
-  void SetUp() override {
-    mManager = ZnxManager::Create();
-    mScene = ZnxScene::Create(mManager, "scene");
-  }
-  void TearDown() override { mManager->Destroy(); }
-
-  bool Import(const std::string& path) {
-    ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
-    const bool ok = importer->Initialize(path.c_str()) && importer->Import(mScene);
-    mStatus = importer->GetStatus().GetErrorString();
-    importer->Destroy();
-    return ok;
-  }
-
   template <typename T>
   std::vector<T*> All() const {
     std::vector<T*> objects;
@@ -74,9 +60,6 @@ class AlembicImportTest : public ::testing::TestWithParam<const char*> {
   void CheckMaterial(const AlembicExpected& e, const std::string& object);
   void CheckTakeCacheAndDeformers(const AlembicExpected& e);
 
-  ZnxManager* mManager = nullptr;
-  ZnxScene* mScene = nullptr;
-  std::string mStatus;
 };
 
 void AlembicImportTest::CheckNodes(const AlembicExpected& e) {

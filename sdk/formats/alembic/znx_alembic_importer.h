@@ -20,6 +20,7 @@
 #include "sdk/formats/alembic/znx_alembic_mesh_converter.h"
 
 class ZnxAlembicChannelSet;
+struct ZnxAlembicChannel;
 class ZnxCache;
 class ZnxNode;
 class ZnxObject;
@@ -84,6 +85,8 @@ class ZnxAlembicImporter {
   void AssignMaterial(ZnxAlembicObjectHandle* handle);
   // Resolves a channel index: the current object and its channel, or false with no object.
   bool ResolveChannel(int32_t channel, int32_t& channelInSet);
+  // The record of a resolved channel; null when it names none.
+  const ZnxAlembicChannel* ResolvedRecord(int32_t channel);
   ZnxAlembicChannelSet* CurrentSet() const;
 
   Abc::IArchive mArchive;

@@ -26,21 +26,8 @@
 
 namespace {
 
-class AlembicReaderTest : public ::testing::Test {
+class AlembicReaderTest : public AlembicSceneTest<> {
  protected:
-  void SetUp() override {
-    mManager = ZnxManager::Create();
-    mScene = ZnxScene::Create(mManager, "scene");
-  }
-  void TearDown() override { mManager->Destroy(); }
-
-  bool Import(const std::string& path) {
-    ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
-    const bool ok = importer->Initialize(path.c_str()) && importer->Import(mScene);
-    mStatus = importer->GetStatus().GetErrorString();
-    importer->Destroy();
-    return ok;
-  }
   // A sound archive without objects.
   std::string EmptyArchive() {
     OgawaTestBytes b;
@@ -48,9 +35,6 @@ class AlembicReaderTest : public ::testing::Test {
     return mFolder.WriteFile("empty.abc", b.Finish(b.Root(top)));
   }
 
-  ZnxManager* mManager = nullptr;
-  ZnxScene* mScene = nullptr;
-  std::string mStatus;
   ZnxTestFolder mFolder;
 };
 

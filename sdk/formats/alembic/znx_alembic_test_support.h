@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "sdk/foundation/znx_number_text.h"
+#include "sdk/io/znx_importer.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_scene.h"
 
 #ifdef VISTREL_ALEMBIC_FIXTURES
 #define ALEMBIC_NEED_FIXTURES() (void)0
@@ -86,4 +89,27 @@ class AlembicExpected {
 
  private:
   std::map<std::string, std::string> mValues;
+};
+
+// A manager and a scene per test, and imports through the registry as the viewer makes them.
+template <class Base = ::testing::Test>
+class AlembicSceneTest : public Base {
+ protected:
+  void SetUp() override {
+    mManager = ZnxManager::Create();
+    mScene = ZnxScene::Create(mManager, "scene");
+  }
+  void TearDown() override { mManager->Destroy(); }
+
+  bool Import(const std::string& path) {
+    ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+    const bool ok = importer->Initialize(path.c_str()) && importer->Import(mScene);
+    mStatus = importer->GetStatus().GetErrorString();
+    importer->Destroy();
+    return ok;
+  }
+
+  ZnxManager* mManager = nullptr;
+  ZnxScene* mScene = nullptr;
+  std::string mStatus;
 };
