@@ -92,6 +92,8 @@ void ZnxAlembicImporter::CollectObject(const Abc::IObject& object, int32_t depth
     if (handle) {
       CreateAlembicObjectWrapper(handle, object);
       mNameIndex.emplace(object.getFullName(), int32_t(mObjects.size()));
+      // Handles are found by their object's reader: the first handle of a reader stays.
+      if (const Abc::ObjectReader* reader = handle->GetObjectReader().get()) mHandleByReader.emplace(reader, handle);
       mObjects.push_back(handle);
     }
   }
@@ -110,12 +112,8 @@ Abc::IObject ZnxAlembicImporter::GetWrappedObject(int32_t index) const {
 }
 
 ZnxAlembicObjectHandle* ZnxAlembicImporter::FindHandle(const Abc::IObject& object) const {
-  const Abc::ObjectReader* reader = object.getObjectReader().get();
-  if (!reader) return nullptr;
-  for (ZnxAlembicObjectHandle* handle : mObjects) {
-    if (handle && handle->GetObjectReader().get() == reader) return handle;
-  }
-  return nullptr;
+  const auto found = mHandleByReader.find(object.getObjectReader().get());
+  return found == mHandleByReader.end() ? nullptr : found->second;
 }
 
 bool ZnxAlembicImporter::Read(ZnxScene* scene) {

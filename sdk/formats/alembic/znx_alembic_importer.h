@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "sdk/foundation/znx_string.h"
@@ -100,6 +101,7 @@ class ZnxAlembicImporter {
   ZnxAlembicMeshConverter mMeshConverter;
   std::vector<ZnxAlembicObjectHandle*> mObjects;
   std::map<std::string, int32_t> mNameIndex;
+  std::unordered_map<const Abc::ObjectReader*, ZnxAlembicObjectHandle*> mHandleByReader;
   std::map<const ZnxAlembicObjectHandle*, ZnxNode*> mNodes;
   std::vector<ZnxAlembicChannelSet*> mChannelSets;
   std::vector<ZnxAlembicChannelRef> mChannelTable;

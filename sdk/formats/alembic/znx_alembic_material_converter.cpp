@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sdk/foundation/znx_vector3.h"
@@ -50,14 +51,17 @@ ZnxSurfaceMaterial* ZnxAlembicMaterialConverter::ConvertMaterial(const Abc::IObj
   const Abc::IMaterial schemaObject(object.getParent(), object.getName());
   if (ZnxSurfaceMaterial* known = FindMaterial(object.getFullName().c_str())) return known;
   const Abc::IMaterialSchema& schema = schemaObject.getSchema();
-  std::vector<size_t> fileNodes;
+  // The file nodes met so far, by name (the first of a name is the one found).
+  std::vector<Abc::IMaterialSchema::NetworkNode> fileNodes;
+  std::unordered_map<std::string, size_t> fileNodeByName;
   ZnxSurfaceMaterial* material = nullptr;
   for (size_t e = 0; e < schema.getNumNetworkNodes(); ++e) {
     const Abc::IMaterialSchema::NetworkNode node = schema.getNetworkNode(e);
     std::string type;
     if (node.valid()) node.getType(type);
     if (type == "file") {
-      fileNodes.push_back(e);
+      fileNodeByName.emplace(node.getName(), fileNodes.size());
+      fileNodes.push_back(node);
     } else if (type == "lambert" || type == "phong" || type == "blinn") {
       if (type == "lambert") {
         material = ZnxSurfaceLambert::Create(container, object.getName().c_str());
@@ -74,18 +78,15 @@ ZnxSurfaceMaterial* ZnxAlembicMaterialConverter::ConvertMaterial(const Abc::IObj
       std::string input, connected, output;
       if (!node.getConnection(k, input, connected, output)) continue;
       // Only a file node met earlier in the network is found; each match makes a texture.
-      for (const size_t index : fileNodes) {
-        const Abc::IMaterialSchema::NetworkNode file = schema.getNetworkNode(index);
-        if (file.getName() != connected) continue;
-        ZnxFileTexture* texture = ZnxFileTexture::Create(container, "");
-        if (texture) {
-          std::string fileType;
-          file.getType(fileType);
-          SetTextureParameters(texture, fileType, file.getParameters(), seconds);
-          ConnectTexture(texture, material, input);
-        }
-        break;
-      }
+      const auto found = fileNodeByName.find(connected);
+      if (found == fileNodeByName.end()) continue;
+      const Abc::IMaterialSchema::NetworkNode& file = fileNodes[found->second];
+      ZnxFileTexture* texture = ZnxFileTexture::Create(container, "");
+      if (!texture) continue;
+      std::string fileType;
+      file.getType(fileType);
+      SetTextureParameters(texture, fileType, file.getParameters(), seconds);
+      ConnectTexture(texture, material, input);
     }
   }
   return material;

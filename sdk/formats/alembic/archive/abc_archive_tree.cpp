@@ -1,5 +1,6 @@
 #include "sdk/formats/alembic/archive/abc_archive_tree.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace Abc {
@@ -46,6 +47,22 @@ class FieldCursor {
   uint64_t mAt = 0;
   bool mOk = true;
 };
+
+// Names sorted for look-ups: a parent of many children finds each in log time.
+template <class Reader>
+void IndexByName(const std::vector<Reader*>& children, std::vector<std::pair<std::string_view, Reader*>>& byName) {
+  byName.clear();
+  byName.reserve(children.size());
+  for (Reader* child : children) byName.emplace_back(child->name, child);
+  std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+template <class Reader>
+const Reader* FindByName(const std::vector<std::pair<std::string_view, Reader*>>& byName, std::string_view name) {
+  const auto found = std::lower_bound(byName.begin(), byName.end(), name,
+                                      [](const auto& entry, std::string_view key) { return entry.first < key; });
+  return found != byName.end() && found->first == name ? found->second : nullptr;
+}
 
 class TreeParser {
  public:
@@ -186,6 +203,7 @@ bool TreeParser::ParseObject(uint64_t ref, ObjectReader& object, int depth) {
     return Fail("object " + object.fullName + " lists " + std::to_string(object.children.size()) + " children for " +
                 std::to_string(childCount) + " groups");
   }
+  IndexByName(object.children, object.byName);
   for (size_t i = 0; i < childCount; ++i) {
     if (!ParseObject(children[i + 1], *object.children[i], depth + 1)) return false;
   }
@@ -214,6 +232,7 @@ bool TreeParser::ParseCompound(uint64_t ref, PropertyReader& compound, int depth
     return Fail("compound " + compound.name + " has " + std::to_string(compound.children.size()) +
                 " property headers for " + std::to_string(count) + " groups");
   }
+  IndexByName(compound.children, compound.byName);
   for (size_t i = 0; i < count; ++i) {
     PropertyReader& property = *compound.children[i];
     const uint64_t group = children[i];
@@ -286,11 +305,10 @@ bool TreeParser::ParsePropertyRecord(FieldCursor& cursor, PropertyReader& proper
 }  // namespace
 
 const PropertyReader* PropertyReader::child(std::string_view childName) const {
-  for (const PropertyReader* property : children) {
-    if (property->name == childName) return property;
-  }
-  return nullptr;
+  return FindByName(byName, childName);
 }
+
+const ObjectReader* ObjectReader::child(std::string_view childName) const { return FindByName(byName, childName); }
 
 bool PropertyReader::slotOf(uint64_t index, uint64_t& slot) const {
   if (numSamples == 0 || (type == kArrayProperty ? slots.size() / 2 : slots.size()) == 0) return false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sdk/formats/alembic/archive/abc_data_type.h"
@@ -38,8 +39,9 @@ struct PropertyReader {
   // The property group's children: one data block per slot (scalar), or data and dimensions
   // per slot (array).
   std::vector<uint64_t> slots;
-  // The properties of a compound, in header order.
+  // The properties of a compound, in header order, and by name for look-ups.
   std::vector<PropertyReader*> children;
+  std::vector<std::pair<std::string_view, PropertyReader*>> byName;
 
   const PropertyReader* child(std::string_view childName) const;
   // The slot holding a sample; false for a property without samples.
@@ -53,8 +55,11 @@ struct ObjectReader {
   MetaData metaData;
   ObjectReader* parent = nullptr;
   std::vector<ObjectReader*> children;
+  std::vector<std::pair<std::string_view, ObjectReader*>> byName;
   // The top compound property; never null.
   PropertyReader* properties = nullptr;
+
+  const ObjectReader* child(std::string_view childName) const;
 };
 
 struct ArchiveData {

@@ -27,13 +27,8 @@ TimeSamplingPtr IArchive::getTimeSampling(size_t index) const {
 }
 
 IObject::IObject(const IObject& parent, std::string_view name) {
-  if (!parent.mReader) return;
-  for (const ObjectReader* child : parent.mReader->children) {
-    if (child->name == name) {
-      mReader = std::shared_ptr<const ObjectReader>(parent.mReader, child);
-      return;
-    }
-  }
+  const ObjectReader* child = parent.mReader ? parent.mReader->child(name) : nullptr;
+  if (child) mReader = std::shared_ptr<const ObjectReader>(parent.mReader, child);
 }
 
 const std::string& IObject::getName() const { return mReader ? mReader->name : NoName(); }
