@@ -265,7 +265,6 @@ bool ZnxAlembicMeshConverter::BuildPolygons(ZnxMesh* mesh, const Abc::IPolyMeshS
     }
     winding.reversed[size_t(polygon)] = reversed;
     winding.faces[size_t(polygon)] = int32_t(f);
-    winding.anyReversed = winding.anyReversed || reversed;
     offset += uint64_t(m);
     ++polygon;
   }

@@ -50,7 +50,6 @@ class ZnxAlembicMeshConverter {
   struct Winding {
     std::vector<uint8_t> reversed;
     std::vector<int32_t> faces;
-    bool anyReversed = false;
   };
   void SetNormals(double seconds, ZnxMesh* mesh, const Abc::IGeomParam& normals, uint32_t count,
                   const Winding& winding);
