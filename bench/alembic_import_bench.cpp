@@ -5,8 +5,8 @@
 //     per point, imported through the importer (the same points and triangles in both files).
 //   BM_ReadPointSample: the positions of a grid of 101,124 points (2 x 10^5 triangles), read at a
 //     time into the caller's buffer as a position channel reads them; BM_PreadBaseline: pread of
-//     the same number of bytes from the same file. `new_calls` and `sdk_allocations` count the
-//     heap calls of the timed reads (after the first).
+//     the same number of bytes from the same file. The counters give the heap calls (operator
+//     new, and the SDK's allocator) of 1,000 reads after the first.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -68,9 +68,14 @@ void BM_ReadPointSample(benchmark::State& state) {
   gRealloc = ZnxGetReallocHandler();
   ZnxSetMallocHandler(CountingMalloc);
   ZnxSetReallocHandler(CountingRealloc);
+  // Heap calls are counted over 1,000 reads outside the timing loop, whose own bookkeeping
+  // allocates now and then.
   const uint64_t newBefore = Calyxa::BenchSupport::NewCalls();
   const uint64_t sdkBefore = gSdkAllocations.load();
   bool ok = true;
+  for (int i = 0; i < 1000; ++i) ok = converter.ReadPointSample(grid, buffer.data(), count, 0.0) && ok;
+  const uint64_t newCalls = Calyxa::BenchSupport::NewCalls() - newBefore;
+  const uint64_t sdkCalls = gSdkAllocations.load() - sdkBefore;
   for (auto _ : state) {
     ok = converter.ReadPointSample(grid, buffer.data(), count, 0.0) && ok;
     benchmark::DoNotOptimize(buffer.data());
@@ -79,8 +84,8 @@ void BM_ReadPointSample(benchmark::State& state) {
   ZnxSetReallocHandler(gRealloc);
   if (!ok) state.SkipWithError("read failed");
   state.counters["points"] = double(count);
-  state.counters["new_calls"] = double(Calyxa::BenchSupport::NewCalls() - newBefore);
-  state.counters["sdk_allocations"] = double(gSdkAllocations.load() - sdkBefore);
+  state.counters["new_calls_per_1000_reads"] = double(newCalls);
+  state.counters["sdk_allocations_per_1000_reads"] = double(sdkCalls);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 12);
 }
 
