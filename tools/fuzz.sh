@@ -52,7 +52,7 @@ if [[ "$mode" == corpus ]]; then
     scratch=$(mktemp -d)
     /usr/bin/python3 sdk/formats/alembic/testdata/ogawa_writer.py "$scratch"
     for name in cube cube_deform normals uv parallel_edges materials nested_sampling camera_mesh rotate_z \
-                custom_channel topology_change acyclic bad_topology; do
+                custom_channel topology_change acyclic bad_topology cyclic layout_limits nan_step; do
       cp "$scratch/$name.abc" fuzz/corpus/alembic_reader_fuzz/
     done
     rm -rf "$scratch"
