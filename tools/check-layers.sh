@@ -135,4 +135,13 @@ END {
   }
 }' || definitions_ok=1
 
-exit $((includes_ok | definitions_ok))
+# The Alembic archive layer belongs to the Alembic folder: the rest of the SDK reaches Alembic
+# archives through the importer and the reader plug-in only.
+archive_ok=0
+if git grep --untracked -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"sdk/formats/alembic/archive/' -- \
+    '*.h' '*.hpp' '*.cpp' '*.inl' ':!sdk/formats/alembic/' ':!bench/' ':!fuzz/'; then
+  echo "check-layers: only sdk/formats/alembic (with its benchmark and fuzz target) includes its archive layer." >&2
+  archive_ok=1
+fi
+
+exit $((includes_ok | definitions_ok | archive_ok))

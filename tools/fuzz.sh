@@ -47,6 +47,16 @@ if [[ "$mode" == corpus ]]; then
     python3 uikit/orl/as3/runtime/testdata/abc_from_swf.py "$scratch/main.swf" fuzz/corpus/abc_reader_fuzz/haxe_main
     rm -rf "$scratch"
   fi
+  # The Alembic reader's seeds are the independent fixture writer's archives.
+  if [[ -x /usr/bin/python3 ]]; then
+    scratch=$(mktemp -d)
+    /usr/bin/python3 sdk/formats/alembic/testdata/ogawa_writer.py "$scratch"
+    for name in cube cube_deform normals uv parallel_edges materials nested_sampling camera_mesh rotate_z \
+                custom_channel topology_change acyclic bad_topology cyclic layout_limits nan_step; do
+      cp "$scratch/$name.abc" fuzz/corpus/alembic_reader_fuzz/
+    done
+    rm -rf "$scratch"
+  fi
   echo "seed corpora written to fuzz/corpus/"
   exit 0
 fi

@@ -11,6 +11,8 @@ packages=(
   libxml2-dev zlib1g-dev
   # Zip archives that carry a scene.
   libminizip-dev
+  # Alembic archives: the SDK's own Ogawa reader works in Imath's vectors, matrices and halves.
+  libimath-dev
   libgcrypt20-dev
   locales
   unicode-data
