@@ -4,7 +4,7 @@
 // support) in the loader's state bag.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/focus_group.h"
 #include "uikit/orl/movie/input_queue.h"
@@ -19,7 +20,6 @@
 #include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/view_3d.h"
 #include "uikit/orl/shape/drawing_context.h"
-#include "uikit/orl/state_bag.h"
 
 #include <cstdint>
 
