@@ -3,9 +3,9 @@
 
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/sys_file.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/image/jpeg_tables_data.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/image/image_convert.h"
 #include "uikit/render/image/image_file_handler.h"
 #include "uikit/render/image/jpeg_image_file.h"
