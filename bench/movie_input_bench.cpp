@@ -9,7 +9,6 @@
 
 #include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/display/display_obj_container.h"
@@ -17,6 +16,7 @@
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_impl.h"

@@ -23,7 +23,6 @@
 // with the default parameters), against the cell rasterizer run on each glyph one by one at the
 // same scale into a scratch buffer. Goal: within 1.2x the rasterization.
 
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/stream.h"
@@ -35,6 +34,7 @@
 #include "uikit/orl/font/font_tag_readers.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"

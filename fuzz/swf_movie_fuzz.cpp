@@ -9,7 +9,6 @@
 // container that does nothing.
 
 #include "fuzz/type_check_cache.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/stream.h"
 #include "uikit/kernel/system.h"
@@ -21,6 +20,7 @@
 #include "uikit/orl/display/timeline_snapshot.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/memory_bit_reader.h"
 #include "uikit/orl/movie_data_def.h"

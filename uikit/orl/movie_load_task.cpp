@@ -1,6 +1,5 @@
 #include "uikit/orl/movie_load_task.h"
 
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/sprite_def.h"
@@ -8,6 +7,7 @@
 #include "uikit/orl/font/font_data_creator.h"
 #include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_bind_task.h"
