@@ -3,7 +3,6 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_part.h"
@@ -12,6 +11,7 @@
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
