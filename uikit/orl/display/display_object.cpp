@@ -2,10 +2,10 @@
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"

@@ -3,7 +3,6 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
@@ -17,6 +16,7 @@
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
