@@ -11,6 +11,7 @@
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/interactive_object.h"
