@@ -1,6 +1,6 @@
 #include "uikit/kernel/log.h"
 
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // them derives a Log of its own and overrides LogMessageVarg.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdarg>
 #include <cstdint>

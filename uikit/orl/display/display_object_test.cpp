@@ -1,8 +1,8 @@
 #include "uikit/orl/display/display_object.h"
 
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 

@@ -2,10 +2,10 @@
 // expected output is sound, and the compiled movie holds the ABC and the main symbol the host
 // will start from.
 
+#include "uikit/kernel/test_child_process.h"
+#include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
-#include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

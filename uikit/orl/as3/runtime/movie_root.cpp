@@ -3,8 +3,6 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/host_value.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
@@ -12,11 +10,13 @@
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {

@@ -1,6 +1,5 @@
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 
-#include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/array_methods.h"
 #include "uikit/orl/as3/classes/toplevel/boolean_class.h"
@@ -12,7 +11,6 @@
 #include "uikit/orl/as3/classes/toplevel/object_class.h"
 #include "uikit/orl/as3/classes/toplevel/qname.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
-#include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -109,7 +107,7 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kErrorClassInfo,          &kArgumentErrorClassInfo, &kDefinitionErrorClassInfo, &kEvalErrorClassInfo,
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
-    &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo,
+    &kMemoryErrorClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 

@@ -1,4 +1,4 @@
-#include "uikit/orl/text_to_double.h"
+#include "uikit/kernel/text_to_double.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,10 +1,10 @@
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include "uikit/kernel/file.h"
-#include "uikit/kernel/loader.h"
+#include "uikit/kernel/loader_options_state.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/swf_records.h"
+#include "uikit/kernel/swf_records.h"
 
 #include <cstring>
 

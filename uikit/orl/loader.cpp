@@ -1,4 +1,4 @@
-#include "uikit/kernel/loader.h"
+#include "uikit/orl/loader.h"
 
 #include "uikit/kernel/file_opener.h"
 #include "uikit/kernel/zlib_file.h"

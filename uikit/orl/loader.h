@@ -3,8 +3,9 @@
 // resource library, keeps default load flags, and carries the host's states (file opener, zlib
 // support) in the loader's state bag.
 
+#include "uikit/kernel/loader_options_state.h"
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,6 @@ struct LoaderConfig {
   uint32_t DefaultLoadFlags = 0;
   FileOpener* pFileOpener = nullptr;
   ZlibSupport* pZlibSupport = nullptr;
-};
-
-// What the loader keeps as state 16.
-class LoaderOptionsState : public State {
- public:
-  LoaderOptionsState() : State(State_LoaderOptions) {}
-  int32_t Value = 0;
 };
 
 class Loader : public RefCountBase, public StateBag {

@@ -1,4 +1,4 @@
-#include "uikit/orl/image/jpeg_tables_data.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 
 namespace Calyxa::Orl {
 

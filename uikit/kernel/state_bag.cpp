@@ -1,4 +1,4 @@
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include "uikit/kernel/log.h"
 

@@ -1,4 +1,4 @@
-#include "uikit/orl/bounded_sprintf.h"
+#include "uikit/kernel/bounded_sprintf.h"
 
 #include <cstdio>
 
