@@ -4,10 +4,12 @@
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/array_methods.h"
 #include "uikit/orl/as3/classes/toplevel/boolean_class.h"
+#include "uikit/orl/as3/classes/toplevel/date_class.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/math_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/object_class.h"
 #include "uikit/orl/as3/classes/toplevel/qname.h"
@@ -109,7 +111,8 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kErrorClassInfo,          &kArgumentErrorClassInfo, &kDefinitionErrorClassInfo, &kEvalErrorClassInfo,
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
-    &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo,
+    &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo, &kMathClassInfo,
+    &kDateClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 
