@@ -129,7 +129,7 @@ const TracerValue* Tracer::ParameterValue(uint32_t typeIndex) {
     vm_.ClearException();
     return values_.Any();
   }
-  const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, typeIndex);
+  const ClassTraits* type = vm_.GetClassTraitsForAbcType(file_, typeIndex);
   // A type that names no class fails the call when it binds; nothing runs then.
   if (vm_.IsExceptionPending() || !type || type == vm_.GetClassClass() || !KeepType(type)) {
     vm_.ClearException();
@@ -445,7 +445,7 @@ bool Tracer::TypeCaughtExceptions() {
     if (h.typeIndex != 0 && file_.GetMultinameRecord(h.typeIndex)) {
       // A typed record catches instances of its class (never undefined or null); a class that
       // does not resolve catches nothing. The value types and String stay untyped.
-      const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, h.typeIndex);
+      const ClassTraits* type = vm_.GetClassTraitsForAbcType(file_, h.typeIndex);
       vm_.ClearException();
       const bool plain = type && type != vm_.GetClassClass() && type != vm_.GetIntClass() &&
                          type != vm_.GetUIntClass() && type != vm_.GetNumberClass() &&
