@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/object_class.h"
 #include "uikit/orl/as3/classes/toplevel/qname.h"
+#include "uikit/orl/as3/classes/toplevel/regexp_class.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -77,7 +78,8 @@ const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 2, 0, "Boolean", "", &kO
 const ClassTypeRecord kNumberType = {kFinal, 64, 0, 0, 0, 0, "Number", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kIntType = {kFinal, 64, 0, 0, 0, 0, "int", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kUIntType = {kFinal, 64, 0, 0, 0, 0, "uint", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kStringType = {kFinal, 64, 0, 0, kStringMethodCount, 0, "String", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kStringType = {kFinal, 64, kStringClassMethodCount, 0, kStringMethodCount, 0, "String", "", &kObjectType,
+                                     kNoInterfaces};
 const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 5, kArrayMethodCount, 0, "Array", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 0, 0, "QName", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kCatchType = {kFinal, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
@@ -96,7 +98,7 @@ const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &BooleanFactory, nullp
 const ClassInfoRecord kNumberClassInfo = {&kNumberType, &PrimitiveFactory<kNumberClassInfo, Traits::Type_Number>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kIntClassInfo = {&kIntType, &PrimitiveFactory<kIntClassInfo, Traits::Type_Int>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kUIntClassInfo = {&kUIntType, &PrimitiveFactory<kUIntClassInfo, Traits::Type_UInt>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, nullptr, nullptr, kStringMethods, nullptr};
+const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, kStringClassMethods, nullptr, kStringMethods, nullptr};
 const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, kArrayClassMembers, kArrayMethods, nullptr};
 const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kCatchClassInfo = {&kCatchType, &CanonicalFactory<kCatchClassInfo, Traits::Type_Catch>, nullptr, nullptr, nullptr, nullptr};
@@ -112,7 +114,7 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
     &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo, &kMathClassInfo,
-    &kDateClassInfo,
+    &kDateClassInfo,           &kRegExpClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 
