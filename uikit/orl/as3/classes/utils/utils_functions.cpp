@@ -6,6 +6,8 @@
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <string>
+
 namespace Calyxa::Orl::AS3 {
 
 namespace {
@@ -32,10 +34,23 @@ void GetQualifiedClassName(const MethodThunkEntry&, VM& vm, const Value&, Value&
   result.AssignString(package->GetUri().ConcatText("::", 2).Concat(name));
 }
 
+// The class a qualified name ("flash.display.Sprite", "pkg::Name") names in the running code's
+// domain; ReferenceError 1065 when none does.
+void GetDefinitionByName(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  ASString name = vm.GetBuiltin(0);
+  if (argc > 0 && !argv[0].ToString(name)) return;
+  // "pkg::Name" is the form getQualifiedClassName gives; the lookup reads "pkg.Name".
+  std::string text(name.ToCStr(), name.GetSize());
+  const size_t colons = text.rfind("::");
+  if (colons != std::string::npos) text.replace(colons, 2, ".");
+  vm.GetClassValue(vm.MakeString(text.c_str(), text.size()), vm.GetCurrentAppDomain(), result);
+}
+
 }  // namespace
 
 const MethodThunkEntry kUtilsFunctions[] = {
     {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetDefinitionByName, kUntypedArgs, "getDefinitionByName", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 const size_t kUtilsFunctionCount = std::size(kUtilsFunctions);
 
