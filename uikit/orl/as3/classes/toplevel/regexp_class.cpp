@@ -47,39 +47,39 @@ RegExpInstance* RegExpOfThis(VM& vm, const Value& thisValue) {
   return re;
 }
 
-void Source(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+void RegExpSource(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   if (RegExpInstance* re = RegExpOfThis(vm, thisValue)) {
     result.AssignString(vm.MakeString(re->GetSource().ToCStr(), re->GetSource().GetSize()));
   }
 }
 
-void Global(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+void RegExpGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   if (RegExpInstance* re = RegExpOfThis(vm, thisValue)) result.SetBool(re->IsGlobal());
 }
 
 template <RegExpInstance::Flag F>
-void FlagGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+void RegExpFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   if (RegExpInstance* re = RegExpOfThis(vm, thisValue)) result.SetBool(re->HasFlag(F));
 }
 
-void GetLastIndex(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+void RegExpGetLastIndex(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   if (RegExpInstance* re = RegExpOfThis(vm, thisValue)) result.SetSInt32(re->GetLastIndex());
 }
 
-void SetLastIndex(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+void RegExpSetLastIndex(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
   RegExpInstance* re = RegExpOfThis(vm, thisValue);
   int32_t index = 0;
   if (re && argc && argv[0].ToInt32(index)) re->SetLastIndex(index);
 }
 
-void Exec(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+void RegExpExec(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   RegExpInstance* re = RegExpOfThis(vm, thisValue);
   if (!re) return;
   const ASString subject = argc && argv[0].IsString() ? argv[0].AsString() : vm.GetBuiltin(0);
   re->Exec(subject, result);
 }
 
-void Test(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+void RegExpTestThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   RegExpInstance* re = RegExpOfThis(vm, thisValue);
   if (!re) return;
   const ASString subject = argc && argv[0].IsString() ? argv[0].AsString() : vm.GetBuiltin(0);
@@ -90,7 +90,7 @@ void Test(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result
 
 // The prototype's toString: "/source/flags"; the prototype itself reads as a RegExp made
 // without a pattern.
-void ToText(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+void RegExpToString(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   RegExpInstance* re = AsRegExp(thisValue);
   if (!re) {
     ClassTraits* traits = vm.GetClassTraitsForType(kRegExpType);
@@ -110,32 +110,32 @@ void ToText(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& resu
   result.AssignString(vm.MakeString(text.ToCStr(), text.GetSize()));
 }
 
-const ClassTypeRecord* const kStringArg[2] = {nullptr, &kStringType};
-const ClassTypeRecord* const kTestArgs[2] = {&kBooleanType, &kStringType};
-const ClassTypeRecord* const kIntArg[2] = {&kIntType, &kIntType};
-const ClassTypeRecord* const kStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kBooleanResult[1] = {&kBooleanType};
+const ClassTypeRecord* const kRegExpSubjectArg[2] = {nullptr, &kStringType};
+const ClassTypeRecord* const kRegExpTestArgs[2] = {&kBooleanType, &kStringType};
+const ClassTypeRecord* const kRegExpIndexArg[2] = {&kIntType, &kIntType};
+const ClassTypeRecord* const kRegExpSourceResult[1] = {&kStringType};
+const ClassTypeRecord* const kRegExpFlagResult[1] = {&kBooleanType};
 // exec and test without an argument search the empty text.
 const DefaultValueRef kEmptySubject[] = {{DefaultValueRef::Kind_String, 0}};
 
-constexpr uint32_t kGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
-constexpr uint32_t kSubjectArg = PackMethod(0, 0, 1, false, 1);
+constexpr uint32_t kRegExpGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
+constexpr uint32_t kRegExpSubjectPack = PackMethod(0, 0, 1, false, 1);
 
 const MethodThunkEntry kRegExpMethods[] = {
-    {&Source, kStringResult, "source", nullptr, kGetter, nullptr},
-    {&Global, kBooleanResult, "global", nullptr, kGetter, nullptr},
-    {&FlagGetter<RegExpInstance::Flag_IgnoreCase>, kBooleanResult, "ignoreCase", nullptr, kGetter, nullptr},
-    {&FlagGetter<RegExpInstance::Flag_Multiline>, kBooleanResult, "multiline", nullptr, kGetter, nullptr},
-    {&GetLastIndex, kIntArg, "lastIndex", nullptr, kGetter, nullptr},
-    {&SetLastIndex, kIntArg, "lastIndex", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},
-    {&FlagGetter<RegExpInstance::Flag_DotAll>, kBooleanResult, "dotall", nullptr, kGetter, nullptr},
-    {&FlagGetter<RegExpInstance::Flag_Extended>, kBooleanResult, "extended", nullptr, kGetter, nullptr},
-    {&Exec, kStringArg, "exec", kAS3NamespaceURI, kSubjectArg, kEmptySubject},
-    {&Test, kTestArgs, "test", kAS3NamespaceURI, kSubjectArg, kEmptySubject},
+    {&RegExpSource, kRegExpSourceResult, "source", nullptr, kRegExpGetter, nullptr},
+    {&RegExpGlobal, kRegExpFlagResult, "global", nullptr, kRegExpGetter, nullptr},
+    {&RegExpFlag<RegExpInstance::Flag_IgnoreCase>, kRegExpFlagResult, "ignoreCase", nullptr, kRegExpGetter, nullptr},
+    {&RegExpFlag<RegExpInstance::Flag_Multiline>, kRegExpFlagResult, "multiline", nullptr, kRegExpGetter, nullptr},
+    {&RegExpGetLastIndex, kRegExpIndexArg, "lastIndex", nullptr, kRegExpGetter, nullptr},
+    {&RegExpSetLastIndex, kRegExpIndexArg, "lastIndex", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},
+    {&RegExpFlag<RegExpInstance::Flag_DotAll>, kRegExpFlagResult, "dotall", nullptr, kRegExpGetter, nullptr},
+    {&RegExpFlag<RegExpInstance::Flag_Extended>, kRegExpFlagResult, "extended", nullptr, kRegExpGetter, nullptr},
+    {&RegExpExec, kRegExpSubjectArg, "exec", kAS3NamespaceURI, kRegExpSubjectPack, kEmptySubject},
+    {&RegExpTestThunk, kRegExpTestArgs, "test", kAS3NamespaceURI, kRegExpSubjectPack, kEmptySubject},
 };
 
 const MethodThunkEntry kRegExpPrototype[] = {
-    {&ToText, kUntypedArgs, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&RegExpToString, kUntypedArgs, "toString", nullptr, PackMethod(0, 0, 0), nullptr},
 };
 
 GcPtr<ClassTraits>& RegExpFactory(GcPtr<ClassTraits>& out, VM& vm) {

@@ -8,6 +8,7 @@
 #include "uikit/orl/as3/classes/toplevel/string_pattern_methods.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -24,8 +25,6 @@ bool TextOfThis(VM& vm, const Value& thisValue, ASString& text) {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // The characters of a text from its start; the walk ends at the text's end or at its first NUL,
 // where the searching and comparing methods stop. Copies continue independently.
 class CharWalk {
@@ -39,17 +38,17 @@ class CharWalk {
   const char* end_;
 };
 
-enum class Comparison { Match, Mismatch, RanOut };
+enum class TextComparison { Match, Mismatch, RanOut };
 
 // Whether search matches at the walk's position: RanOut when the text ends first.
-Comparison MatchAt(CharWalk at, const ASString& search) {
+TextComparison TextMatchAt(CharWalk at, const ASString& search) {
   CharWalk wanted(search);
   for (;;) {
     const uint32_t c = wanted.Next();
-    if (!c) return Comparison::Match;
+    if (!c) return TextComparison::Match;
     const uint32_t t = at.Next();
-    if (!t) return Comparison::RanOut;
-    if (t != c) return Comparison::Mismatch;
+    if (!t) return TextComparison::RanOut;
+    if (t != c) return TextComparison::Mismatch;
   }
 }
 
@@ -74,39 +73,39 @@ int32_t IndexOfText(const ASString& text, const ASString& search, uint32_t start
     const CharWalk at = walk;
     if (!walk.Next()) return -1;
     if (i < start) continue;
-    switch (MatchAt(at, search)) {
-      case Comparison::Match:
+    switch (TextMatchAt(at, search)) {
+      case TextComparison::Match:
         return int32_t(i);
-      case Comparison::RanOut:
+      case TextComparison::RanOut:
         return -1;  // no later position can match
-      case Comparison::Mismatch:
+      case TextComparison::Mismatch:
         break;
     }
   }
 }
 
 // The index conversion: truncated toward zero; NaN and values beyond 32 bits give INT32_MIN.
-int32_t TruncateIndex(double d) {
+int32_t TruncateStringIndex(double d) {
   d = std::trunc(d);
   return (d >= double(INT32_MIN) && d <= double(INT32_MAX)) ? int32_t(d) : INT32_MIN;
 }
 
-bool IndexArgument(const Value& v, int32_t& out) {
+bool StringIndexArgument(const Value& v, int32_t& out) {
   double d = 0;
   if (!v.ToNumber(d)) return false;
-  out = TruncateIndex(d);
+  out = TruncateStringIndex(d);
   return true;
 }
 
 // A bound of slice and substr: a Number above the length is the length, any other is truncated.
-bool BoundArgument(const Value& v, int64_t length, int64_t& out) {
+bool SliceBound(const Value& v, int64_t length, int64_t& out) {
   double d = 0;
   if (!v.ToNumber(d)) return false;
-  out = d > double(length) ? length : TruncateIndex(d);
+  out = d > double(length) ? length : TruncateStringIndex(d);
   return true;
 }
 
-ASString Characters(const ASString& text, int64_t start, int64_t end) {
+ASString CharacterRange(const ASString& text, int64_t start, int64_t end) {
   return text.Substring(uint32_t(start), uint32_t(end));
 }
 
@@ -118,7 +117,7 @@ void StringLength(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
 void StringCharAt(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   ASString text = vm.GetBuiltin(0);
   int32_t index = 0;
-  if (!TextOfThis(vm, thisValue, text) || (argc && !IndexArgument(argv[0], index))) return;
+  if (!TextOfThis(vm, thisValue, text) || (argc && !StringIndexArgument(argv[0], index))) return;
   if (index < 0 || uint32_t(index) >= text.GetLength()) {
     result.AssignString(vm.GetBuiltin(0));
     return;
@@ -130,9 +129,9 @@ void StringCharCodeAt(const MethodThunkEntry&, VM& vm, const Value& thisValue, V
                       Value* argv) {
   ASString text = vm.GetBuiltin(0);
   int32_t index = 0;
-  if (!TextOfThis(vm, thisValue, text) || (argc && !IndexArgument(argv[0], index))) return;
+  if (!TextOfThis(vm, thisValue, text) || (argc && !StringIndexArgument(argv[0], index))) return;
   const bool inside = index >= 0 && uint32_t(index) < text.GetLength();
-  result.SetNumber(inside ? double(text.GetCharAt(uint32_t(index))) : kNaN);
+  result.SetNumber(inside ? double(text.GetCharAt(uint32_t(index))) : std::numeric_limits<double>::quiet_NaN());
 }
 
 void StringConcat(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
@@ -184,7 +183,7 @@ void StringLastIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
     if (d == -std::numeric_limits<double>::infinity()) {
       limit = 0;
     } else if (!std::isnan(d) && d != std::numeric_limits<double>::infinity()) {
-      limit = TruncateIndex(d);
+      limit = TruncateStringIndex(d);
     }
   }
   if (search.IsEmpty()) {
@@ -196,9 +195,9 @@ void StringLastIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
   for (int32_t i = 0; i <= limit; ++i) {
     const CharWalk at = walk;
     if (!walk.Next()) break;
-    const Comparison c = MatchAt(at, search);
-    if (c == Comparison::RanOut) break;
-    if (c == Comparison::Match) found = i;
+    const TextComparison c = TextMatchAt(at, search);
+    if (c == TextComparison::RanOut) break;
+    if (c == TextComparison::Match) found = i;
   }
   result.SetSInt32(found);
 }
@@ -247,14 +246,16 @@ void StringSlice(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   const int64_t length = text.GetLength();
   int64_t start = 0;
   int64_t end = INT32_MAX;
-  if (!BoundArgument(argv[0], length, start) || (argc > 1 && !BoundArgument(argv[1], length, end))) return;
+  if (!SliceBound(argv[0], length, start) || (argc > 1 && !SliceBound(argv[1], length, end))) return;
   if (start < 0) start += length;
   if (end < 0) end += length;
   if (end < start) {
     result.AssignString(vm.GetBuiltin(0));
     return;
   }
-  result.AssignString(Characters(text, start < 0 ? 0 : start, end > length ? length : end));
+  start = std::clamp<int64_t>(start, 0, length);
+  end = std::clamp<int64_t>(end, start, length);
+  result.AssignString(CharacterRange(text, start, end));
 }
 
 void StringSubstr(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
@@ -263,8 +264,8 @@ void StringSubstr(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   const int64_t length = text.GetLength();
   int64_t start = 0;
   int64_t count = -1;  // unbounded
-  if (argc > 0 && !BoundArgument(argv[0], length, start)) return;
-  if (argc > 1 && !BoundArgument(argv[1], length, count)) return;
+  if (argc > 0 && !SliceBound(argv[0], length, start)) return;
+  if (argc > 1 && !SliceBound(argv[1], length, count)) return;
   if (start < 0) start += length;
   if (argc > 1 && count < 0) count = 0;
   if (count == 0) {
@@ -277,7 +278,7 @@ void StringSubstr(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
     return;
   }
   if (count < 0 || start + count > length) count = length - start;
-  result.AssignString(Characters(text, start, start + count));
+  result.AssignString(CharacterRange(text, start, start + count));
 }
 
 void StringSubstring(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
@@ -347,41 +348,41 @@ const MethodThunkEntry kStringPrototype[] = {
 };
 
 // charAt and charCodeAt read index 0 when none is given.
-const DefaultValueRef kIndexZero[] = {{DefaultValueRef::Kind_Number, 0}};
+const DefaultValueRef kStringIndexZero[] = {{DefaultValueRef::Kind_Number, 0}};
 
-constexpr uint32_t kNoArgs = PackMethod(0, 0, 0);
-constexpr uint32_t kIndexArg = PackMethod(0, 0, 1, false, 1);
-constexpr uint32_t kOpenArgs = PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true);
-constexpr uint32_t kOpenTwo = PackMethod(0, 0, 2, true);
+constexpr uint32_t kStringNoArgs = PackMethod(0, 0, 0);
+constexpr uint32_t kStringIndexArg = PackMethod(0, 0, 1, false, 1);
+constexpr uint32_t kStringOpenArgs = PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true);
+constexpr uint32_t kStringOpenTwo = PackMethod(0, 0, 2, true);
 
 }  // namespace
 
 const MethodThunkEntry kStringMethods[kStringMethodCount] = {
     {&StringLength, kUntypedArgs, "length", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},
-    {&StringCharAt, kUntypedArgs, "charAt", kAS3NamespaceURI, kIndexArg, kIndexZero},
-    {&StringCharCodeAt, kUntypedArgs, "charCodeAt", kAS3NamespaceURI, kIndexArg, kIndexZero},
-    {&StringConcat, kUntypedArgs, "concat", kAS3NamespaceURI, kOpenArgs, nullptr},
-    {&StringIndexOf, kUntypedArgs, "indexOf", kAS3NamespaceURI, kOpenTwo, nullptr},
-    {&StringLastIndexOf, kUntypedArgs, "lastIndexOf", kAS3NamespaceURI, kOpenTwo, nullptr},
+    {&StringCharAt, kUntypedArgs, "charAt", kAS3NamespaceURI, kStringIndexArg, kStringIndexZero},
+    {&StringCharCodeAt, kUntypedArgs, "charCodeAt", kAS3NamespaceURI, kStringIndexArg, kStringIndexZero},
+    {&StringConcat, kUntypedArgs, "concat", kAS3NamespaceURI, kStringOpenArgs, nullptr},
+    {&StringIndexOf, kUntypedArgs, "indexOf", kAS3NamespaceURI, kStringOpenTwo, nullptr},
+    {&StringLastIndexOf, kUntypedArgs, "lastIndexOf", kAS3NamespaceURI, kStringOpenTwo, nullptr},
     {&StringLocaleCompare, kUntypedArgs, "localeCompare", kAS3NamespaceURI, PackMethod(0, 0, 1, true), nullptr},
     {&StringMatch, kUntypedArgs, "match", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
     {&StringReplace, kUntypedArgs, "replace", kAS3NamespaceURI, PackMethod(0, 2, 2), nullptr},
     {&StringSearch, kUntypedArgs, "search", kAS3NamespaceURI, PackMethod(0, 1, 1), nullptr},
-    {&StringSlice, kUntypedArgs, "slice", kAS3NamespaceURI, kOpenTwo, nullptr},
-    {&StringSplit, kUntypedArgs, "split", kAS3NamespaceURI, kOpenTwo, nullptr},
-    {&StringSubstr, kUntypedArgs, "substr", kAS3NamespaceURI, kOpenTwo, nullptr},
-    {&StringSubstring, kUntypedArgs, "substring", kAS3NamespaceURI, kOpenTwo, nullptr},
-    {&StringToLowerCase, kUntypedArgs, "toLowerCase", kAS3NamespaceURI, kNoArgs, nullptr},
-    {&StringToLowerCase, kUntypedArgs, "toLocaleLowerCase", kAS3NamespaceURI, kNoArgs, nullptr},
-    {&StringToUpperCase, kUntypedArgs, "toUpperCase", kAS3NamespaceURI, kNoArgs, nullptr},
-    {&StringToUpperCase, kUntypedArgs, "toLocaleUpperCase", kAS3NamespaceURI, kNoArgs, nullptr},
-    {&StringValueOf, kUntypedArgs, "toString", kAS3NamespaceURI, kNoArgs, nullptr},
-    {&StringValueOf, kUntypedArgs, "valueOf", kAS3NamespaceURI, kNoArgs, nullptr},
+    {&StringSlice, kUntypedArgs, "slice", kAS3NamespaceURI, kStringOpenTwo, nullptr},
+    {&StringSplit, kUntypedArgs, "split", kAS3NamespaceURI, kStringOpenTwo, nullptr},
+    {&StringSubstr, kUntypedArgs, "substr", kAS3NamespaceURI, kStringOpenTwo, nullptr},
+    {&StringSubstring, kUntypedArgs, "substring", kAS3NamespaceURI, kStringOpenTwo, nullptr},
+    {&StringToLowerCase, kUntypedArgs, "toLowerCase", kAS3NamespaceURI, kStringNoArgs, nullptr},
+    {&StringToLowerCase, kUntypedArgs, "toLocaleLowerCase", kAS3NamespaceURI, kStringNoArgs, nullptr},
+    {&StringToUpperCase, kUntypedArgs, "toUpperCase", kAS3NamespaceURI, kStringNoArgs, nullptr},
+    {&StringToUpperCase, kUntypedArgs, "toLocaleUpperCase", kAS3NamespaceURI, kStringNoArgs, nullptr},
+    {&StringValueOf, kUntypedArgs, "toString", kAS3NamespaceURI, kStringNoArgs, nullptr},
+    {&StringValueOf, kUntypedArgs, "valueOf", kAS3NamespaceURI, kStringNoArgs, nullptr},
 };
 
 const MethodThunkEntry kStringClassMethods[kStringClassMethodCount] = {
-    {&StringFromCharCode, kUntypedArgs, "fromCharCode", nullptr, kOpenArgs, nullptr},
-    {&StringFromCharCode, kUntypedArgs, "fromCharCode", kAS3NamespaceURI, kOpenArgs, nullptr},
+    {&StringFromCharCode, kUntypedArgs, "fromCharCode", nullptr, kStringOpenArgs, nullptr},
+    {&StringFromCharCode, kUntypedArgs, "fromCharCode", kAS3NamespaceURI, kStringOpenArgs, nullptr},
 };
 
 bool StringClassTraits::Coerce(const Value& value, Value& out) const {

@@ -27,7 +27,7 @@ RegExpInstance* PatternRegExp(VM& vm, const Value& pattern, GcPtr<Object>& made)
 }
 
 // A new Array for the result; null with MemoryError pending.
-ArrayInstance* NewArray(VM& vm, GcPtr<Object>& made) {
+ArrayInstance* NewResultArray(VM& vm, GcPtr<Object>& made) {
   vm.MakeArray(made);
   return static_cast<ArrayInstance*>(made.Get());
 }
@@ -41,7 +41,7 @@ bool AppendPiece(VM& vm, ArrayInstance& pieces, const char* text, size_t from, s
 
 // Appends to a result text, doubling the room when it runs out (the buffer's own steps are
 // fixed). False with MemoryError pending.
-bool AppendText(VM& vm, StringBuffer& out, const char* text, size_t size) {
+bool AppendToResult(VM& vm, StringBuffer& out, const char* text, size_t size) {
   const size_t needed = out.GetSize() + size;
   if (needed >= out.GetCapacity() && !out.Reserve(needed > out.GetCapacity() * 2 ? needed : out.GetCapacity() * 2)) {
     vm.RaiseMemoryError();
@@ -114,8 +114,8 @@ bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const ASSt
   size_t matchStart = 0;
   size_t matchEnd = 0;
   while (re.Find(bytes, size, from, matchStart, matchEnd)) {
-    if (!AppendText(vm, out, bytes + copied, matchStart - copied) ||
-        !AppendText(vm, out, replacement.ToCStr(), replacement.GetSize())) {
+    if (!AppendToResult(vm, out, bytes + copied, matchStart - copied) ||
+        !AppendToResult(vm, out, replacement.ToCStr(), replacement.GetSize())) {
       return false;
     }
     copied = from = matchEnd;
@@ -123,11 +123,11 @@ bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const ASSt
     if (matchEnd == matchStart) {
       if (matchEnd >= size) break;
       const size_t next = matchEnd + CharBytesAt(bytes, size, matchEnd);
-      if (!AppendText(vm, out, bytes + matchEnd, next - matchEnd)) return false;
+      if (!AppendToResult(vm, out, bytes + matchEnd, next - matchEnd)) return false;
       copied = from = next;
     }
   }
-  return AppendText(vm, out, bytes + copied, size - copied);
+  return AppendToResult(vm, out, bytes + copied, size - copied);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void StringSplit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   uint32_t limit = 0x7FFFFFFF;
   if (argc > 1 && !IsNullOrUndefined(argv[1]) && !argv[1].ToUInt32(limit)) return;
   GcPtr<Object> made;
-  ArrayInstance* pieces = NewArray(vm, made);
+  ArrayInstance* pieces = NewResultArray(vm, made);
   if (!pieces) return;
   ASString separatorText = vm.GetBuiltin(0);
   if (RegExpInstance* re = AsRegExp(separator)) {
@@ -167,7 +167,7 @@ void StringMatch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   }
   // Every match Array in turn, from wherever lastIndex stands.
   GcPtr<Object> list;
-  ArrayInstance* matches = NewArray(vm, list);
+  ArrayInstance* matches = NewResultArray(vm, list);
   if (!matches) return;
   Value match;
   while (re->Exec(text, match)) {
@@ -211,8 +211,8 @@ void StringReplace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
     return;
   }
   const size_t after = at + pattern.GetSize();
-  if (AppendText(vm, out, text.ToCStr(), at) && AppendText(vm, out, replacement.ToCStr(), replacement.GetSize()) &&
-      AppendText(vm, out, text.ToCStr() + after, text.GetSize() - after)) {
+  if (AppendToResult(vm, out, text.ToCStr(), at) && AppendToResult(vm, out, replacement.ToCStr(), replacement.GetSize()) &&
+      AppendToResult(vm, out, text.ToCStr() + after, text.GetSize() - after)) {
     result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
   }
 }
