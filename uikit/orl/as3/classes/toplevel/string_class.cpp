@@ -109,6 +109,20 @@ ASString CharacterRange(const ASString& text, int64_t start, int64_t end) {
   return text.Substring(uint32_t(start), uint32_t(end));
 }
 
+// The character at an index below the length, as text. The node's cursor finds it, so a walk
+// through the text in order decodes each character once.
+ASString CharacterAt(const ASString& text, uint32_t index) {
+  ASStringNode* node = text.GetNode();
+  if (node->IsSingleByte()) return ASString(node->manager->CreateString(node->text + index, 1));
+  text.GetCharAt(index);
+  const char* at = node->cursor;
+  const char* end = node->text + node->size;
+  if (at >= end) return ASString(node->manager->GetEmptyNode());
+  const char* after = at;
+  UTF8::DecodeNextChar(&after, end);
+  return ASString(node->manager->CreateString(at, size_t(after - at)));
+}
+
 void StringLength(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   ASString text = vm.GetBuiltin(0);
   if (TextOfThis(vm, thisValue, text)) result.SetSInt32(int32_t(text.GetLength()));
@@ -122,7 +136,7 @@ void StringCharAt(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
     result.AssignString(vm.GetBuiltin(0));
     return;
   }
-  result.AssignString(text.Substring(uint32_t(index), uint32_t(index) + 1));
+  result.AssignString(CharacterAt(text, uint32_t(index)));
 }
 
 void StringCharCodeAt(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc,
@@ -148,15 +162,22 @@ void StringConcat(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   result.AssignString(vm.MakeString(joined.ToCStr(), joined.GetSize()));
 }
 
-void StringIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ASString text = vm.GetBuiltin(0);
-  if (!TextOfThis(vm, thisValue, text)) return;
+// The receiver and search text of indexOf and lastIndexOf; false when the method is done: -1
+// without an argument, or a conversion raised.
+bool SearchArguments(VM& vm, const Value& thisValue, unsigned argc, const Value* argv, ASString& text, ASString& search,
+                     Value& result) {
+  if (!TextOfThis(vm, thisValue, text)) return false;
   if (argc == 0) {
     result.SetSInt32(-1);
-    return;
+    return false;
   }
+  return argv[0].ToString(search);
+}
+
+void StringIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ASString text = vm.GetBuiltin(0);
   ASString search = vm.GetBuiltin(0);
-  if (!argv[0].ToString(search)) return;
+  if (!SearchArguments(vm, thisValue, argc, argv, text, search, result)) return;
   int32_t start = 0;
   if (argc > 1 && !argv[1].ToInt32(start)) return;
   if (search.IsEmpty()) {
@@ -169,13 +190,8 @@ void StringIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
 void StringLastIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc,
                        Value* argv) {
   ASString text = vm.GetBuiltin(0);
-  if (!TextOfThis(vm, thisValue, text)) return;
-  if (argc == 0) {
-    result.SetSInt32(-1);
-    return;
-  }
   ASString search = vm.GetBuiltin(0);
-  if (!argv[0].ToString(search)) return;
+  if (!SearchArguments(vm, thisValue, argc, argv, text, search, result)) return;
   int32_t limit = 134217727;
   if (argc > 1) {
     double d = 0;
