@@ -2,7 +2,7 @@
 // beside the same algorithm in plain C++ (inputs at run time, results through DoNotOptimize): an
 // int loop (congruential step, modulo, sum), recursive fib(25), and the first-call translation
 // of bodies of 10^3 to 10^5 instructions. Then the same fib and a sort with a comparator as haxe
-// compiles them, in a movie played through the kit's player and called by path.
+// compiles them, in a movie played through the kit's player.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
@@ -302,36 +302,46 @@ void TranslateTryBlock(benchmark::State& state) {
 BENCHMARK(TranslateTryBlock)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 #ifdef VISTREL_INTERP_BENCH_SWF
-// The compiled movie, played to its first frame (its main offers "root.fib" and "root.sort").
+// The compiled movie, played to its first frame; its class InterpBench holds fib and sort.
 struct CompiledMovie {
   CompiledMovie() {
     player.emplace();
     failure = player->Open(VISTREL_INTERP_BENCH_SWF);
   }
   ~CompiledMovie() { player.reset(); }
-  double Call(const char* path, std::initializer_list<int32_t> args) {
-    std::vector<HostValue> values(args.size());
-    size_t i = 0;
-    for (int32_t a : args) values[i++].SetInt(a);
-    HostValue out;
-    if (!player->GetMovie()->GetScriptRoot()->Invoke(path, &out, values.data(), unsigned(values.size()))) return std::nan("");
-    const double result = out.GetType() == HostValue::Type_Int ? out.Payload.Int : out.GetType() == HostValue::Type_Number ? out.Payload.Number : std::nan("");
-    out.Clear();
-    return result;
+  // Calls a static method of the movie's InterpBench class with int arguments; NaN when the
+  // call fails.
+  double Call(const char* method, std::initializer_list<int32_t> args) {
+    VM* vm = player->GetMovie()->GetScriptRoot()->GetVM();
+    Class* owner = vm ? vm->GetClassTraits(vm->MakeString("InterpBench"), nullptr) : nullptr;
+    if (!owner) return std::nan("");
+    const Value self(static_cast<Object*>(owner));
+    Value function;
+    if (!owner->GetProperty(Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(method))), function)) return std::nan("");
+    std::vector<Value> values;
+    for (int32_t a : args) values.emplace_back(a);
+    Value result;
+    if (!vm->ExecuteValue(function, self, result, unsigned(values.size()), values.data()) || vm->IsExceptionPending()) {
+      vm->OutputAndIgnoreException();
+      return std::nan("");
+    }
+    double number = std::nan("");
+    result.ToNumber(number);
+    return number;
   }
   std::optional<Calyxa::Testing::TestMoviePlayer> player;
   std::string failure;
 };
 
-// fib(25) as haxe compiles it, called by the host: one call of the benchmark makes 242785 calls.
+// fib(25) as haxe compiles it: one call of the benchmark makes 242785 calls.
 void CompiledFib(benchmark::State& state) {
   System system;
   CompiledMovie movie;
-  if (!movie.failure.empty() || movie.Call("root.fib", {20}) != 6765) {
+  if (!movie.failure.empty() || movie.Call("fib", {20}) != 6765) {
     state.SkipWithError("the compiled fib does not run");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("root.fib", {25}));
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("fib", {25}));
   state.SetItemsProcessed(state.iterations() * 242785);
 }
 BENCHMARK(CompiledFib)->Unit(benchmark::kMillisecond);
@@ -342,18 +352,18 @@ void CompiledSort(benchmark::State& state) {
   System system;
   CompiledMovie movie;
   const int32_t n = int32_t(state.range(0));
-  if (!movie.failure.empty() || std::isnan(movie.Call("root.sort", {100, 7}))) {
+  if (!movie.failure.empty() || std::isnan(movie.Call("sort", {100, 7}))) {
     state.SkipWithError("the compiled sort does not run");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("root.sort", {n, 7}));
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("sort", {n, 7}));
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(CompiledSort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void CompiledSortBaseline(benchmark::State& state) {
   const int32_t n = int32_t(state.range(0));
-  std::vector<int32_t> values(size_t(n));
+  std::vector<int32_t> values(static_cast<size_t>(n));
   for (auto _ : state) {
     int32_t x = 7;
     for (int32_t& v : values) {

@@ -1,12 +1,12 @@
-// The script side of the interpreter benchmark: the main timeline offers the host a recursive
-// fib and a sort of an int array with a comparator, called by path ("root.fib", "root.sort").
+// The script side of the interpreter benchmark: a recursive fib and a sort of an int array with a
+// comparator, which the benchmark calls as static methods of this class.
 class InterpBench {
-  static function fib(n:Int):Int {
+  @:keep static function fib(n:Int):Int {
     return n < 2 ? n : fib(n - 1) + fib(n - 2);
   }
 
   // Sorts n pseudo-random ints (a congruential sequence from the seed) and returns the first.
-  static function sort(n:Int, seed:Int):Int {
+  @:keep static function sort(n:Int, seed:Int):Int {
     var values = new Array<Int>();
     var x = seed;
     for (i in 0...n) {
@@ -17,9 +17,5 @@ class InterpBench {
     return values[0];
   }
 
-  static function main() {
-    var root:Dynamic = flash.Lib.current;
-    root.fib = fib;
-    root.sort = sort;
-  }
+  static function main() {}
 }

@@ -93,13 +93,13 @@ const ClassTypeRecord* const kUIntArg[2] = {nullptr, &kUIntType};
 }  // namespace
 
 const MethodThunkEntry kUtilsFunctions[] = {
+    {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetDefinitionByName, kUntypedArgs, "getDefinitionByName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&SetTimer<false>, kUntypedArgs, "setInterval", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
     {&SetTimer<true>, kUntypedArgs, "setTimeout", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
     {&ClearTimer, kUIntArg, "clearInterval", nullptr, PackMethod(0, 1, 1), nullptr},
     {&ClearTimer, kUIntArg, "clearTimeout", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetTimer, kUntypedArgs, "getTimer", nullptr, PackMethod(0, 0, 0), nullptr},
-    {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&GetDefinitionByName, kUntypedArgs, "getDefinitionByName", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 const size_t kUtilsFunctionCount = std::size(kUtilsFunctions);
 
