@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
@@ -337,8 +338,10 @@ struct CompiledMovie {
 void CompiledFib(benchmark::State& state) {
   System system;
   CompiledMovie movie;
-  if (!movie.failure.empty() || movie.Call("fib", {20}) != 6765) {
-    state.SkipWithError("the compiled fib does not run");
+  const double check = movie.failure.empty() ? movie.Call("fib", {20}) : std::nan("");
+  if (check != 6765) {
+    const std::string why = "the compiled fib does not run: " + (movie.failure.empty() ? std::to_string(check) : movie.failure);
+    state.SkipWithError(why.c_str());
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(movie.Call("fib", {25}));
