@@ -217,27 +217,24 @@ int64_t FindBackward(const SparseArray& storage, const Value& x, uint64_t from) 
   return -1;
 }
 
-void ArrayIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
+// indexOf and lastIndexOf: a negative start counts from the end.
+template <bool Forward>
+void ArraySearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
   ArrayInstance* array = ArrayReceiver(vm, thisValue);
   if (!array) return;
   const SparseArray& storage = array->GetStorage();
   const int64_t length = Length32(storage);
   int64_t from = argv[1].AsInt();
   if (from < 0) from += length;
-  // A start that stays negative finds nothing.
-  const int64_t found = from < 0 || from >= length ? -1 : FindForward(storage, argv[0], uint64_t(from), uint64_t(length));
+  int64_t found = -1;
+  if constexpr (Forward) {
+    // A start that stays negative finds nothing.
+    if (from >= 0 && from < length) found = FindForward(storage, argv[0], uint64_t(from), uint64_t(length));
+  } else {
+    from = std::min(from, length - 1);
+    if (from >= 0) found = FindBackward(storage, argv[0], uint64_t(from));
+  }
   result.SetSInt32(int32_t(found));
-}
-
-void ArrayLastIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
-  ArrayInstance* array = ArrayReceiver(vm, thisValue);
-  if (!array) return;
-  const SparseArray& storage = array->GetStorage();
-  const int64_t length = Length32(storage);
-  int64_t from = argv[1].AsInt();
-  if (from < 0) from += length;
-  from = std::min(from, length - 1);
-  result.SetSInt32(int32_t(from < 0 ? -1 : FindBackward(storage, argv[0], uint64_t(from))));
 }
 
 void ArrayLengthGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
@@ -399,8 +396,8 @@ const MethodThunkEntry kArrayMethods[kArrayMethodCount] = {
     ARRAY_METHOD(&ArraySplice, kUntypedArgs, "splice", kAny, nullptr),
     ARRAY_METHOD(&ArraySort, kUntypedArgs, "sort", kAny, nullptr),
     ARRAY_METHOD(&ArraySortOn, kNamesOptions, "sortOn", PackMethod(0, 1, 2), nullptr),
-    ARRAY_METHOD(&ArrayIndexOf, kSearch, "indexOf", PackMethod(0, 1, 2), nullptr),
-    ARRAY_METHOD(&ArrayLastIndexOf, kSearch, "lastIndexOf", PackMethod(0, 1, 2, false, 1), kLastIndexFrom),
+    ARRAY_METHOD(&ArraySearch<true>, kSearch, "indexOf", PackMethod(0, 1, 2), nullptr),
+    ARRAY_METHOD(&ArraySearch<false>, kSearch, "lastIndexOf", PackMethod(0, 1, 2, false, 1), kLastIndexFrom),
     ARRAY_METHOD(&ArrayWalk<Walk::Every>, kCallback, "every", kCallbackArgs, kNullThisObject),
     ARRAY_METHOD(&ArrayWalk<Walk::Filter>, kCallback, "filter", kCallbackArgs, kNullThisObject),
     ARRAY_METHOD(&ArrayWalk<Walk::ForEach>, kCallback, "forEach", kCallbackArgs, kNullThisObject),
