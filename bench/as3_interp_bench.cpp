@@ -1,11 +1,14 @@
 // The ActionScript 3 interpreter and translator: hand-assembled methods run through the VM
 // beside the same algorithm in plain C++ (inputs at run time, results through DoNotOptimize): an
 // int loop (congruential step, modulo, sum), recursive fib(25), and the first-call translation
-// of bodies of 10^3 to 10^5 instructions.
+// of bodies of 10^3 to 10^5 instructions. Then the same fib and a sort with a comparator as haxe
+// compiles them, in a movie played through the kit's player and called by path.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
+#include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -296,5 +300,72 @@ void TranslateTryBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(instructions));
 }
 BENCHMARK(TranslateTryBlock)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+#ifdef VISTREL_INTERP_BENCH_SWF
+// The compiled movie, played to its first frame (its main offers "root.fib" and "root.sort").
+struct CompiledMovie {
+  CompiledMovie() {
+    player.emplace();
+    failure = player->Open(VISTREL_INTERP_BENCH_SWF);
+  }
+  ~CompiledMovie() { player.reset(); }
+  double Call(const char* path, std::initializer_list<int32_t> args) {
+    std::vector<HostValue> values(args.size());
+    size_t i = 0;
+    for (int32_t a : args) values[i++].SetInt(a);
+    HostValue out;
+    if (!player->GetMovie()->GetScriptRoot()->Invoke(path, &out, values.data(), unsigned(values.size()))) return std::nan("");
+    const double result = out.GetType() == HostValue::Type_Int ? out.Payload.Int : out.GetType() == HostValue::Type_Number ? out.Payload.Number : std::nan("");
+    out.Clear();
+    return result;
+  }
+  std::optional<Calyxa::Testing::TestMoviePlayer> player;
+  std::string failure;
+};
+
+// fib(25) as haxe compiles it, called by the host: one call of the benchmark makes 242785 calls.
+void CompiledFib(benchmark::State& state) {
+  System system;
+  CompiledMovie movie;
+  if (!movie.failure.empty() || movie.Call("root.fib", {20}) != 6765) {
+    state.SkipWithError("the compiled fib does not run");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("root.fib", {25}));
+  state.SetItemsProcessed(state.iterations() * 242785);
+}
+BENCHMARK(CompiledFib)->Unit(benchmark::kMillisecond);
+
+// n ints sorted with a comparator function, as haxe compiles it: per element against std::sort
+// of the same values with a lambda.
+void CompiledSort(benchmark::State& state) {
+  System system;
+  CompiledMovie movie;
+  const int32_t n = int32_t(state.range(0));
+  if (!movie.failure.empty() || std::isnan(movie.Call("root.sort", {100, 7}))) {
+    state.SkipWithError("the compiled sort does not run");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("root.sort", {n, 7}));
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(CompiledSort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void CompiledSortBaseline(benchmark::State& state) {
+  const int32_t n = int32_t(state.range(0));
+  std::vector<int32_t> values(size_t(n));
+  for (auto _ : state) {
+    int32_t x = 7;
+    for (int32_t& v : values) {
+      x = int32_t((uint32_t(x) * 1103515245u + 12345u) & 0x7FFFFFFF);
+      v = x % 100000;
+    }
+    std::sort(values.begin(), values.end(), [](int32_t a, int32_t b) { return a - b < 0; });
+    benchmark::DoNotOptimize(values[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(CompiledSortBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

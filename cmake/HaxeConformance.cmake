@@ -47,6 +47,20 @@ function(vistrel_haxe_conformance test_target)
     endif()
     list(APPEND _outputs "${_swf}" "${_expected}")
   endforeach()
+  # Programs of the robustness checks: compiled only, since each ends in an error on purpose.
+  file(GLOB _robust CONFIGURE_DEPENDS "${_dir}/robust/*.hx")
+  foreach(_source IN LISTS _robust)
+    get_filename_component(_name "${_source}" NAME_WE)
+    set(_swf "${_out}/robust/${_name}.swf")
+    add_custom_command(
+      OUTPUT "${_swf}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/robust"
+      COMMAND ${VISTREL_HAXE} -cp "${_dir}/robust" -main ${_name} -swf "${_swf}" -swf-version 10.3
+              -D dontWaitStage -D native_trace
+      DEPENDS "${_source}"
+      COMMENT "Compiling the robustness program ${_name}")
+    list(APPEND _outputs "${_swf}")
+  endforeach()
   add_custom_target(${test_target}_programs DEPENDS ${_outputs})
   add_dependencies(${test_target} ${test_target}_programs)
   string(REPLACE ";" "," _list "${_names}")

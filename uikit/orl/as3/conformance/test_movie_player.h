@@ -53,12 +53,14 @@ class MovieOutputLog : public Log {
 
 class TestMoviePlayer {
  public:
-  TestMoviePlayer() {
+  // Without `withLoaderLog` the host gives the loader no log: the movie's output then goes to the
+  // process-wide log, and Lines and Errors stay empty.
+  explicit TestMoviePlayer(bool withLoaderLog = true) {
     opener_ = new FileOpener;
     zlib_ = new ZlibSupport;
     loader_ = new Loader(opener_, zlib_);
     log_ = new MovieOutputLog;
-    loader_->SetLog(log_);
+    if (withLoaderLog) loader_->SetLog(log_);
     support_ = new Orl::AS3::AS3Support;
     loader_->SetState(State_AS3Support, support_);
   }

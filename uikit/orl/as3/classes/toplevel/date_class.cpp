@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <sys/time.h>
@@ -325,6 +326,9 @@ void ParseThunk(const MethodThunkEntry&, VM&, const Value&, Value& result, unsig
 const ClassTypeRecord* const kNumberResult[8] = {&kNumberType, &kNumberType, &kNumberType, &kNumberType,
                                                  &kNumberType, &kNumberType, &kNumberType, &kNumberType};
 
+// The methods live in the AS3 namespace; the prototype carries the same functions in the public
+// one, so that scripts may replace them there (haxe gives dates its own toString so).
+constexpr const char* kAS3 = kAS3NamespaceURI;
 constexpr uint32_t kGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
 constexpr uint32_t kSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
 constexpr uint32_t kNoArgs = PackMethod(0, 0, 0);
@@ -332,21 +336,21 @@ template <unsigned N>
 constexpr uint32_t kSetterMethod = PackMethod(0, 0, N, true);
 
 #define DATE_PARTS(Name, UTC)                                                                          \
-  {&Get<0, UTC>, kNumberResult, "get" Name "FullYear", nullptr, kNoArgs, nullptr},                     \
-      {&Get<1, UTC>, kNumberResult, "get" Name "Month", nullptr, kNoArgs, nullptr},                    \
-      {&Get<2, UTC>, kNumberResult, "get" Name "Date", nullptr, kNoArgs, nullptr},                     \
-      {&Get<3, UTC>, kNumberResult, "get" Name "Day", nullptr, kNoArgs, nullptr},                      \
-      {&Get<4, UTC>, kNumberResult, "get" Name "Hours", nullptr, kNoArgs, nullptr},                    \
-      {&Get<5, UTC>, kNumberResult, "get" Name "Minutes", nullptr, kNoArgs, nullptr},                  \
-      {&Get<6, UTC>, kNumberResult, "get" Name "Seconds", nullptr, kNoArgs, nullptr},                  \
-      {&Get<7, UTC>, kNumberResult, "get" Name "Milliseconds", nullptr, kNoArgs, nullptr},             \
-      {&Set<0, 3, UTC>, kNumberResult, "set" Name "FullYear", nullptr, kSetterMethod<3>, nullptr},     \
-      {&Set<1, 2, UTC>, kNumberResult, "set" Name "Month", nullptr, kSetterMethod<2>, nullptr},        \
-      {&Set<2, 1, UTC>, kNumberResult, "set" Name "Date", nullptr, kSetterMethod<1>, nullptr},         \
-      {&Set<3, 4, UTC>, kNumberResult, "set" Name "Hours", nullptr, kSetterMethod<4>, nullptr},        \
-      {&Set<4, 3, UTC>, kNumberResult, "set" Name "Minutes", nullptr, kSetterMethod<3>, nullptr},      \
-      {&Set<5, 2, UTC>, kNumberResult, "set" Name "Seconds", nullptr, kSetterMethod<2>, nullptr},      \
-      {&Set<6, 1, UTC>, kNumberResult, "set" Name "Milliseconds", nullptr, kSetterMethod<1>, nullptr}
+  {&Get<0, UTC>, kNumberResult, "get" Name "FullYear", kAS3, kNoArgs, nullptr},                     \
+      {&Get<1, UTC>, kNumberResult, "get" Name "Month", kAS3, kNoArgs, nullptr},                    \
+      {&Get<2, UTC>, kNumberResult, "get" Name "Date", kAS3, kNoArgs, nullptr},                     \
+      {&Get<3, UTC>, kNumberResult, "get" Name "Day", kAS3, kNoArgs, nullptr},                      \
+      {&Get<4, UTC>, kNumberResult, "get" Name "Hours", kAS3, kNoArgs, nullptr},                    \
+      {&Get<5, UTC>, kNumberResult, "get" Name "Minutes", kAS3, kNoArgs, nullptr},                  \
+      {&Get<6, UTC>, kNumberResult, "get" Name "Seconds", kAS3, kNoArgs, nullptr},                  \
+      {&Get<7, UTC>, kNumberResult, "get" Name "Milliseconds", kAS3, kNoArgs, nullptr},             \
+      {&Set<0, 3, UTC>, kNumberResult, "set" Name "FullYear", kAS3, kSetterMethod<3>, nullptr},     \
+      {&Set<1, 2, UTC>, kNumberResult, "set" Name "Month", kAS3, kSetterMethod<2>, nullptr},        \
+      {&Set<2, 1, UTC>, kNumberResult, "set" Name "Date", kAS3, kSetterMethod<1>, nullptr},         \
+      {&Set<3, 4, UTC>, kNumberResult, "set" Name "Hours", kAS3, kSetterMethod<4>, nullptr},        \
+      {&Set<4, 3, UTC>, kNumberResult, "set" Name "Minutes", kAS3, kSetterMethod<3>, nullptr},      \
+      {&Set<5, 2, UTC>, kNumberResult, "set" Name "Seconds", kAS3, kSetterMethod<2>, nullptr},      \
+      {&Set<6, 1, UTC>, kNumberResult, "set" Name "Milliseconds", kAS3, kSetterMethod<1>, nullptr}
 
 #define DATE_PROPERTIES(Suffix, UTC)                                                                   \
   {&Get<0, UTC>, kNumberResult, "fullYear" Suffix, nullptr, kGetter, nullptr},                         \
@@ -366,19 +370,19 @@ constexpr uint32_t kSetterMethod = PackMethod(0, 0, N, true);
       {&Get<3, UTC>, kNumberResult, UTC ? "dayUTC" : "day", nullptr, kGetter, nullptr}
 
 const MethodThunkEntry kDateMethods[] = {
-    {&GetTime, kNumberResult, "valueOf", nullptr, kNoArgs, nullptr},
-    {&SetTimeThunk, kNumberResult, "setTime", nullptr, PackMethod(0, 0, 1), nullptr},
-    {&ToText<true, true, false>, kUntypedArgs, "toString", nullptr, kNoArgs, nullptr},
-    {&ToText<true, false, false>, kUntypedArgs, "toDateString", nullptr, kNoArgs, nullptr},
-    {&ToText<false, true, false>, kUntypedArgs, "toTimeString", nullptr, kNoArgs, nullptr},
-    {&ToText<true, true, false>, kUntypedArgs, "toLocaleString", nullptr, kNoArgs, nullptr},
-    {&ToText<true, false, false>, kUntypedArgs, "toLocaleDateString", nullptr, kNoArgs, nullptr},
-    {&ToText<false, true, false>, kUntypedArgs, "toLocaleTimeString", nullptr, kNoArgs, nullptr},
-    {&ToText<true, true, true>, kUntypedArgs, "toUTCString", nullptr, kNoArgs, nullptr},
+    {&GetTime, kNumberResult, "valueOf", kAS3, kNoArgs, nullptr},
+    {&SetTimeThunk, kNumberResult, "setTime", kAS3, PackMethod(0, 0, 1), nullptr},
+    {&ToText<true, true, false>, kUntypedArgs, "toString", kAS3, kNoArgs, nullptr},
+    {&ToText<true, false, false>, kUntypedArgs, "toDateString", kAS3, kNoArgs, nullptr},
+    {&ToText<false, true, false>, kUntypedArgs, "toTimeString", kAS3, kNoArgs, nullptr},
+    {&ToText<true, true, false>, kUntypedArgs, "toLocaleString", kAS3, kNoArgs, nullptr},
+    {&ToText<true, false, false>, kUntypedArgs, "toLocaleDateString", kAS3, kNoArgs, nullptr},
+    {&ToText<false, true, false>, kUntypedArgs, "toLocaleTimeString", kAS3, kNoArgs, nullptr},
+    {&ToText<true, true, true>, kUntypedArgs, "toUTCString", kAS3, kNoArgs, nullptr},
     DATE_PARTS("UTC", true),
     DATE_PARTS("", false),
-    {&GetTimezoneOffset, kNumberResult, "getTimezoneOffset", nullptr, kNoArgs, nullptr},
-    {&GetTime, kNumberResult, "getTime", nullptr, kNoArgs, nullptr},
+    {&GetTimezoneOffset, kNumberResult, "getTimezoneOffset", kAS3, kNoArgs, nullptr},
+    {&GetTime, kNumberResult, "getTime", kAS3, kNoArgs, nullptr},
     DATE_PROPERTIES("", false),
     DATE_PROPERTIES("UTC", true),
     {&GetTime, kNumberResult, "time", nullptr, kGetter, nullptr},
@@ -433,6 +437,13 @@ void DateInstance::AS3Constructor(unsigned argc, const Value* argv) {
   // Text dates wait for the parser of the text formats: until then they are invalid.
   if (!primitive.IsString() && !primitive.ToNumber(t)) return;
   SetTime(t);
+}
+
+void DateClass::InitPrototype(Object* prototype) {
+  Class::InitPrototype(prototype);
+  for (const MethodThunkEntry& entry : kDateMethods) {
+    if (entry.GetCodeKind() == MethodThunkEntry::Code_Method) AddPrototypeFunction(*prototype, entry);
+  }
 }
 
 void DateClass::Call(const Value&, Value& result, unsigned, Value*) {

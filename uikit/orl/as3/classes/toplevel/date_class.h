@@ -39,6 +39,8 @@ class DateClass : public Class {
   explicit DateClass(ClassTraits* traits) : Class(traits) {}
   // Date called as a function: the current time as text, whatever the arguments.
   void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv) override;
+  // The prototype offers the instance methods under their public names.
+  void InitPrototype(Object* prototype) override;
 };
 
 // The day and time arithmetic of dates, on doubles.

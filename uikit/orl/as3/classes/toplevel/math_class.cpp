@@ -149,16 +149,15 @@ const MethodThunkEntry kMathMethods[] = {
 };
 constexpr uint16_t kMathMethodCount = uint16_t(std::size(kMathMethods));
 
-constexpr uint32_t kNumberStorage = 8;
 const MemberSlotEntry kMathMembers[] = {
-    {"LN10", nullptr, PackMember(MathClass::kConstantsOffset + 0, kNumberStorage, true)},
-    {"E", nullptr, PackMember(MathClass::kConstantsOffset + 8, kNumberStorage, true)},
-    {"LN2", nullptr, PackMember(MathClass::kConstantsOffset + 16, kNumberStorage, true)},
-    {"LOG10E", nullptr, PackMember(MathClass::kConstantsOffset + 24, kNumberStorage, true)},
-    {"LOG2E", nullptr, PackMember(MathClass::kConstantsOffset + 32, kNumberStorage, true)},
-    {"PI", nullptr, PackMember(MathClass::kConstantsOffset + 40, kNumberStorage, true)},
-    {"SQRT1_2", nullptr, PackMember(MathClass::kConstantsOffset + 48, kNumberStorage, true)},
-    {"SQRT2", nullptr, PackMember(MathClass::kConstantsOffset + 56, kNumberStorage, true)},
+    {"LN10", nullptr, PackMember(MathClass::kConstantsOffset + 0, Storage_Number, true)},
+    {"E", nullptr, PackMember(MathClass::kConstantsOffset + 8, Storage_Number, true)},
+    {"LN2", nullptr, PackMember(MathClass::kConstantsOffset + 16, Storage_Number, true)},
+    {"LOG10E", nullptr, PackMember(MathClass::kConstantsOffset + 24, Storage_Number, true)},
+    {"LOG2E", nullptr, PackMember(MathClass::kConstantsOffset + 32, Storage_Number, true)},
+    {"PI", nullptr, PackMember(MathClass::kConstantsOffset + 40, Storage_Number, true)},
+    {"SQRT1_2", nullptr, PackMember(MathClass::kConstantsOffset + 48, Storage_Number, true)},
+    {"SQRT2", nullptr, PackMember(MathClass::kConstantsOffset + 56, Storage_Number, true)},
 };
 
 GcPtr<ClassTraits>& MathFactory(GcPtr<ClassTraits>& out, VM& vm) {

@@ -1,0 +1,33 @@
+#pragma once
+// Number, int and uint: the class objects of the three numeric kinds, holding their constants.
+
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/orl/as3/vm/class.h"
+
+namespace Calyxa::Orl::AS3 {
+
+class NumberClass : public Class {
+ public:
+  static constexpr unsigned kConstantsOffset = sizeof(Class);
+  // NaN, NEGATIVE_INFINITY, POSITIVE_INFINITY, MIN_VALUE, MAX_VALUE.
+  explicit NumberClass(ClassTraits* traits);
+};
+
+// MIN_VALUE and MAX_VALUE of int and of uint.
+class intClass : public Class {
+ public:
+  static constexpr unsigned kConstantsOffset = sizeof(Class);
+  explicit intClass(ClassTraits* traits);
+};
+
+class uintClass : public Class {
+ public:
+  static constexpr unsigned kConstantsOffset = sizeof(Class);
+  explicit uintClass(ClassTraits* traits);
+};
+
+extern const MemberSlotEntry kNumberClassMembers[5];
+extern const MemberSlotEntry kIntClassMembers[2];
+extern const MemberSlotEntry kUIntClassMembers[2];
+
+}  // namespace Calyxa::Orl::AS3
