@@ -16,6 +16,7 @@
 #include "uikit/orl/as3/classes/toplevel/qname.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
+#include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -116,7 +117,7 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
     &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo, &kMathClassInfo,
-    &kDateClassInfo,
+    &kDateClassInfo,           &kDictionaryClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 
