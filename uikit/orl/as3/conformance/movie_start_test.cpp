@@ -120,7 +120,7 @@ TEST_P(FailingStartTest, LogsTheErrorAndTheMovieGoesOn) {
   const FailingStart& row = GetParam();
   // A budget far beyond what any of these programs needs before it fails, so that only the
   // endless loop meets it.
-  Orl::AS3::Interpreter::SetInstructionBudget(2000000);
+  Orl::AS3::Interpreter::SetInstructionBudget(300000);
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(kDir + "/robust/" + row.program + ".swf"), "");
   player.PlayUntil([] { return false; }, 5);

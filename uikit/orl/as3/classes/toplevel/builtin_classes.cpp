@@ -17,6 +17,7 @@
 #include "uikit/orl/as3/classes/toplevel/regexp_class.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
+#include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -118,7 +119,7 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
     &kMemoryErrorClassInfo,    &kApplicationDomainClassInfo, &kByteArrayClassInfo, &kMathClassInfo,
-    &kDateClassInfo,           &kRegExpClassInfo,
+    &kDateClassInfo,           &kDictionaryClassInfo,   &kRegExpClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 

@@ -1,10 +1,14 @@
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/runtime/interval_timer.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/movie/movie_impl.h"
 
 #include <string>
 
@@ -46,11 +50,56 @@ void GetDefinitionByName(const MethodThunkEntry&, VM& vm, const Value&, Value& r
   vm.GetClassValue(vm.MakeString(text.c_str(), text.size()), vm.GetCurrentAppDomain(), result);
 }
 
+MovieImpl* MovieOf(VM& vm) {
+  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
+  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
+  return root ? root->GetMovieImpl() : nullptr;
+}
+
+// setInterval and setTimeout: (callback, delay, ...arguments) → the id of the new timer.
+template <bool SingleShot>
+void SetTimer(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  if (argc < 2) {
+    vm.ThrowArgumentError(VM::Error(vm, 1063));
+    return;
+  }
+  uint32_t delay = 0;
+  if (!argv[1].ToUInt32(delay)) return;
+  MovieImpl* movie = MovieOf(vm);
+  if (!movie) return;
+  auto* timer = new IntervalTimer(vm, argv[0], delay, SingleShot, argv + 2, argc - 2);
+  if (!timer) return;
+  const uint32_t id = movie->AddTimer(timer);
+  timer->Start(movie);
+  timer->Release();
+  result.SetUInt32(id);
+}
+
+// clearInterval and clearTimeout stop whichever timer has the id.
+void ClearTimer(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
+  uint32_t id = 0;
+  if (argc == 0 || !argv[0].ToUInt32(id)) return;
+  if (MovieImpl* movie = MovieOf(vm)) movie->ClearTimer(id);
+}
+
+// Milliseconds since the movie started.
+void GetTimer(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  MovieImpl* movie = MovieOf(vm);
+  result.SetSInt32(movie ? int32_t(movie->GetTimer()) : 0);
+}
+
+const ClassTypeRecord* const kUIntArg[2] = {nullptr, &kUIntType};
+
 }  // namespace
 
 const MethodThunkEntry kUtilsFunctions[] = {
     {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetDefinitionByName, kUntypedArgs, "getDefinitionByName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&SetTimer<false>, kUntypedArgs, "setInterval", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+    {&SetTimer<true>, kUntypedArgs, "setTimeout", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+    {&ClearTimer, kUIntArg, "clearInterval", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&ClearTimer, kUIntArg, "clearTimeout", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetTimer, kUntypedArgs, "getTimer", nullptr, PackMethod(0, 0, 0), nullptr},
 };
 const size_t kUtilsFunctionCount = std::size(kUtilsFunctions);
 
