@@ -13,6 +13,12 @@ namespace {
 
 class StringPatternTest : public Testing::PatternTest {
  protected:
+  // One call of a member on a text and the result it prints.
+  struct Row {
+    const char* receiver;
+    std::vector<Value> args;
+    const char* expected;
+  };
   std::string Run(const char* receiver, const char* member, std::vector<Value> args) {
     std::string error;
     const Value result = Call(StrValue(receiver), AS3(member), std::move(args), &error);
@@ -21,11 +27,6 @@ class StringPatternTest : public Testing::PatternTest {
 };
 
 TEST_F(StringPatternTest, SplitByText) {
-  struct Row {
-    const char* receiver;
-    std::vector<Value> args;
-    const char* expected;
-  };
   const Row rows[] = {
       {"a,b,", {StrValue(",")}, "[\"a\",\"b\",\"\"]"},
       {"a,b,c", {StrValue(","), Value(int32_t(2))}, "[\"a\",\"b\"]"},
@@ -90,11 +91,6 @@ TEST_F(StringPatternTest, MatchAndSearch) {
 }
 
 TEST_F(StringPatternTest, Replace) {
-  struct Row {
-    const char* receiver;
-    std::vector<Value> args;
-    const char* expected;
-  };
   const Row rows[] = {
       // The replacement is inserted as written.
       {"abc", {StrValue("b"), StrValue("$&")}, "\"a$&c\""},
