@@ -77,9 +77,9 @@ const ClassTypeRecord kClassType = {kDynamic, 64, 0, 0, 0, 0, "Class", "", nullp
 const ClassTypeRecord kNamespaceType = {kFinal, 64, 0, 0, 0, 0, "Namespace", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kFunctionType = {kDynamic, sizeof(FunctionObject), 0, 0, 3, 0, "Function", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 2, 0, "Boolean", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kNumberType = {kFinal, 64, 0, 5, 0, 0, "Number", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kIntType = {kFinal, 64, 0, 2, 0, 0, "int", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kUIntType = {kFinal, 64, 0, 2, 0, 0, "uint", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kNumberType = {kFinal, 64, 0, 5, kNumberMethodCount, 0, "Number", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kIntType = {kFinal, 64, 0, 2, kNumberMethodCount, 0, "int", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kUIntType = {kFinal, 64, 0, 2, kNumberMethodCount, 0, "uint", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kStringType = {kFinal, 64, kStringClassMethodCount, 0, kStringMethodCount, 0, "String", "", &kObjectType,
                                      kNoInterfaces};
 const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 5, kArrayMethodCount, 0, "Array", "", &kObjectType, kNoInterfaces};
@@ -98,11 +98,11 @@ const ClassInfoRecord kNamespaceClassInfo = {&kNamespaceType, &NamespaceFactory,
 const ClassInfoRecord kFunctionClassInfo = {&kFunctionType, &FunctionFactory, nullptr, nullptr, kFunctionMethods, nullptr};
 const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &BooleanFactory, nullptr, nullptr, kBooleanMethods, nullptr};
 const ClassInfoRecord kNumberClassInfo = {&kNumberType, &PrimitiveFactory<kNumberClassInfo, Traits::Type_Number, NumberClass>,
-                                          nullptr, kNumberClassMembers, nullptr, nullptr};
+                                          nullptr, kNumberClassMembers, kNumberMethods, nullptr};
 const ClassInfoRecord kIntClassInfo = {&kIntType, &PrimitiveFactory<kIntClassInfo, Traits::Type_Int, intClass>, nullptr,
-                                       kIntClassMembers, nullptr, nullptr};
+                                       kIntClassMembers, kIntMethods, nullptr};
 const ClassInfoRecord kUIntClassInfo = {&kUIntType, &PrimitiveFactory<kUIntClassInfo, Traits::Type_UInt, uintClass>, nullptr,
-                                        kUIntClassMembers, nullptr, nullptr};
+                                        kUIntClassMembers, kUIntMethods, nullptr};
 const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, kStringClassMethods, nullptr, kStringMethods, nullptr};
 const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, kArrayClassMembers, kArrayMethods, nullptr};
 const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};

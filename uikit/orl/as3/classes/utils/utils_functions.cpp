@@ -16,26 +16,39 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// "pkg::Name", or the bare name of a top-level class; a class object gives its class's name and
-// null the text "null".
-void GetQualifiedClassName(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
-  const Value& value = argc ? argv[0] : Value::GetUndefined();
-  if (value.IsNullObject()) {
-    result.AssignString(vm.MakeConstString("null"));
-    return;
-  }
-  Traits* traits = vm.GetInstanceTraitsOfClassOrValue(value);
-  if (!traits) {
-    result.AssignString(vm.MakeConstString("null"));
-    return;
-  }
-  const ASString name = traits->GetName();
-  const Namespace* package = traits->IsClassTraits() ? nullptr : static_cast<InstanceTraits*>(traits)->GetPackageNamespace();
+// "pkg::Name" of the traits, or the bare name of a top-level class.
+void AssignQualifiedName(Traits& traits, Value& result) {
+  const ASString name = traits.GetName();
+  const Namespace* package = traits.IsClassTraits() ? nullptr : static_cast<InstanceTraits&>(traits).GetPackageNamespace();
   if (!package || package->GetUri().IsEmpty()) {
     result.AssignString(name);
     return;
   }
   result.AssignString(package->GetUri().ConcatText("::", 2).Concat(name));
+}
+
+// The qualified name of a value's class; a class object gives its class's name and null the
+// text "null".
+void GetQualifiedClassName(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  const Value& value = argc ? argv[0] : Value::GetUndefined();
+  Traits* traits = value.IsNullObject() ? nullptr : vm.GetInstanceTraitsOfClassOrValue(value);
+  if (!traits) {
+    result.AssignString(vm.MakeConstString("null"));
+    return;
+  }
+  AssignQualifiedName(*traits, result);
+}
+
+// The qualified name of the class's parent; null for a class without one (Object).
+void GetQualifiedSuperclassName(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  const Value& value = argc ? argv[0] : Value::GetUndefined();
+  Traits* traits = value.IsNullObject() ? nullptr : vm.GetInstanceTraitsOfClassOrValue(value);
+  Traits* parent = traits ? traits->GetParent() : nullptr;
+  if (!parent) {
+    result.SetNull();
+    return;
+  }
+  AssignQualifiedName(*parent, result);
 }
 
 // The class a qualified name ("flash.display.Sprite", "pkg::Name") names in the running code's
@@ -95,6 +108,7 @@ const ClassTypeRecord* const kUIntArg[2] = {nullptr, &kUIntType};
 const MethodThunkEntry kUtilsFunctions[] = {
     {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetDefinitionByName, kUntypedArgs, "getDefinitionByName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetQualifiedSuperclassName, kUntypedArgs, "getQualifiedSuperclassName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&SetTimer<false>, kUntypedArgs, "setInterval", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
     {&SetTimer<true>, kUntypedArgs, "setTimeout", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
     {&ClearTimer, kUIntArg, "clearInterval", nullptr, PackMethod(0, 1, 1), nullptr},
