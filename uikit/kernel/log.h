@@ -45,6 +45,13 @@ class Log : public RefCountBase {
   ~Log() override;
 };
 
+// Hands every message on to the process-wide log (nothing while the host set none): the log of a
+// loader whose host has not given it one.
+class ProcessLog : public Log {
+ public:
+  void LogMessageVarg(const LogMessageId& id, const char* format, va_list args) override;
+};
+
 // Filters script errors before they are logged; the kit's log state lets all of them through.
 // The filter sees the format and its arguments (read them only for formats it knows).
 class ScriptErrorFilter {

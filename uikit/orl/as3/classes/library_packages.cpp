@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
+#include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 
 #include <iterator>
@@ -15,7 +16,7 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
 
 }  // namespace
 

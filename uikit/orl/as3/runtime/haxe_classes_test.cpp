@@ -47,7 +47,7 @@ TEST_F(HaxeClassesTest, EveryClassOfTheMilestoneCompletesAndMakesInstances) {
       auto* traits = dynamic_cast<ScriptClassTraits*>(file->GetClass(i));
       ASSERT_NE(traits, nullptr);
       const std::string name = traits->GetName().ToCStr();
-      sawMain = sawMain || name == "Main";
+      sawMain = sawMain || name == "Milestone";
       ASSERT_TRUE(traits->EnsureInstanceTraits()) << name;
       InstanceTraits* instances = traits->GetInstanceTraits();
       if (instances->IsInterface()) continue;

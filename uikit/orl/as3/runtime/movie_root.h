@@ -84,6 +84,10 @@ class MovieRoot : public MovieRootHooks {
   // sends no roll events).
   void AttachMovie(MovieImpl* movie);
   MovieImpl* GetMovieImpl() const override { return movie_; }
+  // Where scripts' traces and errors go: the movie's log, which follows the states the host gave
+  // the movie's loader (the movie is made before it is tied to them, so it is asked each time);
+  // without a movie, the log the root was made with, else the process-wide one. Not counted.
+  Log* GetLog() const;
   // 1 for movies of the first script version, 2 here.
   uint8_t GetScriptVersion() const override { return 2; }
 
@@ -294,14 +298,15 @@ class MovieRoot : public MovieRootHooks {
  private:
   MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log, MemoryContext* context);
 
-  // Writes each text with the format "%s": kind 1 as an error, 2 as a warning, 3 as information.
+  // Writes each text with the format "%s" to the root's log at the time of writing: kind 1 as an
+  // error, 2 as a warning, 3 as information.
   class LogOutput : public VMOutput {
    public:
-    explicit LogOutput(Log* log) : log_(log) {}
+    explicit LogOutput(MovieRoot* root) : root_(root) {}
     void Output(int kind, const char* text) override;
 
    private:
-    Log* log_;
+    MovieRoot* root_;
   };
 
   MemoryHeap* heap_;

@@ -113,7 +113,8 @@ class MovieRootDisplayTest : public Calyxa::Testing::LoaderTestBase {
     movie_ = def_->CreateInstance(MemoryParams(), false, nullptr, 0);
     ASSERT_NE(movie_, nullptr);
     root_ = support_->root;
-    ASSERT_TRUE(root_->CreateVM());
+    // The movie made its machine when the main timeline got its instance.
+    ASSERT_NE(root_->GetVM(), nullptr);
     vm_ = root_->GetVM();
   }
   void TearDown() override {

@@ -194,7 +194,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     rest = dot ? dot + 1 : rest + length;
     if (*rest && (!next.IsObject() || !next.GetObject())) {
       // A value that cannot hold the next token: the path is wrong, and the host is told so.
-      if (Log* log = movie_ ? movie_->GetLog() : log_) {
+      if (Log* log = GetLog()) {
         const std::string tokenText(tokenStart, length);
         Log::LogMessageById(log, LogMessageId{LogMessageId::ScriptError},
                             "Token '%s' in path '%s' was not resolved to a valid Object! This may be caused by a "

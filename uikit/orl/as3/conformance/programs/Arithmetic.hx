@@ -41,8 +41,8 @@ class Arithmetic {
     trace(123456.789 * 1000);
     trace(1e21 * 10);
     // haxe's interpreter prints 18 digits where 15 do not give the same number back; the movie
-    // prints the shortest text that does, as ECMAScript's Number to String does.
-    trace(0.1 + 0.2); // swf: 0.30000000000000004
+    // prints at most 16 significant digits, as ActionScript's Number to String does.
+    trace(0.1 + 0.2); // swf: 0.3
     trace(10 / 4 == 2.5);
     trace(Std.parseInt("42") + Std.parseInt("-17"));
     trace(Std.parseInt("0x1F"));

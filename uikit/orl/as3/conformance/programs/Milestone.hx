@@ -1,4 +1,4 @@
-// The first movie that the VM runs whole: haxe's boot class starts it and Main's constructor
+// The first movie that the VM runs whole: haxe's boot class starts it and Milestone's constructor
 // traces one line per result. expected.txt, written from the language rules, names the line of
 // each trace: an edit that moves lines must renumber it.
 class Counter {
@@ -15,7 +15,7 @@ class Counter {
   }
 }
 
-class Main {
+class Milestone {
   public function new() {
     // Strings.
     var word = "vis" + "trel";
@@ -74,6 +74,6 @@ class Main {
   }
 
   static function main() {
-    new Main();
+    new Milestone();
   }
 }
