@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/geometry/znx_layer_element_array.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "viewer/material_display_object.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/skin_display_object.h"
+#include "viewer/vertex_cache_display_object.h"
 #include "viewer/vertex_weld.h"
 #include "viewer/viewer_core.h"
 
@@ -144,12 +149,14 @@ MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core, bool weldS
       }
     }
   }
-  // Skin: blended on the GPU when the renderer can and the skin has a bone, else on the CPU.
-  // A mesh with vertex caches is driven by its caches alone; reading point caches is not
-  // available, so such a mesh is drawn undeformed.
-  ZnxSkin* skin = mesh->GetDeformerCount(ZnxDeformer::eVertexCache) > 0
-                      ? nullptr
-                      : static_cast<ZnxSkin*>(mesh->GetDeformer(0, ZnxDeformer::eSkin));
+  // A mesh with vertex caches is driven by its caches alone. Skin: blended on the GPU when the
+  // renderer can and the skin has a bone, else on the CPU.
+  mHasVertexCaches = mesh->GetDeformerCount(ZnxDeformer::eVertexCache) > 0;
+  if (mHasVertexCaches && !SetUpVertexCaches(mesh)) {
+    SetValid(false);
+    return;
+  }
+  ZnxSkin* skin = mHasVertexCaches ? nullptr : static_cast<ZnxSkin*>(mesh->GetDeformer(0, ZnxDeformer::eSkin));
   if (skin && renderer) {
     mSkin = renderer->GetDisplayObject(skin);
     SkinDisplayObject* skinDisplay = static_cast<SkinDisplayObject*>(mSkin);
@@ -174,6 +181,10 @@ MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core, bool weldS
   }
   if (mNeedsDeformableCopy && mVertices) {
     mDeformable = ZnxNew<VertexData>(*mVertices, false);
+    if (mHasVertexCaches) {
+      if (!TargetVertexCaches()) SetValid(false);
+      return;
+    }
     if (SkinDisplayObject* skinDisplay = static_cast<SkinDisplayObject*>(mSkin)) {
       if (!skinDisplay->IsValid()) {
         SetValid(false);
@@ -182,6 +193,56 @@ MeshDisplayObject::MeshDisplayObject(ZnxMesh* mesh, ViewerCore* core, bool weldS
       skinDisplay->SetTarget(mDeformable, this);
     }
   }
+}
+
+bool OpenVertexCacheForRead(ZnxCache* cache) {
+  if (!cache) return false;
+  if (cache->OpenFileForRead()) return true;
+  ZnxString relative;
+  ZnxString absolute;
+  cache->GetCacheFileName(relative, absolute);
+  const ZnxString file = ZnxPathUtils::GetFileName(absolute.CStr(), true);
+  for (const ZnxString& folder : {ZnxPathUtils::GetWorkingFolder(), ZnxPathUtils::GetTempFolder()}) {
+    cache->SetCacheFileName(ZnxPathUtils::Bind(folder.CStr(), relative.CStr()).CStr(),
+                            ZnxPathUtils::Bind(folder.CStr(), file.CStr()).CStr());
+    if (cache->OpenFileForRead()) return true;
+  }
+  return false;
+}
+
+bool MeshDisplayObject::SetUpVertexCaches(ZnxMesh* mesh) {
+  SceneRenderer* renderer = GetRenderer();
+  for (int32_t d = 0, n = mesh->GetDeformerCount(ZnxDeformer::eVertexCache); d < n; ++d) {
+    auto* deformer = static_cast<ZnxVertexCacheDeformer*>(mesh->GetDeformer(d, ZnxDeformer::eVertexCache));
+    ZnxCache* cache = deformer ? deformer->GetCache() : nullptr;
+    // A cache that opens under none of its names leaves the deformer out of the drawing.
+    if (!OpenVertexCacheForRead(cache)) continue;
+    const ZnxString name = deformer->ChannelName.Get<ZnxString>();
+    ZnxString interpretation;
+    if (cache->GetChannelInterpretation(cache->GetChannelIndex(name.CStr()), interpretation))
+      deformer->TakeChannelTypeFrom(interpretation.CStr());
+    mNeedsDeformableCopy = true;
+    auto* display = renderer ? dynamic_cast<VertexCacheDisplayObject*>(renderer->GetDisplayObject(deformer)) : nullptr;
+    if (!display || !display->IsValid()) return false;
+    mCaches.Add(display);
+  }
+  return true;
+}
+
+bool MeshDisplayObject::TargetVertexCaches() {
+  bool normals = false;
+  for (VertexCacheDisplayObject* display : mCaches) {
+    if (!display->IsValid()) return false;
+    auto* deformer = static_cast<ZnxVertexCacheDeformer*>(display->GetObject());
+    if (!deformer->Active.Get<bool>()) continue;
+    display->SetTarget(mDeformable);
+    normals = normals || deformer->ChannelType.Get<int32_t>() == 1;
+  }
+  // Without cached normals the moved surface is shaded from its faces.
+  if (!normals) {
+    if (auto* material = dynamic_cast<MaterialDisplayObject*>(mMaterial)) material->SetFaceted(true);
+  }
+  return true;
 }
 
 MeshDisplayObject::~MeshDisplayObject() {
@@ -461,7 +522,15 @@ bool MeshDisplayObject::BuildAdjacencyIndices() {
 bool MeshDisplayObject::Update(const ZnxTime& time) {
   if (mMaterial && !mMaterial->Update(time)) return false;
   SceneRenderer* renderer = GetRenderer();
-  if (renderer && renderer->GetViewOptions().DeformationsEnable && mSkin) return mSkin->Update(time);
+  if (!renderer || !renderer->GetViewOptions().DeformationsEnable) return true;
+  if (mHasVertexCaches) {
+    for (VertexCacheDisplayObject* display : mCaches) {
+      if (static_cast<ZnxVertexCacheDeformer*>(display->GetObject())->Active.Get<bool>() && !display->Update(time))
+        return false;
+    }
+    return true;
+  }
+  if (mSkin) return mSkin->Update(time);
   return true;
 }
 
@@ -472,6 +541,14 @@ bool MeshDisplayObject::Draw() {
   } else if (renderer) {
     renderer->BindDefaultMaterial();
   }
-  if (renderer && renderer->GetViewOptions().DeformationsEnable && mSkin) return mSkin->Draw();
+  if (!renderer || !renderer->GetViewOptions().DeformationsEnable) return true;
+  if (mHasVertexCaches) {
+    for (VertexCacheDisplayObject* display : mCaches) {
+      if (static_cast<ZnxVertexCacheDeformer*>(display->GetObject())->Active.Get<bool>() && !display->Draw())
+        return false;
+    }
+    return true;
+  }
+  if (mSkin) return mSkin->Draw();
   return true;
 }

@@ -7,6 +7,8 @@
 #include "viewer/display_object.h"
 #include "viewer/vertex_format.h"
 
+class VertexCacheDisplayObject;
+class ZnxCache;
 class ZnxMesh;
 
 class MeshDisplayObject : public SceneDisplayObject {
@@ -46,6 +48,12 @@ class MeshDisplayObject : public SceneDisplayObject {
   bool FillVertices(const VertexFormat& format);
 
  private:
+  // Opens the deformers' caches and gets their display objects; false when one is invalid.
+  bool SetUpVertexCaches(ZnxMesh* mesh);
+  // Hands the deformable copy to the active caches; faceted shading unless one writes normals.
+  bool TargetVertexCaches();
+
+ private:
   SceneDisplayObject* mMaterial = nullptr;
   VertexData* mVertices = nullptr;
   VertexData* mDeformable = nullptr;
@@ -56,7 +64,14 @@ class MeshDisplayObject : public SceneDisplayObject {
   int32_t* mAdjacency = nullptr;
   int32_t mAdjacencyCount = 0;
   SceneDisplayObject* mSkin = nullptr;
+  // The display objects of the vertex-cache deformers whose caches opened, in index order.
+  ZnxArray<VertexCacheDisplayObject*> mCaches;
+  bool mHasVertexCaches = false;
 };
+
+// Opens the cache for reading at its stored names, else with the names moved into the working
+// folder, else into the temporary folder (the names tried last stay set).
+bool OpenVertexCacheForRead(ZnxCache* cache);
 
 // One vertex block per control point (indexed) or per polygon vertex, from the mesh's
 // polygon-vertex array; nothing for an empty format or mesh.

@@ -8,9 +8,11 @@
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "viewer/display_object.h"
 #include "viewer/frame_clock.h"
 #include "viewer/node_display_object.h"
+#include "viewer/vertex_cache_display_object.h"
 #include "viewer/vertex_format.h"
 #include "viewer/viewer_core.h"
 
@@ -153,10 +155,11 @@ void SceneRenderer::DrawList(const ZnxArray<SceneDisplayObject*>& list) {
 }
 
 SceneDisplayObject* SceneRenderer::GetDisplayObject(ZnxObject* object) {
-  // Vertex-cache deformers get their display object here once the deformer display objects
-  // exist; until then they have none.
-  (void)object;
-  return nullptr;
+  // Vertex-cache deformers; a renderer's own factory falls back to this for them. Made once
+  // and found again through the deformer.
+  if (!object || !mCore || !ZnxObjectCast<ZnxVertexCacheDeformer>(object)) return nullptr;
+  if (HasDisplayObject(object)) return FindDisplayObject(object);
+  return ZnxNew<VertexCacheDisplayObject>(static_cast<ZnxVertexCacheDeformer*>(object), mCore);
 }
 
 void SceneRenderer::Update(const ZnxTime& time) {

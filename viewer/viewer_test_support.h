@@ -96,7 +96,8 @@ class TestRenderer : public SceneRenderer {
       bool valid = std::string(object->GetName()).rfind("Invalid", 0) != 0;
       return ZnxNew<TestDisplayObject>(object, GetViewerCore(), false, valid);
     }
-    return CreateDisplayObjectByClass(object, GetViewerCore());
+    if (SceneDisplayObject* created = CreateDisplayObjectByClass(object, GetViewerCore())) return created;
+    return SceneRenderer::GetDisplayObject(object);
   }
   std::vector<int32_t> mWindowEvents;
 

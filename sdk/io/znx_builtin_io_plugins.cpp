@@ -1,6 +1,7 @@
 #include "sdk/io/znx_builtin_io_plugins.h"
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/formats/alembic/znx_alembic_cache_source.h"
 #include "sdk/formats/alembic/znx_alembic_reader.h"
 #include "sdk/formats/collada/znx_collada_reader.h"
 #include "sdk/formats/collada/znx_collada_writer.h"
@@ -282,6 +283,8 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   registry->SetNativeReaderId(-1);
   registry->SetNativeWriterId(-1);
   registry->SetRegisteringBuiltIns(true);
+  // Point caches of the Alembic kind read through the Alembic importer.
+  ZnxRegisterAlembicCacheSource();
 
   int32_t first = -1, count = 0;
   registry->RegisterReader(CreateNativeFormatReader, GetInfoNativeFormatReader, &first, &count);

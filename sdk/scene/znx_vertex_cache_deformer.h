@@ -24,6 +24,13 @@ class ZnxVertexCacheDeformer : public ZnxDeformer {
   void SetCache(ZnxCache* cache);
   ZnxCache* GetCache() const;
 
+  // The channel type a cache channel's interpretation names: lowered, its words are tested in
+  // order ("position" 0, "normal" without "binormal" 1, "uv" 2, "tangent" 3, "binormal" 4) and
+  // the first that matches with a type other than current gives it; -1 when none does.
+  static int32_t ChannelTypeForInterpretation(const char* interpretation, int32_t current);
+  // Sets "ChannelType" from the interpretation by that rule; true when it changed.
+  bool TakeChannelTypeFrom(const char* interpretation);
+
   ZnxProperty Active;
   ZnxProperty ChannelName;
   ZnxProperty CacheSet;

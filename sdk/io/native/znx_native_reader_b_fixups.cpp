@@ -1,8 +1,8 @@
 // The steps that bring a freshly read 7.x scene into its current form: producer cameras and the
 // switcher move into the global camera settings, trimmed surfaces rebuild their regions, sparse
 // blend-shape targets become full shapes, older files get their layered-texture alphas, light
-// angles, characters and constraint links upgraded, and nested documents' objects lose their
-// document prefix.
+// angles, characters and constraint links upgraded, vertex-cache deformers take their channel
+// types from their caches, and nested documents' objects lose their document prefix.
 
 #include <algorithm>
 #include <cmath>
@@ -397,6 +397,6 @@ void ZnxNativeReaderB::RunPostReadFixups(ZnxScene* scene) {
     }
   }
   if (version <= 7400) ReconnectConstraints(scene);
-  // The vertex-cache channel types wait for the point-cache reader (see README.md).
+  ZnxNativeFixVertexCacheChannelTypes(scene);
   BindProducerCameraPositions(scene);
 }

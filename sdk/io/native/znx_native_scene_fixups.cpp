@@ -8,6 +8,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
+#include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_property.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
@@ -15,6 +16,8 @@
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "sdk/shading/znx_constraint.h"
 #include "sdk/shading/znx_constraint_aim.h"
 #include "sdk/shading/znx_constraint_parent.h"
@@ -152,5 +155,19 @@ void ZnxNativeBindProducerCameraPositions(ZnxScene* scene) {
     ZnxNode* node = camera ? camera->GetNode(0) : nullptr;
     if (!node || node->LclTranslation.GetCurveNode(false)) continue;
     node->LclTranslation.AssignHandle(camera->Position);
+  }
+}
+
+void ZnxNativeFixVertexCacheChannelTypes(ZnxScene* scene) {
+  for (int32_t i = 0, n = scene->GetSourceObjectCount<ZnxVertexCacheDeformer>(); i < n; ++i) {
+    ZnxVertexCacheDeformer* deformer = scene->GetSourceObject<ZnxVertexCacheDeformer>(i);
+    ZnxCache* cache = deformer ? deformer->GetCache() : nullptr;
+    if (!cache || !cache->OpenFileForRead()) continue;
+    const ZnxString name = deformer->ChannelName.Get<ZnxString>();
+    const int32_t channel = cache->GetChannelIndex(name.CStr());
+    ZnxString interpretation;
+    if (channel >= 0 && cache->GetChannelInterpretation(channel, interpretation))
+      deformer->TakeChannelTypeFrom(interpretation.CStr());
+    cache->CloseFile();
   }
 }

@@ -15,3 +15,7 @@ void ZnxNativeReconnectConstraints(ZnxScene* scene);
 // Each producer camera's node translation reads and writes the camera position, unless the
 // node's translation is animated.
 void ZnxNativeBindProducerCameraPositions(ZnxScene* scene);
+// Vertex-cache deformers take their channel type from their cache channel's interpretation
+// ("position", "normal", "uv", "tangent", "binormal"); deformers whose cache does not open keep
+// theirs.
+void ZnxNativeFixVertexCacheChannelTypes(ZnxScene* scene);
