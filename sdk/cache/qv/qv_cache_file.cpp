@@ -25,6 +25,7 @@ qvCacheFile::~qvCacheFile() {
   for (qvCacheChannel* channel : mChannels) ZnxDelete(channel);
   if (mIO && mIO->IsOpen()) mIO->Close();
   ZnxDelete(mIO);
+  ReleaseReadAheadIO();
 }
 
 bool qvCacheFile::SetTicksPerFrame(int32_t ticks) {
@@ -168,6 +169,14 @@ bool qvCacheFile::GetSamplingType(int32_t index, int32_t& type) const {
   return c != nullptr;
 }
 
+bool qvCacheFile::SetSamplingType(int32_t index, int32_t type) {
+  qvCacheChannel* c = Channel(index);
+  if (!c) return false;
+  c->SetIrregular(type);
+  if (type == 1) BuildChannelTimeIndex(index);
+  return true;
+}
+
 bool qvCacheFile::GetSamplingRate(int32_t index, int32_t& ticks) const {
   const qvCacheChannel* c = Channel(index);
   if (!c) return false;
@@ -237,6 +246,31 @@ bool qvCacheFile::ClampTimeRange(int32_t start, int32_t end) {
     if (c->mStart < start) c->mStart = start;
     if (c->mEnd > end) c->mEnd = end;
   }
+  return true;
+}
+
+bool qvCacheFile::SwitchToWriting(qvCacheFileIO* io) {
+  if (mMode != kOneFilePerFrame || !io) return false;
+  if (mIO && mIO->IsOpen()) mIO->Close();
+  ZnxDelete(mIO);
+  mIO = io;
+  BuildTimeIndex();
+  return true;
+}
+
+bool qvCacheFile::CopyLayoutTo(qvCacheFile& other) {
+  BuildTimeIndex();
+  for (const qvCacheChannel* c : mChannels) {
+    int32_t index;
+    if (!other.AddChannel(c->mName, c->mInterpretation, c->mDataType, index)) return false;
+    qvCacheChannel* copy = other.Channel(index);
+    copy->mStart = c->mStart;
+    copy->mEnd = c->mEnd;
+    copy->mStep = c->mStep;
+    copy->SetIrregular(c->mSamplingKind);
+    if (!c->IsRegular()) copy->CopyTimesFrom(*c);
+  }
+  for (const qvWString& extra : mExtras) other.AddExtra(extra);
   return true;
 }
 

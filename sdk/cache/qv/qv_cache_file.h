@@ -45,6 +45,10 @@ class qvCacheFile {
   bool SetTicksPerFrame(int32_t ticks);
   // Installs a back end, which the object owns from then on; for a fresh object.
   void SetIO(qvCacheFileIO* io) { mIO = io; }
+  qvCacheFileIO* GetIO() const { return mIO; }
+  // A per-frame cache being read becomes one that more frame files can be written to: the
+  // back end replaces the current one. False, taking nothing, in any other layout.
+  bool SwitchToWriting(qvCacheFileIO* io);
 
   qvWString DescriptionFileName(const qvWString& directory, const qvWString& baseName) const;
   // The one data file of a one-file cache; false without a back end to give the extension.
@@ -77,6 +81,8 @@ class qvCacheFile {
   bool HasArrayData(int32_t index) const;
   bool IsChannelRegular(int32_t index) const;
   bool GetSamplingType(int32_t index, int32_t& type) const;
+  // 1 also builds the channel's sample-time index; 0 drops its time list.
+  bool SetSamplingType(int32_t index, int32_t type);
   // False, and 0, for an irregular channel.
   bool GetSamplingRate(int32_t index, int32_t& ticks) const;
   bool SetSamplingRate(int32_t index, int32_t ticks);
@@ -89,6 +95,52 @@ class qvCacheFile {
   // The smallest start and largest end over all channels; false without channels.
   bool GetTimeRange(int32_t& start, int32_t& end) const;
   bool ClampTimeRange(int32_t start, int32_t end);
+  // Appends a copy of every channel's layout (no samples) and the extras to another cache;
+  // false at the first name the other already has.
+  bool CopyLayoutTo(qvCacheFile& other);
+
+  // ---- reading (qv_cache_file_read.cpp) ----
+  // Interpolation kinds: 0 exact samples only, 1 the previous sample, 2 the next, 3 linear,
+  // 4 Catmull-Rom.
+  bool BuildTimeIndex();
+  bool BuildChannelTimeIndex(int32_t index);
+  // The frame times of the data files present in the folder of a per-frame cache.
+  bool ListFrameTimes(std::vector<int32_t>& times) const;
+  int32_t GetChannelSampleCount(int32_t index);
+  bool GetChannelSampleTime(int32_t index, int32_t position, int32_t& time);
+  bool GetChannelNextSampleTime(int32_t index, int32_t time, int32_t& next);
+  bool GetNextSampleTime(int32_t time, int32_t& next);
+  bool GetPreviousSampleTime(int32_t time, int32_t& previous);
+  int32_t GetDataFileCount();
+  bool GetDataFileName(int32_t file, qvWString& name);
+  bool HasSample(int32_t index, int32_t time);
+  // The element count of the channel's array at (or before) the time.
+  bool GetSampleCount(int32_t index, int32_t time, int32_t& count);
+  // count: in, the elements the buffer holds; out, the elements stored. Exact, else
+  // interpolated.
+  bool ReadSamples(int32_t index, int32_t time, int32_t& count, void** buffer);
+  bool ReadExact(int32_t index, int32_t time, int32_t& count, void* buffer);
+  bool ReadInterpolated(int32_t index, int32_t time, int32_t& count, void* buffer);
+  // A ZnxMalloc block of count elements of the channel's type (null for types without one).
+  void* AllocateSamples(int32_t index, int32_t count) const;
+  static bool CopySample(qvCacheFile& source, int32_t sourceIndex, qvCacheFile& target, int32_t targetIndex,
+                         int32_t time, bool usePrevious);
+  static bool CopySample(qvCacheFile& source, const qvWString& sourceName, qvCacheFile& target,
+                         const qvWString& targetName, int32_t time, bool usePrevious);
+
+  // The read-ahead buffer: records of the coming times kept in the channels, loaded through a
+  // back end of its own.
+  void SetReadAheadIO(qvCacheFileIO* io) { mReadAheadIO = io; }
+  void ReleaseReadAheadIO();
+  void SetBufferSize(int32_t size);
+  void ShrinkBuffer();
+  int32_t GetBufferSize() const { return mBufferSize; }
+  void SetCurrentTime(int32_t time);
+  bool GetCurrentTime(int32_t& time) const;
+  void ReadAheadWindow(int32_t time, std::vector<int32_t>& window);
+  bool NextTimeToBuffer(int32_t& time);
+  bool BufferTime(int32_t time);
+  bool LoadTime(int32_t time, const std::vector<int32_t>& keep, qvCacheFileIO* io);
 
   // The write path: BeginFrame(t), WriteSamples for each channel with data at t, EndFrame.
   // A per-frame cache opens (and EndFrame closes) the frame's file; a one-file cache writes a
@@ -104,6 +156,10 @@ class qvCacheFile {
   qvCacheFile() = default;
   qvCacheChannel* Channel(int32_t index) const;
   bool WriteArray(int32_t dataType, const void* data, int32_t count);
+  bool ReadArray(qvCacheFileIO* io, int32_t dataType, void* data, int32_t count);
+  bool IndexChannel(int32_t index, std::vector<int32_t>* listed);
+  bool ReadAt(int32_t index, int32_t time, int32_t& count, void* buffer);
+  bool Blend(int32_t index, int32_t time, int32_t t0, int32_t t1, int32_t& count, void* buffer, bool cubic);
 
   qvCacheFileIO* mIO = nullptr;
   int32_t mMode = kNoMode;
@@ -114,6 +170,11 @@ class qvCacheFile {
   std::vector<qvWString> mExtras;
   std::vector<qvCacheChannel*> mChannels;
   int32_t mReferences = 0;
+  qvCacheFileIO* mReadAheadIO = nullptr;
+  int32_t mBufferSize = 3;
+  int32_t mCurrentTime = 0;
+  bool mHasCurrentTime = false;
+  bool mVerbose = false;
 
   template <typename T, typename... Args>
   friend T* ZnxNew(Args&&... args);
