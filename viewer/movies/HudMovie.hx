@@ -65,11 +65,7 @@ class HudMovie implements Screen {
 			root.addChild(c);
 			pieces.push(c);
 		}
-		root.addChild(shading.menu);
-		pieces.push(shading.menu);
 		fader = new Fader(pieces, closePopups);
-		// The menu is a piece only for the fade: it stays closed when the HUD comes back.
-		shading.menu.visible = false;
 	}
 
 	static function icon(name:String, callback:String, image:String):Toggle {
@@ -96,7 +92,7 @@ class HudMovie implements Screen {
 				var right = b.x + b.w;
 				c.x = right - c.width;
 				c.y = b.y + (b.h - Text.lineHeight(12) * se) / 2;
-				remainingLabel.autoSize = flash.text.TextFieldAutoSize.RIGHT;
+				Text.setAutoSize(remainingLabel, "right");
 			} else {
 				c.x = b.x;
 				c.y = b.y;
@@ -116,10 +112,7 @@ class HudMovie implements Screen {
 	}
 
 	public function show() {
-		var wasShown = fader.isShown();
 		fader.show();
-		if (!wasShown)
-			shading.menu.visible = false;
 	}
 
 	public function hide() {

@@ -2,7 +2,6 @@ import flash.display.MovieClip;
 import flash.display.Sprite;
 import flash.events.MouseEvent;
 import flash.text.TextField;
-import flash.text.TextFieldAutoSize;
 import vistrel.ui.Host;
 import vistrel.ui.Icons;
 import vistrel.ui.Palette;
@@ -12,9 +11,9 @@ import vistrel.ui.logic.Layout;
 /**
 	The HUD's shading-mode button. Its frames, labelled "wireframe", "faceted", "shaded" and
 	"textured", come from tools/shading_frames.py through -swf-lib; the viewer moves it to the
-	current mode's label. A click opens a menu of the four modes (a sibling on the main timeline,
-	so that the clip's timeline never holds script children); picking one tells the viewer
-	("OnShadingModeListPress", mode 0 to 3).
+	current mode's label. A click opens a menu of the four modes, which goes on top of the main
+	timeline while open and off it when closed (never into the clip, whose timeline would own
+	it); picking one tells the viewer ("OnShadingModeListPress", mode 0 to 3).
 **/
 @:bind
 class ShadingModeBtn extends MovieClip {
@@ -34,10 +33,9 @@ class ShadingModeBtn extends MovieClip {
 		buttonMode = true;
 		menu = new Sprite();
 		menu.name = "ShadingModeMenu";
-		menu.visible = false;
 		for (i in 0...MODES.length) {
 			var f = Text.field(null, 12);
-			f.autoSize = TextFieldAutoSize.LEFT;
+			Text.setAutoSize(f, "left");
 			f.text = MODES[i];
 			menu.addChild(f);
 			menuFields.push(f);
@@ -113,14 +111,14 @@ class ShadingModeBtn extends MovieClip {
 	}
 
 	public function isOpen():Bool {
-		return menu.visible;
+		return menu.parent != null;
 	}
 
 	function open() {
-		if (menu.parent != null)
-			menu.parent.addChild(menu);
+		if (parent == null)
+			return;
+		parent.addChild(menu);
 		menuHover = -1;
-		menu.visible = true;
 		drawMenu();
 		var s = flash.Lib.current.stage;
 		if (s != null)
@@ -128,9 +126,9 @@ class ShadingModeBtn extends MovieClip {
 	}
 
 	public function close() {
-		if (!menu.visible)
+		if (!isOpen())
 			return;
-		menu.visible = false;
+		menu.parent.removeChild(menu);
 		var s = flash.Lib.current.stage;
 		if (s != null)
 			s.removeEventListener(MouseEvent.MOUSE_DOWN, onStageDown);
@@ -147,7 +145,7 @@ class ShadingModeBtn extends MovieClip {
 	}
 
 	function onClick(_:MouseEvent) {
-		if (menu.visible)
+		if (isOpen())
 			close();
 		else
 			open();

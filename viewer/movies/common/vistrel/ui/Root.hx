@@ -1,8 +1,5 @@
 package vistrel.ui;
 
-import flash.display.StageAlign;
-import flash.display.StageScaleMode;
-
 /**
 	The root functions every movie offers the viewer: "root.Initialize", "root.Resize",
 	"root.SetDPI", "root.SetScale", "root.Show", "root.Hide" and "root.Toggle". The document class
@@ -25,8 +22,9 @@ class Root {
 		screen = s;
 		var stage = flash.Lib.current.stage;
 		if (stage != null) {
-			stage.scaleMode = StageScaleMode.NO_SCALE;
-			stage.align = StageAlign.TOP_LEFT;
+			// StageScaleMode.NO_SCALE and StageAlign.TOP_LEFT by their values: no constant class is looked up.
+			stage.scaleMode = cast "noScale";
+			stage.align = cast "TL";
 		}
 		Host.offer("root.Initialize", initialize);
 		Host.offer("root.Resize", resize);

@@ -2,9 +2,7 @@ package vistrel.ui;
 
 import flash.text.Font;
 import flash.text.TextField;
-import flash.text.TextFieldAutoSize;
 import flash.text.TextFormat;
-import flash.text.TextFormatAlign;
 
 /**
 	DejaVu Sans for every text: Latin with its extensions, Greek, Cyrillic and punctuation, since
@@ -37,23 +35,21 @@ class Text {
 		format.size = size;
 		format.color = color;
 		format.bold = false;
-		format.align = switch (align) {
-			case "center": TextFormatAlign.CENTER;
-			case "right": TextFormatAlign.RIGHT;
-			default: TextFormatAlign.LEFT;
-		}
+		// The constants' own values ("left", "center", "right"): no constant class is looked up.
+		format.align = cast(align == "center" || align == "right" ? align : "left");
 		tf.defaultTextFormat = format;
 		tf.embedFonts = true;
 		tf.selectable = false;
 		tf.mouseEnabled = false;
 		tf.multiline = false;
 		tf.wordWrap = false;
-		tf.autoSize = switch (align) {
-			case "center": TextFieldAutoSize.CENTER;
-			case "right": TextFieldAutoSize.RIGHT;
-			default: TextFieldAutoSize.LEFT;
-		}
+		setAutoSize(tf, align == "center" || align == "right" ? align : "left");
 		return tf;
+	}
+
+	/** Sets autoSize to "left", "center", "right" or "none", the values TextFieldAutoSize's constants stand for. **/
+	public static function setAutoSize(tf:TextField, mode:String) {
+		tf.autoSize = cast mode;
 	}
 
 	/** A field of fixed width whose lines wrap; its height follows the text. **/

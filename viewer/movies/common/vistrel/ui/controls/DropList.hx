@@ -4,7 +4,6 @@ import calyxa.wick.data.DataProvider;
 import flash.display.Sprite;
 import flash.events.MouseEvent;
 import flash.text.TextField;
-import flash.text.TextFieldAutoSize;
 import vistrel.ui.Geometry;
 import vistrel.ui.Host;
 import vistrel.ui.Icons;
@@ -45,16 +44,15 @@ class DropList extends Control {
 		provider = new DataProvider([]);
 		buttonMode = true;
 		caption = Text.field("Caption", textSize);
-		caption.autoSize = TextFieldAutoSize.NONE;
+		Text.setAutoSize(caption, "none");
 		addChild(caption);
+		// Out of the display list while closed: nothing of it is drawn, hit or measured.
 		popup = new Sprite();
 		popup.name = "Popup";
-		popup.visible = false;
 		popup.addEventListener(MouseEvent.MOUSE_MOVE, onPopupMove);
 		popup.addEventListener(MouseEvent.ROLL_OUT, onPopupOut);
 		popup.addEventListener(MouseEvent.MOUSE_WHEEL, onPopupWheel);
 		popup.addEventListener(MouseEvent.CLICK, onPopupClick);
-		addChild(popup);
 		addEventListener(MouseEvent.MOUSE_DOWN, onOwnDown);
 		addEventListener(MouseEvent.CLICK, onFaceClick);
 		redraw();
@@ -116,7 +114,7 @@ class DropList extends Control {
 	}
 
 	public function isOpen():Bool {
-		return popup.visible;
+		return popup.parent != null;
 	}
 
 	override function set_enabled(v:Bool):Bool {
@@ -151,7 +149,7 @@ class DropList extends Control {
 	}
 
 	function open() {
-		if (popup.visible || !isEnabled || provider.length == 0)
+		if (isOpen() || !isEnabled || provider.length == 0)
 			return;
 		// On top of its siblings, so that the pop-up covers the controls below.
 		if (parent != null)
@@ -159,7 +157,7 @@ class DropList extends Control {
 		first = ControlMath.reveal(picked, first, provider.length, rows());
 		var bottom = Geometry.windowY(this, boxHeight + 2 + popupHeight());
 		popupUp = bottom > Root.windowHeight && Geometry.windowY(this, -2 - popupHeight()) >= 0;
-		popup.visible = true;
+		addChild(popup);
 		hoverRow = -1;
 		refreshPopup();
 		var s = flash.Lib.current.stage;
@@ -168,9 +166,9 @@ class DropList extends Control {
 	}
 
 	public function close() {
-		if (!popup.visible)
+		if (!isOpen())
 			return;
-		popup.visible = false;
+		removeChild(popup);
 		var s = flash.Lib.current.stage;
 		if (s != null)
 			s.removeEventListener(MouseEvent.MOUSE_DOWN, onStageDown);
@@ -178,7 +176,7 @@ class DropList extends Control {
 
 	/** Draws the open pop-up's rows from `first`; nothing while it is closed. **/
 	function refreshPopup() {
-		if (!popup.visible)
+		if (!isOpen())
 			return;
 		var n = rows();
 		first = ControlMath.firstRow(first, provider.length, n);
@@ -229,7 +227,7 @@ class DropList extends Control {
 	function rowField(i:Int):TextField {
 		while (rowFields.length <= i) {
 			var f = Text.field("Row" + rowFields.length, textSize);
-			f.autoSize = TextFieldAutoSize.NONE;
+			Text.setAutoSize(f, "none");
 			f.height = Text.lineHeight(textSize);
 			popup.addChild(f);
 			rowFields.push(f);
@@ -253,7 +251,7 @@ class DropList extends Control {
 		var ly = Geometry.localY(this, e.stageY);
 		if (!isEnabled || ly < 0 || ly > boxHeight)
 			return;
-		if (popup.visible)
+		if (isOpen())
 			close();
 		else
 			open();
