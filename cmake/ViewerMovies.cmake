@@ -4,7 +4,8 @@
 # haxe, python3 and DejaVu Sans (fonts-dejavu-core) are build requirements of vistrel.
 #
 # vistrel_viewer_movies(<library>) adds the build steps and the generated source to the library,
-# and sets VISTREL_MOVIES_DIR (where the SWF files are) in the caller's scope.
+# the target vistrel_movies (the SWF files alone), and sets VISTREL_MOVIES_DIR (where the SWF
+# files are) in the caller's scope.
 # vistrel_viewer_movie_tests(<test target>) adds the checks that need no UI kit to ctest (the
 # structure check, its self-test, the controls' arithmetic under node and the README's layout
 # table) and builds the logic check as a movie for the kit's contract test.
@@ -55,6 +56,7 @@ function(vistrel_viewer_movies library)
     DEPENDS ${_swfs} "${CMAKE_SOURCE_DIR}/cmake/EmbedMovies.cmake"
     COMMENT "Embedding the interface movies")
   target_sources(${library} PRIVATE "${_cpp}")
+  add_custom_target(vistrel_movies DEPENDS ${_swfs})
   set(VISTREL_MOVIES_DIR "${_out}" PARENT_SCOPE)
 endfunction()
 

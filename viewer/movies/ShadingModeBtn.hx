@@ -69,7 +69,7 @@ class ShadingModeBtn extends MovieClip {
 		Icons.draw(g, "arrow", Layout.SHADING - 12, Layout.BAR / 2 - 2, Palette.TEXT, 1);
 	}
 
-	/** The mode the frame shows, 0 to 3, or -1 before the viewer moved it. **/
+	/** The mode the frame shows, 0 to 3 (the first frame's until the viewer moves the clip), or -1. **/
 	function currentMode():Int {
 		var label = currentLabel;
 		for (i in 0...MODES.length)
@@ -119,6 +119,7 @@ class ShadingModeBtn extends MovieClip {
 			return;
 		parent.addChild(menu);
 		menuHover = -1;
+		pressedInside = false;
 		drawMenu();
 		var s = flash.Lib.current.stage;
 		if (s != null)

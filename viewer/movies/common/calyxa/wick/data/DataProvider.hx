@@ -47,7 +47,10 @@ class DataProvider {
 			return "";
 		if (Std.isOfType(item, String))
 			return item;
-		var label:Dynamic = untyped item.label;
-		return label != null ? Std.string(label) : Std.string(item);
+		// Only an object with a label of its own is asked for it: reading a missing property of a
+		// sealed object (a number, a class instance) would throw.
+		if (Reflect.isObject(item) && Reflect.hasField(item, "label"))
+			return Std.string(Reflect.field(item, "label"));
+		return Std.string(item);
 	}
 }

@@ -159,6 +159,8 @@ class DropList extends Control {
 		popupUp = bottom > Root.windowHeight && Geometry.windowY(this, -2 - popupHeight()) >= 0;
 		addChild(popup);
 		hoverRow = -1;
+		// The press that led to this click was this list's own: only later presses count.
+		pressedInside = false;
 		refreshPopup();
 		var s = flash.Lib.current.stage;
 		if (s != null)

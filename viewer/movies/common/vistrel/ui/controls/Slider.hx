@@ -87,6 +87,12 @@ class Slider extends Control {
 		return v;
 	}
 
+	override function set_enabled(v:Bool):Bool {
+		if (v != true)
+			endDrag();
+		return super.set_enabled(v);
+	}
+
 	/** The thumb's travel: from half a thumb in from the left to half a thumb in from the right. **/
 	function travel():Float {
 		var t = boxWidth - THUMB_W;
