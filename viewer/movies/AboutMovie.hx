@@ -8,11 +8,14 @@ import vistrel.ui.logic.Layout;
 
 /**
 	about.swf: "Vistrel", the version the build passes (-D vistrel_version) and a Close button,
-	which calls "Close". The viewer shows the movie's background colour over the scene.
+	which calls "Close". The viewer shows the movie's background colour over the scene; a backdrop
+	of that colour over the whole window also takes the clicks, so that none turns the hidden
+	camera.
 **/
 class AboutMovie implements Screen {
 	static var VERSION:String = haxe.macro.Compiler.getDefine("vistrel_version");
 
+	var backdrop:Sprite;
 	var box:Sprite;
 	var close:PushButton;
 
@@ -21,6 +24,8 @@ class AboutMovie implements Screen {
 	}
 
 	function new() {
+		backdrop = new Sprite();
+		backdrop.name = "Backdrop";
 		box = new Sprite();
 		box.name = "AboutBox";
 		var g = box.graphics;
@@ -34,6 +39,7 @@ class AboutMovie implements Screen {
 		line("A viewer for 3D scene files", 13, 106);
 		close = new PushButton("CloseBtn", "Close", 110, 32, null, "Close", 14);
 		var root = flash.Lib.current;
+		root.addChild(backdrop);
 		root.addChild(box);
 		root.addChild(close);
 	}
@@ -47,6 +53,11 @@ class AboutMovie implements Screen {
 	}
 
 	public function layout(width:Float, height:Float, scale:Float) {
+		var g = backdrop.graphics;
+		g.clear();
+		g.beginFill(Palette.BACKDROP, 1);
+		g.drawRect(0, 0, width, height);
+		g.endFill();
 		var sa = Layout.aboutScale(width, height, scale);
 		var boxes = Layout.about(width, height, scale);
 		box.scaleX = box.scaleY = sa;
@@ -58,11 +69,11 @@ class AboutMovie implements Screen {
 	}
 
 	public function show() {
-		box.visible = close.visible = true;
+		backdrop.visible = box.visible = close.visible = true;
 	}
 
 	public function hide() {
-		box.visible = close.visible = false;
+		backdrop.visible = box.visible = close.visible = false;
 	}
 
 	public function toggle() {
