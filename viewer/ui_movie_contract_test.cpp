@@ -5,8 +5,9 @@
 // arithmetic (viewer/movies/logic), which must print in the kit what it prints under node.
 //
 // The kit's class library for these movies is still being built: a movie that does not start in
-// the kit skips its tests and says what the kit's log reported; without the kit's movie player
-// for tests or its external-interface handler, the tests that need them skip too.
+// the kit skips its tests and says which library classes the kit lacks and what its log reported;
+// without the kit's external-interface handler, the click test skips too. The shading clip's
+// labels are read from the loaded movie, which needs no script.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,14 @@
 #include "uikit/orl/as3/conformance/test_movie_player.h"
 #include "uikit/orl/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_viewport.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_handle.h"
 #endif
 #if __has_include("uikit/orl/movie/external_interface.h")
 #define VISTREL_UI_MOVIE_CALLBACKS 1
@@ -127,10 +133,29 @@ class UiScreenMovie {
     Resize(width, height);
     Frames(1);
     if (!IsObject(probe)) {
-      return name + ".swf does not start in the kit (" + probe + " is not an object); the kit's log:" +
-             UiJoin(player_.Errors(), 6);
+      return name + ".swf does not start in the kit (" + probe + " is not an object)" + MissingLibraryClasses() +
+             "; the kit's log:" + UiJoin(player_.Errors(), 6);
     }
     return "";
+  }
+
+  // The class-library classes the movies build on that the kit's machine does not know, as a
+  // clause of the message that says why a movie did not start.
+  std::string MissingLibraryClasses() {
+    static const char* const kUsed[] = {
+        "flash.events.EventDispatcher", "flash.events.Event", "flash.events.MouseEvent", "flash.display.DisplayObject",
+        "flash.display.InteractiveObject", "flash.display.DisplayObjectContainer", "flash.display.Sprite",
+        "flash.display.MovieClip", "flash.display.Graphics", "flash.display.Stage", "flash.text.TextField",
+        "flash.text.TextFormat", "flash.text.Font", "flash.external.ExternalInterface"};
+    auto* root = Movie()->GetScriptRoot();
+    Calyxa::Orl::AS3::VM* vm = root ? root->GetVM() : nullptr;
+    if (!vm) return "";
+    std::string missing;
+    for (const char* name : kUsed) {
+      if (!vm->GetClassTraits(vm->MakeString(name), nullptr)) missing += std::string(missing.empty() ? "" : ", ") + name;
+      if (vm->IsExceptionPending()) vm->ClearException();
+    }
+    return missing.empty() ? "" : ": the kit's class library lacks " + missing;
   }
 
   MovieImpl* Movie() const { return player_.GetMovie(); }
@@ -570,6 +595,39 @@ TEST_F(UiMovieContractTest, ShadingClipStopsAtEachLabel) {
     ASSERT_TRUE(movie.Movie()->Invoke("root.ShadingModeBtn.gotoAndStop", nullptr, "%s", label)) << label;
     movie.Frames(2);
     EXPECT_EQ(movie.Text("root.ShadingModeBtn.currentLabel"), label);
+  }
+}
+
+// The shading clip as the kit reads it from the HUD, whether or not the movie's script runs: the
+// sprite bound to ShadingModeBtn has four frames, labelled in the order of the modes'
+// numbers, so that the host's labelled go-to lands on each mode's own frame.
+TEST_F(UiMovieContractTest, ShadingClipLabelsAreTheKitsFrames) {
+  Calyxa::Testing::TestMoviePlayer player;
+  ASSERT_EQ(player.Open(std::string(VISTREL_MOVIES_DIR) + "/hud.swf"), "");
+  Calyxa::Orl::MovieDataDef* data = player.GetMovie()->GetMovieDef()->GetDataDef();
+  Calyxa::Orl::SpriteDef* clip = nullptr;
+  for (uint32_t id = 1; id <= 0xFFFF && !clip; ++id) {
+    Calyxa::String linked;
+    Calyxa::Orl::ResourceHandle handle;
+    if (!data->GetLinkedClassName(id, &linked) || std::string(linked.ToCStr()) != "ShadingModeBtn") continue;
+    ASSERT_TRUE(data->GetResourceHandle(id, &handle));
+    Calyxa::Orl::Resource* r = handle.GetResource();
+    ASSERT_TRUE(r && r->GetResourceTypeCode() == Calyxa::Orl::ResourceType_SpriteDef);
+    clip = static_cast<Calyxa::Orl::SpriteDef*>(r);
+  }
+  ASSERT_NE(clip, nullptr) << "no sprite is bound to ShadingModeBtn";
+  EXPECT_EQ(clip->GetFrameCount(), 4u);
+  const char* const labels[] = {"wireframe", "faceted", "shaded", "textured"};
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    SCOPED_TRACE(labels[mode]);
+    int32_t frame = -1;
+    ASSERT_TRUE(clip->GetLabeledFrame(labels[mode], &frame, false));
+    EXPECT_EQ(frame, mode);
+    Calyxa::String label;
+    uint32_t labelFrame = 99;
+    ASSERT_TRUE(clip->GetFrameLabel(uint32_t(frame), &label, &labelFrame));
+    EXPECT_STREQ(label.ToCStr(), labels[mode]);
+    EXPECT_EQ(labelFrame, uint32_t(frame));
   }
 }
 
