@@ -108,3 +108,28 @@ TEST(VcCacheFile, WrittenAndReadPerFrame) {
   ASSERT_TRUE(reader.ReadSamples(channel, 300, &buffer, count));
   EXPECT_EQ(normal[2], 300.0f);
 }
+
+// Caches Python writes from the data-file layout (one file and per frame, "vc" and "vcx") read
+// through the adapter: exact samples, and the linear blend at 125 of the samples at 0 and 250.
+TEST(VcCacheFile, PythonWrittenCachesRead) {
+  if (!ZnxHasPythonModules("struct")) GTEST_SKIP() << "python3 is needed";
+  ZnxTestFolder folder;
+  std::string ignored;
+  ASSERT_TRUE(ZnxRunTool({"/usr/bin/python3", VISTREL_TESTDATA_DIR "/vc_writer.py", folder.Path()}, ignored));
+  const auto value = [](double t, int i, int k) { return (t / 250.0) * (t / 250.0) + i + k / 4.0; };
+  for (const char* variant : {"one_vcc", "one_vcx", "frames_vcc", "frames_vcx"}) {
+    SCOPED_TRACE(variant);
+    VcCacheFile cache;
+    ASSERT_TRUE(cache.OpenRead("take", folder.Sub(std::string(variant) + "/").c_str()));
+    int32_t channel = -1;
+    ASSERT_TRUE(cache.FindChannel("pts", channel));
+    EXPECT_EQ(cache.GetChannelSampleCount(channel), 3);
+    double points[6] = {};
+    void* buffer = points;
+    int32_t count = 2;
+    ASSERT_TRUE(cache.ReadSamples(channel, 500, &buffer, count));
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(points[n], value(500, n / 3, n % 3));
+    ASSERT_TRUE(cache.ReadSamples(channel, 125, &buffer, count));
+    for (int n = 0; n < 6; ++n) EXPECT_NEAR(points[n], 0.5 * value(0, n / 3, n % 3) + 0.5 * value(250, n / 3, n % 3), 1e-12);
+  }
+}
