@@ -1,6 +1,7 @@
 #pragma once
 // Seeds of the point-cache targets, written by the corpus writer with the cache library's own
-// writers: PC2 files, and descriptions of caches of either layout.
+// writers: PC2 files, descriptions of caches of either layout, and whole VC caches (the
+// description's length in two bytes, the description, then one data file).
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "sdk/cache/pc2_cache_file.h"
 #include "sdk/cache/qv/qv_cache_data_type.h"
 #include "sdk/cache/qv/qv_cache_description.h"
+#include "sdk/cache/vc_cache_file.h"
 
 namespace CacheSeeds {
 
@@ -50,6 +52,43 @@ inline std::string Description(const std::string& scratch, int32_t layout, bool 
   return d.Write() ? ReadBack(path) : std::string();
 }
 
+// A cache of one point channel and one normal channel at 0, 250 and 500, one data file or one
+// per frame; the seed holds the description and the data file of the first frame.
+inline std::string Vc(const std::string& scratch, int32_t perFrame, const char* format) {
+  std::string data;
+  {
+    VcCacheFile cache;
+    if (!cache.OpenWrite((scratch + "/").c_str(), "seed", perFrame, format, 250)) return {};
+    int32_t points = -1;
+    int32_t normals = -1;
+    if (!cache.AddChannel("points", "Points", qvCacheDoubleVectorArray, points) ||
+        !cache.AddChannel("normals", "Normal", qvCacheFloatVectorArray, normals))
+      return {};
+    for (int32_t t : {0, 250, 500}) {
+      const double p[6] = {0, 1, 2, 3, 4, double(t)};
+      const float n[3] = {0, 0, 1};
+      if (!cache.BeginFrame(t) || !cache.WriteSamples(points, t, p, 2) || (t != 250 && !cache.WriteSamples(normals, t, n, 1)) ||
+          !cache.EndFrame())
+        return {};
+    }
+    if (!cache.SaveDescription()) return {};
+  }
+  const std::string extension = std::string(".") + (std::string(format) == "vcx" ? "vcx" : "vc");
+  const std::string description = ReadBack(scratch + "/seed.xml");
+  if (perFrame) {
+    data = ReadBack(scratch + "/seedFrame0" + extension);
+    ReadBack(scratch + "/seedFrame1" + extension);
+    ReadBack(scratch + "/seedFrame2" + extension);
+  } else {
+    data = ReadBack(scratch + "/seed" + extension);
+  }
+  if (description.empty() || data.empty() || description.size() > 0xFFFF) return {};
+  std::string seed;
+  seed += static_cast<char>(description.size() & 0xFF);
+  seed += static_cast<char>(description.size() >> 8);
+  return seed + description + data;
+}
+
 template <typename StoreF>
 bool WriteCacheSeeds(const std::string& corpus, const std::string& scratch, StoreF Store) {
   const std::string pc2 = corpus + "/pc2_file_fuzz";
@@ -64,6 +103,10 @@ bool WriteCacheSeeds(const std::string& corpus, const std::string& scratch, Stor
              "  <cacheVersion Version=\"2.0\"/>\n  <Channels>\n    <channel0 ChannelName=\"n\" "
              "ChannelType=\"FloatVectorArray\" ChannelInterpretation=\"Normal\" SamplingType=\"Irregular\" "
              "SamplingRate=\"0\" StartTime=\"0\" EndTime=\"250\"/>\n  </Channels>\n</Vorul_Cache_File>\n") && ok;
+  const std::string vc = corpus + "/vc_cache_fuzz";
+  ok = Store(vc, "one_file_vc.bin", Vc(scratch, 0, "vcc")) && ok;
+  ok = Store(vc, "one_file_vcx.bin", Vc(scratch, 0, "vcx")) && ok;
+  ok = Store(vc, "per_frame_vc.bin", Vc(scratch, 1, "vcc")) && ok;
   return ok;
 }
 

@@ -54,12 +54,10 @@ FileStatus::FileStatus(int32_t code) : mCode(code) {
 }
 
 FileStatus::FileStatus(int32_t code, const char* format, ...) : mCode(code) {
-  if (!format || !*format) return;
   va_list arguments;
   va_start(arguments, format);
-  const std::string text = Formatted(format, arguments);
+  SetFormattedMessage(format, arguments);
   va_end(arguments);
-  if (!text.empty()) mMessage = ZnxNew<qvWString>(text.c_str(), qvTextModeUtf8);
 }
 
 FileStatus::~FileStatus() { ZnxDelete(mMessage); }
@@ -86,13 +84,17 @@ bool FileStatus::operator==(const FileStatus& other) const {
 }
 
 void FileStatus::SetMessage(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  SetFormattedMessage(format, arguments);
+  va_end(arguments);
+}
+
+void FileStatus::SetFormattedMessage(const char* format, va_list arguments) {
   ZnxDelete(mMessage);
   mMessage = nullptr;
   if (!format || !*format) return;
-  va_list arguments;
-  va_start(arguments, format);
   const std::string text = Formatted(format, arguments);
-  va_end(arguments);
   if (!text.empty()) mMessage = ZnxNew<qvWString>(text.c_str(), qvTextModeUtf8);
 }
 

@@ -3,6 +3,7 @@
 // optional message. Standard codes carry the table's texts; -1 carries a free text; 14 carries
 // the system's text for the failed call (strerror here).
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,8 @@ class FileStatus {
   static FileStatus FromErrno(int error, int32_t otherwise);
 
  private:
+  void SetFormattedMessage(const char* format, va_list arguments);
+
   int32_t mCode = 0;
   qvWString* mMessage = nullptr;
 };

@@ -25,12 +25,6 @@ constexpr IffTag kEfgh = IffMakeTag('E', 'F', 'G', 'H');
 
 bool HavePython() { return ZnxHasPythonModules("struct"); }
 
-// What the independent walker makes of a file.
-std::string Walk(const std::string& path, int width) {
-  std::string out;
-  ZnxRunTool({"/usr/bin/python3", VISTREL_TESTDATA_DIR "/iff_walker.py", path, std::to_string(width)}, out);
-  return out;
-}
 
 class IffFixtures : public ::testing::Test {
  protected:
@@ -72,7 +66,7 @@ TEST(IffChunk, PaddingFollowsTheGroupsAlignment) {
     EXPECT_EQ(bytes.substr(data, 5), "hello");
     EXPECT_EQ(bytes.substr(data + 5, c.padding), std::string(c.padding, '\0'));
     if (HavePython()) {
-      const std::string walked = Walk(folder.Sub("five.iff"), c.wide ? 8 : 4);
+      const std::string walked = IffTestWalk(folder.Sub("five.iff"), c.wide ? 8 : 4);
       EXPECT_NE(walked.find("ABCD size=5 pad=" + std::to_string(c.padding) + "\n"), std::string::npos) << walked;
     }
   }
@@ -103,7 +97,7 @@ TEST(IffChunk, WrittenFilesWalkIndependently) {
   ASSERT_NE(s, nullptr);
   write(s);
   EXPECT_EQ(IffClose(s), 0);
-  EXPECT_EQ(Walk(file, 4),
+  EXPECT_EQ(IffTestWalk(file, 4),
             "CAT4 size=84 type=TEST\n"
             ".LIS4 size=72 type=TEST\n"
             "..PRO4 size=16 type=TEST\n"
@@ -124,7 +118,7 @@ TEST(IffChunk, WrittenFilesWalkIndependently) {
   write(p);
   EXPECT_EQ(IffClose(p), 0);
   const std::string streamed = folder.WriteFile("streamed.iff", fifo.Bytes());
-  EXPECT_EQ(Walk(streamed, 4),
+  EXPECT_EQ(IffTestWalk(streamed, 4),
             "CAT4 size=streamed type=TEST\n"
             ".LIS4 size=streamed type=TEST\n"
             "..PRO4 size=streamed type=TEST\n"
@@ -162,7 +156,7 @@ TEST(IffChunk, StreamedChunksIn64BitFiles) {
   EXPECT_EQ(bytes.substr(44, 16), std::string("EOVC\0\0\0\0\x80\0\0\0\0\0\0\0", 16));
   EXPECT_EQ(bytes.substr(60), std::string("GEND\0\0\0\0\0\0\0\0\0\0\0\0", 16));
   const std::string streamed = folder.WriteFile("s8.iff", bytes);
-  EXPECT_EQ(Walk(streamed, 8), "FOR8 size=streamed type=TEST\n.ABCD size=streamed data=8 marker\n.GEND\nend=76\n");
+  EXPECT_EQ(IffTestWalk(streamed, 8), "FOR8 size=streamed type=TEST\n.ABCD size=streamed data=8 marker\n.GEND\nend=76\n");
 
   // On a file the 64-bit size is patched, without padding after the group.
   const std::string file = folder.Sub("f8.iff");
@@ -172,7 +166,7 @@ TEST(IffChunk, StreamedChunksIn64BitFiles) {
   EXPECT_EQ(IffWriteChunk(f, kAbcd, 5, "12345"), 0);
   EXPECT_EQ(IffEndGroup(f), 0);
   EXPECT_EQ(IffClose(f), 0);
-  EXPECT_EQ(Walk(file, 8), "FOR8 size=28 type=TEST\n.ABCD size=5 pad=3\npad=0\nend=44\n");
+  EXPECT_EQ(IffTestWalk(file, 8), "FOR8 size=28 type=TEST\n.ABCD size=5 pad=3\npad=0\nend=44\n");
 }
 
 TEST_F(IffFixtures, HeaderRules) {

@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers for the stream layer: named pipes read or fed by a thread, so that a stream
-// sees a pipe without any process being started.
+// sees a pipe without any process being started; the independent walker's view of a file.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,15 @@
 #include <thread>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_test_tool.h"
+
+// What the independent IFF walker (testdata/iff_walker.py) makes of a file written with 8-byte
+// (width 4) or 16-byte (width 8) chunk headers.
+inline std::string IffTestWalk(const std::string& path, int width) {
+  std::string out;
+  ZnxRunTool({"/usr/bin/python3", VISTREL_TESTDATA_DIR "/iff_walker.py", path, std::to_string(width)}, out);
+  return out;
+}
 
 inline bool IffTestExists(const std::string& path) {
   struct stat info;

@@ -138,6 +138,17 @@ const uint8_t* qvIffFile::readInt32(const uint8_t* data, int64_t& left, int32_t&
 
 // ---- the file objects ----
 
+namespace {
+
+// An operation on an object without a stream fails as an open without a spec does, instead of
+// handing the stream layer a null stream.
+int FailWithoutStream() {
+  IffError = 24;
+  return 24;
+}
+
+}  // namespace
+
 template <class S>
 qvIffFileOf<S>::~qvIffFileOf() {
   if (mStream) IffClose(mStream);
@@ -216,57 +227,68 @@ bool qvIffFileOf<S>::hasNoSniffFlag() const {
 
 template <class S>
 int32_t qvIffFileOf<S>::readBytes(void* buffer, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   return static_cast<int32_t>(IffReadBytes(mStream, buffer, n));
 }
 
 template <class S>
 int32_t qvIffFileOf<S>::readChunkBytes(void* buffer, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   return static_cast<int32_t>(IffReadChunkBytes(mStream, buffer, n));
 }
 
 template <class S>
 void* qvIffFileOf<S>::readInPlace(int32_t n) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffReadInPlace(mStream, n);
 }
 
 template <class S>
 int32_t qvIffFileOf<S>::unreadBytes(const void* bytes, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   return static_cast<int32_t>(IffUnreadBytes(mStream, bytes, n));
 }
 
 template <class S>
 int32_t qvIffFileOf<S>::unreadChunkBytes(const void* bytes, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   return static_cast<int32_t>(IffUnreadChunkBytes(mStream, bytes, n));
 }
 
 template <class S>
 int32_t qvIffFileOf<S>::writeBytes(const void* bytes, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   return static_cast<int32_t>(IffWriteBytes(mStream, bytes, n));
 }
 
 template <class S>
 int32_t qvIffFileOf<S>::write(const void* bytes, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   if (Buffered().on) return bufferWrite(bytes, n);
   return static_cast<int32_t>(IffWriteChunkBytes(mStream, bytes, n));
 }
 
 template <class S>
 void* qvIffFileOf<S>::reserveOutput(int32_t n) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffReserveOutput(mStream, n);
 }
 
 template <class S>
 int qvIffFileOf<S>::commitOutput(int32_t n) {
+  if (!mStream) return FailWithoutStream();
   return IffCommitOutput(mStream, n);
 }
 
 template <class S>
 void* qvIffFileOf<S>::insertBytes(int32_t n) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffInsertBytes(mStream, n);
 }
 
 template <class S>
 int qvIffFileOf<S>::nextChunk(IffTag* id, uint32_t* size) {
+  if (!mStream) return FailWithoutStream();
   typename S::Width::Size wide = 0;
   const int result = IffReadChunkHeader(mStream, id, &wide);
   if (size) *size = static_cast<uint32_t>(wide);
@@ -275,16 +297,19 @@ int qvIffFileOf<S>::nextChunk(IffTag* id, uint32_t* size) {
 
 template <class S>
 int qvIffFileOf<S>::endChunkRead() {
+  if (!mStream) return FailWithoutStream();
   return IffEndReadChunk(mStream);
 }
 
 template <class S>
 void* qvIffFileOf<S>::readChunkData(int32_t n) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffReadChunkDataInPlace(mStream, n);
 }
 
 template <class S>
 int qvIffFileOf<S>::beginChunk(IffTag id, int64_t size) {
+  if (!mStream) return FailWithoutStream();
   if (!Buffered().on) return IffBeginChunk(mStream, id, static_cast<typename S::Width::Offset>(size < 0 ? -1 : size));
   BufferedState& b = Buffered();
   ++b.index;
@@ -301,6 +326,7 @@ int qvIffFileOf<S>::beginChunk(IffTag id, int64_t size) {
 
 template <class S>
 int qvIffFileOf<S>::endChunk() {
+  if (!mStream) return FailWithoutStream();
   if (!Buffered().on) return IffEndChunk(mStream);
   if (BufferedGroup<S>::inGroup) return 0;
   BufferedState& b = Buffered();
@@ -311,6 +337,7 @@ int qvIffFileOf<S>::endChunk() {
 
 template <class S>
 void* qvIffFileOf<S>::readChunk(IffTag* id, uint32_t* size) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   typename S::Width::Size wide = 0;
   void* data = IffReadChunk(mStream, id, &wide);
   if (size) *size = static_cast<uint32_t>(wide);
@@ -319,6 +346,7 @@ void* qvIffFileOf<S>::readChunk(IffTag* id, uint32_t* size) {
 
 template <class S>
 void* qvIffFileOf<S>::readChunkAlloc(IffTag* id, uint32_t* size) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   typename S::Width::Size wide = 0;
   void* data = IffReadChunkAlloc(mStream, id, &wide);
   if (size) *size = static_cast<uint32_t>(wide);
@@ -327,6 +355,7 @@ void* qvIffFileOf<S>::readChunkAlloc(IffTag* id, uint32_t* size) {
 
 template <class S>
 int qvIffFileOf<S>::writeChunk(IffTag id, uint32_t size, const void* data) {
+  if (!mStream) return FailWithoutStream();
   return IffWriteChunk(mStream, id, static_cast<typename S::Width::Offset>(size), data);
 }
 
@@ -356,31 +385,37 @@ void* qvIffFileOf<S>::readChunkPrefixedAlloc(IffTag* id, uint32_t* size, uint32_
 
 template <class S>
 int qvIffFileOf<S>::writeChunkPrefixed(IffTag id, uint32_t size, const void* data, uint32_t value) {
+  if (!mStream) return FailWithoutStream();
   return IffWriteChunkPrefixed(mStream, id, static_cast<typename S::Width::Offset>(size) + 4, data, value);
 }
 
 template <class S>
 void* qvIffFileOf<S>::reserveChunk(IffTag id, uint32_t size) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffReserveChunk(mStream, id, size);
 }
 
 template <class S>
 int qvIffFileOf<S>::commitChunk(uint32_t size) {
+  if (!mStream) return FailWithoutStream();
   return IffCommitChunk(mStream, size);
 }
 
 template <class S>
 int qvIffFileOf<S>::enterGroup(IffTag* id, IffTag* type) {
+  if (!mStream) return FailWithoutStream();
   return IffReadGroupHeader(mStream, id, type);
 }
 
 template <class S>
 int qvIffFileOf<S>::leaveGroup() {
+  if (!mStream) return FailWithoutStream();
   return IffEndReadGroup(mStream);
 }
 
 template <class S>
 int qvIffFileOf<S>::beginGroup(IffTag id, IffTag type) {
+  if (!mStream) return FailWithoutStream();
   if (!Buffered().on) return IffBeginGroup(mStream, id, type);
   if (BufferedGroup<S>::inGroup) IffAssertFailed(SourcePath<S>(), __LINE__, "!fInGroup");
   if (Buffered().index != -1) IffAssertFailed(SourcePath<S>(), __LINE__, "qvIffBuffer::fsIndex == -1");
@@ -393,6 +428,7 @@ int qvIffFileOf<S>::beginGroup(IffTag id, IffTag type) {
 
 template <class S>
 int qvIffFileOf<S>::endGroup() {
+  if (!mStream) return FailWithoutStream();
   if (!Buffered().on) return IffEndGroup(mStream);
   if (!BufferedGroup<S>::inGroup) IffAssertFailed(SourcePath<S>(), __LINE__, "fInGroup");
   BufferedGroup<S>::inGroup = false;
@@ -401,22 +437,26 @@ int qvIffFileOf<S>::endGroup() {
 
 template <class S>
 int qvIffFileOf<S>::skipGroup() {
+  if (!mStream) return FailWithoutStream();
   return IffSkipGroup(mStream);
 }
 
 template <class S>
 char* qvIffFileOf<S>::readLine(char* buffer, int32_t n) {
+  if (!mStream) return FailWithoutStream(), nullptr;
   return IffGetLine(mStream, buffer, n);
 }
 
 template <class S>
 int qvIffFileOf<S>::writeText(const char* text, int32_t n) {
+  if (!mStream) return FailWithoutStream();
   if (Buffered().on) return bufferWrite(text, n + 1), 0;
   return IffPutString(mStream, text);
 }
 
 template <class S>
 int qvIffFileOf<S>::writeString(const char* text) {
+  if (!mStream) return FailWithoutStream();
   if (Buffered().on) return bufferWrite(text, static_cast<int32_t>(std::strlen(text)) + 1), 0;
   return IffPutString(mStream, text);
 }
@@ -443,6 +483,7 @@ int qvIffFileOf<S>::walk() {
 
 template <class S>
 int qvIffFileOf<S>::walkLevel() {
+  if (!mStream) return FailWithoutStream();
   for (;;) {
     IffTag id = 0;
     uint32_t size = 0;
@@ -489,6 +530,7 @@ int qvIffFileOf<S>::walkLevel() {
 
 template <class S>
 int32_t qvIffFileOf<S>::bufferWrite(const void* data, int32_t n) {
+  if (!mStream) return FailWithoutStream(), 0;
   BufferedState& b = Buffered();
   if (n < 0 || b.index < 0) return 0;
   if (b.total + static_cast<int64_t>(n) > kMaxBuffered) {
@@ -514,6 +556,7 @@ int32_t qvIffFileOf<S>::bufferWrite(const void* data, int32_t n) {
 
 template <class S>
 int qvIffFileOf<S>::flushBuffer(int32_t index, bool leaveOpen) {
+  if (!mStream) return FailWithoutStream();
   BufferedState& b = Buffered();
   qvIffBuffer* buffer = b.buffers[static_cast<size_t>(index)];
   int result = IffBeginChunk(mStream, buffer->id, leaveOpen ? -1 : static_cast<typename S::Width::Offset>(buffer->used));
@@ -527,6 +570,7 @@ int qvIffFileOf<S>::flushBuffer(int32_t index, bool leaveOpen) {
 
 template <class S>
 int qvIffFileOf<S>::flushBufferedGroup(bool overflow) {
+  if (!mStream) return FailWithoutStream();
   BufferedState& b = Buffered();
   int result = 0;
   const int32_t last = b.index;

@@ -60,8 +60,8 @@ qvCacheFileIffIO::~qvCacheFileIffIO() {
 bool qvCacheFileIffIO::Open(const qvWString& fileName) { return OpenFile(qvWString(fileName)); }
 
 bool qvCacheFileIffIO::OpenFile(const qvWString& fileName) {
-  if (!(fileName.length() > 0))
-    IffAssertFailed("components/qv/qvCache/qvCacheFileIffIO", __LINE__, "(fileName.length() > 0)");
+  // An empty name opens nothing (a scene's cache path can be empty); it does not end the process.
+  if (fileName.length() == 0) return false;
   mFileName = fileName;
   const std::string path = fileName.utf8Text();
   if (!mFile) {
@@ -107,7 +107,7 @@ bool qvCacheFileIffIO::ReadHeader() {
 }
 
 bool qvCacheFileIffIO::WriteHeader(const qvWString& version, int32_t start, int32_t end) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   mFile->beginGroup(mFile->groupId(0), kCach);
   WriteTextChunk(kVrsn, version);
   WriteIntChunk(kStim, start);
@@ -117,17 +117,17 @@ bool qvCacheFileIffIO::WriteHeader(const qvWString& version, int32_t start, int3
 }
 
 void qvCacheFileIffIO::BeginFrame() {
-  if (mFile) mFile->beginGroup(mFile->groupId(0), kPvch);
+  if (IsOpen()) mFile->beginGroup(mFile->groupId(0), kPvch);
 }
 
 void qvCacheFileIffIO::EndFrame() {
-  if (mFile) mFile->endGroup();
+  if (IsOpen()) mFile->endGroup();
 }
 
 bool qvCacheFileIffIO::EnterFrame() { return EnterGroupOfType(kPvch); }
 
 void qvCacheFileIffIO::LeaveFrame() {
-  if (mFile) mFile->leaveGroup();
+  if (IsOpen()) mFile->leaveGroup();
 }
 
 bool qvCacheFileIffIO::WriteTime(int32_t time) { return WriteIntChunk(kTime, time); }
@@ -204,12 +204,12 @@ bool qvCacheFileIffIO::ReadFloatVectorArray(float* data, int32_t count) {
 }
 
 bool qvCacheFileIffIO::WriteChannelName(const qvWString& name) {
-  if (!mFile) return true;
+  if (!IsOpen()) return true;
   return WriteTextChunk(kChnm, name);
 }
 
 bool qvCacheFileIffIO::FindChannel(const qvWString& name) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   for (;;) {
     IffTag id = 0;
     uint32_t size = 0;
@@ -232,7 +232,7 @@ bool qvCacheFileIffIO::Rewind() {
 }
 
 bool qvCacheFileIffIO::ReadTextChunk(uint32_t id, qvWString& text) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   IffTag found = 0;
   uint32_t size = 0;
   if (mFile->nextChunk(&found, &size) == 1) return false;
@@ -250,7 +250,7 @@ bool qvCacheFileIffIO::ReadTextChunk(uint32_t id, qvWString& text) {
 }
 
 bool qvCacheFileIffIO::EnterGroupOfType(uint32_t type) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   for (;;) {
     IffTag id = 0;
     IffTag found = 0;
@@ -261,7 +261,7 @@ bool qvCacheFileIffIO::EnterGroupOfType(uint32_t type) {
 }
 
 bool qvCacheFileIffIO::WriteArray(uint32_t id, const void* data, int32_t count, int32_t size, int32_t width) {
-  if (!mFile || count < 0) return false;
+  if (!IsOpen() || count < 0) return false;
   if (!WriteIntChunk(kSize, count)) return false;
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(size);
   if (bytes > 0x7FFFFFF0u) return false;
@@ -275,7 +275,7 @@ bool qvCacheFileIffIO::WriteArray(uint32_t id, const void* data, int32_t count, 
 }
 
 bool qvCacheFileIffIO::ReadArray(uint32_t id, void* data, int32_t count, int32_t size, int32_t width) {
-  if (!mFile || count < 0) return false;
+  if (!IsOpen() || count < 0) return false;
   IffTag found = 0;
   uint32_t bytes = 0;
   // The chunk's size is checked by the stream against its group and the file before it is
@@ -288,14 +288,14 @@ bool qvCacheFileIffIO::ReadArray(uint32_t id, void* data, int32_t count, int32_t
 }
 
 bool qvCacheFileIffIO::WriteIntChunk(uint32_t id, int32_t value) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   uint8_t bytes[4];
   PutBig32(bytes, static_cast<uint32_t>(value));
   return mFile->writeChunk(id, 4, bytes) == 0;
 }
 
 bool qvCacheFileIffIO::ReadIntChunk(uint32_t id, int32_t& value) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   IffTag found = 0;
   uint32_t size = 0;
   const uint8_t* data = static_cast<const uint8_t*>(mFile->readChunk(&found, &size));
@@ -305,13 +305,13 @@ bool qvCacheFileIffIO::ReadIntChunk(uint32_t id, int32_t& value) {
 }
 
 bool qvCacheFileIffIO::WriteBoolChunk(bool value) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   const char byte = value ? 'T' : 'F';
   return mFile->writeChunk(kBool, 1, &byte) == 0;
 }
 
 bool qvCacheFileIffIO::ReadBoolChunk(bool& value) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   IffTag found = 0;
   uint32_t size = 0;
   const char* data = static_cast<const char*>(mFile->readChunk(&found, &size));
@@ -325,7 +325,7 @@ bool qvCacheFileIffIO::BeginGroupOfType(uint32_t type) {
 }
 
 bool qvCacheFileIffIO::WriteTextChunk(uint32_t id, const qvWString& text) {
-  if (!mFile) return false;
+  if (!IsOpen()) return false;
   const int begun = mFile->beginChunkUnsized(id);
   const int written = begun ? begun : mFile->writeString(text.utf8Text());
   const int ended = mFile->endChunk();
@@ -335,7 +335,7 @@ bool qvCacheFileIffIO::WriteTextChunk(uint32_t id, const qvWString& text) {
 bool qvCacheFileIffIO::EnterAnyGroup(uint32_t& type) {
   IffTag id = 0;
   IffTag found = 0;
-  if (!mFile || mFile->enterGroup(&id, &found) != 0) return false;
+  if (!IsOpen() || mFile->enterGroup(&id, &found) != 0) return false;
   type = found;
   return true;
 }

@@ -26,6 +26,7 @@ def main():
     folder = sys.argv[1]
     files = {
         "good.pc2": header(4, 1.0, 0.5, 3) + body(4, 3),
+        "five_points.pc2": header(5, 1.0, 0.5, 3) + body(5, 3),
         "version2.pc2": header(4, 1.0, 0.5, 3, version=2) + body(4, 3),
         "no_points.pc2": header(0, 1.0, 0.5, 3),
         "rate_zero.pc2": header(4, 1.0, 0.0, 3) + body(4, 3),
