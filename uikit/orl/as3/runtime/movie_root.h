@@ -18,6 +18,7 @@
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/movie/weak_display_ref.h"
 #include "uikit/orl/movie_root_hooks.h"
 
 #include <cstdarg>
@@ -113,6 +114,30 @@ class MovieRoot : public MovieRootHooks {
   void ProcessFrame();
   ActionQueue& GetActionQueue() { return actionQueue_; }
   void ClearActionQueue() override { actionQueue_.Clear(); }
+  // A new entry at the end of that level of the action queue, for the caller to fill; null for a
+  // level past the last or when memory is short.
+  ActionQueue::Entry* AddQueuedAction(unsigned level) { return actionQueue_.Append(level); }
+
+  // ---- the listener registry (movie_root_listeners.cpp) ----
+  // The display objects whose script objects listen for a frame or stage event, by the event's
+  // kind, so that the frame and stage work visits only them. Held weakly, each once per kind.
+  enum ListenerKind : uint32_t {
+    Listener_EnterFrame = 2,
+    Listener_Activate = 0x1000011,
+    Listener_Deactivate = 0x1000012,
+    Listener_Render = 0x1000013,
+    Listener_Resize = 0x1000014,
+    Listener_FrameConstructed = 0x1000015,
+    Listener_ExitFrame = 0x1000016,
+  };
+  // Adds the object under the kind unless it is there already (dead entries met on the way are
+  // emptied). False for another kind, a null object or when memory is short.
+  bool RegisterListenerObject(uint32_t kind, DisplayObject* object);
+  // Empties the object's entry under the kind; nothing when it has none.
+  void UnregisterListenerObject(uint32_t kind, DisplayObject* object);
+  // The live objects of the kind, in the order they registered; dead and emptied entries are
+  // dropped on the way.
+  void GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out);
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   void OnNewFrame() override {}
@@ -323,6 +348,8 @@ class MovieRoot : public MovieRootHooks {
   MemoryContext* context_ = nullptr;
   MovieHeapLimit spareLimit_;
   ActionQueue actionQueue_;
+  static constexpr unsigned kListenerKinds = 7;
+  ArrayBuf<WeakDisplayRef, ContainerHeap::Owner> listenerObjects_[kListenerKinds];
   // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
   char16_t* wideBuffer_ = nullptr;

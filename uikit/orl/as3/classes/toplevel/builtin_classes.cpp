@@ -116,6 +116,8 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
     &kMemoryErrorClassInfo,    &kMathClassInfo,         &kDateClassInfo,          &kRegExpClassInfo,
+    &kIllegalOperationErrorClassInfo, &kInvalidSWFErrorClassInfo, &kIOErrorClassInfo, &kEOFErrorClassInfo,
+    &kScriptTimeoutErrorClassInfo, &kStackOverflowErrorClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 

@@ -1,0 +1,206 @@
+#pragma once
+// Test support of the event classes: a movie root with its machine (and a movie, for the movie's
+// flags), movie-layer display objects whose script parts hold dispatchers bound back to them, as
+// the display classes will bind them, listeners that are host functions running C++ code, and
+// events made as the runtime makes them.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/recording_log.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/error_classes.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/display_object.h"
+#include "uikit/orl/host_value.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/script_part.h"
+#include "uikit/render/context/context.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl::AS3::Testing {
+
+// The script part of a test display object: it reports the script object it was given.
+class TestScriptPart : public ScriptPart {
+ public:
+  void Destroy() override { this->~TestScriptPart(); }
+  void AppendPath(String*) override {}
+  bool OnEvent(const EventId&) override { return false; }
+  void OnLoaded() override {}
+  void OnUnloaded() override {}
+  Object* GetAS3Object() const override { return instance; }
+  Object* instance = nullptr;  // the test holds it
+};
+
+class TestDisplayObject : public DisplayObject {
+ public:
+  TestDisplayObject(MovieRootHooks* root, DisplayObject* parent) : DisplayObject(root, parent, 1) {
+    part_ = new (storage_) TestScriptPart;
+    SetScriptPartOffset(part_);
+  }
+  Render::TreeNode* CreateRenderNode(Render::Context& context) override { return context.CreateContainerNode(); }
+  CharacterDef* GetCharacterDef() const override { return nullptr; }
+  TestScriptPart& Part() { return *part_; }
+
+ private:
+  alignas(TestScriptPart) unsigned char storage_[sizeof(TestScriptPart)];
+  TestScriptPart* part_;
+};
+
+// A dispatcher that stands for a display object, which it holds.
+class BoundDispatcher : public EventDispatcherInstance {
+ public:
+  explicit BoundDispatcher(InstanceTraits* traits) : EventDispatcherInstance(traits) {}
+  ~BoundDispatcher() override { Bind(nullptr); }
+  DisplayObject* GetDisplayObject() const override { return object_; }
+  void Bind(DisplayObject* object) {
+    if (object) object->AddRef();
+    if (object_) object_->Release();
+    object_ = object;
+  }
+
+ private:
+  DisplayObject* object_ = nullptr;
+};
+
+inline const ClassTypeRecord kBoundDispatcherType = {ClassTypeRecord::Flag_Present, sizeof(BoundDispatcher), 0, 0, 0, 0,
+                                                     "BoundDispatcher", "calyxa.test", &kEventDispatcherType, kNoInterfaces};
+inline const ClassInfoRecord kBoundDispatcherInfo = {&kBoundDispatcherType, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// A listener made of C++ code: it is handed the event.
+class CodeHandler : public FunctionHandler {
+ public:
+  CodeHandler(MovieRoot* root, std::function<void(EventInstance*)> code) : root_(root), code_(std::move(code)) {}
+  void Call(HostValue*, const HostValue* args, unsigned count, void*) override {
+    // The first argument is this, the second the event.
+    Value event;
+    if (count > 1) root_->ToValue(args[1], event);
+    code_(AsEvent(event));
+  }
+
+ private:
+  MovieRoot* root_;
+  std::function<void(EventInstance*)> code_;
+};
+
+class EventsTest : public Calyxa::Testing::KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    strings = new ASStringManager(GlobalHeap);
+    collector = new GcCollector;
+    log = new Calyxa::Testing::RecordingLog;
+    root = new MovieRoot(GlobalHeap, strings, collector, log);
+    ASSERT_TRUE(root->CreateVM());
+    vm = root->GetVM();
+    movie = new (GlobalHeap) MovieImpl(GlobalHeap);
+    root->AttachMovie(movie);
+    BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BoundDispatcher>>(boundClass, *vm, kBoundDispatcherInfo, 0);
+    ASSERT_TRUE(boundClass);
+  }
+  void TearDown() override {
+    ForgetAll();
+    boundClass.Reset();
+    movie->Release();
+    root->Release();
+    collector->ForceCollect(nullptr, GcCollector::Force_Full);
+    log->Release();
+    collector->Release();
+    strings->Release();
+    KitTest::TearDown();
+  }
+  // Lets go of every object the test made.
+  void ForgetAll() {
+    for (TestDisplayObject* object : displays) object->Part().instance = nullptr;
+    held.clear();
+    types.clear();
+    for (TestDisplayObject* object : displays) object->Release();
+    displays.clear();
+    if (vm) vm->ClearException();
+  }
+
+  // An interned type text, held until ForgetAll.
+  ASStringNode* Type(const char* text) {
+    types.push_back(vm->MakeString(text));
+    return types.back().GetNode();
+  }
+  Multiname Public(const char* name) { return Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(name))); }
+
+  // A display object under `parent`; with `script`, its script object is a dispatcher bound to it.
+  TestDisplayObject* NewDisplay(DisplayObject* parent, bool script = true) {
+    auto* object = new (GlobalHeap) TestDisplayObject(root, parent);
+    displays.push_back(object);
+    if (script) {
+      Value made;
+      boundClass->GetInstanceTraits()->MakeInstance(made);
+      auto* dispatcher = static_cast<BoundDispatcher*>(made.GetObject());
+      dispatcher->Bind(object);
+      object->Part().instance = dispatcher;
+      held.push_back(made);
+    }
+    return object;
+  }
+  static EventDispatcherInstance* DispatcherOf(DisplayObject* object) {
+    ScriptPart* part = object->GetScriptPart();
+    return part ? static_cast<EventDispatcherInstance*>(part->GetAS3Object()) : nullptr;
+  }
+  // A new flash.events.EventDispatcher made as scripts make it.
+  EventDispatcherInstance* NewDispatcher(const Value* target = nullptr) {
+    Value made;
+    ClassTraits* traits = vm->GetClassTraitsForType(kEventDispatcherType);
+    traits->GetInstanceTraits()->GetClass()->Construct(made, target ? 1 : 0, const_cast<Value*>(target));
+    held.push_back(made);
+    return AsEventDispatcher(made);
+  }
+  EventInstance* NewEvent(const char* type, bool bubbles = false, bool cancelable = false) {
+    GcPtr<EventInstance> event;
+    EXPECT_TRUE(EventDispatcherInstance::CreateEventObject(*vm, event, Type(type), bubbles, cancelable));
+    held.push_back(Value(static_cast<Object*>(event.Get())));
+    return event.Get();
+  }
+  // A listener running the code.
+  Value Function(std::function<void(EventInstance*)> code) {
+    auto* handler = new CodeHandler(root, std::move(code));
+    HostValue function;
+    EXPECT_TRUE(root->CreateFunction(&function, handler, nullptr));
+    handler->Release();
+    Value out;
+    root->ToValue(function, out);
+    held.push_back(out);
+    return out;
+  }
+  // The error id of the pending exception (-1 when none); the exception is cleared.
+  int32_t TakeErrorId() {
+    if (!vm->IsExceptionPending()) return -1;
+    const Value exception = vm->GetException();
+    vm->ClearException();
+    auto* error = exception.IsObject() ? dynamic_cast<ErrorInstance*>(exception.GetObject()) : nullptr;
+    return error ? error->GetErrorID() : -1;
+  }
+
+  ASStringManager* strings = nullptr;
+  GcCollector* collector = nullptr;
+  Calyxa::Testing::RecordingLog* log = nullptr;
+  MovieRoot* root = nullptr;
+  MovieVM* vm = nullptr;
+  MovieImpl* movie = nullptr;
+  GcPtr<ClassTraits> boundClass;
+  std::vector<TestDisplayObject*> displays;
+  std::vector<Value> held;
+  std::vector<ASString> types;
+};
+
+}  // namespace Calyxa::Orl::AS3::Testing
