@@ -8,6 +8,7 @@
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vtable.h"
@@ -153,12 +154,22 @@ const MethodThunkEntry kEventDispatcherMethods[] = {
     {&WillTriggerThunk, kTypeArg, "willTrigger", nullptr, kOneArgPack, nullptr},
 };
 
+// The interface's methods are named in its own namespace, as code typed by the interface names
+// them; every implementing class answers those names with its public methods.
+constexpr char kInterfaceNamespace[] = "flash.events:IEventDispatcher";
+// A namespace of kind 0x08 in bytecode, which the machine keeps as public with this URI.
+constexpr unsigned kInterfaceKind = NS_Public;
 const MethodThunkEntry kIEventDispatcherMethods[] = {
-    {&NotImplementedThunk, kAddArgs, "addEventListener", nullptr, kAddPack, kAddDefaults},
-    {&NotImplementedThunk, kDispatchArgs, "dispatchEvent", nullptr, kOneArgPack, nullptr},
-    {&NotImplementedThunk, kTypeArg, "hasEventListener", nullptr, kOneArgPack, nullptr},
-    {&NotImplementedThunk, kRemoveArgs, "removeEventListener", nullptr, kRemovePack, kRemoveDefaults},
-    {&NotImplementedThunk, kTypeArg, "willTrigger", nullptr, kOneArgPack, nullptr},
+    {&NotImplementedThunk, kAddArgs, "addEventListener", kInterfaceNamespace,
+     PackMethod(MethodThunkEntry::Code_Method, 2, 5, false, 3, kInterfaceKind), kAddDefaults},
+    {&NotImplementedThunk, kDispatchArgs, "dispatchEvent", kInterfaceNamespace,
+     PackMethod(MethodThunkEntry::Code_Method, 1, 1, false, 0, kInterfaceKind), nullptr},
+    {&NotImplementedThunk, kTypeArg, "hasEventListener", kInterfaceNamespace,
+     PackMethod(MethodThunkEntry::Code_Method, 1, 1, false, 0, kInterfaceKind), nullptr},
+    {&NotImplementedThunk, kRemoveArgs, "removeEventListener", kInterfaceNamespace,
+     PackMethod(MethodThunkEntry::Code_Method, 2, 3, false, 1, kInterfaceKind), kRemoveDefaults},
+    {&NotImplementedThunk, kTypeArg, "willTrigger", kInterfaceNamespace,
+     PackMethod(MethodThunkEntry::Code_Method, 1, 1, false, 0, kInterfaceKind), nullptr},
 };
 
 const ClassTypeRecord* const kDispatcherInterfaces[2] = {&kIEventDispatcherType, nullptr};

@@ -107,6 +107,8 @@ class EventsTest : public Calyxa::Testing::KitTest {
     ASSERT_TRUE(root->CreateVM());
     vm = root->GetVM();
     movie = new (GlobalHeap) MovieImpl(GlobalHeap);
+    // The root reports through its movie's log once it has a movie.
+    movie->SetLog(log);
     root->AttachMovie(movie);
     BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BoundDispatcher>>(boundClass, *vm, kBoundDispatcherInfo, 0);
     ASSERT_TRUE(boundClass);
