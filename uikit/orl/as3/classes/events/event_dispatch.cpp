@@ -15,7 +15,6 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/script_part.h"
 
 #include <algorithm>
 
@@ -160,9 +159,7 @@ void EventDispatcherInstance::DispatchToPath(EventInstance* event, DisplayObject
   DispatchPath path;
   size_t steps = CountDistinctAncestors(object);
   for (DisplayObject* p = object->GetParent(); p && steps > 0; p = p->GetParent(), --steps) {
-    ScriptPart* part = p->GetScriptPart();
-    Object* script = part ? part->GetAS3Object() : nullptr;
-    auto* dispatcher = script ? dynamic_cast<EventDispatcherInstance*>(script) : nullptr;
+    EventDispatcherInstance* dispatcher = DispatcherOf(p);
     if (dispatcher && !path.Push(dispatcher, p)) break;
   }
   event->SetEventPhase(EventInstance::Phase_Capturing);

@@ -15,7 +15,7 @@
 #include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/script_part.h"
+
 
 namespace Calyxa::Orl::AS3 {
 
@@ -57,12 +57,6 @@ bool IsCountedMouseType(VM& vm, const ASStringNode* type) {
   return false;
 }
 
-// The script object of a display object, when it is a dispatcher.
-EventDispatcherInstance* DispatcherOf(const DisplayObject* object) {
-  ScriptPart* part = object->GetScriptPart();
-  Object* script = part ? part->GetAS3Object() : nullptr;
-  return script ? dynamic_cast<EventDispatcherInstance*>(script) : nullptr;
-}
 
 // The bytecode file that defined a function value, or null for natives and unknown kinds.
 VMAbcFile* DefiningFile(const Value& function, unsigned depth = 0) {
@@ -217,24 +211,18 @@ bool EventDispatcherInstance::HasEventListener(ASStringNode* type) const {
 
 bool EventDispatcherInstance::WillTriggerFor(ASStringNode* type, bool useCapture) const {
   if (HasListenerFor(type, useCapture)) return true;
-  const DisplayObject* object = GetDisplayObject();
-  size_t steps = CountDistinctAncestors(object);
-  for (const DisplayObject* p = object ? object->GetParent() : nullptr; p && steps > 0; p = p->GetParent(), --steps) {
-    EventDispatcherInstance* dispatcher = DispatcherOf(p);
-    if (dispatcher && dispatcher->HasListenerFor(type, useCapture)) return true;
-  }
-  return false;
+  return AnyAncestor(GetDisplayObject(), [&](const DisplayObject* p) {
+    const EventDispatcherInstance* dispatcher = DispatcherOf(p);
+    return dispatcher && dispatcher->HasListenerFor(type, useCapture);
+  });
 }
 
 bool EventDispatcherInstance::WillTrigger(ASStringNode* type) const {
   if (HasEventListener(type)) return true;
-  const DisplayObject* object = GetDisplayObject();
-  size_t steps = CountDistinctAncestors(object);
-  for (const DisplayObject* p = object ? object->GetParent() : nullptr; p && steps > 0; p = p->GetParent(), --steps) {
-    EventDispatcherInstance* dispatcher = DispatcherOf(p);
-    if (dispatcher && dispatcher->HasEventListener(type)) return true;
-  }
-  return false;
+  return AnyAncestor(GetDisplayObject(), [&](const DisplayObject* p) {
+    const EventDispatcherInstance* dispatcher = DispatcherOf(p);
+    return dispatcher && dispatcher->HasEventListener(type);
+  });
 }
 
 bool EventDispatcherInstance::HasMouseListeners() const {

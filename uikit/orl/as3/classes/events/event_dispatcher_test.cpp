@@ -374,6 +374,11 @@ TEST_F(EventDispatcherTest, AParentChainThatLoopsIsWalkedOnce) {
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_FALSE(DispatcherOf(c)->WillTrigger(Type("none")));
   EXPECT_FALSE(DispatcherOf(c)->WillTriggerFor(Type("none"), true));
+  // The walk still reaches every ancestor of the loop: a, the last one before c again.
+  ASSERT_TRUE(DispatcherOf(a)->AddEventListener(Type("u"), Noting(calls, "u"), false, 0, false));
+  EXPECT_TRUE(DispatcherOf(c)->WillTrigger(Type("u")));
+  EXPECT_TRUE(DispatcherOf(b)->WillTriggerFor(Type("u"), false));
+  EXPECT_FALSE(DispatcherOf(a)->WillTriggerFor(Type("u"), true));
   // A loop above the object: c's parent b, b's parent a, a's parent b.
   a->SetParent(b);
   calls.clear();

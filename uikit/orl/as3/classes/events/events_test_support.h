@@ -79,16 +79,15 @@ class EventsTest : public Calyxa::Testing::KitTest {
 
   // A display object under `parent`; with `script`, its script object is a dispatcher bound to it.
   TestDisplayObject* NewDisplay(DisplayObject* parent, bool script = true) {
-    auto* object = new (GlobalHeap) TestDisplayObject(root, parent);
-    displays.push_back(object);
+    TestDisplayObject* object;
     if (script) {
       Value made;
-      boundClass->GetInstanceTraits()->MakeInstance(made);
-      auto* dispatcher = static_cast<BoundDispatcher*>(made.GetObject());
-      dispatcher->Bind(object);
-      object->Part().instance = dispatcher;
+      object = NewBoundDisplay(root, boundClass.Get(), parent, made);
       held.push_back(made);
+    } else {
+      object = new (GlobalHeap) TestDisplayObject(root, parent);
     }
+    displays.push_back(object);
     return object;
   }
   static EventDispatcherInstance* DispatcherOf(DisplayObject* object) {
@@ -111,12 +110,8 @@ class EventsTest : public Calyxa::Testing::KitTest {
   }
   // A listener running the code.
   Value Function(std::function<void(EventInstance*)> code) {
-    auto* handler = new CodeHandler(root, std::move(code));
-    HostValue function;
-    EXPECT_TRUE(root->CreateFunction(&function, handler, nullptr));
-    handler->Release();
-    Value out;
-    root->ToValue(function, out);
+    Value out = MakeCodeListener(root, std::move(code));
+    EXPECT_FALSE(out.IsUndefined());
     held.push_back(out);
     return out;
   }

@@ -80,4 +80,26 @@ class CodeHandler : public FunctionHandler {
   std::function<void(EventInstance*)> code_;
 };
 
+// A function value that runs the code with the event; undefined when the root refuses.
+inline Value MakeCodeListener(MovieRoot* root, std::function<void(EventInstance*)> code) {
+  auto* handler = new CodeHandler(root, std::move(code));
+  HostValue function;
+  const bool made = root->CreateFunction(&function, handler, nullptr);
+  handler->Release();
+  Value out;
+  if (made) root->ToValue(function, out);
+  return out;
+}
+
+// A display object under `parent` whose script object is a new instance of `boundClass` (a class
+// of BoundDispatcher instances) bound to it; `held` keeps the instance.
+inline TestDisplayObject* NewBoundDisplay(MovieRoot* root, ClassTraits* boundClass, DisplayObject* parent, Value& held) {
+  auto* object = new (GlobalHeap) TestDisplayObject(root, parent);
+  boundClass->GetInstanceTraits()->MakeInstance(held);
+  auto* dispatcher = static_cast<BoundDispatcher*>(held.GetObject());
+  dispatcher->Bind(object);
+  object->Part().instance = dispatcher;
+  return object;
+}
+
 }  // namespace Calyxa::Orl::AS3::Testing
