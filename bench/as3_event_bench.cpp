@@ -1,4 +1,4 @@
-// flash.events dispatch: one bubbling event through a depth-10 chain of display objects with a
+// flash.events dispatch: one bubbling event through a depth-10 (and 32) chain of display objects with a
 // listener per ancestor and 10 on the target, against a plain C++ list of the same callables
 // called in the same order through VM::ExecuteValue; the cheap queries the movie runtime asks
 // before it builds an event (HasListenerFor, WillTriggerFor, the type hints) on a depth-10 chain
@@ -36,13 +36,13 @@ class SilentLog : public Log {
   void LogMessageVarg(const LogMessageId&, const char*, va_list) override {}
 };
 
-constexpr int kDepth = 10;
+constexpr int kDepth = 10;  // the queries' chain; the dispatch also runs at the inline path's 32
 constexpr int kTargetListeners = 10;
 
-// A movie root with its machine and a chain of kDepth display objects, each with a bound
+// A movie root with its machine and a chain of `depth` display objects, each with a bound
 // dispatcher; chain.back() is the target.
 struct Chain {
-  Chain() {
+  explicit Chain(int depth = kDepth) {
     strings = new ASStringManager(GlobalHeap);
     collector = new GcCollector;
     log = new SilentLog;
@@ -54,7 +54,7 @@ struct Chain {
     BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BoundDispatcher>>(boundClass, *vm, kBoundDispatcherInfo, 0);
     type.emplace(vm->MakeString("tick"));
     DisplayObject* parent = nullptr;
-    for (int i = 0; i < kDepth; ++i) {
+    for (int i = 0; i < depth; ++i) {
       Value made;
       TestDisplayObject* object = NewBoundDisplay(root, boundClass.Get(), parent, made);
       held.push_back(made);
@@ -91,13 +91,14 @@ struct Chain {
   // order the dispatch calls them, so the baseline calls the same functions in that order.
   void AddListeners() {
     std::vector<Value> ancestors;
-    for (int i = 0; i < kDepth - 1; ++i) ancestors.push_back(Listener());
+    const int depth = int(dispatchers.size());
+    for (int i = 0; i < depth - 1; ++i) ancestors.push_back(Listener());
     for (int i = 0; i < kTargetListeners; ++i) {
       Value f = Listener();
       dispatchers.back()->AddEventListener(type->GetNode(), f, false, 0, false);
       order.push_back(f);
     }
-    for (int i = kDepth - 2; i >= 0; --i) {
+    for (int i = depth - 2; i >= 0; --i) {
       dispatchers[size_t(i)]->AddEventListener(type->GetNode(), ancestors[size_t(i)], false, 0, false);
       order.push_back(ancestors[size_t(i)]);
     }
@@ -122,7 +123,8 @@ struct Chain {
 void BM_DispatchThroughChain(benchmark::State& state) {
   BenchSupport::Kit kit;
   {
-    Chain chain;
+    const int depth = int(state.range(0));
+    Chain chain(depth);
     chain.AddListeners();
     uint64_t heapCalls = 0;
     for (auto _ : state) {
@@ -133,17 +135,18 @@ void BM_DispatchThroughChain(benchmark::State& state) {
       chain.dispatchers.back()->DispatchEvent(Value(static_cast<Object*>(event.Get())), &notPrevented);
       heapCalls += kit.counting.calls - before;
     }
-    if (chain.calls != int64_t(state.iterations()) * (kDepth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
+    if (chain.calls != int64_t(state.iterations()) * (depth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
     state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
   }
 }
-BENCHMARK(BM_DispatchThroughChain);
+BENCHMARK(BM_DispatchThroughChain)->Arg(10)->Arg(32);
 
 // The same callables, in the same order, from a plain list.
 void BM_DispatchCallbackList(benchmark::State& state) {
   BenchSupport::Kit kit;
   {
-    Chain chain;
+    const int depth = int(state.range(0));
+    Chain chain(depth);
     chain.AddListeners();
     uint64_t heapCalls = 0;
     for (auto _ : state) {
@@ -157,11 +160,11 @@ void BM_DispatchCallbackList(benchmark::State& state) {
       }
       heapCalls += kit.counting.calls - before;
     }
-    if (chain.calls != int64_t(state.iterations()) * (kDepth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
+    if (chain.calls != int64_t(state.iterations()) * (depth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
     state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
   }
 }
-BENCHMARK(BM_DispatchCallbackList);
+BENCHMARK(BM_DispatchCallbackList)->Arg(10)->Arg(32);
 
 // ---- the cheap queries, without listeners ----
 
