@@ -1,9 +1,9 @@
-// flash.events dispatch: one bubbling event through a depth-10 (and 32) chain of display objects with a
-// listener per ancestor and 10 on the target, against a plain C++ list of the same callables
-// called in the same order through VM::ExecuteValue; the cheap queries the movie runtime asks
-// before it builds an event (HasListenerFor, WillTriggerFor, the type hints) on a depth-10 chain
-// without listeners, against one std::unordered_map lookup per object. The heap calls of a dispatch
-// are counted on the kit's global heap.
+// flash.events dispatch: one bubbling event through a chain of display objects of depth 10 (and
+// 32) with a listener per ancestor and 10 on the target, against a plain C++ list of the same
+// callables called in the same order through VM::ExecuteValue; the cheap queries the movie runtime
+// asks before it builds an event (HasListenerFor, WillTriggerFor, the type hints) on a depth-10
+// chain without listeners, against one std::unordered_map lookup per object. The heap calls of a
+// dispatch are counted on the kit's global heap.
 
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/as_string.h"
