@@ -120,7 +120,9 @@ struct Chain {
 
 // ---- one event through the chain ----
 
-void BM_DispatchThroughChain(benchmark::State& state) {
+// A fresh event per iteration (outside the heap count), handed to `deliver` with the chain.
+template <typename Deliver>
+void RunEvents(benchmark::State& state, Deliver&& deliver) {
   BenchSupport::Kit kit;
   {
     const int depth = int(state.range(0));
@@ -131,38 +133,31 @@ void BM_DispatchThroughChain(benchmark::State& state) {
       GcPtr<EventInstance> event;
       EventDispatcherInstance::CreateEventObject(*chain.vm, event, chain.type->GetNode(), true, false);
       const uint64_t before = kit.counting.calls;
-      bool notPrevented = false;
-      chain.dispatchers.back()->DispatchEvent(Value(static_cast<Object*>(event.Get())), &notPrevented);
+      deliver(chain, event.Get());
       heapCalls += kit.counting.calls - before;
     }
     if (chain.calls != int64_t(state.iterations()) * (depth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
     state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
   }
 }
+
+void BM_DispatchThroughChain(benchmark::State& state) {
+  RunEvents(state, [](Chain& chain, EventInstance* event) {
+    bool notPrevented = false;
+    chain.dispatchers.back()->DispatchEvent(Value(static_cast<Object*>(event)), &notPrevented);
+  });
+}
 BENCHMARK(BM_DispatchThroughChain)->Arg(10)->Arg(32);
 
 // The same callables, in the same order, from a plain list.
 void BM_DispatchCallbackList(benchmark::State& state) {
-  BenchSupport::Kit kit;
-  {
-    const int depth = int(state.range(0));
-    Chain chain(depth);
-    chain.AddListeners();
-    uint64_t heapCalls = 0;
-    for (auto _ : state) {
-      GcPtr<EventInstance> event;
-      EventDispatcherInstance::CreateEventObject(*chain.vm, event, chain.type->GetNode(), true, false);
-      const uint64_t before = kit.counting.calls;
-      for (const Value& f : chain.order) {
-        Value argument(static_cast<Object*>(event.Get()));
-        Value result;
-        chain.vm->ExecuteValue(f, Value::GetUndefined(), result, 1, &argument);
-      }
-      heapCalls += kit.counting.calls - before;
+  RunEvents(state, [](Chain& chain, EventInstance* event) {
+    for (const Value& f : chain.order) {
+      Value argument(static_cast<Object*>(event));
+      Value result;
+      chain.vm->ExecuteValue(f, Value::GetUndefined(), result, 1, &argument);
     }
-    if (chain.calls != int64_t(state.iterations()) * (depth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
-    state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
-  }
+  });
 }
 BENCHMARK(BM_DispatchCallbackList)->Arg(10)->Arg(32);
 
