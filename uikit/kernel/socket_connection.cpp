@@ -94,6 +94,10 @@ int SocketConnection::Read(void* buffer, int size) {
   return -1;
 }
 
+bool SocketConnection::WaitReadable(int32_t milliseconds) {
+  return socket_ && socket_->WaitReadable(milliseconds);
+}
+
 int SocketConnection::GetLastError() { return socket_ ? socket_->GetLastError() : 0; }
 
 bool SocketConnection::IsAlive() { return socket_ && socket_->Send("", 0) >= 0; }

@@ -40,6 +40,8 @@ class SocketConnection {
   // Bytes received; 0 when a non-blocking socket has nothing yet; -1 when the peer has closed
   // the connection or it failed (which Receive cannot tell from an empty socket).
   int Read(void* buffer, int size);
+  // Waits up to `milliseconds` for something to read (see SocketImpl::WaitReadable).
+  bool WaitReadable(int32_t milliseconds);
   // The socket's last error (SocketErrorCode), 0 without a socket.
   int GetLastError();
   bool IsAlive();

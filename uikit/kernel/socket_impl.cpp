@@ -166,6 +166,12 @@ bool SocketImpl::ConnectWithin(int32_t milliseconds) {
   return false;
 }
 
+bool SocketImpl::WaitReadable(int32_t milliseconds) {
+  if (connection_ < 0) return false;
+  pollfd wait{connection_, POLLIN, 0};
+  return poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds) == 1;
+}
+
 bool SocketImpl::Accept(int timeoutSeconds) {
   if (listening_ < 0) return false;
   if (timeoutSeconds >= 0) {

@@ -22,6 +22,7 @@ constexpr int kPassBytes = 512;
 // One connect attempt waits at most this long, so a stop request is heard within it.
 constexpr int32_t kConnectAttemptMilliseconds = 50;
 constexpr uint32_t kIdleSleepMilliseconds = 10;
+constexpr size_t kFirstReceiveCapacity = 64 * 1024;
 
 struct SocketEvent {
   int32_t Kind;
@@ -110,7 +111,11 @@ bool ReceiveWaiting(SocketSession* s, SocketConnection* connection, uint32_t* co
     if (n == 0) return true;
     Lock::Locker hold(&s->ReceiveLock);
     const size_t at = s->Received.GetSize();
-    if (!s->Received.Resize(at + size_t(n))) return false;
+    // A stream grows the buffer in doubling steps: a large block's move costs the kit heap far
+    // more than the bytes it copies, and 512-byte passes would move it every few passes.
+    const size_t need = at + size_t(n);
+    if (need > s->Received.GetCapacity()) s->Received.Reserve(std::max(need * 2, kFirstReceiveCapacity));
+    if (!s->Received.Resize(need)) return false;
     std::memcpy(s->Received.GetData() + at, chunk, size_t(n));
     *count += uint32_t(n);
   }
@@ -139,10 +144,12 @@ void RunConnection(SocketSession* s) {
     bool alive = SendPending(s, &connection, &moved);
     uint32_t count = 0;
     if (alive) alive = ReceiveWaiting(s, &connection, &count);
+    bool full;
     {
       Lock::Locker hold(&s->ReceiveLock);
       s->Compact();
       if (s->Unread()) s->Post(SocketThread::Event_SocketData, count);
+      full = s->Unread() >= SocketThread::kReceiveLimit;
     }
     if (!alive) {
       // The connection is over: the script hears "close" once; no silent reconnect follows.
@@ -150,7 +157,13 @@ void RunConnection(SocketSession* s) {
       s->Post(SocketThread::Event_Close, 0);
       break;
     }
-    if (!moved && count == 0) Thread::SleepMilliseconds(kIdleSleepMilliseconds);
+    // Idle: wait for the peer at most as long as the script may wait for its bytes to go out,
+    // but wake as soon as the peer sends (a fixed sleep would cap the rate at a buffer per pause).
+    if (full) {
+      Thread::SleepMilliseconds(kIdleSleepMilliseconds);
+    } else if (!moved && count == 0) {
+      connection.WaitReadable(int32_t(kIdleSleepMilliseconds));
+    }
   }
   connection.Close();
 }
