@@ -1,27 +1,23 @@
 // 1 MiB from a Python peer (uikit/orl/as3/runtime/testdata/socket_peer.py in "stream" mode) read
 // through a script socket's worker, against a plain blocking receive loop on the same peer. The
 // worker's side counts from Start to the last byte read by the movie thread, which polls the
-// socket's events as a movie update would, without waiting between updates.
+// socket's events as a movie update would and sleeps 1 ms when nothing is there.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/socket_impl.h"
 #include "uikit/kernel/system.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/thread.h"
 #include "uikit/orl/as3/runtime/socket_thread.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <string>
-
-extern char** environ;
 
 namespace {
 
@@ -30,36 +26,15 @@ constexpr size_t kStreamBytes = 1 << 20;
 // The peer, serving until the benchmark ends.
 class StreamPeer {
  public:
-  StreamPeer() {
-    const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/runtime/testdata/socket_peer.py";
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), const_cast<char*>("stream"),
-                    const_cast<char*>("0"), nullptr};
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string line;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
+  StreamPeer()
+      : child_({"python3", std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/runtime/testdata/socket_peer.py", "stream", "0"}) {
+    const std::string line = child_.ReadLine();
     port_ = line.empty() ? 0 : uint16_t(std::stoul(line));
-  }
-  ~StreamPeer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
   }
   uint16_t GetPort() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  Calyxa::Testing::RunningChild child_;
   uint16_t port_ = 0;
 };
 

@@ -9,7 +9,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,55 +28,18 @@ constexpr uint32_t kSocketLoopback = 0x7F000001;
 // The Python peer of testdata/socket_peer.py, running while the test talks to it.
 class SocketPythonPeer {
  public:
-  SocketPythonPeer(const char* mode, int connections) {
-    const std::string script = std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/runtime/testdata/socket_peer.py";
-    const std::string count = std::to_string(connections);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv{const_cast<char*>(::Calyxa::Testing::Python3()), const_cast<char*>(script.c_str()),
-                            const_cast<char*>(mode), const_cast<char*>(count.c_str()), nullptr};
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-    const std::string first = ReadLine();
+  SocketPythonPeer(const char* mode, int connections)
+      : child_({::Calyxa::Testing::Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/runtime/testdata/socket_peer.py",
+                mode, std::to_string(connections)}) {
+    const std::string first = child_.ReadLine();
     port_ = first.empty() ? 0 : uint32_t(std::stoul(first));
   }
-
-  ~SocketPythonPeer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
   uint32_t GetPort() const { return port_; }
-
   // What the peer was sent, one hex line per connection ("-" for nothing), once it has exited.
-  std::vector<std::string> Finish() {
-    std::vector<std::string> lines;
-    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) lines.push_back(line);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    return lines;
-  }
+  std::vector<std::string> Finish() { return child_.Finish(); }
 
  private:
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (out_ >= 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
+  ::Calyxa::Testing::RunningChild child_;
   uint32_t port_ = 0;
 };
 
