@@ -64,6 +64,15 @@ class TextViewListener : public RefCountBaseNTS {
   virtual void OnHScrollChanged(TextView*, uint32_t) {}
   virtual void OnVScrollChanged(TextView*, uint32_t) {}
   virtual void OnScrollChanged(TextView*) {}
+  // The editor kit's questions and news: a key code it may translate before the key map sees it,
+  // the cursor's new position, the blink's phase, and whether an edit may remove or insert text.
+  virtual uint32_t TranslateKeyCode(TextView*, uint32_t code) { return code; }
+  virtual void OnCursorMoved(TextView*, int64_t) {}
+  virtual void OnBlinkChanged(TextView*, bool) {}
+  virtual bool MayRemoveText(TextView*, int64_t start, int64_t length) { return (void)start, (void)length, true; }
+  virtual bool MayInsertText(TextView*, int64_t position, int64_t length, const char16_t* text) {
+    return (void)position, (void)length, (void)text, true;
+  }
 };
 
 // The font of the run being formatted: kept while the runs after it name the same font.
@@ -430,8 +439,6 @@ class TextView : public RefCountBase {
   int64_t compositionParagraph_ = -1;
   uint32_t lastMaxVScroll_ = 0;
   void FormatOnce();
-  // The caret of a focused editor, where the text shows it.
-  void AddCursor(TextLayout::Builder* builder);
   void PlaceVertically();
   void RealignLines();
 };

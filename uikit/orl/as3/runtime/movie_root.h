@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
+#include "uikit/orl/as3/runtime/socket_thread.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
@@ -146,11 +147,18 @@ class MovieRoot : public MovieRootHooks {
   // The per-advance step: until the main movie's loading has been reported complete, its
   // timeline's loaderInfo hears "init" once, then progress whenever `flag` is set or all is
   // loaded, and "complete" at the end (a timeline without a loaderInfo counts as reported at
-  // once); a render that was asked for tells the Render listeners and runs ProcessFrame; when
-  // `flag` is set, the collection asked for since the last frame (CollectOnNextFrame, the heap's
-  // limit handler) runs and the collector takes its per-frame step. Nothing is collected while
-  // collection is suspended.
+  // once); the sockets' events reach their owners (ProcessSockets); a render that was asked for
+  // tells the Render listeners and runs ProcessFrame; when `flag` is set, the collection asked
+  // for since the last frame (CollectOnNextFrame, the heap's limit handler) runs and the
+  // collector takes its per-frame step. Nothing is collected while collection is suspended.
   void Advance(bool flag);
+  // A socket worker for a script socket (the owner, its native part, hears the events); the
+  // root lists it and the caller gets a reference of its own. Null when memory ran out.
+  SocketThread* CreateSocketThread(bool flag, SocketEventSink* owner) { return sockets_.Create(flag, owner); }
+  // Once per update (Advance): the sockets' queued events reach their owners; workers whose
+  // socket objects are gone are dropped.
+  void ProcessSockets() { sockets_.Process(); }
+  size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
   // Dispatches one of them on the loaderInfo; the event classes do it (nothing here).
@@ -383,6 +391,7 @@ class MovieRoot : public MovieRootHooks {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  SocketThreadList sockets_;
 };
 
 }  // namespace Calyxa::Orl::AS3
