@@ -124,12 +124,12 @@ bool ZnxLegacyV5Reader::ReadModel(ZnxNode* node) {
   ReadModelShading(stream, node);
   ReadModelCulling(stream, node);
   if (stream->OpenField("LookAtModel")) {
-    mTargets.Add(StripTypePrefix(stream->ReadString()), node);
+    mTargets.Insert(StripTypePrefix(stream->ReadString()), node);
     stream->CloseField();
   }
   ReadModelTargetRotations(stream, node);
   if (stream->OpenField("UpVectorModel")) {
-    mUpTargets.Add(StripTypePrefix(stream->ReadString()), node);
+    mUpTargets.Insert(StripTypePrefix(stream->ReadString()), node);
     stream->CloseField();
   }
   if (stream->OpenField("Children")) {
