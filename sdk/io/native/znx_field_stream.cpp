@@ -83,6 +83,7 @@ bool ZnxFieldStream::Close(void** memoryBlock, int64_t* memorySize) {
   if ((s->openMode == 1 || s->openMode == 2) && s->binary && s->currentSection >= 0 && s->sectionWritten)
     CloseWrittenSection();
   ResetSection();
+  s->ReleaseKeptChildren();
   if (s->keptTop) ZnxDelete(s->keptTop);
   s->keptTop = nullptr;
   // Every block is gone: nothing of this file needs the kept buffers any more.

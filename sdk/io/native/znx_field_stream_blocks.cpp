@@ -456,8 +456,8 @@ bool ZnxFieldStream::EnterBlock() {
   }
   if (b->child) s->RecycleBlock(b->child);
   b->child = nullptr;
-  ZnxFieldBlock* child = nullptr;
-  if (!ParseBlock(v->blockPosition, false, &child)) {
+  ZnxFieldBlock* child = b == s->keptTop ? s->TakeKeptChild(v->blockPosition) : nullptr;
+  if (!child && !ParseBlock(v->blockPosition, false, &child)) {
     Corrupted();
     return false;
   }
@@ -474,7 +474,7 @@ bool ZnxFieldStream::LeaveBlock() {
   if (!b || b == s->top || !b->parent) return false;
   ZnxFieldBlock* parent = b->parent;
   parent->child = nullptr;
-  s->RecycleBlock(b);
+  if (!s->KeepChild(b)) s->RecycleBlock(b);
   s->current = parent;
   return true;
 }

@@ -130,6 +130,11 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
     const char* password = form.mPassword ? form.mPassword : "";
     mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", password);
     ASSERT_STREQ(mSettings->GetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", "-").CStr(), password);
+    // An open that reads the settings from "Objects" first hands the read the same blocks.
+    mImporter->SetOpenReadsGlobalSettings(true);
+    ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+    EXPECT_EQ(DumpScene(mScene), kRead6SmallDump);
+    mImporter->SetOpenReadsGlobalSettings(false);
     ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
     int32_t major = 0, minor = 0, revision = 0;
     mImporter->GetFileVersionNumbers(major, minor, revision);
