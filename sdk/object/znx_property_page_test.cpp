@@ -474,13 +474,19 @@ TEST_F(PageTest, WalkVisitsPropertiesInCreationOrder) {
   tmpl.Destroy();
 }
 
+// The ids the page shows, the root first.
+std::vector<int32_t> ShownIds(const ZnxPropertyPage* page) {
+  std::vector<int32_t> ids;
+  for (int32_t id = page->NextId(-1); id != -1; id = page->NextId(id)) ids.push_back(id);
+  if (page->FindEntry(0)) ids.insert(ids.begin(), 0);
+  return ids;
+}
+
 // The children of every property, in order, as the page's ids and parents give them: each
 // visible id, and under each the ids after it whose parent it is.
 std::vector<std::pair<int32_t, std::vector<int32_t>>> ChildrenByScan(const ZnxPropertyPage* page) {
   std::vector<std::pair<int32_t, std::vector<int32_t>>> all;
-  std::vector<int32_t> ids;
-  for (int32_t id = page->NextId(-1); id != -1; id = page->NextId(id)) ids.push_back(id);
-  if (page->FindEntry(0)) ids.insert(ids.begin(), 0);
+  const std::vector<int32_t> ids = ShownIds(page);
   for (int32_t id : ids) {
     std::vector<int32_t> children;
     for (int32_t next : ids) {
@@ -493,9 +499,7 @@ std::vector<std::pair<int32_t, std::vector<int32_t>>> ChildrenByScan(const ZnxPr
 
 std::vector<std::pair<int32_t, std::vector<int32_t>>> ChildrenByWalk(const ZnxPropertyPage* page) {
   std::vector<std::pair<int32_t, std::vector<int32_t>>> all;
-  std::vector<int32_t> ids;
-  for (int32_t id = page->NextId(-1); id != -1; id = page->NextId(id)) ids.push_back(id);
-  if (page->FindEntry(0)) ids.insert(ids.begin(), 0);
+  const std::vector<int32_t> ids = ShownIds(page);
   for (int32_t id : ids) {
     std::vector<int32_t> children;
     for (int32_t child = page->FirstChild(id); child != -1 && children.size() <= ids.size();
