@@ -33,7 +33,7 @@ bool FontHandleCache::Rebuild(size_t capacity) {
   const size_t oldCapacity = GetCapacity();
   auto* fresh = static_cast<Entry*>(GlobalHeap->Alloc(capacity * sizeof(Entry)));
   if (!fresh) return false;
-  for (size_t i = 0; i < capacity; ++i) fresh[i] = Entry{-2, nullptr, nullptr};
+  for (size_t i = 0; i < capacity; ++i) fresh[i] = Entry{-2, 0, nullptr};
   entries_ = fresh;
   mask_ = capacity - 1;
   count_ = 0;
@@ -57,7 +57,7 @@ bool FontHandleCache::Resize(size_t n) {
 }
 
 // Takes over the caller's reference.
-void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
+void FontHandleCache::Place(uint64_t key, FontHandle* handle) {
   const size_t home = Home(key);
   Entry& at = entries_[home];
   ++count_;
@@ -81,8 +81,9 @@ void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
   at = Entry{-1, key, handle};
 }
 
-bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
-  const int64_t found = Find(key);
+bool FontHandleCache::Set(const TextFormat* format, FontHandle* handle) {
+  const uint64_t key = format->GetStamp();
+  const int64_t found = FindKey(key);
   if (found >= 0) {
     if (handle) handle->AddRef();
     if (entries_[found].Value) entries_[found].Value->Release();
@@ -99,7 +100,9 @@ bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
   return true;
 }
 
-int64_t FontHandleCache::Find(const TextFormat* key) const {
+int64_t FontHandleCache::Find(const TextFormat* format) const { return FindKey(format->GetStamp()); }
+
+int64_t FontHandleCache::FindKey(uint64_t key) const {
   if (!entries_) return -1;
   const size_t home = Home(key);
   if (entries_[home].Next == -2 || Home(entries_[home].Key) != home) return -1;

@@ -86,7 +86,8 @@ struct FontSlot {
   FontHandle* Handle = nullptr;             // counted
 };
 
-// From a text format (by identity) to the font handle the font search found for it.
+// From a text format to the font handle the font search found for it, by the format's stamp:
+// a format that dies during a pass may leave its address to another, never its stamp.
 class FontHandleCache {
  public:
   FontHandleCache() = default;
@@ -96,9 +97,9 @@ class FontHandleCache {
 
   // The key's handle replaced, or a new entry; takes a reference to the handle (and drops the
   // replaced one). False when the heap refuses.
-  bool Set(const TextFormat* key, FontHandle* handle);
+  bool Set(const TextFormat* format, FontHandle* handle);
   // The entry's index, or -1.
-  int64_t Find(const TextFormat* key) const;
+  int64_t Find(const TextFormat* format) const;
   FontHandle* GetValue(int64_t index) const { return entries_[index].Value; }
   // Room for n entries: the next power of two, at least 8 (never too few for the entries held);
   // 0 drops every entry.
@@ -110,12 +111,13 @@ class FontHandleCache {
  private:
   struct Entry {
     int64_t Next;  // -2 free, -1 end of chain
-    const TextFormat* Key;
+    uint64_t Key;  // the format's stamp
     FontHandle* Value;
   };
-  size_t Home(const TextFormat* key) const { return size_t(reinterpret_cast<uintptr_t>(key)) & mask_; }
+  size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+  int64_t FindKey(uint64_t key) const;
   bool Rebuild(size_t capacity);
-  void Place(const TextFormat* key, FontHandle* handle);
+  void Place(uint64_t key, FontHandle* handle);
 
   Entry* entries_ = nullptr;
   size_t count_ = 0;
