@@ -68,3 +68,8 @@ void YzrGetMaterialByName(YzrDatabase* database, const char* name, YzrMaterial**
 void YzrReadMaterialChunk(YzrChunk* entry, YzrMaterial** material);
 void YzrReadTextureMapChunk(YzrChunk* mapChunk, YzrTextureMap* map);
 float YzrReadPercentage(YzrChunk* chunk);
+// Puts the material into the database as a MAT_ENTRY; an entry of the same name is replaced in
+// its place and keeps its extension data.
+void YzrPutMaterial(YzrDatabase* database, YzrMaterial* material);
+// Adds the sub-chunks of one map (nothing for a map without a file name).
+void YzrWriteTextureMapChunk(YzrChunk* mapChunk, const YzrTextureMap* map);
