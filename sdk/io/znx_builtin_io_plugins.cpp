@@ -165,6 +165,7 @@ void FillObjReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) 
 }
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
+ZNX_SIMPLE_WRITER(Yzr, ZnxYzrWriter)
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
 ZNX_SIMPLE_WRITER(Collada, ZnxColladaWriter)
 ZNX_SIMPLE_READER(Bvh, ZnxBvhReader)
@@ -183,13 +184,6 @@ ZNX_SIMPLE_WRITER(C3d, ZnxC3dWriter)
 #undef ZNX_SIMPLE_WRITER
 
 // Registered by no one: present so that a later registration can name them.
-[[maybe_unused]] ZnxFormatWriter* CreateYzrWriter(ZnxManager* manager, ZnxExporter* exporter, int32_t,
-                                                  int32_t pluginId) {
-  return MakeWriter<ZnxYzrWriter>(manager, exporter, pluginId);
-}
-[[maybe_unused]] void* GetInfoYzrWriter(int32_t question, int32_t) {
-  return Lists(question, kYzrExtensions, kYzrDescriptions);
-}
 [[maybe_unused]] ZnxFormatWriter* CreateAlembicWriter(ZnxManager*, ZnxExporter*, int32_t, int32_t) {
   return nullptr;
 }
@@ -325,6 +319,7 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   const struct {
     ZnxWriterCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
+    ZnxPluginFillProc mFill = nullptr;
   } writers[] = {
       {CreateDxfWriter, GetInfoDxfWriter},         {CreateObjWriter, GetInfoObjWriter},
       {CreateColladaWriter, GetInfoColladaWriter}, {CreateBvhWriter, GetInfoBvhWriter},
@@ -332,8 +327,12 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
       {CreateAsfWriter, GetInfoAsfWriter},         {CreateAmcWriter, GetInfoAmcWriter},
       {CreateC3dWriter, GetInfoC3dWriter},         {CreateAoaWriter, GetInfoAoaWriter},
       {CreateMcdWriter, GetInfoMcdWriter},
+      // Registered after the others, with its options: an exporter reaches it by "yzr".
+      {CreateYzrWriter, GetInfoYzrWriter, &ZnxFillIgnoringResult<FillYzrWriterIOSettings>},
   };
-  for (const auto& writer : writers) registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count);
+  for (const auto& writer : writers) {
+    registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count, writer.mFill);
+  }
 
   registry->SetRegisteringBuiltIns(false);
 }

@@ -31,15 +31,15 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   const char* readers[] = {"znx", "dxf", "obj", "yzr", "dae", "abc", "bvh", "htr",
                            "trc", "asf", "amc", "c3d", "aoa", "mcd", "zip"};
   const char* writers[] = {"znx", "znx", "znx", "znx", "znx", "znx", "dxf", "obj", "dae",
-                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd"};
+                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd", "yzr"};
   ASSERT_EQ(mRegistry->GetReaderCount(), 15);
-  ASSERT_EQ(mRegistry->GetWriterCount(), 17);
+  ASSERT_EQ(mRegistry->GetWriterCount(), 18);
   for (int32_t i = 0; i < 15; ++i) {
     EXPECT_STREQ(mRegistry->GetReaderExtension(i), readers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeReader(i), i == 0) << i;
     EXPECT_TRUE(mRegistry->IsBuiltInReader(i)) << i;
   }
-  for (int32_t i = 0; i < 17; ++i) {
+  for (int32_t i = 0; i < 18; ++i) {
     EXPECT_STREQ(mRegistry->GetWriterExtension(i), writers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeWriter(i), i < 6) << i;
   }
@@ -53,6 +53,8 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   EXPECT_STREQ(mRegistry->GetWriterVersions(0)[0], "ZNX201600");
   EXPECT_STREQ(mRegistry->GetWriterVersions(4)[2], "ZNX200611");
   EXPECT_EQ(mRegistry->GetWriterVersions(6), nullptr);
+  EXPECT_EQ(mRegistry->FindWriterByExtension("yzr"), 17);
+  EXPECT_STREQ(mRegistry->GetWriterDescription(17), "Zendrolo YZR (*.yzr)");
 }
 
 TEST_F(BuiltInPlugins, InfoQuestionsOutsideTheTablesGiveNull) {
