@@ -104,8 +104,10 @@ ZnxMesh* ZnxYzrWriter::TexturedCopy(ZnxNode* node, ZnxMesh* mesh) {
     if (copy) copy->Destroy();
     return mesh;
   }
-  mTemporaries.push_back(copy);
+  // Freed last first: the copy before the node that holds it (a node frees an attribute
+  // of its own with it).
   mTemporaries.push_back(holder);
+  mTemporaries.push_back(copy);
   const int32_t points = mesh->GetControlPointsCount();
   copy->InitControlPoints(points);
   if (points > 0) std::memcpy(copy->GetControlPoints(), mesh->GetControlPoints(), size_t(points) * sizeof(ZnxVector4));
