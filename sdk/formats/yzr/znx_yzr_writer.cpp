@@ -32,6 +32,7 @@
 #include "sdk/scene/znx_node_attribute.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
+#include "sdk/shading/znx_deformer.h"
 #include "sdk/shading/znx_surface_material.h"
 #include "sdk/utils/znx_geometry_converter.h"
 
@@ -192,6 +193,26 @@ ZnxYzrWriter::Transform ZnxYzrWriter::StaticTransform(ZnxNode* node) {
   return transform;
 }
 
+// A tessellation carries copies of the surface's skin and blend shapes, linked to the scene's
+// bones and curves: they go with it, and the links with them.
+void ZnxYzrWriter::DestroyTessellation(ZnxMesh* mesh) {
+  if (!mesh) return;
+  ZnxGeometryConverter::RemoveBlendShapes(mesh, true);
+  while (mesh->GetDeformerCount() > 0) {
+    ZnxDeformer* deformer = mesh->RemoveDeformer(mesh->GetDeformerCount() - 1);
+    if (!deformer) break;
+    if (auto* skin = ZnxObjectCast<ZnxSkin>(deformer)) {
+      std::vector<ZnxCluster*> clusters;
+      for (int32_t i = 0; i < skin->GetClusterCount(); ++i) clusters.push_back(skin->GetCluster(i));
+      for (ZnxCluster* cluster : clusters) {
+        if (cluster) cluster->Destroy();
+      }
+    }
+    deformer->Destroy();
+  }
+  mesh->Destroy();
+}
+
 void ZnxYzrWriter::WriteDummy(ZnxNode* node, const Transform& transform) {
   (void)transform;
   const std::string& name = NodeName(node);
@@ -228,8 +249,8 @@ void ZnxYzrWriter::WalkNode(ZnxNode* node) {
       // Surfaces are written as their tessellation, without texture coordinates.
       ZnxGeometryConverter converter(mManager);
       ZnxMesh* mesh = converter.TessellateSurface(static_cast<ZnxGeometry*>(attribute));
-      if (mesh) mTemporaries.push_back(mesh);
       WriteMeshNode(node, mesh, transform, false);
+      DestroyTessellation(mesh);
       break;
     }
     case ZnxNodeAttribute::eLight: {

@@ -135,6 +135,7 @@ class ZnxYzrWriter : public ZnxFormatWriter {
   bool WriteScene();
   void WalkNode(ZnxNode* node);
   void WriteDummy(ZnxNode* node, const Transform& transform);
+  void DestroyTessellation(ZnxMesh* mesh);
   Transform StaticTransform(ZnxNode* node);
   bool IsLookAtTarget(ZnxNode* node) const;
   bool ToolkitFailed();
