@@ -42,15 +42,28 @@ struct YzrTriangle {
   int32_t material, texture, texture2;  // group key; -1: no texture
 };
 
+// The corners of a triangle, as a polygon of three is cut.
+constexpr int32_t kYzrTriangleCorners[3] = {0, 1, 2};
+
 // The faces of the next flat face: every second bit from bit 2, none after the fifteenth.
 uint32_t YzrNextFlatGroup(int32_t& flatFaces) {
   if (flatFaces >= 15) return 0;
   return 1u << (2 + 2 * flatFaces++);
 }
 
-bool YzrSameNormal(const ZnxVector4* n, const ZnxVector4& face) {
+bool YzrSameNormal(const ZnxVector4* n, const double face[3]) {
   return n && std::fabs((*n)[0] - face[0]) <= 1e-6 && std::fabs((*n)[1] - face[1]) <= 1e-6 &&
          std::fabs((*n)[2] - face[2]) <= 1e-6;
+}
+
+// False only when the normal cannot be within 1e-6 per axis of the unit vector along the
+// direction (of squared length square > 0): a normal that is differs from it by at most 1.8e-6,
+// so the sine of its angle to it is no more than that and the cosine squared above 1 - 1e-11;
+// one below 1 - 1e-5 rules it out with room for rounding.
+bool YzrNearlyAlong(const ZnxVector4& n, const double direction[3], double square) {
+  const double dot = n[0] * direction[0] + n[1] * direction[1] + n[2] * direction[2];
+  const double length = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+  return dot > 0.0 && dot * dot >= (1.0 - 1e-5) * length * square;
 }
 
 YzrPoint YzrFilePoint(const ZnxVector4& v) { return YzrPoint{float(v[0]), float(-v[2]), float(v[1])}; }
@@ -65,9 +78,17 @@ struct YzrGroupKey {
     if (rank(texture) != rank(o.texture)) return rank(texture) < rank(o.texture);
     return rank(texture2) < rank(o.texture2);
   }
-  uint64_t Hash() const {
-    return (uint64_t(uint32_t(material)) << 40) ^ (uint64_t(uint32_t(texture + 1)) << 20) ^ uint64_t(uint32_t(texture2 + 1));
+  bool operator==(const YzrGroupKey& o) const {
+    return material == o.material && texture == o.texture && texture2 == o.texture2;
   }
+  struct Hash {
+    size_t operator()(const YzrGroupKey& k) const {
+      uint64_t h = uint32_t(k.material);
+      h = h * 0x9E3779B97F4A7C15ull ^ uint32_t(k.texture);
+      h = h * 0x9E3779B97F4A7C15ull ^ uint32_t(k.texture2);
+      return size_t(h ^ (h >> 29));
+    }
+  };
 };
 
 bool YzrHasDiffuseTexture(ZnxSurfaceMaterial* material) {
@@ -197,7 +218,7 @@ bool ZnxYzrWriter::ConvertMesh(ZnxNode* node, const MeshView& view, const Transf
   std::vector<int32_t> sourceOfPoint;
   std::vector<ZnxVector2> splitUvs;
   std::vector<YzrTriangle> triangles;
-  triangles.reserve(size_t(polygonVertexCount));
+  triangles.reserve(size_t(std::max<int64_t>(polygonVertexCount - 2 * int64_t(polygonCount), 0)));
   std::vector<int32_t> strip(3);
   int32_t flatFaces = 0;
   int32_t material = 0, texture = -1, texture2 = -1;
@@ -261,24 +282,39 @@ bool ZnxYzrWriter::ConvertMesh(ZnxNode* node, const MeshView& view, const Transf
     ZnxTexture* x = texture >= 0 ? mesh->GetTexture(texture, 0, kYzrDiffuse) : nullptr;
     ZnxTexture* y = texture2 >= 0 ? mesh->GetTexture(texture2, 0, kYzrDiffuse) : nullptr;
     const int32_t triangleCount = size - 2;
-    strip.resize(size_t(3 * triangleCount));
-    ZnxGeometryConverter::FillStripTriangleIndices(strip.data(), size);
+    if (size > 3) {
+      strip.resize(size_t(3 * triangleCount));
+      ZnxGeometryConverter::FillStripTriangleIndices(strip.data(), size);
+    }
     for (int32_t k = 0; k < triangleCount; ++k) {
-      const int32_t* corner = strip.data() + 3 * k;
+      const int32_t* corner = size > 3 ? strip.data() + 3 * k : kYzrTriangleCorners;
       YzrTriangle triangle{};
       for (int32_t v = 0; v < 3; ++v) {
         cornerPoints[v] = c[corner[v]];
         triangle.points[v] = split ? splitBase + corner[v] : c[corner[v]];
       }
-      const ZnxVector4& a = points[cornerPoints[0]];
-      const ZnxVector4& b = points[cornerPoints[1]];
-      const ZnxVector4& cc = points[cornerPoints[2]];
-      ZnxVector4 normal = (cc - b).CrossProduct(a - b);
-      const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-      if (length > 0.0) normal = ZnxVector4(normal[0] / length, normal[1] / length, normal[2] / length, 0.0);
+      // The face is flat when its corners' normals are its own unit normal, (c - b) x (a - b)
+      // divided by its length. The cross product alone tells most corners that are not, without
+      // the length: their angle to it is more than a normal within the tolerance can have.
+      const double* a = points[cornerPoints[0]].Data();
+      const double* b = points[cornerPoints[1]].Data();
+      const double* cc = points[cornerPoints[2]].Data();
+      const double u[3] = {cc[0] - b[0], cc[1] - b[1], cc[2] - b[2]};
+      const double w[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+      double normal[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+      const double square = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+      const ZnxVector4* cornerNormals[3] = {};
       bool flat = normals.Exists();
       for (int32_t v = 0; v < 3 && flat; ++v) {
-        flat = YzrSameNormal(normals.At(cornerPoints[v], first + corner[v], p), normal);
+        cornerNormals[v] = normals.At(cornerPoints[v], first + corner[v], p);
+        flat = cornerNormals[v] && (square == 0.0 || YzrNearlyAlong(*cornerNormals[v], normal, square));
+      }
+      if (flat) {
+        if (square > 0.0) {
+          const double inverse = 1.0 / std::sqrt(square);
+          for (double& value : normal) value *= inverse;
+        }
+        for (int32_t v = 0; v < 3 && flat; ++v) flat = YzrSameNormal(cornerNormals[v], normal);
       }
       triangle.smoothing = flat ? YzrNextFlatGroup(flatFaces) : 1;
       triangle.material = material;
@@ -345,14 +381,21 @@ bool ZnxYzrWriter::ConvertMesh(ZnxNode* node, const MeshView& view, const Transf
 
   // Records of at most 65535 points and faces: triangles in order, a new record when the next
   // one would pass either count.
-  std::vector<int32_t> local(static_cast<size_t>(outputCount), -1);
-  std::vector<int32_t> localStamp(static_cast<size_t>(outputCount), -1);
+  // A mesh within both counts is one record that holds every point in its own order.
+  const bool whole = outputCount <= kYzrMaxRecordCount && triangles.size() <= size_t(kYzrMaxRecordCount);
+  std::vector<int32_t> local(whole ? 0 : static_cast<size_t>(outputCount), -1);
+  std::vector<int32_t> localStamp(whole ? 0 : static_cast<size_t>(outputCount), -1);
   size_t next = 0;
   while (next < triangles.size()) {
     const int32_t piece = int32_t(records.mPieces.size());
     std::vector<int32_t> used;
     size_t end = next;
-    while (end < triangles.size() && int32_t(end - next) < kYzrMaxRecordCount) {
+    if (whole) {
+      end = triangles.size();
+      used.resize(size_t(outputCount));
+      for (int32_t i = 0; i < outputCount; ++i) used[size_t(i)] = i;
+    }
+    while (!whole && end < triangles.size() && int32_t(end - next) < kYzrMaxRecordCount) {
       int32_t fresh = 0;
       for (int32_t v : triangles[end].points) fresh += localStamp[size_t(v)] != piece;
       if (int32_t(used.size()) + fresh > kYzrMaxRecordCount) break;
@@ -363,12 +406,6 @@ bool ZnxYzrWriter::ConvertMesh(ZnxNode* node, const MeshView& view, const Transf
         used.push_back(v);
       }
       ++end;
-    }
-    // A record holds every point of the mesh when it holds them all in their own order.
-    const bool whole = next == 0 && end == triangles.size() && outputCount <= kYzrMaxRecordCount;
-    if (whole) {
-      used.resize(size_t(outputCount));
-      for (int32_t i = 0; i < outputCount; ++i) used[size_t(i)] = i, local[size_t(i)] = i;
     }
     const uint16_t vertexCount = uint16_t(used.size());
     const uint16_t faceCount = uint16_t(end - next);
@@ -395,23 +432,28 @@ bool ZnxYzrWriter::ConvertMesh(ZnxNode* node, const MeshView& view, const Transf
     }
     for (size_t f = next; f < end; ++f) {
       const YzrTriangle& t = triangles[f];
-      record->faces[f - next] = YzrFace{uint16_t(local[size_t(t.points[0])]), uint16_t(local[size_t(t.points[1])]),
-                                        uint16_t(local[size_t(t.points[2])]), 7};
+      const auto at = [&](int32_t point) { return uint16_t(whole ? point : local[size_t(point)]); };
+      record->faces[f - next] = YzrFace{at(t.points[0]), at(t.points[1]), at(t.points[2]), 7};
       record->smoothingGroups[f - next] = t.smoothing;
     }
     if (hasMaterials) {
       // One group per combination used, in key order; faces ascending within each.
-      std::unordered_map<uint64_t, size_t> groupOf;
+      std::unordered_map<YzrGroupKey, size_t, YzrGroupKey::Hash> groupOf;
       std::vector<YzrGroupKey> keys;
       std::vector<std::vector<uint16_t>> faces;
+      // Runs of faces share their key: the table is asked once per run.
+      size_t group = 0;
       for (size_t f = next; f < end; ++f) {
         const YzrGroupKey key{triangles[f].material, triangles[f].texture, triangles[f].texture2};
-        auto [at, added] = groupOf.emplace(key.Hash(), keys.size());
-        if (added) {
-          keys.push_back(key);
-          faces.emplace_back();
+        if (keys.empty() || !(key == keys[group])) {
+          auto [at, added] = groupOf.emplace(key, keys.size());
+          if (added) {
+            keys.push_back(key);
+            faces.emplace_back();
+          }
+          group = at->second;
         }
-        faces[at->second].push_back(uint16_t(f - next));
+        faces[group].push_back(uint16_t(f - next));
       }
       std::vector<size_t> order(keys.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;

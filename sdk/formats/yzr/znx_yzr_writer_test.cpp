@@ -153,6 +153,35 @@ TEST_F(YzrWriterMeshes, FlatFacesGetGroupsOfTheirOwnAndSmoothOnesShareOne) {
   YzrReleaseMesh(&mesh);
 }
 
+// A face is flat when its corners' normals are its unit normal within 1e-6 per axis, whatever
+// its size; a degenerate face has the zero normal.
+TEST_F(YzrWriterMeshes, TheFlatTestKeepsItsToleranceAtAnySize) {
+  struct Case {
+    const char* name;
+    double size, dx, nz;
+    uint32_t group;
+  } cases[] = {{"Inside", 1.0, 5e-7, 1.0, 4u},      {"Outside", 1.0, 2e-6, 1.0, 1u}, {"Huge", 1e6, 9e-7, 1.0, 4u},
+               {"Tiny", 1e-6, 9e-7, 1.0, 4u},       {"Reversed", 1.0, 0.0, -1.0, 1u}, {"Longer", 1.0, 0.0, 2.0, 1u},
+               {"Zero", 0.0, 0.0, 0.0, 4u}};
+  for (const Case& c : cases) {
+    // Face normal (c - b) x (a - b) of a = 0, b = x, c = y: +Z.
+    const std::vector<ZnxVector4> points = {{0, 0, 0, 1}, {c.size, 0, 0, 1}, {0, c.size, 0, 1}};
+    const ZnxVector4 normal(c.dx, 0, c.nz, 0);
+    AddNode(c.name, MakeMesh(mManager, points, {{0, 1, 2}}, {normal, normal, normal}));
+  }
+  ASSERT_TRUE(Export()) << mStatusText;
+  YzrDatabase* db = Open();
+  ASSERT_NE(db, nullptr);
+  for (const Case& c : cases) {
+    YzrMesh* mesh = nullptr;
+    YzrGetMeshByName(db, c.name, &mesh);
+    ASSERT_NE(mesh, nullptr) << c.name;
+    ASSERT_EQ(mesh->faceCount, 1) << c.name;
+    EXPECT_EQ(mesh->smoothingGroups[0], c.group) << c.name;
+    YzrReleaseMesh(&mesh);
+  }
+}
+
 TEST_F(YzrWriterMeshes, PointsGoThroughTheNodeAndTurnZUp) {
   ZnxNode* node = AddNode("Moved", Triangle(mManager));
   node->LclTranslation.Set(ZnxVector3(1, 2, 3));
