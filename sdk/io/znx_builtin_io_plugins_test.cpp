@@ -111,13 +111,13 @@ TEST_F(BuiltInPlugins, AoaAndMcdReadersRefuseFilesUntilTheirCoreIsBuilt) {
   }
 }
 
-// The native writers' options come with the registry: a settings object that no caller filled
-// has their group, and only the native writers' entries carry that fill.
+// The native writers' and the YZR writer's options come with the registry: a settings object
+// that no caller filled has their groups, and only those writers' entries carry a fill.
 TEST_F(BuiltInPlugins, NativeWriterOptionsComeWithTheRegistry) {
   for (int32_t i = 0; i < mRegistry->GetWriterCount(); ++i) {
     const ZnxPluginEntry* entry = mRegistry->GetWriterEntry(i);
     ASSERT_NE(entry, nullptr) << i;
-    EXPECT_EQ(entry->mFill != nullptr, i < 6) << i;
+    EXPECT_EQ(entry->mFill != nullptr, i < 6 || i == 17) << i;
   }
   ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
   ASSERT_NE(settings, nullptr);
@@ -125,6 +125,8 @@ TEST_F(BuiltInPlugins, NativeWriterOptionsComeWithTheRegistry) {
   EXPECT_EQ(settings->GetIntProp("Export|AdvOptGrp|Znx|Compress_Level", 0), 1);
   EXPECT_EQ(settings->GetOption("Export|AdvOptGrp|Znx|ExportFileVersion").GetEnumCount(), 8)
       << "the second native writer's fill adds nothing";
+  EXPECT_STREQ(settings->GetOption("Export|AdvOptGrp|FileFormat|Vep_yzr").GetLabel().CStr(), "yzr Vep");
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Vep_yzr|TexuvbyPoly", false));
 }
 
 }  // namespace

@@ -467,6 +467,17 @@ void YzrUpdateNodeDirectory(YzrDatabase* database) {
   database->nodesStale = 0;
 }
 
+bool YzrCheckAnyDatabase(const YzrDatabase* database) {
+  if (!database) {
+    YzrPushError(ERR_INVALID_ARG);
+  } else if (!database->root) {
+    YzrPushError(ERR_INVALID_DATABASE);
+  } else if (YzrGetDatabaseKind(database) == kYzrNoDatabase) {
+    YzrPushError(ERR_WRONG_DATABASE);
+  }
+  return !YzrErrorsPending();
+}
+
 bool YzrCheckObjectDatabase(const YzrDatabase* database) {
   if (!database) {
     YzrPushError(ERR_INVALID_ARG);
@@ -561,14 +572,7 @@ int32_t YzrCountOmniLightObjects(YzrDatabase* database) {
 namespace {
 
 bool YzrCheckMaterialDatabase(YzrDatabase* database) {
-  if (!database) {
-    YzrPushError(ERR_INVALID_ARG);
-  } else if (!database->root) {
-    YzrPushError(ERR_INVALID_DATABASE);
-  } else if (YzrGetDatabaseKind(database) == kYzrNoDatabase) {
-    YzrPushError(ERR_WRONG_DATABASE);
-  }
-  if (YzrErrorsPending()) return false;
+  if (!YzrCheckAnyDatabase(database)) return false;
   YzrUpdateMaterialDirectory(database);
   return !YzrErrorsPending() && database->materials;
 }

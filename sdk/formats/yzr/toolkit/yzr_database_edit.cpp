@@ -35,17 +35,6 @@ bool YzrCheckObjectPair(YzrDatabase* destination, YzrDatabase* source) {
   return YzrCheckObjectDatabase(destination) && YzrCheckObjectDatabase(source);
 }
 
-bool YzrCheckAnyDatabase(const YzrDatabase* database) {
-  if (!database) {
-    YzrPushError(ERR_INVALID_ARG);
-  } else if (!database->root) {
-    YzrPushError(ERR_INVALID_DATABASE);
-  } else if (YzrGetDatabaseKind(database) == kYzrNoDatabase) {
-    YzrPushError(ERR_WRONG_DATABASE);
-  }
-  return !YzrErrorsPending();
-}
-
 // Inserts a deep copy of the chunk under the parent.
 void YzrInsertCopy(YzrChunk* parent, YzrChunk* chunk) {
   YzrChunk* copy = nullptr;

@@ -58,6 +58,18 @@ struct YzrMaterial {
   char* fullName;
 };
 
+// A texture map of a material record with its map chunk and its procedural data's (0 for none).
+struct YzrMapChunks {
+  uint32_t map;
+  uint32_t procedural;
+  YzrTextureMap YzrMaterial::*field;
+};
+// The maps in the order they are written: texture to selfIllumMask, then the reflection map
+// (written with its auto-cubic settings) and its mask.
+constexpr int32_t kYzrMaterialMapCount = 16;
+constexpr int32_t kYzrMaterialMapsBeforeReflection = 14;
+extern const YzrMapChunks kYzrMaterialMaps[kYzrMaterialMapCount];
+
 void YzrInitTextureMap(YzrTextureMap* map);
 void YzrInitMaterial(YzrMaterial** material);
 void YzrReleaseMaterial(YzrMaterial** material);

@@ -10,30 +10,6 @@
 
 namespace {
 
-struct YzrPutMapEntry {
-  uint32_t map;
-  uint32_t procedural;
-  YzrTextureMap YzrMaterial::*field;
-};
-
-// The fourteen maps from texture to selfIllumMask, in the order they are written.
-constexpr YzrPutMapEntry kYzrPutMaps[] = {
-    {MAT_TEXMAP, MAT_SXP_TEXT_DATA, &YzrMaterial::texture},
-    {MAT_TEXMASK, MAT_SXP_TEXT_MASKDATA, &YzrMaterial::textureMask},
-    {MAT_TEX2MAP, MAT_SXP_TEXT2_DATA, &YzrMaterial::texture2},
-    {MAT_TEX2MASK, MAT_SXP_TEXT2_MASKDATA, &YzrMaterial::texture2Mask},
-    {MAT_OPACMAP, MAT_SXP_OPAC_DATA, &YzrMaterial::opacity},
-    {MAT_OPACMASK, MAT_SXP_OPAC_MASKDATA, &YzrMaterial::opacityMask},
-    {MAT_BUMPMAP, MAT_SXP_BUMP_DATA, &YzrMaterial::bump},
-    {MAT_BUMPMASK, MAT_SXP_BUMP_MASKDATA, &YzrMaterial::bumpMask},
-    {MAT_SPECMAP, MAT_SXP_SPEC_DATA, &YzrMaterial::specularMap},
-    {MAT_SPECMASK, MAT_SXP_SPEC_MASKDATA, &YzrMaterial::specularMask},
-    {MAT_SHINMAP, MAT_SXP_SHIN_DATA, &YzrMaterial::shininessMap},
-    {MAT_SHINMASK, MAT_SXP_SHIN_MASKDATA, &YzrMaterial::shininessMask},
-    {MAT_SELFIMAP, MAT_SXP_SELFI_DATA, &YzrMaterial::selfIllumMap},
-    {MAT_SELFIMASK, MAT_SXP_SELFI_MASKDATA, &YzrMaterial::selfIllumMask},
-};
-
 void YzrPutColorBytes(YzrChunk* parent, uint32_t id, const float (&color)[3]) {
   if (auto* data = YzrAddDataChunk<YzrColor24Data>(parent, id)) {
     *data = YzrColor24Data{YzrColorByte(color[0]), YzrColorByte(color[1]), YzrColorByte(color[2])};
@@ -161,7 +137,8 @@ void YzrPutMaterial(YzrDatabase* database, YzrMaterial* material) {
   for (const auto& flag : flags) {
     if (flag.set) YzrAddChunk(flag.id, entry);
   }
-  for (const YzrPutMapEntry& slot : kYzrPutMaps) {
+  for (int32_t i = 0; i < kYzrMaterialMapsBeforeReflection; ++i) {
+    const YzrMapChunks& slot = kYzrMaterialMaps[i];
     const YzrTextureMap& map = m.*slot.field;
     if (map.fileName[0] == '\0' || YzrErrorsPending()) continue;
     YzrChunk* mapChunk = YzrAddChunk(slot.map, entry);
