@@ -147,7 +147,7 @@ TEST_F(YzrWriterFiles, AFailedExportLeavesNoFileAndTheNextOneWorks) {
   EXPECT_EQ(YzrGetMeshCount(mDatabase), 1);
 }
 
-// A mesh of 70,000 points in 20,000 quads: written as records under 65536 points and faces each,
+// A mesh of 70,000 points in 17,500 quads: written as records under 65536 points and faces each,
 // every one an object node of its own with a unique name.
 TEST_F(YzrWriterFiles, LargeMeshesAreSplitIntoRecords) {
   std::vector<ZnxVector4> points;

@@ -45,6 +45,20 @@ class YzrWriterMaterials : public YzrWriterTest {
     return AddNode(name, mesh);
   }
 
+  // A quad a path, N0, N1 ..., each with a material whose diffuse colour takes a file texture
+  // of that path as the scene names it (no file is written).
+  template <size_t N>
+  void QuadsTexturedFrom(const char* (&paths)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+      ZnxNode* node = Quad(("N" + std::to_string(i)).c_str());
+      ZnxSurfaceLambert* material = ZnxSurfaceLambert::Create(mScene, "M");
+      node->AddMaterial(material);
+      ZnxFileTexture* texture = ZnxFileTexture::Create(mScene, "t");
+      texture->SetFileName(paths[i]);
+      material->DiffuseColor.ConnectSource(texture);
+    }
+  }
+
   // A file texture of a file written into the maps folder.
   ZnxFileTexture* Texture(const std::string& fileName, const std::string& contents = "pixels") {
     const std::string path = mFolder + "/maps/" + fileName;
@@ -123,14 +137,7 @@ TEST_F(YzrWriterMaterials, OnlyRegularFilesAreCopied) {
   ZnxUserNotification* notification = ZnxUserNotification::Create(mManager, "", "");
   const char* paths[] = {"/dev/zero", "C:\\tex\\a.jpg", "\\\\server\\share\\b.png", "/nowhere/c.png"};
   const char* stored[] = {"zero", "a.jpg", "b.png", "c.png"};
-  for (int32_t i = 0; i < 4; ++i) {
-    ZnxNode* node = Quad(("N" + std::to_string(i)).c_str());
-    ZnxSurfaceLambert* material = ZnxSurfaceLambert::Create(mScene, "M");
-    node->AddMaterial(material);
-    ZnxFileTexture* texture = ZnxFileTexture::Create(mScene, "t");
-    texture->SetFileName(paths[i]);
-    material->DiffuseColor.ConnectSource(texture);
-  }
+  QuadsTexturedFrom(paths);
   ASSERT_TRUE(Export("out/scene.yzr")) << mStatusText;
   EXPECT_EQ(std::vector<std::string>({"scene.yzr"}), [&] {
     std::vector<std::string> names;
@@ -166,14 +173,7 @@ TEST_F(YzrWriterMaterials, ShortNamesKeepTheirPathWhenAReaderFindsTheCopyFromIt)
 
   const char* paths[] = {"C:\\tex\\a.jpg", "C:\\b.jpg", "tex/c.jpg", "d.jpg"};
   const char* stored[] = {"a.jpg", "C:\\b.jpg", "c.jpg", "d.jpg"};
-  for (int32_t i = 0; i < 4; ++i) {
-    ZnxNode* node = Quad(("N" + std::to_string(i)).c_str());
-    ZnxSurfaceLambert* material = ZnxSurfaceLambert::Create(mScene, "M");
-    node->AddMaterial(material);
-    ZnxFileTexture* texture = ZnxFileTexture::Create(mScene, "t");
-    texture->SetFileName(paths[i]);
-    material->DiffuseColor.ConnectSource(texture);
-  }
+  QuadsTexturedFrom(paths);
   ASSERT_TRUE(Export("out/scene.yzr")) << mStatusText;
   ASSERT_NE(Open(), nullptr);
   for (int32_t i = 0; i < 4; ++i) {
