@@ -161,6 +161,7 @@ ZNX_SIMPLE_WRITER(Dxf, ZnxDxfWriter)
 ZNX_SIMPLE_READER(Obj, ZnxObjReader)
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
+ZNX_SIMPLE_WRITER(Yzr, ZnxYzrWriter)
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
 ZNX_SIMPLE_WRITER(Collada, ZnxColladaWriter)
 ZNX_SIMPLE_READER(Bvh, ZnxBvhReader)
@@ -181,13 +182,6 @@ ZNX_SIMPLE_WRITER(C3d, ZnxC3dWriter)
 #undef ZNX_SIMPLE_WRITER
 
 // Registered by no one: present so that a later registration can name them.
-[[maybe_unused]] ZnxFormatWriter* CreateYzrWriter(ZnxManager* manager, ZnxExporter* exporter, int32_t,
-                                                  int32_t pluginId) {
-  return MakeWriter<ZnxYzrWriter>(manager, exporter, pluginId);
-}
-[[maybe_unused]] void* GetInfoYzrWriter(int32_t question, int32_t) {
-  return Lists(question, kYzrExtensions, kYzrDescriptions);
-}
 [[maybe_unused]] ZnxFormatWriter* CreateAlembicWriter(ZnxManager*, ZnxExporter*, int32_t, int32_t) {
   return nullptr;
 }
@@ -332,6 +326,8 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
       {CreateC3dWriter, GetInfoC3dWriter, ZNX_FILL(C3d, Writer)},
       {CreateAoaWriter, GetInfoAoaWriter, ZNX_FILL(Aoa, Writer)},
       {CreateMcdWriter, GetInfoMcdWriter, ZNX_FILL(Mcd, Writer)},
+      // Registered after the others: an exporter reaches it by "yzr".
+      {CreateYzrWriter, GetInfoYzrWriter, ZNX_FILL(Yzr, Writer)},
   };
 #undef ZNX_FILL
   for (const auto& writer : writers) {

@@ -36,15 +36,15 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   const char* readers[] = {"znx", "dxf", "obj", "yzr", "dae", "abc", "bvh", "htr",
                            "trc", "asf", "amc", "c3d", "aoa", "mcd", "zip"};
   const char* writers[] = {"znx", "znx", "znx", "znx", "znx", "znx", "dxf", "obj", "dae",
-                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd"};
+                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd", "yzr"};
   ASSERT_EQ(mRegistry->GetReaderCount(), 15);
-  ASSERT_EQ(mRegistry->GetWriterCount(), 17);
+  ASSERT_EQ(mRegistry->GetWriterCount(), 18);
   for (int32_t i = 0; i < 15; ++i) {
     EXPECT_STREQ(mRegistry->GetReaderExtension(i), readers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeReader(i), i == 0) << i;
     EXPECT_TRUE(mRegistry->IsBuiltInReader(i)) << i;
   }
-  for (int32_t i = 0; i < 17; ++i) {
+  for (int32_t i = 0; i < 18; ++i) {
     EXPECT_STREQ(mRegistry->GetWriterExtension(i), writers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeWriter(i), i < 6) << i;
   }
@@ -58,6 +58,8 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   EXPECT_STREQ(mRegistry->GetWriterVersions(0)[0], "ZNX201600");
   EXPECT_STREQ(mRegistry->GetWriterVersions(4)[2], "ZNX200611");
   EXPECT_EQ(mRegistry->GetWriterVersions(6), nullptr);
+  EXPECT_EQ(mRegistry->FindWriterByExtension("yzr"), 17);
+  EXPECT_STREQ(mRegistry->GetWriterDescription(17), "Zendrolo YZR (*.yzr)");
 }
 
 TEST_F(BuiltInPlugins, InfoQuestionsOutsideTheTablesGiveNull) {
@@ -159,6 +161,8 @@ TEST_F(BuiltInPlugins, EveryPluginsOptionsComeWithTheRegistry) {
   EXPECT_EQ(settings->GetIntProp("Export|AdvOptGrp|Znx|Compress_Level", 0), 1);
   EXPECT_EQ(settings->GetOption("Export|AdvOptGrp|Znx|ExportFileVersion").GetEnumCount(), 8)
       << "the second native writer's fill adds nothing";
+  EXPECT_STREQ(settings->GetOption("Export|AdvOptGrp|FileFormat|Vep_yzr").GetLabel().CStr(), "yzr Vep");
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Vep_yzr|TexuvbyPoly", false));
   settings->Destroy();
 }
 
