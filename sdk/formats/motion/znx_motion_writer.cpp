@@ -87,19 +87,23 @@ ZnxString ZnxMotionWriter::MarkerName(const ZnxNode* node) {
   return ZnxString(colon ? colon + 1 : name);
 }
 
-void ZnxMotionWriter::SampleFrame(ZnxVector4* samples, const ZnxArray<ZnxNode*>& markers, ZnxTime time,
-                                  bool gapsAsValid, ZnxAnimLayer* layer) {
+void ZnxMotionWriter::FindOcclusionCurves(const ZnxArray<ZnxNode*>& markers, ZnxAnimLayer* layer,
+                                          ZnxArray<ZnxAnimCurve*>& curves) {
+  curves.Resize(markers.GetCount());
   for (int32_t i = 0; i < markers.GetCount(); ++i) {
-    ZnxNode* node = markers[i];
-    const ZnxVector4 position = node->EvaluateGlobalTransform(time).GetTranslation();
-    double occluded = 0.0;
-    ZnxMarker* marker = gapsAsValid ? nullptr : node->GetMarker();
+    ZnxMarker* marker = markers[i]->GetMarker();
     ZnxProperty occlusion = marker ? marker->GetOcclusionProperty() : ZnxProperty();
-    if (layer && occlusion.IsValid()) {
-      if (ZnxAnimCurve* curve = occlusion.GetCurveInLayer(layer, occlusion.GetName(), nullptr, false)) {
-        occluded = curve->Evaluate(time) > 0.5 ? 1.0 : 0.0;
-      }
-    }
+    curves[i] = layer && occlusion.IsValid() ? occlusion.GetCurveInLayer(layer, occlusion.GetName(), nullptr, false)
+                                             : nullptr;
+  }
+}
+
+void ZnxMotionWriter::SampleFrame(ZnxVector4* samples, const ZnxArray<ZnxNode*>& markers,
+                                  ZnxAnimCurve* const* occlusionCurves, ZnxTime time) {
+  for (int32_t i = 0; i < markers.GetCount(); ++i) {
+    const ZnxVector4 position = markers[i]->EvaluateGlobalTransform(time).GetTranslation();
+    ZnxAnimCurve* curve = occlusionCurves ? occlusionCurves[i] : nullptr;
+    const double occluded = curve && curve->Evaluate(time) > 0.5 ? 1.0 : 0.0;
     samples[i] = ZnxVector4(position[0], position[1], position[2], occluded);
   }
 }
@@ -162,11 +166,14 @@ bool ZnxMotionWriter::WriteScene(ZnxScene* scene) {
   ZnxArray<ZnxVector4> samples;
   samples.Resize(markers.GetCount());
   // Before the first frame every sample holds the marker's position without animation.
-  SampleFrame(samples.GetData(), markers, ZnxTime(ZnxTime::kInfinite), true, nullptr);
+  SampleFrame(samples.GetData(), markers, nullptr, ZnxTime(ZnxTime::kInfinite));
+  // Each marker's occlusion curve is looked up once, not at every frame.
+  ZnxArray<ZnxAnimCurve*> occlusion;
+  if (!gaps) FindOcclusionCurves(markers, layer, occlusion);
   bool ok = mFile->WriteHeader(markers.GetCount(), time, frameCount, rate, sign) &&
             mFile->WriteMarkerNames(names);
   for (int32_t n = 1; ok && n <= frameCount; ++n) {
-    SampleFrame(samples.GetData(), markers, time, gaps, layer);
+    SampleFrame(samples.GetData(), markers, gaps ? nullptr : occlusion.GetData(), time);
     ok = mFile->WriteFrame(samples.GetData(), samples.GetCount(), time, n);
     time = ZnxTime(time.Get() + period.Get());
   }

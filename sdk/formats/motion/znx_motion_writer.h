@@ -17,6 +17,7 @@
 #include "sdk/foundation/znx_vector4.h"
 #include "sdk/io/znx_format_writer.h"
 
+class ZnxAnimCurve;
 class ZnxAnimLayer;
 class ZnxAnimStack;
 class ZnxMotionFile;
@@ -53,10 +54,13 @@ class ZnxMotionWriter : public ZnxFormatWriter {
   static void CollectMarkers(ZnxNode* from, ZnxArray<ZnxNode*>& markers);
   // A node's name after its last ':' (an actor or namespace prefix).
   static ZnxString MarkerName(const ZnxNode* node);
-  // Every marker's global position at the time and its occlusion (1.0 when the curve of its
-  // "Occlusion" property in the layer is above 0.5 there; 0.0 with gaps as valid data).
-  static void SampleFrame(ZnxVector4* samples, const ZnxArray<ZnxNode*>& markers, ZnxTime time,
-                          bool gapsAsValid, ZnxAnimLayer* layer);
+  // Each marker's curve of its "Occlusion" property in the layer (null where it has none).
+  static void FindOcclusionCurves(const ZnxArray<ZnxNode*>& markers, ZnxAnimLayer* layer,
+                                  ZnxArray<ZnxAnimCurve*>& curves);
+  // Every marker's global position at the time and its occlusion: 1.0 when its occlusion curve
+  // (one per marker, or none: gaps as valid data) is above 0.5 there, else 0.0.
+  static void SampleFrame(ZnxVector4* samples, const ZnxArray<ZnxNode*>& markers,
+                          ZnxAnimCurve* const* occlusionCurves, ZnxTime time);
 
  protected:
   void Fail(const char* message);
