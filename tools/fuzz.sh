@@ -49,6 +49,23 @@ if [[ "$mode" == corpus ]]; then
     scratch=$(mktemp -d)
     haxe -cp uikit/orl/as3/runtime/testdata/haxe -main Main -swf "$scratch/main.swf" -swf-version 10.3
     python3 uikit/orl/as3/runtime/testdata/abc_from_swf.py "$scratch/main.swf" fuzz/corpus/abc_reader_fuzz/haxe_main
+    # The method-body target's seeds also take the largest bodies of the conformance programs.
+    programs=uikit/orl/as3/conformance/programs
+    for source in "$programs"/*.hx; do
+      name=$(basename "$source" .hx)
+      haxe -cp "$programs" -main "$name" -swf "$scratch/$name.swf" -swf-version 10.3 -D dontWaitStage -D native_trace
+    done
+    python3 fuzz/abc_method_seeds_from_swf.py fuzz/corpus/abc_method_fuzz 2 "$scratch"/*.swf
+    rm -rf "$scratch"
+  fi
+  # The Alembic reader's seeds are the independent fixture writer's archives.
+  if [[ -x /usr/bin/python3 ]]; then
+    scratch=$(mktemp -d)
+    /usr/bin/python3 sdk/formats/alembic/testdata/ogawa_writer.py "$scratch"
+    for name in cube cube_deform normals uv parallel_edges materials nested_sampling camera_mesh rotate_z \
+                custom_channel topology_change acyclic bad_topology cyclic layout_limits nan_step; do
+      cp "$scratch/$name.abc" fuzz/corpus/alembic_reader_fuzz/
+    done
     rm -rf "$scratch"
   fi
   echo "seed corpora written to fuzz/corpus/"

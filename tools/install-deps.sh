@@ -11,6 +11,8 @@ packages=(
   libxml2-dev zlib1g-dev
   # Zip archives that carry a scene.
   libminizip-dev
+  # Alembic archives: the SDK's own Ogawa reader works in Imath's vectors, matrices and halves.
+  libimath-dev
   libgcrypt20-dev
   locales
   unicode-data
@@ -25,6 +27,8 @@ packages=(
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
   # tests compare against a walker in Python and read a movie that haxe compiles.
   libcurl4-openssl-dev libjpeg-dev
+  # ActionScript regular expressions (RegExp and the String pattern methods) run on PCRE2.
+  libpcre2-dev
   # PNG images through libpng; the image readers' tests compare with Pillow, ImageMagick and
   # djpeg/cjpeg.
   libpng-dev python3-pil imagemagick libjpeg-turbo-progs

@@ -178,6 +178,8 @@ ZNX_SIMPLE_WRITER(Asf, ZnxAsfWriter)
 ZNX_SIMPLE_READER(Amc, ZnxAmcReader)
 ZNX_SIMPLE_WRITER(Amc, ZnxAmcWriter)
 ZNX_SIMPLE_READER(C3d, ZnxC3dReader)
+// Each Alembic reader reports on its own importer's status.
+ZNX_SIMPLE_READER(Alembic, ZnxAlembicReader)
 ZNX_SIMPLE_WRITER(C3d, ZnxC3dWriter)
 #undef ZNX_SIMPLE_READER
 #undef ZNX_SIMPLE_WRITER
@@ -201,14 +203,6 @@ ZNX_SIMPLE_WRITER(C3d, ZnxC3dWriter)
   return Lists(question, kZipExtensions, kZipDescriptions);
 }
 
-ZnxFormatReader* CreateAlembicReader(ZnxManager* manager, ZnxImporter* importer, int32_t, int32_t pluginId) {
-  ZnxAlembicReader* reader = ZnxNew<ZnxAlembicReader>(manager, pluginId);
-  if (reader && importer) reader->SetIOSettings(importer->GetIOSettings());
-  return reader;
-}
-void* GetInfoAlembicReader(int32_t question, int32_t) {
-  return Lists(question, kAlembicExtensions, kAlembicDescriptions);
-}
 
 template <bool kMcd>
 ZnxFormatReader* CreateMcdAoaReader(ZnxManager* manager, ZnxImporter* importer, int32_t pluginId) {

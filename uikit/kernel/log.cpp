@@ -1,6 +1,6 @@
 #include "uikit/kernel/log.h"
 
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include <atomic>
 
@@ -23,6 +23,11 @@ Log::~Log() {
 }
 
 void Log::LogMessageVarg(const LogMessageId&, const char*, va_list) {}
+
+void ProcessLog::LogMessageVarg(const LogMessageId& id, const char* format, va_list args) {
+  Log* global = GetGlobalLog();
+  if (global && global != this) global->LogMessageVarg(id, format, args);
+}
 
 void Log::LogError(Log* log, const char* format, ...) {
   if (!log) return;

@@ -4,7 +4,7 @@
 // them derives a Log of its own and overrides LogMessageVarg.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -43,6 +43,13 @@ class Log : public RefCountBase {
 
  protected:
   ~Log() override;
+};
+
+// Hands every message on to the process-wide log (nothing while the host set none): the log of a
+// loader whose host has not given it one.
+class ProcessLog : public Log {
+ public:
+  void LogMessageVarg(const LogMessageId& id, const char* format, va_list args) override;
 };
 
 // Filters script errors before they are logged; the kit's log state lets all of them through.

@@ -1,8 +1,8 @@
 #include "uikit/kernel/log.h"
 
 #include "uikit/kernel/recording_log.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/timer.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
@@ -15,6 +14,7 @@
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie/profile_stats.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -113,7 +113,7 @@ float MovieImpl::FrameIntervalOf(float frameRate) {
   return 1.0f / (frameRate >= kMinFrameRate ? frameRate : kMinFrameRate);
 }
 
-void MovieImpl::SetScriptRoot(AS3::MovieRoot* root) {
+void MovieImpl::SetScriptRoot(MovieRootHooks* root) {
   if (root) root->AddRef();
   if (scriptRoot_) scriptRoot_->Release();
   scriptRoot_ = root;
@@ -237,7 +237,7 @@ void MovieImpl::StopAllTimers() {
 
 namespace {
 
-Sprite* MainTimelineOf(const AS3::MovieRoot* root) {
+Sprite* MainTimelineOf(const MovieRootHooks* root) {
   DisplayObject* main = root ? root->GetMainTimeline() : nullptr;
   return main ? static_cast<Sprite*>(main) : nullptr;
 }

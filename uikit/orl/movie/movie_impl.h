@@ -11,6 +11,7 @@
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/focus_group.h"
 #include "uikit/orl/movie/input_queue.h"
@@ -19,7 +20,6 @@
 #include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/view_3d.h"
 #include "uikit/orl/shape/drawing_context.h"
-#include "uikit/orl/state_bag.h"
 
 #include <cstdint>
 
@@ -54,6 +54,7 @@ class NamedCallbackTable;
 class TextAllocator;
 class InteractiveObject;
 class MovieDefImpl;
+class MovieRootHooks;
 class MovieTicker;
 class MovieTimer;
 class DisplayNameNode;
@@ -136,8 +137,14 @@ class MovieImpl : public RefCountBase, public StateBag {
 
   // ---- script root and levels ----
   // The script root attaches itself (the movie keeps a reference until it goes).
-  void SetScriptRoot(AS3::MovieRoot* root);
-  AS3::MovieRoot* GetScriptRoot() const { return scriptRoot_; }
+  void SetScriptRoot(MovieRootHooks* root);
+  MovieRootHooks* GetRootHooks() const { return scriptRoot_; }
+  // The script root as the runtime's own class: for the runtime and its tests, which see that
+  // class (the movie layer itself uses the hooks). A template, so that this layer need not.
+  template <class Root = AS3::MovieRoot>
+  Root* GetScriptRoot() const {
+    return static_cast<Root*>(scriptRoot_);
+  }
   // The script root starts with the definition played at level 0; false when it cannot.
   virtual bool InitRoot(MovieDefImpl* movieDef);
   // Adds a root display object (counted) at level n; false when the level is taken. Level 0
@@ -592,7 +599,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   void FreeHostStrings();
   void FreeNamedCallbacks();
 
-  AS3::MovieRoot* scriptRoot_ = nullptr;
+  MovieRootHooks* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
   MovieDefImpl* movieDef_ = nullptr;
   DisplayObject* stage_ = nullptr;

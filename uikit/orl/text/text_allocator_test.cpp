@@ -1,8 +1,8 @@
 #include "uikit/orl/text/text_allocator.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/movie/font_handle.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph_format.h"
 

@@ -5,7 +5,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstddef>
 

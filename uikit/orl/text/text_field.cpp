@@ -88,7 +88,7 @@ void TextFieldViewHandler::OnLayoutChanged(TextView*) {
 
 // TextField
 
-TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+TextField::TextField(EditTextChar* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                      int32_t id)
     : InteractiveObject(movieDef, movieRoot, parent, id), def_(def) {
   def_->AddRef();

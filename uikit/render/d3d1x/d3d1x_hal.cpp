@@ -2,10 +2,10 @@
 
 #include "platform/gpu/gpu_context.h"
 #include "platform/gpu/gpu_device.h"
-#include "uikit/orl/text/color.h"
 #include "uikit/render/context/filter_set.h"
-#include "uikit/render/hal/queue_items.h"
+#include "uikit/render/d3d1x/color.h"
 #include "uikit/render/d3d1x/d3d1x_texture_manager.h"
+#include "uikit/render/hal/queue_items.h"
 #include "uikit/render/image/texture.h"
 #include "uikit/render/mesh/primitive.h"
 #include "uikit/render/mesh/primitive_fill.h"

@@ -1,7 +1,7 @@
 // The back end's draws: primitives, complex meshes, solid clears, mask rectangles and screen
 // quads.
 #include "platform/gpu/gpu_context.h"
-#include "uikit/orl/text/color.h"
+#include "uikit/render/d3d1x/color.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 #include "uikit/render/image/texture.h"
 #include "uikit/render/mesh/mesh.h"

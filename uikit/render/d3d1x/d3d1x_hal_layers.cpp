@@ -5,8 +5,8 @@
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 
 #include "platform/gpu/gpu_context.h"
-#include "uikit/orl/text/color.h"
 #include "uikit/render/context/filter_set.h"
+#include "uikit/render/d3d1x/color.h"
 #include "uikit/render/d3d1x/d3d1x_texture.h"
 #include "uikit/render/d3d1x/filter_passes.h"
 #include "uikit/render/hal/queue_items.h"

@@ -1,6 +1,6 @@
 // The shader manager's fill binding: which kind a draw takes and the uniforms its fill and
 // instances give.
-#include "uikit/orl/text/color.h"
+#include "uikit/render/d3d1x/color.h"
 #include "uikit/render/d3d1x/shader_interface.h"
 #include "uikit/render/d3d1x/shader_manager.h"
 #include "uikit/render/hal/hal.h"

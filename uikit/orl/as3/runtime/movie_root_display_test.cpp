@@ -3,19 +3,19 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/orl/script_support.h"
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -113,7 +113,8 @@ class MovieRootDisplayTest : public Calyxa::Testing::LoaderTestBase {
     movie_ = def_->CreateInstance(MemoryParams(), false, nullptr, 0);
     ASSERT_NE(movie_, nullptr);
     root_ = support_->root;
-    ASSERT_TRUE(root_->CreateVM());
+    // The movie made its machine when the main timeline got its instance.
+    ASSERT_NE(root_->GetVM(), nullptr);
     vm_ = root_->GetVM();
   }
   void TearDown() override {

@@ -2,7 +2,6 @@
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/recording_log.h"
-#include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"

@@ -99,6 +99,18 @@ struct MemberSlotEntry {
   bool IsReadOnly() const { return (packed & kReadOnly) != 0; }
 };
 
+// The storage kinds of member entries (slot binding kinds).
+enum MemberStorage : uint32_t {
+  Storage_Any = 2,
+  Storage_Object = 4,
+  Storage_Boolean = 5,
+  Storage_Int = 6,
+  Storage_UInt = 7,
+  Storage_Number = 8,
+  Storage_String = 9,
+  Storage_Const = 10,
+};
+
 // Packs a member entry's word: storage is a slot binding kind (2 any, 4 object, 5 Boolean, 6 int,
 // 7 uint, 8 Number, 9 String, 10 string constant).
 constexpr uint32_t PackMember(unsigned offset, unsigned storage, bool readOnly = false, unsigned nsKind = 0) {
