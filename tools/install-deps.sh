@@ -25,7 +25,9 @@ packages=(
   xfonts-base libx11-dev
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
-  # tests compare against a walker in Python and read a movie that haxe compiles.
+  # tests compare against a walker in Python and read a movie that haxe compiles. The viewer's
+  # interface movies are built from haxe sources (with DejaVu Sans, below, embedded), their clip
+  # and their checks written in Python, their arithmetic checked under node.
   libcurl4-openssl-dev libjpeg-dev
   # ActionScript regular expressions (RegExp and the String pattern methods) run on PCRE2.
   libpcre2-dev

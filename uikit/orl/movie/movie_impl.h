@@ -47,6 +47,7 @@ class DisplayObject;
 class FontManager;
 class FontResource;
 class FontStateBag;
+class FSCommandHandler;
 class HostStringCache;
 class LoadStates;
 class NamedCallback;
@@ -542,6 +543,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The movie's log without a reference: during an advance the one the advance fetched,
   // otherwise looked up in the state bag and kept.
   Log* GetLog();
+  // The host's fscommand hook (the movie keeps a reference); null removes it.
+  void SetFSCommandHandler(FSCommandHandler* handler);
+  FSCommandHandler* GetFSCommandHandler() const { return fsCommandHandler_; }
   uint32_t NextInstanceNumber() { return ++instanceCounter_; }
 
   // ---- render tree ----
@@ -623,6 +627,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   HashTable<MovieTicker*, bool, PointerHash> tickers_;
   Log* log_ = nullptr;
   State* userEventHandler_ = nullptr;
+  FSCommandHandler* fsCommandHandler_ = nullptr;
   State* state5_ = nullptr;
   State* state6_ = nullptr;
   FontStateBag* fontStates_ = nullptr;

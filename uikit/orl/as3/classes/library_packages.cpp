@@ -23,12 +23,12 @@ const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictiona
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   static const ClassPackageRecord kLibrary[] = {
-      {"flash.system", kSystemClasses, std::size(kSystemClasses), nullptr, 0},
+      {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
+      {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
-      // flash.utils's functions under their avmplus names as well.
-      {"avmplus", nullptr, 0, kUtilsFunctions, kUtilsFunctionCount},
+      {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);
   return kLibrary;

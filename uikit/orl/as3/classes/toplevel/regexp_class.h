@@ -89,9 +89,6 @@ class RegExpClass : public Class {
 // The RegExp instance behind a value, or null.
 RegExpInstance* AsRegExp(const Value& v);
 
-// Whether a pattern, flags or replacement argument counts as not given.
-inline bool IsNullOrUndefined(const Value& v) { return v.IsUndefined() || v.IsNullObject() || v.IsNullString(); }
-
 // Bytes of the UTF-8 character at pos, at least one (also at the end and on a malformed
 // sequence): how far a search steps past an empty match.
 size_t CharBytesAt(const char* text, size_t size, size_t pos);
