@@ -63,6 +63,7 @@
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/legacy_v5_seeds.h"
+#include "fuzz/marker_seeds.h"
 #include "fuzz/native_six_seeds.h"
 #include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -1438,6 +1439,8 @@ int main(int argc, char** argv) {
   ok = WriteZipSeeds(corpus) && ok;
   ok = WriteBvhSeeds(corpus) && ok;
   ok = WriteAcclaimSeeds(corpus) && ok;
+  ok = MarkerSeeds::Write(corpus, gScratch, Store, ReadAll) && ok;
+  unlink((gScratch + "/written").c_str());
   ok = WriteYzrSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
