@@ -60,6 +60,8 @@
 #include "fuzz/abc_method_seeds.h"
 #include "fuzz/abc_bind_seeds.h"
 #include "fuzz/bitmap_seeds.h"
+#include "fuzz/cache_seeds.h"
+#include "fuzz/iff_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/legacy_v5_seeds.h"
@@ -1464,6 +1466,8 @@ int main(int argc, char** argv) {
   ok = WriteMtlSeeds(corpus) && ok;
   ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
   ok = BitmapSeeds::WriteBitmapSeeds(corpus, Store) && ok;
+  ok = CacheSeeds::WriteCacheSeeds(corpus, gScratch, Store) && ok;
+  ok = IffSeeds::WriteIffSeeds(corpus, gScratch, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -68,6 +68,18 @@ if [[ "$mode" == corpus ]]; then
     done
     rm -rf "$scratch"
   fi
+  # The IFF stream target also starts from the chunk files Python builds from the format's rules,
+  # each behind the byte that picks the build.
+  if command -v python3 >/dev/null; then
+    scratch=$(mktemp -d)
+    python3 sdk/cache/iff/testdata/iff_fixtures.py "$scratch"
+    for fixture in "$scratch"/*.iff; do
+      name=$(basename "$fixture")
+      case "$name" in *8.iff) flag='\001' ;; *) flag='\000' ;; esac
+      { printf "$flag"; cat "$fixture"; } > "fuzz/corpus/iff_stream_fuzz/fixture_$name"
+    done
+    rm -rf "$scratch"
+  fi
   echo "seed corpora written to fuzz/corpus/"
   exit 0
 fi

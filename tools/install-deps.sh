@@ -59,6 +59,9 @@ packages=(
   python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy
+  # The file library's tests: files from Debian's compress, decoded in process, and strace to
+  # show that no file spec starts a process.
+  ncompress strace
   # The HTML writer's output is read back by Python's html.parser and lxml, and the style-sheet
   # parser is compared with tinycss2.
   python3-lxml python3-tinycss2
