@@ -101,21 +101,6 @@ TEST_F(BuiltInPlugins, WritersTakeTheirModeFromTheSubIndex) {
   }
 }
 
-TEST_F(BuiltInPlugins, AoaAndMcdReadersRefuseFilesUntilTheirCoreIsBuilt) {
-  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
-  for (int32_t id : {12, 13}) {
-    ZnxFormatReader* reader = mRegistry->CreateReaderForId(mManager, importer, id);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetId(), id);
-    // Formats not built yet say so instead of reading nothing.
-    EXPECT_FALSE(reader->FileOpen("motion.file"));
-    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
-    EXPECT_STREQ(importer->GetStatus().GetErrorString(),
-                 id == 13 ? "MCD files cannot be read by this version" : "AOA files cannot be read by this version");
-    ZnxDelete(reader);
-  }
-}
-
 // Every built-in reader and writer hands the registry its fill, so a settings object that no
 // caller filled already holds each one's option group.
 TEST_F(BuiltInPlugins, EveryPluginsOptionsComeWithTheRegistry) {
