@@ -219,6 +219,10 @@ void RegExpInstance::Compile() {
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source_.ToCStr()), PCRE2_ZERO_TERMINATED, options, &error, &offset,
                         nullptr);
   if (!code_) return;  // a pattern that does not compile never matches
+  // The interpreter checks the subject's UTF-8 from the start offset to its end on every call, so
+  // a loop of matches over a long text costs its length per match; compiled code checks as it
+  // goes. Where the JIT cannot take the pattern, the interpreter serves.
+  pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
   matchData_ = pcre2_match_data_create_from_pattern(code_, nullptr);
   if (!matchData_) {
     pcre2_code_free(code_);
@@ -259,6 +263,17 @@ int RegExpInstance::Step(const char* text, size_t size) {
   return pairs;
 }
 
+namespace {
+
+// The match's input: the subject up to its first NUL, the subject itself when it holds none, so
+// that each match of a long text does not copy it.
+Value InputOf(VM& vm, const ASString& subject) {
+  const size_t length = strnlen(subject.ToCStr(), subject.GetSize());
+  return length == subject.GetSize() ? Value(subject) : Value(vm.MakeString(subject.ToCStr(), length));
+}
+
+}  // namespace
+
 bool RegExpInstance::Exec(const ASString& subject, Value& out) {
   out.SetNull();
   const char* text = subject.ToCStr();
@@ -281,7 +296,7 @@ bool RegExpInstance::Exec(const ASString& subject, Value& out) {
     }
   }
   const bool described = match->AddDynamicAttr(vm.MakeConstString("index"), Value(int32_t(pair[0])), 0) &&
-                         match->AddDynamicAttr(vm.MakeConstString("input"), Value(vm.MakeString(text, strnlen(text, size))), 0) &&
+                         match->AddDynamicAttr(vm.MakeConstString("input"), InputOf(vm, subject), 0) &&
                          (!namedGroups_ || AddNamedGroups(*match, text, pairs));
   if (!described) {
     vm.RaiseMemoryError();
