@@ -132,11 +132,12 @@ void ExecLoopPcre2(benchmark::State& state) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("needle"), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error, &offset, nullptr);
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
   for (auto _ : state) {
     int64_t found = 0;
     PCRE2_SIZE start = 0;
-    while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data, nullptr) > 0) {
+    while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK, data, nullptr) > 0) {
       start = pcre2_get_ovector_pointer(data)[1];
       ++found;
     }
