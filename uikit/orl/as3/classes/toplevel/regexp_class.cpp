@@ -26,6 +26,9 @@ constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kDepthLimit = 1000000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
+// Subjects from this length on (past the start offset) are matched by compiled code.
+constexpr size_t kJitSubjectBytes = 16 * 1024;
+
 pcre2_match_context* LimitedMatchContext() {
   struct Holder {
     Holder() : context(pcre2_match_context_create(nullptr)) {
@@ -219,10 +222,6 @@ void RegExpInstance::Compile() {
   code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source_.ToCStr()), PCRE2_ZERO_TERMINATED, options, &error, &offset,
                         nullptr);
   if (!code_) return;  // a pattern that does not compile never matches
-  // The interpreter checks the subject's UTF-8 from the start offset to its end on every call, so
-  // a loop of matches over a long text costs its length per match; compiled code checks as it
-  // goes. Where the JIT cannot take the pattern, the interpreter serves.
-  pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
   matchData_ = pcre2_match_data_create_from_pattern(code_, nullptr);
   if (!matchData_) {
     pcre2_code_free(code_);
@@ -233,6 +232,14 @@ void RegExpInstance::Compile() {
 int RegExpInstance::Run(const char* text, size_t size, size_t start) {
   pcre2_match_context* context = LimitedMatchContext();
   if (!code_ || !context || start > size) return 0;
+  // The interpreter checks the subject's UTF-8 from the start offset to its end on every call, so
+  // a loop of matches over a long text costs its length per match; compiled code checks as it
+  // goes. Compiling costs about what checking 16 KiB does, so only long subjects pay for it;
+  // where the JIT cannot take the pattern, the interpreter serves.
+  if (!jitTried_ && size - start >= kJitSubjectBytes) {
+    jitTried_ = true;
+    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+  }
   const int pairs = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text), size, start, 0, matchData_, context);
   if (pairs <= 0) return 0;
   PCRE2_SIZE* pair = pcre2_get_ovector_pointer(matchData_);
