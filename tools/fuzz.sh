@@ -40,6 +40,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 if [[ "$mode" == corpus ]]; then
   cmake --build "$build" -j "$workers" --target fuzz_corpus_writer
   "$build/fuzz/fuzz_corpus_writer" fuzz/corpus
+  # The C3D reader's seeds also take the files a Python writer of the format's description makes.
+  if command -v python3 >/dev/null; then
+    python3 sdk/formats/motion/testdata/c3d_files.py write fuzz/corpus/c3d_reader_fuzz
+  fi
   # The ABC reader's seeds also take the DoABC payloads of the haxe-built test movie.
   if command -v haxe >/dev/null && command -v python3 >/dev/null; then
     scratch=$(mktemp -d)

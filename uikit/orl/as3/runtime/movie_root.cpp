@@ -195,6 +195,7 @@ void MovieRoot::ReportLoading(bool flag) {
 
 void MovieRoot::Advance(bool flag) {
   if (!loadingReported_) ReportLoading(flag);
+  ProcessSockets();
   if (renderRequested_) {
     NotifyRenderListeners();
     ProcessFrame();

@@ -291,6 +291,20 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});
   EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
   EXPECT_FALSE(root_->IsRenderRequested());
+
+  // An appended entry is the caller's to fill, and the queue owns the reference stored there; an
+  // entry left empty does nothing, and a level past the last has no entries.
+  EXPECT_EQ(root_->AddQueuedAction(ActionQueue::kLevels), nullptr);
+  ASSERT_NE(root_->AddQueuedAction(2), nullptr);
+  ActionQueue::Entry* entry = root_->AddQueuedAction(2);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->object, nullptr);
+  timeline->AddRef();
+  entry->object = timeline;
+  entry->eventId = 1;
+  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 2u);
+  root_->GetActionQueue().RunLevel(2);
+  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 0u);
 }
 
 TEST_F(MovieRootDisplayTest, ATimelineWithoutALoaderInfoCountsAsReported) {

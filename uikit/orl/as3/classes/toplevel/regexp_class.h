@@ -76,6 +76,7 @@ class RegExpInstance : public Instance {
   int32_t lastIndex_ = 0;
   uint32_t flags_ = 0;
   bool namedGroups_ = false;
+  bool jitTried_ = false;
 };
 
 class RegExpClass : public Class {
