@@ -30,7 +30,7 @@ VertexCacheDisplayObject::VertexCacheDisplayObject(ZnxVertexCacheDeformer* defor
     : SceneDisplayObject(deformer, core) {
   if (!deformer) return;
   ZnxCache* cache = deformer->GetCache();
-  ZnxMesh* mesh = ZnxObjectCast<ZnxMesh>(deformer->GetGeometry());
+  ZnxMesh* mesh = deformer->GetDestinationObject<ZnxMesh>();
   SceneRenderer* renderer = GetRenderer();
   if (!mesh || !renderer) return;
   // The mesh's display object is usually being built: it asks for this one.
