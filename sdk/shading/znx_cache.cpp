@@ -7,6 +7,7 @@
 #include "sdk/cache/pc2_cache_file.h"
 #include "sdk/cache/vc_cache_file.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
@@ -130,12 +131,12 @@ bool ZnxCache::LocateFile(const char* extension, bool reading, ZnxString& folder
   folder = ZnxString((std::string(ZnxPathUtils::GetFolderName(path.c_str()).CStr()) + "/").c_str());
   base = ZnxPathUtils::GetFileName(path.c_str(), false);
   std::string candidate = std::string(folder.CStr()) + base.CStr() + extension;
-  if (!reading || ZnxPathUtils::Exist(candidate.c_str())) return true;
+  if (!reading || ZnxFileUtils::Exist(candidate.c_str())) return true;
   const std::string resolved = ZnxCacheSlashes(ZnxPathUtils::Resolve(ZnxCacheSlashes(relative).c_str()));
   const ZnxString otherFolder((std::string(ZnxPathUtils::GetFolderName(resolved.c_str()).CStr()) + "/").c_str());
   const ZnxString otherBase = ZnxPathUtils::GetFileName(resolved.c_str(), false);
   const std::string second = std::string(otherFolder.CStr()) + otherBase.CStr() + extension;
-  if (!ZnxPathUtils::Exist(second.c_str())) {
+  if (!ZnxFileUtils::Exist(second.c_str())) {
     if (status) status->SetCodeFormatted(1, "Cache file not found: %s, %s", candidate.c_str(), second.c_str());
     return false;
   }

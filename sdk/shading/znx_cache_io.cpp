@@ -10,6 +10,7 @@
 #include "sdk/cache/pc2_cache_file.h"
 #include "sdk/cache/vc_cache_file.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file_utils.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
@@ -424,12 +425,12 @@ bool ConversionSource(const ZnxCache& cache, const char* extension, std::string&
   absolute = ZnxCacheSlashes(stored);
   folder = ZnxPathUtils::GetFolderName(absolute.c_str()).CStr();
   base = ZnxPathUtils::GetFileName(absolute.c_str(), false).CStr();
-  if (ZnxPathUtils::Exist(absolute.c_str())) return true;
+  if (ZnxFileUtils::Exist(absolute.c_str())) return true;
   const std::string resolved = ZnxCacheSlashes(ZnxPathUtils::Resolve(ZnxCacheSlashes(relative).c_str()));
   const std::string candidateFolder = ZnxPathUtils::GetFolderName(resolved.c_str()).CStr();
   const std::string candidateBase = ZnxPathUtils::GetFileName(resolved.c_str(), false).CStr();
   const std::string candidate = candidateFolder + "/" + candidateBase + extension;
-  if (!ZnxPathUtils::Exist(candidate.c_str())) {
+  if (!ZnxFileUtils::Exist(candidate.c_str())) {
     if (status) status->SetCodeFormatted(1, "Cache file not found: %s", (absolute + ", " + candidate).c_str());
     return false;
   }
