@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "sdk/scene/znx_container_template.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_selection_node.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "sdk/scene/znx_video.h"
 #include "sdk/shading/znx_binding_table.h"
 #include "sdk/shading/znx_cache.h"
@@ -368,5 +370,56 @@ TEST_F(NativeRead7MediaTest, ContainerTemplatesAreExtractedUnderTheTemplatesFold
       std::string extendedText((std::istreambuf_iterator<char>(extended)), std::istreambuf_iterator<char>());
       EXPECT_EQ(extendedText, base);
     }
+  }
+}
+
+// A 7.x file's vertex-cache deformers take their channel type from their cache channel's
+// interpretation; a deformer whose cache does not open keeps its own.
+TEST_F(NativeRead7MediaTest, VertexCacheDeformersTakeTheirChannelTypeFromTheirCache) {
+  const struct {
+    const char* interpretation;
+    int32_t before;
+    int32_t after;
+    bool present;
+  } cases[] = {{"Normal", 0, 1, true},   {"Binormals", 1, 4, true}, {"normals", 1, 1, true},
+               {"PointUV", 0, 2, true},  {"Tangent", 0, 3, true},   {"Points", 2, 2, true},
+               {"position", 1, 0, true}, {"Normal", 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.interpretation) + (c.present ? "" : " (no cache file)"));
+    const std::string description = mFolder.Sub("take.xml");
+    unlink(description.c_str());
+    if (c.present) {
+      std::ofstream(description)
+          << "<?xml version=\"1.0\"?>\n<Quarnell_Cache_File>\n  <cacheType Type=\"OneFilePerFrame\" Format=\"vcc\"/>\n"
+             "  <time Range=\"0-250\"/>\n  <cacheTimePerFrame TimePerFrame=\"250\"/>\n"
+             "  <cacheVersion Version=\"2.0\"/>\n  <Channels>\n    <channel0 ChannelName=\"nrm\" "
+             "ChannelType=\"FloatVectorArray\" ChannelInterpretation=\""
+          << c.interpretation
+          << "\" SamplingType=\"Regular\" SamplingRate=\"250\" StartTime=\"0\" EndTime=\"250\"/>\n"
+             "  </Channels>\n</Quarnell_Cache_File>\n";
+    }
+    Read({"Cache", "Deformer"},
+         [&](ZnxFieldStream& w) {
+           NativeTestRecord(w, "Cache", 80, "Points", "", [&](ZnxFieldStream& s) {
+             Media7Properties(s, [&](ZnxFieldStream& p) {
+               Media7Text(p, "CacheFileName", "WqString", "take.xml");
+               Media7Text(p, "CacheAbsoluteFileName", "WqString", description.c_str());
+               BeginP(p, "CacheFileType", "enum", "", ""), p.WriteInt(2), p.EndField();
+             });
+           });
+           NativeTestRecord(w, "Deformer", 90, "Deform", "VertexCacheDeformer", [&](ZnxFieldStream& s) {
+             s.WriteIntField("Version", 100);
+             Media7Properties(s, [&](ZnxFieldStream& p) {
+               Media7Text(p, "ChannelName", "KString", "nrm");
+               BeginP(p, "ChannelType", "enum", "", ""), p.WriteInt(c.before), p.EndField();
+             });
+           });
+         },
+         {{80, 90}});
+    auto* deformer = Member<ZnxVertexCacheDeformer>("Deform");
+    ASSERT_NE(deformer, nullptr);
+    ASSERT_NE(deformer->GetCache(), nullptr);
+    EXPECT_EQ(deformer->ChannelType.Get<int32_t>(), c.after);
+    EXPECT_FALSE(deformer->GetCache()->IsOpen());  // the fix-up closes what it opened
   }
 }
