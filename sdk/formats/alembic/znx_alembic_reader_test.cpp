@@ -22,6 +22,7 @@
 #include "sdk/scene/znx_document.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
 #include "sdk/shading/znx_cache.h"
 
 namespace {
@@ -197,6 +198,44 @@ TEST_F(AlembicReaderTest, TheImportedCacheNamesTheArchive) {
   const ZnxCache* cache = mScene->GetSourceObject<ZnxCache>(0);
   EXPECT_EQ(cache->CacheFileName.Get<ZnxString>(), ZnxString("cube_deform.abc"));
   EXPECT_EQ(cache->CacheAbsoluteFileName.Get<ZnxString>(), ZnxString(AlembicFixture("cube_deform.abc").c_str()));
+}
+
+// The imported deformer's cache plays the archive's points: at 0.5 s the sample whose Y is
+// scaled by 1 + 0.5 sin(pi/2); an Alembic cache is never written.
+TEST_F(AlembicReaderTest, TheImportedCachePlaysThePoints) {
+  ALEMBIC_NEED_FIXTURES();
+  ASSERT_TRUE(Import(AlembicFixture("cube_deform.abc"))) << mStatus;
+  const AlembicExpected e("cube_deform.abc");
+  ASSERT_EQ(mScene->GetSourceObjectCount<ZnxVertexCacheDeformer>(), 1);
+  ZnxVertexCacheDeformer* deformer = mScene->GetSourceObject<ZnxVertexCacheDeformer>(0);
+  ZnxCache* cache = deformer->GetCache();
+  ASSERT_NE(cache, nullptr);
+  ZnxStatus status;
+  EXPECT_FALSE(cache->OpenFileForWrite(ZnxCache::eOneFile, 24.0, "c", ZnxCache::eVcc, 3, nullptr, &status));
+  EXPECT_STREQ(status.GetErrorString(), "Alembic Cache file write is not supported");
+  ASSERT_TRUE(cache->OpenFileForRead(&status)) << status.GetErrorString();
+  const int32_t channel = cache->GetChannelIndex(deformer->ChannelName.Get<ZnxString>().CStr());
+  ASSERT_GE(channel, 0);
+  EXPECT_GT(cache->GetChannelCount(), channel);
+  uint32_t samples = 0;
+  EXPECT_TRUE(cache->GetChannelSampleCount(channel, samples));
+  EXPECT_EQ(samples, 48u);
+  for (const int frame : {0, 12, 36}) {
+    SCOPED_TRACE(frame);
+    float* values = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(cache->Read(&values, count, ZnxTime(frame * (ZnxTime::kOneSecond / 24)), channel));
+    ASSERT_EQ(count, 24u);
+    const double scale = 1.0 + 0.5 * std::sin(2 * M_PI * frame / 48);
+    for (int i = 0; i < 8; ++i) {
+      const std::string point = "objects|/xf/shape|control_points|" + std::to_string(i) + "|";
+      EXPECT_FLOAT_EQ(values[3 * i], float(e.Number(point + "0")));
+      EXPECT_FLOAT_EQ(values[3 * i + 1], float(float(e.Number(point + "1")) * float(scale)));
+      EXPECT_FLOAT_EQ(values[3 * i + 2], float(e.Number(point + "2")));
+    }
+  }
+  EXPECT_TRUE(cache->CloseFile(&status));
+  EXPECT_FALSE(cache->IsOpen());
 }
 
 }  // namespace
