@@ -85,9 +85,9 @@ void VertexCacheDisplayObject::BuildCornerTable() {
     const int32_t size = source ? mesh->GetSourcePolygons()[i].mSize : mesh->GetPolygonSize(i);
     if (size < 3) continue;
     if (size <= 4) {
-      for (const int32_t corner : {0, 1, 2, 0, 2, 3}) {
-        if (corner < 3 || size == 4) append(start + corner);
-      }
+      // A triangle takes the first three entries, a quadrilateral all six.
+      const int32_t corners[6] = {0, 1, 2, 0, 2, 3};
+      for (int32_t n = 0; n < 3 * (size - 2); ++n) append(start + corners[n]);
       continue;
     }
     strip.resize(3 * size_t(size - 2));
@@ -125,9 +125,8 @@ bool VertexCacheDisplayObject::Update(const ZnxTime& time) {
       float* target = mTarget->GetElement(static_cast<uint32_t>(destination), mElement.semantic, mElement.set);
       std::memcpy(target, values + 3 * size_t(g), size * sizeof(float));
     }
-    // Corners past the third of a polygon left untriangulated are not drawn; the running
-    // number follows the block's polygon vertices.
-    if (polygonSize > 3) k += polygonSize - 3;
+    // Every polygon is drawn as its first three corners (the block is filled so); the corner
+    // table holds all the triangles of a polygon left untriangulated.
     if (polygonSize >= 3) first += 3 * (polygonSize - 2);
   }
   return true;
