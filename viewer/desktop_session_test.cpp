@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +53,111 @@ class DesktopSessionTest : public ::testing::Test {
     return *mViewer;
   }
   Window WaitForErrorBox() { return mViewer->WaitForWindow(mClient, "Error", 60.0); }
+
+  // The scene alone: no grid, axes or statistics. Mesa's software driver leaves blocks at exit
+  // that the leak checker cannot tell from ours.
+  ViewerProcess& StartPlain(const std::string& scene) {
+    {
+      ScopedEnvironment config("XDG_CONFIG_HOME", mFolder.Path());
+      for (const char* name : {"ShowGrid", "ShowAxis", "ShowStatistics"}) {
+        EXPECT_TRUE(vistrel::platform::SettingsKey::WriteDword("SOFTWARE\\Quarnell\\Vistrel\\Settings", name, 0));
+      }
+    }
+    return Start(scene, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  }
+
+  // Frames until two a second apart agree: the window drawn (not the black of a window not yet
+  // drawn) and at rest.
+  render_test::RenderFrame Settle(Window window, render_test::RenderFrame frame) {
+    const auto black = [&]() {
+      for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
+        if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
+      }
+      return true;
+    };
+    render_test::RenderFrame last;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+      last = frame;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      frame = mClient.Capture(window);
+    } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) && !mViewer->HasExited() &&
+             SecondsSince(start) < 60.0);
+    return frame;
+  }
+
+  // What differs from the background (the corner's colour) by more than noise: the model.
+  static render_test::RenderBox DrawnBox(const render_test::RenderFrame& frame) {
+    render_test::RenderBox box;
+    if (frame.pixels.empty()) return box;
+    const uint8_t* background = frame.At(0, 0);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      for (uint32_t x = 0; x < frame.width; ++x) {
+        const uint8_t* p = frame.At(x, y);
+        int difference = 0;
+        for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(int(p[c]) - int(background[c])));
+        if (difference <= 40) continue;
+        box.minX = std::min(box.minX, double(x)), box.maxX = std::max(box.maxX, x + 1.0);
+        box.minY = std::min(box.minY, double(y)), box.maxY = std::max(box.maxY, y + 1.0);
+      }
+    }
+    return box;
+  }
+
+  // Where the scene's mesh points (moved by `move`) land through the camera that A leaves in a
+  // viewer core of the test's own with a window of that size, by the tests' camera model.
+  static render_test::RenderBox ProjectedAfterA(
+      const std::string& scene, uint32_t width, uint32_t height,
+      const std::function<ZnxVector4(const ZnxVector4&)>& move = [](const ZnxVector4& p) { return p; }) {
+    render_test::RenderBox expected;
+    viewer_test::TestCore core;
+    if (!core.StartGraphics() || !core.LoadScene(scene.c_str())) return expected;
+    ZnxCameraManipulator* manipulator = core.GetCameraManipulator();
+    if (!manipulator) return expected;
+    const float w = float(width), h = float(height);
+    manipulator->ViewportWidth.Set(&w, 11, true);
+    manipulator->ViewportHeight.Set(&h, 11, true);
+    manipulator->Smooth.Set(false);
+    ViewerInputEvent key;
+    key.kind = kInputKeyDown;
+    key.key.keyCode = 'A';
+    key.key.modifiers = 0;
+    core.HandleInput(key);
+    manipulator->Update(ZnxTime(ZnxTime::kOneSecond / 60));
+    const render_test::RenderProjector projector = render_test::RenderMakeProjector(core, width, height);
+    ZnxScene* loaded = core.GetScene();
+    for (int32_t i = 0; i < loaded->GetSourceObjectCount<ZnxNode>(); ++i) {
+      ZnxNode* node = loaded->GetSourceObject<ZnxNode>(i);
+      ZnxMesh* mesh = node ? node->GetMesh() : nullptr;
+      if (!mesh) continue;
+      const ZnxAffineMatrix world = node->EvaluateGlobalTransform();
+      for (int32_t c = 0; c < mesh->GetControlPointsCount(); ++c) {
+        const ZnxVector4 p = world.MultiplyPoint(move(mesh->GetControlPointAt(c)));
+        const double point[3] = {p[0], p[1], p[2]};
+        double x, y;
+        // A point behind the camera leaves the box empty.
+        if (!projector.Project(point, x, y)) return render_test::RenderBox();
+        expected.minX = std::min(expected.minX, x), expected.maxX = std::max(expected.maxX, x);
+        expected.minY = std::min(expected.minY, y), expected.maxY = std::max(expected.maxY, y);
+      }
+    }
+    return expected;
+  }
+
+  // A key that comes while the scene still loads may go unheard: A is pressed again until the
+  // model shows where it should (framing twice frames the same). The drawn box.
+  render_test::RenderBox PressAUntilFramed(Window window, render_test::RenderFrame& frame,
+                                           const render_test::RenderBox& expected) {
+    render_test::RenderBox box;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+      mClient.PressKey(window, XK_a);
+      frame = Settle(window, frame);
+      box = DrawnBox(frame);
+    } while (!render_test::RenderBoxesMatch(box, expected, 3.0) && !mViewer->HasExited() &&
+             SecondsSince(start) < 60.0);
+    return box;
+  }
 
   XServer mServer;
   XClient mClient{mServer.Name()};
@@ -163,98 +272,16 @@ TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
     exporter->Destroy();
     manager->Destroy();
   }
-  {
-    ScopedEnvironment config("XDG_CONFIG_HOME", mFolder.Path());
-    for (const char* name : {"ShowGrid", "ShowAxis", "ShowStatistics"}) {
-      ASSERT_TRUE(vistrel::platform::SettingsKey::WriteDword("SOFTWARE\\Quarnell\\Vistrel\\Settings", name, 0));
-    }
-  }
-  // Mesa's software driver leaves blocks at exit that the leak checker cannot tell from ours.
-  ViewerProcess& viewer = Start(scene, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  ViewerProcess& viewer = StartPlain(scene);
   Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
   ASSERT_NE(window, 0u) << viewer.Output();
-  // Frames until two a second apart agree: the window drawn (not the black of a window not yet
-  // drawn) and at rest.
-  render_test::RenderFrame frame;
-  const auto black = [&]() {
-    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
-      if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
-    }
-    return true;
-  };
-  const auto settle = [&]() {
-    render_test::RenderFrame last;
-    const auto start = std::chrono::steady_clock::now();
-    do {
-      last = frame;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      frame = mClient.Capture(window);
-    } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) &&
-             !viewer.HasExited() && SecondsSince(start) < 60.0);
-  };
-  // What differs from the background (the corner's colour) by more than noise: the model.
-  const auto drawnBox = [&]() {
-    render_test::RenderBox box;
-    const uint8_t* background = frame.At(0, 0);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-      for (uint32_t x = 0; x < frame.width; ++x) {
-        const uint8_t* p = frame.At(x, y);
-        int difference = 0;
-        for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(int(p[c]) - int(background[c])));
-        if (difference <= 40) continue;
-        box.minX = std::min(box.minX, double(x)), box.maxX = std::max(box.maxX, x + 1.0);
-        box.minY = std::min(box.minY, double(y)), box.maxY = std::max(box.maxY, y + 1.0);
-      }
-    }
-    return box;
-  };
-  settle();
+  render_test::RenderFrame frame = Settle(window, {});
   ASSERT_FALSE(frame.pixels.empty()) << viewer.Output();
   // Where the model's points land through the camera that A leaves: the same file loaded by a
   // viewer core of the test's own, framed the same way, projected by the tests' camera model.
-  render_test::RenderBox expected;
-  {
-    viewer_test::TestCore core;
-    ASSERT_TRUE(core.StartGraphics());
-    ASSERT_TRUE(core.LoadScene(scene.c_str())) << core.GetLoadError().Buffer();
-    ZnxCameraManipulator* manipulator = core.GetCameraManipulator();
-    ASSERT_NE(manipulator, nullptr);
-    const float width = float(frame.width), height = float(frame.height);
-    manipulator->ViewportWidth.Set(&width, 11, true);
-    manipulator->ViewportHeight.Set(&height, 11, true);
-    manipulator->Smooth.Set(false);
-    ViewerInputEvent key;
-    key.kind = kInputKeyDown;
-    key.key.keyCode = 'A';
-    key.key.modifiers = 0;
-    core.HandleInput(key);
-    manipulator->Update(ZnxTime(ZnxTime::kOneSecond / 60));
-    const render_test::RenderProjector projector = render_test::RenderMakeProjector(core, frame.width, frame.height);
-    ZnxScene* loaded = core.GetScene();
-    for (int32_t i = 0; i < loaded->GetSourceObjectCount<ZnxNode>(); ++i) {
-      ZnxNode* node = loaded->GetSourceObject<ZnxNode>(i);
-      ZnxMesh* mesh = node ? node->GetMesh() : nullptr;
-      if (!mesh) continue;
-      const ZnxAffineMatrix world = node->EvaluateGlobalTransform();
-      for (int32_t c = 0; c < mesh->GetControlPointsCount(); ++c) {
-        const ZnxVector4 p = world.MultiplyPoint(mesh->GetControlPointAt(c));
-        const double point[3] = {p[0], p[1], p[2]};
-        double x, y;
-        ASSERT_TRUE(projector.Project(point, x, y)) << "a point of the model lies behind the camera";
-        expected.minX = std::min(expected.minX, x), expected.maxX = std::max(expected.maxX, x);
-        expected.minY = std::min(expected.minY, y), expected.maxY = std::max(expected.maxY, y);
-      }
-    }
-  }
-  // A key that comes while the scene still loads may go unheard: pressed again until the model
-  // shows where it should (framing twice frames the same).
-  render_test::RenderBox box;
-  const auto start = std::chrono::steady_clock::now();
-  do {
-    mClient.PressKey(window, XK_a);
-    settle();
-    box = drawnBox();
-  } while (!render_test::RenderBoxesMatch(box, expected, 3.0) && !viewer.HasExited() && SecondsSince(start) < 60.0);
+  const render_test::RenderBox expected = ProjectedAfterA(scene, frame.width, frame.height);
+  ASSERT_LT(expected.minX, expected.maxX);
+  const render_test::RenderBox box = PressAUntilFramed(window, frame, expected);
   ASSERT_LT(box.minX, box.maxX) << "nothing but the background is drawn\n" << viewer.Output();
   const double w = frame.width, h = frame.height;
   const double share = std::max((box.maxX - box.minX) / w, (box.maxY - box.minY) / h);
@@ -266,6 +293,52 @@ TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
   EXPECT_TRUE(matches) << "drawn " << box.minX << " " << box.minY << " " << box.maxX << " " << box.maxY
                        << "; projected " << expected.minX << " " << expected.minY << " " << expected.maxX << " "
                        << expected.maxY << "; the frame is in " << render_test::RenderOutputPath("desktop_yzr");
+}
+
+// The independent writer's deforming cube, whose point cache scales its height by
+// 1 + 0.5 sin(2 pi k / 48) at frame k (24 a second): framed by A at the start, then End takes
+// the viewer to the end of the take, where the cube is drawn as its cached points project.
+TEST_F(DesktopSessionTest, ADeformingAlembicCubeMovesWithItsCacheAfterEnd) {
+#ifndef VISTREL_ALEMBIC_FIXTURES
+  GTEST_SKIP() << "the Alembic fixtures need Debian's python3 with numpy and scipy";
+#else
+  const std::string scene = mFolder.Sub("cube_deform.abc");
+  {
+    std::ifstream in(VISTREL_ALEMBIC_FIXTURES "/cube_deform.abc", std::ios::binary);
+    std::ofstream out(scene, std::ios::binary);
+    out << in.rdbuf();
+  }
+  // The frame the take ends on, and the cube's height scale there (the sample nearest the time).
+  ZnxTime stop;
+  {
+    viewer_test::TestCore core;
+    ASSERT_TRUE(core.LoadScene(scene.c_str())) << core.GetLoadError().Buffer();
+    core.GetPlayRange(nullptr, &stop);
+  }
+  const int last = std::clamp(int(std::lround(stop.GetSecondDouble() * 24.0)), 0, 47);
+  const double scale = 1.0 + 0.5 * std::sin(2.0 * M_PI * last / 48.0);
+  ASSERT_GT(std::abs(scale - 1.0), 0.03) << "the take ends where the cube has its first shape";
+  ViewerProcess& viewer = StartPlain(scene);
+  Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  ASSERT_NE(window, 0u) << viewer.Output();
+  render_test::RenderFrame frame = Settle(window, {});
+  ASSERT_FALSE(frame.pixels.empty()) << viewer.Output();
+  const render_test::RenderBox first = ProjectedAfterA(scene, frame.width, frame.height);
+  const render_test::RenderBox end = ProjectedAfterA(scene, frame.width, frame.height, [&](const ZnxVector4& p) {
+    return ZnxVector4(p[0], p[1] * scale, p[2], 1.0);
+  });
+  const render_test::RenderBox before = PressAUntilFramed(window, frame, first);
+  ASSERT_TRUE(render_test::RenderBoxesMatch(before, first, 3.0)) << viewer.Output();
+  mClient.PressKey(window, XK_End);
+  frame = Settle(window, frame);
+  const render_test::RenderBox after = DrawnBox(frame);
+  const bool matches = render_test::RenderBoxesMatch(after, end, 3.0);
+  if (!matches) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_cube_deform"));
+  EXPECT_TRUE(matches) << "drawn " << after.minX << " " << after.minY << " " << after.maxX << " " << after.maxY
+                       << "; cached points project to " << end.minX << " " << end.minY << " " << end.maxX << " "
+                       << end.maxY << "; at the start " << first.minY << " " << first.maxY << "; the frame is in "
+                       << render_test::RenderOutputPath("desktop_cube_deform");
+#endif
 }
 
 }  // namespace
