@@ -7,24 +7,33 @@
 // driver cannot beat. All read one pixel back per frame, so that the GPU's work is inside the
 // timed loop.
 //
+// BM_CachedFrame plays a torus of 10^5 points from a PC2 cache, the time stepping a frame each
+// drawn frame; BM_UndeformedFrame steps the same torus without the cache.
+//
 // Counters: allocs/frame counts the allocations made through the SDK's allocator (which every
 // viewer object, vertex block and SDK object uses) while frames are drawn; the steady state
 // should make none.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "sdk/cache/pc2_cache_file.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+#include "sdk/scene/znx_vertex_cache_deformer.h"
+#include "sdk/shading/znx_cache.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/mesh_drawable.h"
@@ -50,7 +59,7 @@ void* FrameBenchRealloc(void* block, size_t size) {
 }
 
 // n x n quads on a torus around the origin, 60 units across: 2 n^2 triangles once triangulated.
-void FrameBenchAddTorus(ZnxScene* scene, int32_t n) {
+ZnxMesh* FrameBenchAddTorus(ZnxScene* scene, int32_t n) {
   ZnxMesh* mesh = ZnxMesh::Create(scene, "torus");
   const double pi = std::acos(-1.0);
   auto id = [n](int32_t i, int32_t j) { return ((i + n) % n) * n + (j + n) % n; };
@@ -72,6 +81,7 @@ void FrameBenchAddTorus(ZnxScene* scene, int32_t n) {
   ZnxNode* node = ZnxNode::Create(scene, "Torus");
   node->SetNodeAttribute(mesh);
   scene->GetRootNode()->AddChild(node);
+  return mesh;
 }
 
 int32_t FrameBenchQuadsPerSide(int64_t triangles) {
@@ -220,8 +230,95 @@ void BM_PlainFrame(benchmark::State& state) {
   ViewerApp::Destroy(app);
 }
 
+constexpr int32_t kFrameBenchCacheSamples = 30;
+
+// A PC2 cache of the mesh's points breathing in and out over kFrameBenchCacheSamples frames,
+// written once beside the benchmark and removed with it.
+std::string FrameBenchWriteCache(ZnxMesh* mesh) {
+  char folder[] = "/tmp/frame-bench-XXXXXX";
+  if (!mkdtemp(folder)) return "";
+  const std::string path = std::string(folder) + "/torus.pc2";
+  const int32_t count = mesh->GetControlPointsCount();
+  Pc2CacheFile pc2;
+  if (!pc2.Open(path.c_str(), true) || !pc2.WriteHeader(count, kFrameBenchCacheSamples, 0.0f, 1.0f)) return "";
+  std::vector<float> sample(size_t(count) * 3);
+  for (int32_t s = 0; s < kFrameBenchCacheSamples; ++s) {
+    const double scale = 1.0 + 0.2 * std::sin(2 * std::acos(-1.0) * s / kFrameBenchCacheSamples);
+    for (int32_t i = 0; i < count; ++i) {
+      const ZnxVector4 p = mesh->GetControlPointAt(i);
+      for (int k = 0; k < 3; ++k) sample[size_t(i) * 3 + k] = float(p[k] * scale);
+    }
+    pc2.WriteSample(s, sample.data());
+  }
+  return pc2.Close() ? path : "";
+}
+
+void FrameBenchRemoveCache(const std::string& path) {
+  if (path.empty()) return;
+  unlink(path.c_str());
+  rmdir(path.substr(0, path.rfind('/')).c_str());
+}
+
+// The torus of state.range(0) points played frame by frame (the time steps one frame each
+// drawn frame, so the mesh is evaluated every time), moved by a PC2 cache or not.
+void FrameBenchPlayedFrames(benchmark::State& state, bool cached) {
+  ViewerApp* app = FrameBenchStartViewer(state);
+  if (!app) return;
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  renderer->GetStartupDescRef().verticalSync = false;
+  ZnxScene* scene = core.GetScene();
+  ZnxMesh* mesh = FrameBenchAddTorus(scene, static_cast<int32_t>(std::lround(std::sqrt(double(state.range(0))))));
+  std::string path;
+  if (cached) {
+    path = FrameBenchWriteCache(mesh);
+    if (path.empty()) {
+      state.SkipWithError("cannot write the cache");
+      ViewerApp::Destroy(app);
+      return;
+    }
+    ZnxCache* cache = ZnxCache::Create(scene, "TorusCache");
+    cache->SetCacheFileFormat(ZnxCache::ePC2);
+    cache->SetCacheFileName(path.c_str(), path.c_str());
+    ZnxVertexCacheDeformer* deformer = ZnxVertexCacheDeformer::Create(scene, "TorusDeformer");
+    deformer->SetCache(cache);
+    mesh->AddDeformer(deformer);
+  }
+  core.OnSceneLoaded();
+  uint8_t pixel[4];
+  int32_t frame = 0;
+  const auto draw = [&] {
+    ZnxTime time;
+    time.SetFrame(frame);
+    frame = (frame + 1) % kFrameBenchCacheSamples;
+    core.SetTime(time);
+    core.Update();
+    core.Render();
+    renderer->ReadBack(pixel, 1, 1);
+  };
+  for (int i = 0; i < 3; ++i) draw();
+  ZnxSetMallocHandler(&FrameBenchMalloc);
+  ZnxSetCallocHandler(&FrameBenchCalloc);
+  ZnxSetReallocHandler(&FrameBenchRealloc);
+  gFrameBenchAllocations = 0;
+  for (auto _ : state) draw();
+  const int64_t allocations = gFrameBenchAllocations.load();
+  ZnxSetMallocHandler(ZnxGetDefaultMallocHandler());
+  ZnxSetCallocHandler(ZnxGetDefaultCallocHandler());
+  ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
+  state.counters["points"] = double(mesh->GetControlPointsCount());
+  state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+  ViewerApp::Destroy(app);
+  FrameBenchRemoveCache(path);
+}
+
+void BM_CachedFrame(benchmark::State& state) { FrameBenchPlayedFrames(state, true); }
+void BM_UndeformedFrame(benchmark::State& state) { FrameBenchPlayedFrames(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_ViewerFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewerFrameGeneral)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CachedFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndeformedFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

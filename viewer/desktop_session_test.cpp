@@ -54,16 +54,20 @@ class DesktopSessionTest : public ::testing::Test {
   }
   Window WaitForErrorBox() { return mViewer->WaitForWindow(mClient, "Error", 60.0); }
 
-  // The scene alone: no grid, axes or statistics. Mesa's software driver leaves blocks at exit
+  // The viewer showing the scene alone (no grid, axes or statistics), its window once drawn and
+  // at rest (0 when none opened) and that frame. Mesa's software driver leaves blocks at exit
   // that the leak checker cannot tell from ours.
-  ViewerProcess& StartPlain(const std::string& scene) {
+  Window StartPlain(const std::string& scene, render_test::RenderFrame& frame) {
     {
       ScopedEnvironment config("XDG_CONFIG_HOME", mFolder.Path());
       for (const char* name : {"ShowGrid", "ShowAxis", "ShowStatistics"}) {
         EXPECT_TRUE(vistrel::platform::SettingsKey::WriteDword("SOFTWARE\\Quarnell\\Vistrel\\Settings", name, 0));
       }
     }
-    return Start(scene, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    Start(scene, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    const Window window = mViewer->WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+    if (window) frame = Settle(window, {});
+    return window;
   }
 
   // Frames until two a second apart agree: the window drawn (not the black of a window not yet
@@ -272,10 +276,10 @@ TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
     exporter->Destroy();
     manager->Destroy();
   }
-  ViewerProcess& viewer = StartPlain(scene);
-  Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  render_test::RenderFrame frame;
+  const Window window = StartPlain(scene, frame);
+  ViewerProcess& viewer = *mViewer;
   ASSERT_NE(window, 0u) << viewer.Output();
-  render_test::RenderFrame frame = Settle(window, {});
   ASSERT_FALSE(frame.pixels.empty()) << viewer.Output();
   // Where the model's points land through the camera that A leaves: the same file loaded by a
   // viewer core of the test's own, framed the same way, projected by the tests' camera model.
@@ -318,10 +322,10 @@ TEST_F(DesktopSessionTest, ADeformingAlembicCubeMovesWithItsCacheAfterEnd) {
   const int last = std::clamp(int(std::lround(stop.GetSecondDouble() * 24.0)), 0, 47);
   const double scale = 1.0 + 0.5 * std::sin(2.0 * M_PI * last / 48.0);
   ASSERT_GT(std::abs(scale - 1.0), 0.03) << "the take ends where the cube has its first shape";
-  ViewerProcess& viewer = StartPlain(scene);
-  Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  render_test::RenderFrame frame;
+  const Window window = StartPlain(scene, frame);
+  ViewerProcess& viewer = *mViewer;
   ASSERT_NE(window, 0u) << viewer.Output();
-  render_test::RenderFrame frame = Settle(window, {});
   ASSERT_FALSE(frame.pixels.empty()) << viewer.Output();
   const render_test::RenderBox first = ProjectedAfterA(scene, frame.width, frame.height);
   const render_test::RenderBox end = ProjectedAfterA(scene, frame.width, frame.height, [&](const ZnxVector4& p) {

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,7 +168,6 @@ TEST_F(VertexCacheDisplayObjectTest, HostileCacheNamesStartNothing) {
     for (int f = 0; f < 3; ++f) display.Update(ZnxTime(f * kSecondFrame.Get()));
     return;
   }
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed";
   mFolder.WriteFile("compressed.xml",
                     "<?xml version=\"1.0\"?>\n<Quarnell_Cache_File>\n  <cacheType Type=\"OneFile\" Format=\"vcc\"/>\n"
                     "  <time Range=\"0-250\"/>\n  <cacheTimePerFrame TimePerFrame=\"250\"/>\n"
@@ -178,31 +175,12 @@ TEST_F(VertexCacheDisplayObjectTest, HostileCacheNamesStartNothing) {
                     "ChannelType=\"FloatVectorArray\" ChannelInterpretation=\"Points\" SamplingType=\"Regular\" "
                     "SamplingRate=\"250\" StartTime=\"0\" EndTime=\"250\"/>\n  </Channels>\n</Quarnell_Cache_File>\n");
   mFolder.WriteFile("compressed.vc", std::string("\x1F\x9D\x90" "abc", 6));
-  const std::string log = mFolder.Sub("strace.log");
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  // The leak checker cannot stop threads under a tracer; the child's leaks are not the point.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanBefore = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-  setenv("VERTEX_CACHE_HOSTILE_CHILD", mFolder.Path(), 1);
-  std::string output;
-  const bool traced = ZnxRunTool({"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o", log, self,
-                                  "--gtest_filter=VertexCacheDisplayObjectTest.HostileCacheNamesStartNothing"},
-                                 output);
-  unsetenv("VERTEX_CACHE_HOSTILE_CHILD");
-  if (asan)
-    setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
-  else
-    unsetenv("ASAN_OPTIONS");
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!traced && text.str().empty()) GTEST_SKIP() << "strace cannot trace here";
-  EXPECT_TRUE(traced) << output;
-  size_t execs = 0;
-  for (size_t at = text.str().find("execve("); at != std::string::npos; at = text.str().find("execve(", at + 1)) ++execs;
-  EXPECT_EQ(execs, 1u) << text.str();  // the test program itself
+  std::string trace;
+  const int started =
+      ZnxCountProgramsStarted("VertexCacheDisplayObjectTest.HostileCacheNamesStartNothing", "VERTEX_CACHE_HOSTILE_CHILD",
+                              mFolder.Path(), mFolder.Sub("strace.log"), trace);
+  if (started < 0) GTEST_SKIP() << "strace is needed and must be able to trace here";
+  EXPECT_EQ(started, 1) << trace;  // the test program itself
   struct stat info;
   EXPECT_NE(stat(mFolder.Sub("pwned").c_str(), &info), 0);
   EXPECT_NE(stat(("touch " + mFolder.Sub("pwned")).c_str(), &info), 0);

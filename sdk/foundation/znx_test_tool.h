@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,4 +55,38 @@ inline bool ZnxHasPythonModules(const char* modules) {
   std::string out;
   return access("/usr/bin/python3", X_OK) == 0 &&
          ZnxRunTool({"/usr/bin/python3", "-c", std::string("import ") + modules}, out);
+}
+
+// What a child run of this test program under strace started: the one test `filter` runs again,
+// with the environment variable `name` set to `value` (the child's cue to do its work), and
+// its execve calls logged to `log`. `trace` receives the log; the answer is the number of
+// programs started (the test program itself is one), or -1 when strace is missing or cannot
+// trace here.
+inline int ZnxCountProgramsStarted(const char* filter, const char* name, const std::string& value,
+                                   const std::string& log, std::string& trace) {
+  trace.clear();
+  char self[4096] = {};
+  if (access("/usr/bin/strace", X_OK) != 0 || readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return -1;
+  // The leak checker cannot stop threads under a tracer; the child's leaks are not the point.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  setenv(name, value.c_str(), 1);
+  std::string ignored;
+  const bool traced = ZnxRunTool(
+      {"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o", log, self, std::string("--gtest_filter=") + filter},
+      ignored);
+  unsetenv(name);
+  if (asan)
+    setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  trace = text.str();
+  if (!traced && trace.empty()) return -1;
+  int execs = 0;
+  for (size_t at = trace.find("execve("); at != std::string::npos; at = trace.find("execve(", at + 1)) ++execs;
+  return execs;
 }

@@ -248,6 +248,23 @@ bool ZnxCache::OpenFile(int32_t mode, EFileDistribution distribution, double fra
   return opened;
 }
 
+bool ZnxCache::CheckOpenAs(int32_t format, int32_t mode, ZnxStatus* status) const {
+  if (GetCacheFileFormat() != format) {
+    ZnxCacheReport(status, "Invalid/unspecified cache format");
+    return false;
+  }
+  if (!IsFormatOpen(format)) {
+    ZnxCacheReport(status, "Cache file not opened");
+    return false;
+  }
+  if (mode >= 0 && mState->mode != mode) {
+    ZnxCacheReport(status, "Invalid open flag");
+    return false;
+  }
+  ZnxCacheClear(status);
+  return true;
+}
+
 bool ZnxCache::IsOpen(ZnxStatus* status) const {
   const int32_t kind = GetCacheFileFormat();
   if (IsFormatOpen(kind)) {
@@ -471,15 +488,7 @@ bool ZnxCache::GetAnimationRange(int32_t index, ZnxTime& start, ZnxTime& stop, Z
 }
 
 bool ZnxCache::GetFileDistribution(EFileDistribution& distribution, ZnxStatus* status) const {
-  if (GetCacheFileFormat() != eVC) {
-    ZnxCacheReport(status, "Invalid/unspecified cache format");
-    return false;
-  }
-  if (!mState->vc) {
-    ZnxCacheReport(status, "Cache file not opened");
-    return false;
-  }
-  ZnxCacheClear(status);
+  if (!CheckOpenAs(eVC, -1, status)) return false;
   distribution = mState->vc->IsOneFilePerFrame() ? eOneFilePerFrame : eOneFile;
   return true;
 }

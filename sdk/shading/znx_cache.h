@@ -141,6 +141,9 @@ class ZnxCache : public ZnxObject {
                 const char* interpretation, int32_t sampleCount, int32_t pointCount, double startFrame,
                 ZnxStatus* status, int32_t dataType, EDataFormat format);
   bool IsFormatOpen(int32_t format) const;
+  // The format is this one, its file is open and, unless mode is -1, in that mode; else the
+  // message of the first check that fails is reported. A passing check clears the status.
+  bool CheckOpenAs(int32_t format, int32_t mode, ZnxStatus* status) const;
   bool PrepareReadBuffer(uint32_t elementSize, uint32_t components, uint32_t points, bool toFloats);
   bool CheckVcRead(ZnxStatus* status) const;
   bool CheckVcWrite(const void* values, ZnxStatus* status) const;

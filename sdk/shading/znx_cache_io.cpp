@@ -216,42 +216,20 @@ bool ZnxCache::Read(int32_t channel, ZnxTime time, int32_t* values, uint32_t ele
   return mState->vc->ReadSamples(channel, ToCacheTicks(time), &buffer, count);
 }
 
-namespace {
-
-// The PC2-only queries share their checks: the format, the open file and read mode.
-bool Pc2Read(const ZnxCache& cache, const Pc2CacheFile* pc2, int32_t mode, ZnxStatus* status) {
-  if (cache.GetCacheFileFormat() != ZnxCache::ePC2) {
-    ZnxCacheReport(status, "Invalid/unspecified cache format");
-    return false;
-  }
-  if (!pc2) {
-    ZnxCacheReport(status, "Cache file not opened");
-    return false;
-  }
-  if (mode != ZnxCache::eReadOnly) {
-    ZnxCacheReport(status, "Invalid open flag");
-    return false;
-  }
-  ZnxCacheClear(status);
-  return true;
-}
-
-}  // namespace
-
 int32_t ZnxCache::GetSampleCount(ZnxStatus* status) const {
-  return Pc2Read(*this, mState->pc2, mState->mode, status) ? mState->pc2->GetSampleCount() : 0;
+  return CheckOpenAs(ePC2, eReadOnly, status) ? mState->pc2->GetSampleCount() : 0;
 }
 
 int32_t ZnxCache::GetValueCount(ZnxStatus* status) const {
-  return Pc2Read(*this, mState->pc2, mState->mode, status) ? mState->pc2->GetPointCount() * 3 : 0;
+  return CheckOpenAs(ePC2, eReadOnly, status) ? mState->pc2->GetPointCount() * 3 : 0;
 }
 
 double ZnxCache::GetStartFrame(ZnxStatus* status) const {
-  return Pc2Read(*this, mState->pc2, mState->mode, status) ? mState->pc2->GetStartFrame() : 0.0;
+  return CheckOpenAs(ePC2, eReadOnly, status) ? mState->pc2->GetStartFrame() : 0.0;
 }
 
 bool ZnxCache::ReadFrame(int32_t sample, double* values, int32_t pointCount, ZnxStatus* status) {
-  if (!Pc2Read(*this, mState->pc2, mState->mode, status)) return false;
+  if (!CheckOpenAs(ePC2, eReadOnly, status)) return false;
   if (!values || pointCount < 0) {
     if (status) status->SetCode(ZnxStatus::InvalidParameter);
     return false;
@@ -293,22 +271,7 @@ bool ZnxCache::CheckVcWrite(const void* values, ZnxStatus* status) const {
   return CheckVcWrite(status);
 }
 
-bool ZnxCache::CheckVcWrite(ZnxStatus* status) const {
-  if (GetCacheFileFormat() != eVC) {
-    ZnxCacheReport(status, "Invalid/unspecified cache format");
-    return false;
-  }
-  if (!mState->vc) {
-    ZnxCacheReport(status, "Cache file not opened");
-    return false;
-  }
-  if (mState->mode != eWriteOnly) {
-    ZnxCacheReport(status, "Invalid open flag");
-    return false;
-  }
-  ZnxCacheClear(status);
-  return true;
-}
+bool ZnxCache::CheckVcWrite(ZnxStatus* status) const { return CheckOpenAs(eVC, eWriteOnly, status); }
 
 // values hold the channel's own type; one write, bracketed by its own frame when no frame is
 // open and the cache has one channel.
@@ -386,18 +349,7 @@ bool ZnxCache::WriteFrame(int32_t sample, const double* values, ZnxStatus* statu
     if (status) status->SetCode(ZnxStatus::InvalidParameter);
     return false;
   }
-  if (GetCacheFileFormat() != ePC2) {
-    ZnxCacheReport(status, "Invalid/unspecified cache format");
-    return false;
-  }
-  if (!mState->pc2) {
-    ZnxCacheReport(status, "Cache file not opened");
-    return false;
-  }
-  if (mState->mode != eWriteOnly) {
-    ZnxCacheReport(status, "Invalid open flag");
-    return false;
-  }
+  if (!CheckOpenAs(ePC2, eWriteOnly, status)) return false;
   const int32_t n = mState->pc2->GetPointCount() * 3;
   if (mState->frameLength < n) {
     ZnxFree(mState->frame);

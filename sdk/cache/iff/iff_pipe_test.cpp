@@ -141,33 +141,13 @@ TEST(IffPipe, HostileSpecsStartNothing) {
     }
     return;
   }
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed";
   ZnxTestFolder folder;
   folder.WriteFile("compressed.vc", std::string("\x1F\x9D\x90" "abc", 6));
-  const std::string log = folder.Sub("strace.log");
-  std::string ignored;
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  // The leak checker cannot stop threads under a tracer; the child's leaks are not the point.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string asanBefore = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-  setenv("IFF_HOSTILE_CHILD", folder.Path(), 1);
-  const bool traced = ZnxRunTool({"/usr/bin/strace", "-f", "-qq", "-e", "trace=execve", "-o", log, self,
-                                  "--gtest_filter=IffPipe.HostileSpecsStartNothing"},
-                                 ignored);
-  unsetenv("IFF_HOSTILE_CHILD");
-  if (asan)
-    setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
-  else
-    unsetenv("ASAN_OPTIONS");
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!traced && text.str().empty()) GTEST_SKIP() << "strace cannot trace here";
-  size_t execs = 0;
-  for (size_t at = text.str().find("execve("); at != std::string::npos; at = text.str().find("execve(", at + 1)) ++execs;
-  EXPECT_EQ(execs, 1u) << text.str();  // the test program itself
+  std::string trace;
+  const int started = ZnxCountProgramsStarted("IffPipe.HostileSpecsStartNothing", "IFF_HOSTILE_CHILD", folder.Path(),
+                                              folder.Sub("strace.log"), trace);
+  if (started < 0) GTEST_SKIP() << "strace is needed and must be able to trace here";
+  EXPECT_EQ(started, 1) << trace;  // the test program itself
   EXPECT_FALSE(IffTestExists(folder.Sub("pwned")));
   EXPECT_FALSE(IffTestExists("touch " + folder.Sub("pwned")));
 }
