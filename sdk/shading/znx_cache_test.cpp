@@ -384,3 +384,25 @@ TEST_F(CacheTest, ConversionsBetweenPc2AndVc) {
   EXPECT_EQ(std::string(mStatus.GetErrorString()),
             "Cache file not found: " + mFolder.Sub("gone.pc2") + ", " + mFolder.Sub("gone.pc2"));
 }
+
+// Frame by frame, the display's reads of a one-file cache go on from where the last one ended:
+// none goes back to reopen the file (removed here once open), at any frame.
+TEST_F(CacheTest, FrameByFrameReadsNeverReopenTheDataFile) {
+  if (!ZnxHasPythonModules("struct")) GTEST_SKIP() << "python3 is needed";
+  ASSERT_TRUE(RunPython("vc_writer.py", mFolder.Path()));
+  for (const char* variant : {"one_vcc", "one_vcx"}) {
+    SCOPED_TRACE(variant);
+    ZnxCache* cache = Named(ZnxCache::eVC, mFolder.Sub(std::string(variant) + "/take.xml"));
+    ASSERT_TRUE(cache->OpenFileForRead(&mStatus)) << mStatus.GetErrorString();
+    float* values = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(cache->Read(&values, count, ZnxTime(0), 0));
+    ASSERT_EQ(unlink(mFolder.Sub(std::string(variant) + "/take.vc" + (variant[6] == 'x' ? "x" : "")).c_str()), 0);
+    for (const int64_t t : {250, 500, 500}) {
+      ASSERT_TRUE(cache->Read(&values, count, ZnxTime(t * kTicksPerVcTick), 0)) << t;
+      ASSERT_EQ(count, 6u);
+      for (int n = 0; n < 6; ++n) EXPECT_EQ(values[n], static_cast<float>(VcValue(double(t), n / 3, n % 3)));
+    }
+    cache->CloseFile();
+  }
+}

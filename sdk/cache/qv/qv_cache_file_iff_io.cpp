@@ -87,6 +87,8 @@ bool qvCacheFileIffIO::OpenFile(const qvWString& fileName) {
 
 void qvCacheFileIffIO::Close() {
   if (mFile && mFile->isOpen()) mFile->close();
+  mInFrame = false;
+  mFoundAt = -1;
 }
 
 bool qvCacheFileIffIO::IsOpen() const { return mFile && mFile->isOpen(); }
@@ -124,10 +126,11 @@ void qvCacheFileIffIO::EndFrame() {
   if (IsOpen()) mFile->endGroup();
 }
 
-bool qvCacheFileIffIO::EnterFrame() { return EnterGroupOfType(kPvch); }
+bool qvCacheFileIffIO::EnterFrame() { return mInFrame = EnterGroupOfType(kPvch); }
 
 void qvCacheFileIffIO::LeaveFrame() {
   if (IsOpen()) mFile->leaveGroup();
+  mInFrame = false;
 }
 
 bool qvCacheFileIffIO::WriteTime(int32_t time) { return WriteIntChunk(kTime, time); }
@@ -136,9 +139,13 @@ bool qvCacheFileIffIO::ReadTime(int32_t& time) { return ReadIntChunk(kTime, time
 
 bool qvCacheFileIffIO::FindFrame(int32_t time, int32_t& found) {
   if (!IsOpen()) return false;
+  // From inside a time group the search goes on after it.
+  if (mInFrame) LeaveFrame();
   bool moved = false;
   for (;;) {
-    while (EnterGroupOfType(kPvch)) {
+    for (;;) {
+      const int64_t at = mFile->tell();
+      if (!EnterFrame()) break;
       int32_t t = 0;
       // A time group without a readable time is passed over.
       if (!ReadTime(t)) {
@@ -147,14 +154,21 @@ bool qvCacheFileIffIO::FindFrame(int32_t time, int32_t& found) {
       }
       if (t == time) {
         found = t;
+        mFoundAt = at;
+        mFoundTime = t;
         return true;
       }
+      LeaveFrame();
       if (t > time) break;
       moved = true;
-      LeaveFrame();
     }
-    if (moved || !Rewind()) return false;
+    // Times ascend: past a smaller time and then a larger one, the time is not in the file.
+    if (moved) return false;
     moved = true;
+    // Back to the last group found when it is not after the time (at the top level, between
+    // groups, a seek is a plain one), else to the start.
+    const bool back = mFoundAt >= 0 && mFoundTime <= time && mFile->seek(mFoundAt, 0) == 0;
+    if (!back && !Rewind()) return false;
   }
 }
 

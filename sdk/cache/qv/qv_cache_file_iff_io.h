@@ -76,4 +76,11 @@ class qvCacheFileIffIO : public qvCacheFileIO {
   qvWString mVersion;
   qvIffFile* mFile = nullptr;
   qvWString mFileName;
+  // Inside a time group (entered and not yet left).
+  bool mInFrame = false;
+  // Where the last time group that FindFrame found begins, and its time: a search for that
+  // time or a later one starts there instead of at the start of the file, so that reading a
+  // cache frame by frame costs the same at its end as at its start.
+  int64_t mFoundAt = -1;
+  int32_t mFoundTime = 0;
 };
