@@ -269,6 +269,8 @@ void FrameBenchPlayedFrames(benchmark::State& state, bool cached) {
   renderer->GetStartupDescRef().verticalSync = false;
   ZnxScene* scene = core.GetScene();
   ZnxMesh* mesh = FrameBenchAddTorus(scene, static_cast<int32_t>(std::lround(std::sqrt(double(state.range(0))))));
+  // The scene's preparation replaces the mesh by its triangulated form: counted before.
+  const int32_t points = mesh->GetControlPointsCount();
   std::string path;
   if (cached) {
     path = FrameBenchWriteCache(mesh);
@@ -306,7 +308,7 @@ void FrameBenchPlayedFrames(benchmark::State& state, bool cached) {
   ZnxSetMallocHandler(ZnxGetDefaultMallocHandler());
   ZnxSetCallocHandler(ZnxGetDefaultCallocHandler());
   ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
-  state.counters["points"] = double(mesh->GetControlPointsCount());
+  state.counters["points"] = double(points);
   state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
   ViewerApp::Destroy(app);
   FrameBenchRemoveCache(path);
