@@ -59,8 +59,9 @@ Render::Image* BitmapDataInstance::GetDrawableImage() {
     made = Render::DrawableImage::CreateOver(transparent_, imageResource_->GetImage(), context);
   } else {
     const uint32_t w = uint32_t(width_), h = uint32_t(height_);
-    // Compared unsigned: a negative side is as far out of bounds as a huge one.
-    if (w <= kMaxSide && h <= kMaxSide && uint64_t(w) * h <= kMaxPixels && w && h) {
+    // Compared unsigned: a negative side is as far out of bounds as a huge one. A disposed
+    // bitmap (0 x 0) gets an empty image.
+    if (w <= kMaxSide && h <= kMaxSide && uint64_t(w) * h <= kMaxPixels) {
       const uint32_t fill = transparent_ ? fillColor_ : (fillColor_ | 0xFF000000u);
       made = Render::DrawableImage::Create(Render::Format_R8G8B8A8, {w, h}, transparent_, fill, context);
     }
