@@ -4,6 +4,7 @@
 // a host image creator from a PNG that Python writes with zlib and struct alone, shown as a
 // Bitmap display object.
 
+#include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
@@ -29,6 +30,7 @@
 #include "uikit/render/context/tree_shape.h"
 #include "uikit/render/image/image_creator.h"
 #include "uikit/render/image/image_file_handler.h"
+#include "uikit/render/image/raw_image.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +42,10 @@ namespace {
 
 #ifdef VISTREL_CONFORMANCE_DIR
 const std::string kSubstitutionProgram = std::string(VISTREL_CONFORMANCE_DIR) + "/host/ImageSubstitutions.swf";
+const std::string kBitmapsProgram = std::string(VISTREL_CONFORMANCE_DIR) + "/host/Bitmaps.swf";
 #else
 const std::string kSubstitutionProgram;
+const std::string kBitmapsProgram;
 #endif
 
 // Serves "img://logo" from one PNG file through the kit's own image readers; every other name
@@ -94,9 +98,9 @@ class ImagesTest : public KitTest {
     if (kSubstitutionProgram.empty()) GTEST_SKIP() << "haxe is not installed";
   }
   // A static of the program's class.
-  static Orl::AS3::Value ProgramStatic(Orl::AS3::VM& vm, const char* name) {
+  static Orl::AS3::Value ProgramStatic(Orl::AS3::VM& vm, const char* name, const char* program = "ImageSubstitutions") {
     Orl::AS3::Value cls, out;
-    EXPECT_TRUE(vm.GetClassValue(vm.MakeString("ImageSubstitutions"), vm.GetFrontDomain(), cls));
+    EXPECT_TRUE(vm.GetClassValue(vm.MakeString(program), vm.GetFrontDomain(), cls));
     if (!cls.IsObject() || !cls.GetObject()) return out;
     Orl::AS3::Value key;
     key.AssignString(vm.MakeString(name));
@@ -257,6 +261,90 @@ TEST_F(ImagesTest, ImageUrlLoadsBecomeBitmapsOfTheirImage) {
   states->Release();
   player.SetLoaderState(State_ImageCreator, nullptr);
   creator->Release();
+}
+
+TEST_F(ImagesTest, BitmapsAndTheirDataAsScriptsMakeThem) {
+  TestMoviePlayer player;
+  ASSERT_EQ(player.Open(kBitmapsProgram), "");
+  ASSERT_TRUE(player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back() == "Bitmaps.hx:38: end"; }, 5))
+      << (player.Errors().empty() ? "" : player.Errors()[0]);
+  const std::vector<std::string> expected = {
+      "Bitmaps.hx:24: true, always, true, 16, 8",
+      "Bitmaps.hx:25: error 2008",
+      "Bitmaps.hx:27: auto, error 2008, never",
+      "Bitmaps.hx:30: false, true",
+      "Bitmaps.hx:32: true",
+      "Bitmaps.hx:33: error 2015, no error",
+      "Bitmaps.hx:36: 0, 0",
+      "Bitmaps.hx:38: end",
+  };
+  EXPECT_EQ(player.Lines(), expected);
+
+  // A Bitmap of an image symbol (64 x 32) gets a BitmapData of that size showing the symbol's
+  // image; once it has one, or without an image, nothing changes.
+  Orl::AS3::VM& vm = *player.GetMovie()->GetScriptRoot()->GetVM();
+  Orl::AS3::Value plain = ProgramStatic(vm, "plain", "Bitmaps");
+  Orl::AS3::BitmapInstance* script = Orl::AS3::AsBitmap(plain);
+  ASSERT_NE(script, nullptr);
+  ASSERT_EQ(script->GetBitmapDataObject(), nullptr);
+  Render::RawImage* pixels = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {64, 32}, 0, nullptr, nullptr);
+  auto* symbol = new Orl::ImageResource(pixels, 0);
+  pixels->Release();
+  auto* blank = new Orl::AS3::ImageObject(nullptr, player.GetMovie()->GetScriptRoot(), nullptr, 3);
+  EXPECT_FALSE(Orl::AS3::AttachSymbolBitmapData(vm, blank, script, nullptr, nullptr));
+  auto* shown = new Orl::AS3::ImageObject(symbol, player.GetMovie()->GetScriptRoot(), nullptr, 4);
+  ASSERT_TRUE(Orl::AS3::AttachSymbolBitmapData(vm, shown, script, nullptr, nullptr));
+  Orl::AS3::Value dataValue(script->GetBitmapDataObject());
+  Orl::AS3::BitmapDataInstance* data = Orl::AS3::AsBitmapData(dataValue);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetWidth(), 64);
+  EXPECT_EQ(data->GetHeight(), 32);
+  EXPECT_EQ(data->GetImageResource(), symbol);
+  EXPECT_FALSE(Orl::AS3::AttachSymbolBitmapData(vm, shown, script, nullptr, nullptr));
+  blank->Release();
+  shown->Release();
+  symbol->Release();
+}
+
+// An image source that is no render image yet: made by the movie's image creator, with the
+// warnings when there is none or it fails.
+class PendingSource : public Render::ImageSource {
+ public:
+  Render::ImageFormat GetFormat() const override { return Render::Format_R8G8B8A8; }
+  Render::ImageSize GetSize() const override { return {2, 2}; }
+  uint32_t GetMipmapCount() const override { return 1; }
+  Render::Image* CreateImage(const Render::ImageCreateArgs&) override {
+    return fails ? nullptr : Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {2, 2}, 0, nullptr, nullptr);
+  }
+  bool fails = false;
+};
+
+TEST_F(ImagesTest, SourcesBecomeRenderImagesThroughTheMoviesCreator) {
+  TestMoviePlayer player;
+  ASSERT_EQ(player.Open(kBitmapsProgram), "");
+  Orl::MovieImpl* movie = player.GetMovie();
+  auto* log = new RecordingLog;
+  auto* source = new PendingSource;
+  Render::RawImage* ready = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {3, 3}, 0, nullptr, nullptr);
+  Render::Image* same = Orl::AS3::CreateRenderImage(ready, movie, nullptr, log, "none", "failed");
+  EXPECT_EQ(same, ready) << "a render image is used as it is";
+  same->Release();
+
+  Render::Image* made = Orl::AS3::CreateRenderImage(source, movie, nullptr, log, "none", "failed");
+  ASSERT_NE(made, nullptr) << "the loader's default creator makes it";
+  EXPECT_EQ(made->GetSize(), (Render::ImageSize{2, 2}));
+  made->Release();
+  source->fails = true;
+  EXPECT_EQ(Orl::AS3::CreateRenderImage(source, movie, nullptr, log, "none", "failed"), nullptr);
+  player.SetLoaderState(State_ImageCreator, nullptr);
+  EXPECT_EQ(Orl::AS3::CreateRenderImage(source, movie, nullptr, log, "none", "failed"), nullptr);
+  ASSERT_EQ(log->messages.size(), 2u);
+  EXPECT_EQ(log->messages[0].text, "failed");
+  EXPECT_EQ(log->messages[1].text, "none");
+  EXPECT_EQ(log->messages[1].id, 0x21000);
+  ready->Release();
+  source->Release();
+  log->Release();
 }
 
 }  // namespace
