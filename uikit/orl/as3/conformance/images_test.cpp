@@ -16,8 +16,10 @@
 #include "uikit/orl/as3/runtime/image_object.h"
 #include "uikit/orl/as3/runtime/image_protocol_load.h"
 #include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/display/sprite.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/resource_handle.h"
 #include "uikit/orl/shape/image_shape_character_def.h"
@@ -92,10 +94,13 @@ std::vector<std::string> SubstitutionReports(const std::vector<std::string>& err
 }
 
 class ImagesTest : public KitTest {
- protected:
+ public:
   void SetUp() override {
     KitTest::SetUp();
     if (kSubstitutionProgram.empty()) GTEST_SKIP() << "haxe is not installed";
+  }
+  static Orl::AS3::Value ProgramStaticOf(Orl::AS3::VM& vm, const char* name, const char* program) {
+    return ProgramStatic(vm, name, program);
   }
   // A static of the program's class.
   static Orl::AS3::Value ProgramStatic(Orl::AS3::VM& vm, const char* name, const char* program = "ImageSubstitutions") {
@@ -345,6 +350,98 @@ TEST_F(ImagesTest, SourcesBecomeRenderImagesThroughTheMoviesCreator) {
   ready->Release();
   source->Release();
   log->Release();
+}
+
+// Drawn headless and read back: the img:// logo as a Bitmap on the stage, four times its size at
+// (40, 20), red on its left half and blue on its right; and a text field whose only text is a
+// marker that a substitution turns into the program's 16 x 8 bitmap (0x3366CC, drawn 10 x 8).
+std::string DrawnImagesScenario(const std::string& png) {
+  DrawnMovieTarget target;
+  TestMoviePlayer player;
+  DRAWN_CHECK(player.Open(kSubstitutionProgram).empty(), "the program opened");
+  Orl::MovieImpl* movie = player.GetMovie();
+  const int width = int(player.GetMovieDef()->GetWidth()), height = int(player.GetMovieDef()->GetHeight());
+  const std::string opened = target.Open("drawn images", width, height);
+  if (!opened.empty()) return opened;
+  target.FitViewport(movie);
+  movie->SetBackgroundColor(0xFFFFFFFFu);
+  DRAWN_CHECK(player.PlayUntil([&] { return !player.Lines().empty(); }, 5), "the program ready");
+  auto* main = static_cast<Orl::Sprite*>(movie->GetScriptRoot()->GetMainTimeline());
+  DRAWN_CHECK(main, "a main timeline");
+
+  auto* creator = new LogoCreator(png);
+  player.SetLoaderState(State_ImageCreator, creator);
+  auto* states = new Orl::LoadStates(player.GetMovieDef()->GetLoader(), movie->GetStateBag());
+  Orl::MovieDefImpl* def = Orl::AS3::LoadProtocolImageMovie(movie, String("img://logo"), states, nullptr);
+  DRAWN_CHECK(def, "the logo loaded");
+  Orl::ResourceHandle handle;
+  DRAWN_CHECK(def->GetDataDef()->GetResourceHandle(0, &handle) && handle.GetResource(), "the logo's image");
+  auto* bitmap = new Orl::AS3::ImageObject(handle.GetResource(), movie->GetScriptRoot(), main, 20);
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][0] = m.M[1][1] = 4;
+  m.M[0][3] = 40 * 20;
+  m.M[1][3] = 20 * 20;
+  bitmap->SetMatrix(m);
+  DRAWN_CHECK(main->GetDisplayList().InsertByScript(main, 0, bitmap), "the bitmap on the stage");
+
+  auto* text = new Orl::EditTextChar;
+  text->SetBuiltInDefaults();
+  text->TextRect = Render::RectF{0, 0, 2000, 600};
+  auto* field = new Orl::TextField(text, player.GetMovieDef(), movie->GetScriptRoot(), main, 21);
+  text->Release();
+  m.SetIdentity();
+  m.M[0][3] = 40 * 20;
+  m.M[1][3] = 80 * 20;
+  field->SetMatrix(m);
+  field->SetText(":w", false);
+  DRAWN_CHECK(main->GetDisplayList().InsertByScript(main, 1, field), "the field on the stage");
+  Orl::AS3::VM& vm = *movie->GetScriptRoot()->GetVM();
+  Orl::AS3::SetImageSubstitutions(field, vm, ImagesTest::ProgramStaticOf(vm, "elements", "ImageSubstitutions"));
+  DRAWN_CHECK(field->GetView()->GetImageSubstitutionCount() == 2, "the substitutions added");
+
+  movie->Advance(0.0f, 0, true);
+  movie->Capture(false);
+  const std::string drawn = target.Draw(movie);
+  if (!drawn.empty()) return drawn;
+  // The logo covers (40, 20)-(104, 52): red to x 72, blue after; outside it, white.
+  DRAWN_CHECK(target.Near(50, 36, 0xFF0000, 8), "red" + target.Where(50, 36));
+  DRAWN_CHECK(target.Near(66, 24, 0xFF0000, 8), "red" + target.Where(66, 24));
+  DRAWN_CHECK(target.Near(80, 36, 0x0000FF, 8), "blue" + target.Where(80, 36));
+  DRAWN_CHECK(target.Near(100, 48, 0x0000FF, 8), "blue" + target.Where(100, 48));
+  DRAWN_CHECK(target.Near(36, 36, 0xFFFFFF, 8), "white" + target.Where(36, 36));
+  DRAWN_CHECK(target.Near(108, 36, 0xFFFFFF, 8), "white" + target.Where(108, 36));
+  // The marker's image inside the field's box, about 10 x 8 pixels of its colour.
+  int shown = 0, stray = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!target.Near(x, y, 0x3366CC, 8)) continue;
+      if (x >= 40 && x < 140 && y >= 80 && y < 110) {
+        ++shown;
+      } else {
+        ++stray;
+      }
+    }
+  }
+  DRAWN_CHECK(shown >= 10 * 8 / 2 && shown <= 12 * 10, "the marker's image drawn: " + std::to_string(shown) + " pixels");
+  DRAWN_CHECK(stray == 0, "its colour only in the field: " + std::to_string(stray));
+
+  field->Release();
+  bitmap->Release();
+  def->Release();
+  states->Release();
+  player.SetLoaderState(State_ImageCreator, nullptr);
+  creator->Release();
+  target.Close();
+  return "";
+}
+
+TEST_F(ImagesTest, BitmapsAndSubstitutedTextAreDrawn) {
+  TestFolder folder("drawn_images");
+  const std::string png = folder.PathOf("logo.png");
+  const ChildResult written = RunChildProcess({Python3(), std::string(VISTREL_TESTDATA_DIR) + "/write_png.py", png});
+  ASSERT_EQ(written.ExitCode, 0) << written.Output;
+  ExpectDrawnInChild("drawn images", [&] { return DrawnImagesScenario(png); });
 }
 
 }  // namespace
