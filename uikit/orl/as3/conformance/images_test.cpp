@@ -261,6 +261,24 @@ TEST_F(ImagesTest, ImageUrlLoadsBecomeBitmapsOfTheirImage) {
   auto* empty = dynamic_cast<Orl::ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(node->GetData())->Shape);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetShape()->GetFillStyleCount(), 0u);
+  // A new image: the same node shows it at its size.
+  Render::RawImage* pixels = Render::RawImage::Create(Render::Format_R8G8B8A8, 1, {64, 32}, 0, nullptr, nullptr);
+  auto* larger = new Orl::ImageResource(pixels, 0);
+  pixels->Release();
+  EXPECT_EQ(bitmap->UpdateImage(larger), node);
+  larger->Release();
+  auto* shown = dynamic_cast<Orl::ShapeMeshProvider*>(static_cast<const Render::TreeShape*>(node->GetData())->Shape);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetIdentityBounds(), (Render::RectF{0, 0, 64 * 20, 32 * 20}));
+  // An image resource without an image: no node, and the warning.
+  auto* hollow = new Orl::ImageResource(nullptr, 0);
+  auto* broken = new Orl::AS3::ImageObject(hollow, movie->GetScriptRoot(), nullptr, 10);
+  hollow->Release();
+  before = player.Errors().size();
+  EXPECT_EQ(broken->GetRenderNode(), nullptr);
+  ASSERT_EQ(player.Errors().size(), before + 1);
+  EXPECT_EQ(player.Errors().back(), "Image is not created.");
+  broken->Release();
   bitmap->Release();
   def->Release();
   states->Release();

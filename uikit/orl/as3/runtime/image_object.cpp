@@ -30,7 +30,10 @@ Render::Image* ImageOfResource(Resource* resource) {
 
 Render::Image* CreateRenderImage(Render::ImageBase* image, MovieImpl* movie, MemoryHeap* heap, Log* log, const char* noCreator,
                                  const char* failed) {
-  if (!image) return nullptr;
+  if (!image) {
+    if (failed) Log::LogMessageById(log, kImageWarning, "%s", failed);
+    return nullptr;
+  }
   if (Render::Image* ready = image->GetAsImage()) {
     ready->AddRef();
     return ready;

@@ -50,7 +50,8 @@ class ImageObject : public DisplayObject {
 
 // The render image that shows `image`: the image itself (with a reference) when it is one, else
 // one made by the image creator of `movie` on `heap`. Without a creator `noCreator` is warned
-// (0x21000) through `log`, and a creator's failure warns `failed` when it is given. Null then.
+// (0x21000) through `log`; no image at all, or a creator's failure, warns `failed` when it is
+// given. Null then.
 Render::Image* CreateRenderImage(Render::ImageBase* image, MovieImpl* movie, MemoryHeap* heap, Log* log, const char* noCreator,
                                  const char* failed);
 
