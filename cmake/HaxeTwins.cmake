@@ -6,9 +6,9 @@
 # a static main). Adding the folder adds the case; no list to edit. Case names must be unique.
 # Its twin is, first found:
 #   expected.txt  written lines (for a program node cannot run: one that uses the flash package);
-#   expected.py   a model in Python, whose output is the expected text and is also embedded in
-#                 the movie as the resource "expected" (a program can read the model's inputs
-#                 from it instead of holding a second copy of a table);
+#   expected.py   a model in Python, whose output is the expected text; its path is the define
+#                 twin_expected, so that a macro can embed the text in the movie and the program
+#                 read the model's inputs from it instead of holding a second copy of a table;
 #   otherwise     the same Main.hx compiled to JavaScript and run by node.
 #
 # vistrel_haxe_twins(<test target>) adds the build steps and tells the test where the movies and
@@ -51,7 +51,7 @@ function(vistrel_haxe_twins test_target)
     set(_case_out "${_out}/${_case}")
     set(_swf "${_case_out}/t.swf")
     set(_expected "${_case_out}/expected.txt")
-    set(_resource "")
+    set(_model_define "")
     if(EXISTS "${_case_dir}/expected.txt")
       set(_kind written)
       add_custom_command(
@@ -62,7 +62,7 @@ function(vistrel_haxe_twins test_target)
         COMMENT "Taking the written twin of the haxe case ${_case}")
     elseif(EXISTS "${_case_dir}/expected.py")
       set(_kind written)
-      set(_resource -resource "${_expected}@expected")
+      set(_model_define -D "twin_expected=${_expected}")
       add_custom_command(
         OUTPUT "${_expected}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${_case_out}"
@@ -83,7 +83,7 @@ function(vistrel_haxe_twins test_target)
       OUTPUT "${_swf}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${_case_out}"
       COMMAND ${VISTREL_HAXE} -cp "${_case_dir}" -main Main -swf "${_swf}" -swf-version 10.3
-              -D dontWaitStage -D native_trace -D swf-use-doabc ${_resource}
+              -D dontWaitStage -D native_trace -D swf-use-doabc ${_model_define}
       DEPENDS ${_case_files} "${_expected}"
       COMMENT "Compiling the haxe case ${_case} to a movie")
     list(APPEND _cases "${_case}=${_kind}")
