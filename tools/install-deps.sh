@@ -53,6 +53,8 @@ packages=(
   python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy
+  # The OBJ writer's files are counted by meshio, besides assimp and ezdxf for the DXF writer's.
+  python3-meshio
   # The HTML writer's output is read back by Python's html.parser and lxml, and the style-sheet
   # parser is compared with tinycss2.
   python3-lxml python3-tinycss2

@@ -21,7 +21,7 @@
 #include "sdk/formats/motion/znx_mcd_aoa_writer.h"
 #include "sdk/formats/motion/znx_trc_reader.h"
 #include "sdk/formats/motion/znx_trc_writer.h"
-#include "sdk/formats/obj/znx_obj_writer.h"
+#include "sdk/formats/dxfobj/znx_obj_writer.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
 #include "sdk/formats/yzr/znx_yzr_writer.h"
 #include "sdk/formats/zip/znx_zip_reader.h"
@@ -220,7 +220,7 @@ ZnxFormatReader* CreateMcdAoaReader(ZnxManager* manager, ZnxImporter* importer, 
 template <bool kMcd>
 ZnxFormatWriter* CreateMcdAoaWriter(ZnxManager* manager, ZnxExporter* exporter, int32_t pluginId) {
   if (!exporter) return nullptr;
-  ZnxMcdAoaWriter* writer = ZnxNew<ZnxMcdAoaWriter>(manager, pluginId, kMcd, &exporter->GetStatus());
+  ZnxMcdAoaWriter* writer = ZnxNew<ZnxMcdAoaWriter>(manager, pluginId, &exporter->GetStatus(), kMcd);
   if (writer) writer->SetIOSettings(exporter->GetIOSettings());
   return writer;
 }
@@ -325,15 +325,23 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   const struct {
     ZnxWriterCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
+    ZnxPluginFillProc mFill = nullptr;
   } writers[] = {
-      {CreateDxfWriter, GetInfoDxfWriter},         {CreateObjWriter, GetInfoObjWriter},
-      {CreateColladaWriter, GetInfoColladaWriter}, {CreateBvhWriter, GetInfoBvhWriter},
-      {CreateHtrWriter, GetInfoHtrWriter},         {CreateTrcWriter, GetInfoTrcWriter},
-      {CreateAsfWriter, GetInfoAsfWriter},         {CreateAmcWriter, GetInfoAmcWriter},
-      {CreateC3dWriter, GetInfoC3dWriter},         {CreateAoaWriter, GetInfoAoaWriter},
-      {CreateMcdWriter, GetInfoMcdWriter},
+      {CreateDxfWriter, GetInfoDxfWriter, &ZnxFillIgnoringResult<FillDxfWriterIOSettings>},
+      {CreateObjWriter, GetInfoObjWriter, &ZnxFillIgnoringResult<FillObjWriterIOSettings>},
+      {CreateColladaWriter, GetInfoColladaWriter},
+      {CreateBvhWriter, GetInfoBvhWriter, &ZnxFillIgnoringResult<FillBvhWriterIOSettings>},
+      {CreateHtrWriter, GetInfoHtrWriter, &ZnxFillIgnoringResult<FillHtrWriterIOSettings>},
+      {CreateTrcWriter, GetInfoTrcWriter, &ZnxFillIgnoringResult<FillTrcWriterIOSettings>},
+      {CreateAsfWriter, GetInfoAsfWriter, &ZnxFillIgnoringResult<FillAsfWriterIOSettings>},
+      {CreateAmcWriter, GetInfoAmcWriter, &ZnxFillIgnoringResult<FillAmcWriterIOSettings>},
+      {CreateC3dWriter, GetInfoC3dWriter, &ZnxFillIgnoringResult<FillC3dWriterIOSettings>},
+      {CreateAoaWriter, GetInfoAoaWriter, &ZnxFillIgnoringResult<FillAoaWriterIOSettings>},
+      {CreateMcdWriter, GetInfoMcdWriter, &ZnxFillIgnoringResult<FillMcdWriterIOSettings>},
   };
-  for (const auto& writer : writers) registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count);
+  for (const auto& writer : writers) {
+    registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count, writer.mFill);
+  }
 
   registry->SetRegisteringBuiltIns(false);
 }
