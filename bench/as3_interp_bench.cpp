@@ -1,15 +1,19 @@
 // The ActionScript 3 interpreter and translator: hand-assembled methods run through the VM
 // beside the same algorithm in plain C++ (inputs at run time, results through DoNotOptimize): an
 // int loop (congruential step, modulo, sum), recursive fib(25), and the first-call translation
-// of bodies of 10^3 to 10^5 instructions.
+// of bodies of 10^3 to 10^5 instructions. Then the same fib and a sort with a comparator as haxe
+// compiles them, in a movie played through the kit's player.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/system.h"
+#include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -296,5 +301,84 @@ void TranslateTryBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(instructions));
 }
 BENCHMARK(TranslateTryBlock)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+#ifdef VISTREL_INTERP_BENCH_SWF
+// The compiled movie, played to its first frame; its class InterpBench holds fib and sort.
+struct CompiledMovie {
+  CompiledMovie() {
+    player.emplace();
+    failure = player->Open(VISTREL_INTERP_BENCH_SWF);
+  }
+  ~CompiledMovie() { player.reset(); }
+  // Calls a static method of the movie's InterpBench class with int arguments; NaN when the
+  // call fails.
+  double Call(const char* method, std::initializer_list<int32_t> args) {
+    VM* vm = player->GetMovie()->GetScriptRoot()->GetVM();
+    Class* owner = vm ? vm->GetClassTraits(vm->MakeString("InterpBench"), nullptr) : nullptr;
+    if (!owner) return std::nan("");
+    const Value self(static_cast<Object*>(owner));
+    Value function;
+    if (!owner->GetProperty(Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(method))), function)) return std::nan("");
+    std::vector<Value> values;
+    for (int32_t a : args) values.emplace_back(a);
+    Value result;
+    if (!vm->ExecuteValue(function, self, result, unsigned(values.size()), values.data()) || vm->IsExceptionPending()) {
+      vm->OutputAndIgnoreException();
+      return std::nan("");
+    }
+    double number = std::nan("");
+    result.ToNumber(number);
+    return number;
+  }
+  std::optional<Calyxa::Testing::TestMoviePlayer> player;
+  std::string failure;
+};
+
+// fib(25) as haxe compiles it: one call of the benchmark makes 242785 calls.
+void CompiledFib(benchmark::State& state) {
+  System system;
+  CompiledMovie movie;
+  const double check = movie.failure.empty() ? movie.Call("fib", {20}) : std::nan("");
+  if (check != 6765) {
+    const std::string why = "the compiled fib does not run: " + (movie.failure.empty() ? std::to_string(check) : movie.failure);
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("fib", {25}));
+  state.SetItemsProcessed(state.iterations() * 242785);
+}
+BENCHMARK(CompiledFib)->Unit(benchmark::kMillisecond);
+
+// n ints sorted with a comparator function, as haxe compiles it: per element against std::sort
+// of the same values with a lambda.
+void CompiledSort(benchmark::State& state) {
+  System system;
+  CompiledMovie movie;
+  const int32_t n = int32_t(state.range(0));
+  if (!movie.failure.empty() || std::isnan(movie.Call("sort", {100, 7}))) {
+    state.SkipWithError("the compiled sort does not run");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("sort", {n, 7}));
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(CompiledSort)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void CompiledSortBaseline(benchmark::State& state) {
+  const int32_t n = int32_t(state.range(0));
+  std::vector<int32_t> values(static_cast<size_t>(n));
+  for (auto _ : state) {
+    int32_t x = 7;
+    for (int32_t& v : values) {
+      x = int32_t((uint32_t(x) * 1103515245u + 12345u) & 0x7FFFFFFF);
+      v = x % 100000;
+    }
+    std::sort(values.begin(), values.end(), [](int32_t a, int32_t b) { return a - b < 0; });
+    benchmark::DoNotOptimize(values[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(CompiledSortBaseline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

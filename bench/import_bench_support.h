@@ -15,8 +15,8 @@
 
 // Imports the file into a fresh scene per iteration; only Initialize and Import are timed (the
 // manager's teardown is not part of reading a file). `peak_MiB` is the process's peak resident
-// size afterwards. Removes the file at the end.
-inline void ImportFileForBenchmark(benchmark::State& state, const std::string& path) {
+// size afterwards. Removes the file at the end unless told to keep it (a file the build wrote).
+inline void ImportFileForBenchmark(benchmark::State& state, const std::string& path, bool remove = true) {
   if (path.empty()) {
     state.SkipWithError("cannot write the file");
     return;
@@ -37,5 +37,5 @@ inline void ImportFileForBenchmark(benchmark::State& state, const std::string& p
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
-  unlink(path.c_str());
+  if (remove) unlink(path.c_str());
 }

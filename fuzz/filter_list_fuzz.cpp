@@ -3,9 +3,9 @@
 // stop inside the input and agree on the filters made.
 
 #include "fuzz/type_check_cache.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/memory_bit_reader.h"
-#include "uikit/orl/stream.h"
 #include "uikit/orl/text/filter_list_reader.h"
 #include "uikit/render/context/filter_set.h"
 

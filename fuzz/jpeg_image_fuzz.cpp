@@ -4,8 +4,8 @@
 
 #include "fuzz/image_file_fuzz.h"
 #include "fuzz/type_check_cache.h"
-#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/render/image/jpeg_image_file.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 
 #include <cstring>
 

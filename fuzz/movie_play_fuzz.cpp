@@ -5,11 +5,11 @@
 // move, replace and remove through the real display lists, nested sprites included.
 
 #include "fuzz/type_check_cache.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"

@@ -9,8 +9,8 @@
 // container that does nothing.
 
 #include "fuzz/type_check_cache.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
@@ -20,6 +20,7 @@
 #include "uikit/orl/display/timeline_snapshot.h"
 #include "uikit/orl/font/font_resource.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/memory_bit_reader.h"
 #include "uikit/orl/movie_data_def.h"
@@ -27,7 +28,6 @@
 #include "uikit/orl/movie_header.h"
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/orl/shape/shape_data.h"
-#include "uikit/orl/stream.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/static_text_character.h"
 #include "uikit/orl/text/text_character.h"

@@ -2,10 +2,10 @@
 // Shared by the targets that fuzz one SWF definition tag (fonts, shapes, texts): the kit and a
 // loader made once, and the one-frame movie around the fuzzed tag, loaded from memory.
 
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_swf_writer.h"

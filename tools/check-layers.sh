@@ -6,13 +6,21 @@
 # other):
 #   platform
 #   sdk/foundation
+#   sdk/cache (with its subfolders)
 #   sdk/object
 #   sdk/scene sdk/geometry sdk/animation sdk/shading
 #   sdk/io (with sdk/io/native)
 #   sdk/utils
 #   sdk/formats/*
 #   viewer
-# uikit stands beside the SDK on platform alone; only the viewer may use it.
+# uikit stands beside the SDK on platform alone; only the viewer may use it. Its own layers,
+# bottom up:
+#   uikit/kernel
+#   uikit/render/*
+#   uikit/orl uikit/orl/{image,font,shape,text,display,movie}
+#   uikit/orl/as3/{vm,runtime} uikit/orl/as3/classes/{toplevel,vec}
+#   uikit/orl/as3/classes/* (the other packages of the class library)
+#   uikit/orl/as3/conformance (tests only: movies played through every layer below)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +34,12 @@ sdk/object/znx_manager.cpp	sdk/io/znx_io_plugin_registry.h	the manager owns the 
 sdk/object/znx_class_registration.cpp	sdk/	class registration registers every class of the SDK
 sdk/object/znx_manager_test.cpp	sdk/scene/	the manager's tests check the libraries and scenes it owns
 sdk/io/znx_builtin_io_plugins.cpp	sdk/formats/	the built-in registrations construct every format's reader and writer
-viewer/vertex_format.cpp	uikit/render/mesh/vertex_format.h	the viewer's VertexFormat is its own class; the UI kit's one of the same name lives in another namespace
+uikit/orl/movie/movie_test_support.h	uikit/orl/as3/	the movie's tests play movies as the viewer does, through the ActionScript 3 support and its script root
+uikit/orl/movie_bind_test.cpp	uikit/orl/as3/runtime/as3_support.h	binding tests load movies through the ActionScript 3 support, the loader's script state
+uikit/orl/text/text_field_movie_test.cpp	uikit/orl/as3/runtime/movie_root.h	the fields of a playing movie share the text allocator that the script root's memory context keeps
+uikit/render/text/font_registry_test.cpp	uikit/orl/font/font.h	the glyph cache's tests draw from the movie layer's FontData: the render layer has no font kind of its own
+uikit/render/text/glyph_cache_test.cpp	uikit/orl/font/font.h	the glyph cache's tests draw from the movie layer's FontData: the render layer has no font kind of its own
+uikit/render/text/glyph_fitter_test.cpp	uikit/orl/font/font.h	the glyph cache's tests draw from the movie layer's FontData: the render layer has no font kind of its own
 EOF
 )
 
@@ -34,8 +47,16 @@ EOF
 layer_functions=$(cat <<'AWK'
 function layer(path) {
   if (path ~ /^platform\//) return "platform";
-  if (path ~ /^uikit\//) return "uikit";
+  if (path ~ /^uikit\/kernel\//) return "kernel";
+  if (path ~ /^uikit\/render\//) return "render";
+  if (path ~ /^uikit\/orl\/as3\/conformance\//) return "conformance";
+  if (path ~ /^uikit\/orl\/as3\/classes\/(toplevel|vec)\//) return "script";
+  if (path ~ /^uikit\/orl\/as3\/classes\//) return "classes";
+  if (path ~ /^uikit\/orl\/as3\//) return "script";
+  if (path ~ /^uikit\/orl\//) return "orl";
+  if (path ~ /^uikit\//) return "kernel";
   if (path ~ /^sdk\/foundation\//) return "foundation";
+  if (path ~ /^sdk\/cache\//) return "cache";
   if (path ~ /^sdk\/object\//) return "object";
   if (path ~ /^sdk\/(scene|geometry|animation|shading)\//) return "scene";
   if (path ~ /^sdk\/io\//) return "io";
@@ -44,10 +65,17 @@ function layer(path) {
   if (path ~ /^viewer\//) return "viewer";
   return "";
 }
+function kit(name) { return name in kitRank; }
 function allowed(from, to) {
-  if (to == "uikit") return from == "uikit" || from == "viewer";
-  if (from == "uikit") return to == "uikit" || to == "platform";
+  if (kit(to)) return kit(from) ? kitRank[to] <= kitRank[from] : from == "viewer";
+  if (kit(from)) return to == "platform";
   return rank[to] <= rank[from];
+}
+# Whether a class of layer `to` is declared below layer `from`.
+function below(to, from) {
+  if (kit(to)) return kit(from) ? kitRank[to] < kitRank[from] : from == "viewer";
+  if (kit(from)) return to == "platform";
+  return rank[to] < rank[from];
 }
 function excepted(file, path,    i) {
   for (i = 1; i <= nexc; ++i) {
@@ -56,8 +84,10 @@ function excepted(file, path,    i) {
   return 0;
 }
 function setup(exceptions,    i, n, lines, fields) {
-  n = split("platform foundation object scene io utils formats viewer", order, " ");
+  n = split("platform foundation cache object scene io utils formats viewer", order, " ");
   for (i = 1; i <= n; ++i) rank[order[i]] = i;
+  n = split("kernel render orl script classes conformance", order, " ");
+  for (i = 1; i <= n; ++i) kitRank[order[i]] = i;
   nexc = split(exceptions, lines, "\n");
   for (i = 1; i <= nexc; ++i) {
     split(lines[i], fields, "\t");
@@ -81,7 +111,9 @@ BEGIN { setup(exceptions); bad = 0; }
   from = layer(file);
   to = layer(inc);
   if (from == "" || to == "" || allowed(from, to) || excepted(file, inc)) next;
-  printf "%s:%s: includes \"%s\" (%s is above %s)\n", file, line, inc, to, from;
+  why = kit(to) && !kit(from) ? "only the viewer may use the UI kit" : \
+        kit(from) && !kit(to) ? "the UI kit stands on platform alone" : to " is above " from;
+  printf "%s:%s: includes \"%s\" (%s)\n", file, line, inc, why;
   bad = 1;
 }
 END {
@@ -107,8 +139,10 @@ BEGIN { setup(exceptions); bad = 0; }
   sub(/^.*(class|struct)[ \t]+/, "", name); sub(/^[A-Z_]+_API[ \t]+/, "", name); sub(/[^A-Za-z0-9_].*$/, "", name);
   L = layer(file);
   if (L == "") next;
-  # A name declared in two layers counts as the lower one.
-  if (!(name in classLayer) || rank[L] < rank[classLayer[name]]) { classLayer[name] = L; classFile[name] = file; }
+  # A name declared in two layers counts as the lower one, except in a layer that declares it
+  # too: classes of one name in two namespaces (Render::ShapeData, Orl::ShapeData) are two classes.
+  declared[name, L] = 1;
+  if (!(name in classLayer) || below(L, classLayer[name])) { classLayer[name] = L; classFile[name] = file; }
   next;
 }
 /^U:/ { uses[++nuses] = substr($0, 3); }
@@ -124,8 +158,8 @@ END {
     cls = member; sub(/::.*/, "", cls);
     if (!(cls in classLayer)) continue;
     from = layer(file); to = classLayer[cls];
-    if (from == "" || from == to || from == "uikit" || excepted(file, classFile[cls])) continue;
-    if (to == "uikit" ? from != "viewer" : rank[to] >= rank[from]) continue;
+    if (from == "" || from == to || ((cls, from) in declared) || excepted(file, classFile[cls])) continue;
+    if (!below(to, from)) continue;
     printf "%s:%s: defines %s, declared in %s (%s is below %s)\n", file, line, member, classFile[cls], to, from;
     bad = 1;
   }
@@ -135,4 +169,13 @@ END {
   }
 }' || definitions_ok=1
 
-exit $((includes_ok | definitions_ok))
+# The Alembic archive layer belongs to the Alembic folder: the rest of the SDK reaches Alembic
+# archives through the importer and the reader plug-in only.
+archive_ok=0
+if git grep --untracked -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"sdk/formats/alembic/archive/' -- \
+    '*.h' '*.hpp' '*.cpp' '*.inl' ':!sdk/formats/alembic/' ':!bench/' ':!fuzz/'; then
+  echo "check-layers: only sdk/formats/alembic (with its benchmark and fuzz target) includes its archive layer." >&2
+  archive_ok=1
+fi
+
+exit $((includes_ok | definitions_ok | archive_ok))

@@ -49,6 +49,35 @@ if [[ "$mode" == corpus ]]; then
     scratch=$(mktemp -d)
     haxe -cp uikit/orl/as3/runtime/testdata/haxe -main Main -swf "$scratch/main.swf" -swf-version 10.3
     python3 uikit/orl/as3/runtime/testdata/abc_from_swf.py "$scratch/main.swf" fuzz/corpus/abc_reader_fuzz/haxe_main
+    # The method-body target's seeds also take the largest bodies of the conformance programs.
+    programs=uikit/orl/as3/conformance/programs
+    for source in "$programs"/*.hx; do
+      name=$(basename "$source" .hx)
+      haxe -cp "$programs" -main "$name" -swf "$scratch/$name.swf" -swf-version 10.3 -D dontWaitStage -D native_trace
+    done
+    python3 fuzz/abc_method_seeds_from_swf.py fuzz/corpus/abc_method_fuzz 2 "$scratch"/*.swf
+    rm -rf "$scratch"
+  fi
+  # The Alembic reader's seeds are the independent fixture writer's archives.
+  if [[ -x /usr/bin/python3 ]]; then
+    scratch=$(mktemp -d)
+    /usr/bin/python3 sdk/formats/alembic/testdata/ogawa_writer.py "$scratch"
+    for name in cube cube_deform normals uv parallel_edges materials nested_sampling camera_mesh rotate_z \
+                custom_channel topology_change acyclic bad_topology cyclic layout_limits nan_step; do
+      cp "$scratch/$name.abc" fuzz/corpus/alembic_reader_fuzz/
+    done
+    rm -rf "$scratch"
+  fi
+  # The IFF stream target also starts from the chunk files Python builds from the format's rules,
+  # each behind the byte that picks the build.
+  if command -v python3 >/dev/null; then
+    scratch=$(mktemp -d)
+    python3 sdk/cache/iff/testdata/iff_fixtures.py "$scratch"
+    for fixture in "$scratch"/*.iff; do
+      name=$(basename "$fixture")
+      case "$name" in *8.iff) flag='\001' ;; *) flag='\000' ;; esac
+      { printf "$flag"; cat "$fixture"; } > "fuzz/corpus/iff_stream_fuzz/fixture_$name"
+    done
     rm -rf "$scratch"
   fi
   echo "seed corpora written to fuzz/corpus/"

@@ -11,6 +11,8 @@ packages=(
   libxml2-dev zlib1g-dev
   # Zip archives that carry a scene.
   libminizip-dev
+  # Alembic archives: the SDK's own Ogawa reader works in Imath's vectors, matrices and halves.
+  libimath-dev
   libgcrypt20-dev
   locales
   unicode-data
@@ -23,8 +25,12 @@ packages=(
   xfonts-base libx11-dev
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
-  # tests compare against a walker in Python and read a movie that haxe compiles.
+  # tests compare against a walker in Python and read a movie that haxe compiles. The viewer's
+  # interface movies are built from haxe sources (with DejaVu Sans, below, embedded), their clip
+  # and their checks written in Python, their arithmetic checked under node.
   libcurl4-openssl-dev libjpeg-dev
+  # ActionScript regular expressions (RegExp and the String pattern methods) run on PCRE2.
+  libpcre2-dev
   # PNG images through libpng; the image readers' tests compare with Pillow, ImageMagick and
   # djpeg/cjpeg.
   libpng-dev python3-pil imagemagick libjpeg-turbo-progs
@@ -55,6 +61,9 @@ packages=(
   python3-scipy
   # The OBJ writer's files are counted by meshio, besides assimp and ezdxf for the DXF writer's.
   python3-meshio
+  # The file library's tests: files from Debian's compress, decoded in process, and strace to
+  # show that no file spec starts a process.
+  ncompress strace
   # The HTML writer's output is read back by Python's html.parser and lxml, and the style-sheet
   # parser is compared with tinycss2.
   python3-lxml python3-tinycss2

@@ -399,6 +399,29 @@ TEST_F(SceneLoadingTest, AYzrFileOpensThroughTheImporter) {
   EXPECT_NE(std::find(cameras.begin(), cameras.end(), "Camera01"), cameras.end());
 }
 
+// The Alembic reader behind the viewer's loading path: the independent writer's cube opens with
+// its transform above its mesh (built at build time; without Debian's numpy the test is skipped).
+TEST_F(SceneLoadingTest, AnAlembicArchiveOpensThroughTheImporter) {
+#ifndef VISTREL_ALEMBIC_FIXTURES
+  GTEST_SKIP() << "the Alembic fixtures need Debian's python3 with numpy and scipy";
+#else
+  const std::string path = mFolder.Sub("cube.abc");
+  {
+    std::ifstream in(VISTREL_ALEMBIC_FIXTURES "/cube.abc", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(mCore.LoadScene(path.c_str())) << mCore.GetLoadError().Buffer();
+  ZnxNode* xf = Node("xf");
+  ZnxNode* shape = Node("shape");
+  ASSERT_NE(xf, nullptr);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetParent(), xf);
+  ASSERT_NE(shape->GetMesh(), nullptr);
+  EXPECT_EQ(shape->GetMesh()->GetControlPointsCount(), 8);
+#endif
+}
+
 }  // namespace
 
 TEST_F(SceneLoadingTest, ACurrentLayoutMeshArrivesWithItsPolygons) {

@@ -1,5 +1,6 @@
 #include "sdk/shading/znx_cache.h"
 
+#include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_string.h"
 #include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_property_construction.h"
@@ -15,4 +16,15 @@ void ZnxCache::ConstructProperties(bool force) {
       ZnxConstructProperty(this, ZnxWqStringDT, "CacheAbsoluteFileName", {&empty, 18}, force);
   CacheFileType =
       ZnxConstructProperty(this, ZnxEnumDT, "CacheFileType", ZnxDefaultEnum(noFormat), force);
+}
+
+bool ZnxCache::SetCacheFileFormat(EFileFormat format, ZnxStatus* status) {
+  if (status) status->Clear();
+  return CacheFileType.Set(int32_t(format));
+}
+
+void ZnxCache::SetCacheFileName(const char* relativeName, const char* absoluteName, ZnxStatus* status) {
+  CacheFileName.Set(ZnxString(relativeName ? relativeName : ""));
+  CacheAbsoluteFileName.Set(ZnxString(absoluteName ? absoluteName : ""));
+  if (status) status->Clear();
 }

@@ -6,6 +6,8 @@
 
 #include "sdk/object/znx_object.h"
 
+class ZnxStatus;
+
 class ZnxCache : public ZnxObject {
   ZNX_OBJECT_DECLARE(ZnxCache);
 
@@ -13,6 +15,13 @@ class ZnxCache : public ZnxObject {
   enum EFileFormat : int32_t { eUnknownFileFormat = 0, ePC2 = 1, eVC = 2, eAlembic = 3 };
 
   void ConstructProperties(bool force) override;
+
+  // Stores the format code in "CacheFileType"; false when the property refuses it. A given
+  // status is cleared.
+  bool SetCacheFileFormat(EFileFormat format, ZnxStatus* status = nullptr);
+  // Stores the cache file's name as the scene keeps it (usually relative to the scene file)
+  // and its absolute name. A given status is cleared.
+  void SetCacheFileName(const char* relativeName, const char* absoluteName, ZnxStatus* status = nullptr);
 
   ZnxProperty CacheFileName;
   ZnxProperty CacheAbsoluteFileName;

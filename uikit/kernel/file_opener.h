@@ -3,7 +3,7 @@
 // serve files from elsewhere (the viewer serves its built-in movies this way).
 
 #include "uikit/kernel/file.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 namespace Calyxa {
 

@@ -4,7 +4,7 @@
 // them derives a Log of its own and overrides LogMessageVarg.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -16,7 +16,7 @@ class Stream;
 }
 
 struct LogMessageId {
-  enum : int32_t { Error = 0x31000, Warning = 0x21000, ScriptError = 0x34000 };
+  enum : int32_t { Error = 0x31000, Warning = 0x21000, ScriptError = 0x34000, ScriptWarning = 0x24000 };
   int32_t Id;
 };
 
@@ -45,6 +45,13 @@ class Log : public RefCountBase {
   ~Log() override;
 };
 
+// Hands every message on to the process-wide log (nothing while the host set none): the log of a
+// loader whose host has not given it one.
+class ProcessLog : public Log {
+ public:
+  void LogMessageVarg(const LogMessageId& id, const char* format, va_list args) override;
+};
+
 // Filters script errors before they are logged; the kit's log state lets all of them through.
 // The filter sees the format and its arguments (read them only for formats it knows).
 class ScriptErrorFilter {
@@ -66,6 +73,8 @@ class LogState : public State, public ScriptErrorFilter {
   // with message id ScriptError.
   void LogScriptError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogScriptErrorVarg(const char* format, va_list args);
+  // A script warning (message id ScriptWarning), through the same filter.
+  void LogScriptWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool FilterScriptError(const char*, va_list) override { return true; }
   Log* GetLog() const { return log_; }
 

@@ -1,9 +1,9 @@
 #include "uikit/kernel/msg_format.h"
 
+#include "uikit/kernel/bounded_sprintf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/string_buffer.h"
-#include "uikit/orl/bounded_sprintf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "uikit/kernel/number_util.h"
 
 #include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/text_to_double.h"
 #include "uikit/kernel/utf8.h"
-#include "uikit/orl/text_to_double.h"
 
 #include <cmath>
 #include <cstring>

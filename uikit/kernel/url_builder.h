@@ -4,7 +4,7 @@
 // to the movie's folder, with "." and ".." folded.
 
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

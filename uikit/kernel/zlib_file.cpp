@@ -2,7 +2,7 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 // movie-data stream into a buffer of known size.
 
 #include "uikit/kernel/file.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "uikit/kernel/zlib_file.h"
 
 #include "uikit/kernel/recording_log.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/kernel/sys_file.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,8 +4,8 @@
 // and point tests; the base answers as a definition with nothing to show.
 
 #include "uikit/kernel/memory_heap.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/resource.h"
-#include "uikit/orl/stream.h"
 
 #include <cstdint>
 #include <new>

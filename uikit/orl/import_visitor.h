@@ -2,7 +2,7 @@
 // The state a host installs to hear of every import a binding loads (state 18): the importing
 // definition, the imported one and the import's URL as the movie names it.
 
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 namespace Calyxa::Orl {
 

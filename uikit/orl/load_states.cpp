@@ -2,9 +2,9 @@
 
 #include "uikit/kernel/file.h"
 #include "uikit/kernel/file_opener.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"

@@ -6,8 +6,8 @@
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/kernel/url_builder.h"
-#include "uikit/orl/state_bag.h"
 
 #include <cstdarg>
 #include <cstdint>

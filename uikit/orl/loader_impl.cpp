@@ -104,8 +104,9 @@ bool LoaderIsImageFormat(int32_t format, bool fromBytes) {
 LoaderImpl::LoaderImpl(ResourceLibHolder* holder, bool debugHeap) : debugHeap_(debugHeap) {
   lib_ = holder ? holder->GetLib() : nullptr;
   if (lib_) lib_->AddRef();
-  // Every loader's bag holds a log state, so kit code always finds one.
-  if (Log* log = new Log) {
+  // Every loader's bag holds a log state, so kit code always finds one; until the host gives
+  // its own log, messages go to the process-wide one.
+  if (Log* log = new ProcessLog) {
     states_.SetLog(log);
     log->Release();
   }

@@ -9,8 +9,8 @@
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/lock.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/kernel/url_builder.h"
-#include "uikit/orl/state_bag.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The viewer installs neither: their tags are then skipped.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include "uikit/orl/event_sound.h"
 

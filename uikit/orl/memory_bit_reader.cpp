@@ -1,6 +1,6 @@
 #include "uikit/orl/memory_bit_reader.h"
 
-#include "uikit/orl/swf_records.h"
+#include "uikit/kernel/swf_records.h"
 
 namespace Calyxa::Orl {
 

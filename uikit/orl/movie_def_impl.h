@@ -9,11 +9,11 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/lock.h"
+#include "uikit/kernel/state_bag.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/resource.h"
 #include "uikit/orl/resource_handle.h"
-#include "uikit/orl/state_bag.h"
-#include "uikit/orl/stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "uikit/orl/movie_header.h"
 
 #include "uikit/kernel/file.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/loader.h"
 
 namespace Calyxa::Orl {
 

@@ -7,7 +7,7 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "uikit/orl/movie_header.h"
 
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/test_swf_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 #include "uikit/orl/movie_load_task.h"
 
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/sprite_def.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_data_creator.h"
-#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_bind_task.h"
 #include "uikit/orl/movie_data_def.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 
 #include <cstring>
 #include <new>

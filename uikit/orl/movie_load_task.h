@@ -7,9 +7,9 @@
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/load_task.h"
 #include "uikit/orl/movie_header.h"
-#include "uikit/orl/stream.h"
 
 #include <cstdint>
 

@@ -2,13 +2,13 @@
 
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/image/image_source_creator.h"
-#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_handle.h"
 #include "uikit/render/image/image_creator.h"
 #include "uikit/render/image/image_file_handler.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 
 namespace Calyxa::Orl {
 

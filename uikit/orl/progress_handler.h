@@ -2,7 +2,7 @@
 // The state through which a host follows loads (state 17): each tag as the frame loader meets it,
 // and the binding's progress after each bound frame.
 
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

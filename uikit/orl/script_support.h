@@ -6,7 +6,7 @@
 // installs the ActionScript 3 support only.
 
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "uikit/orl/stream.h"
+#include "uikit/kernel/stream.h"
 
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/memory_heap.h"

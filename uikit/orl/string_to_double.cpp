@@ -1,6 +1,6 @@
 #include "uikit/orl/string_to_double.h"
 
-#include "uikit/orl/text_to_double.h"
+#include "uikit/kernel/text_to_double.h"
 
 #include <cmath>
 #include <limits>

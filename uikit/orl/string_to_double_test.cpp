@@ -1,7 +1,7 @@
 #include "uikit/orl/string_to_double.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/white_space.h"
 
 #include <gtest/gtest.h>

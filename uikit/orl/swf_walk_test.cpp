@@ -3,10 +3,10 @@
 // with Python's zlib.
 
 #include "uikit/kernel/sys_file.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/zlib_file.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_movie_dump.h"
 #include "uikit/orl/test_swf_writer.h"
 

@@ -3,7 +3,7 @@
 // Without one, every task runs on the thread that asked for the load.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 namespace Calyxa::Orl {
 

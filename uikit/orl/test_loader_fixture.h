@@ -4,12 +4,12 @@
 // task it takes on a thread of its own.
 
 #include "uikit/kernel/file_opener.h"
-#include "uikit/kernel/loader.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/load_states.h"
+#include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/task_manager.h"
 #include "uikit/orl/test_swf_writer.h"

@@ -3,11 +3,11 @@
 // against what a movie holds. The header in the line format of testdata/swf_walk.py, the tag
 // records as the Stream walks them, then frames, labels and the character table by id and kind.
 
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/character_def.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_header.h"
-#include "uikit/orl/stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "uikit/render/random_generator.h"
 
-#include "uikit/orl/test_child_process.h"
+#include "uikit/kernel/test_child_process.h"
 
 #include <gtest/gtest.h>
 

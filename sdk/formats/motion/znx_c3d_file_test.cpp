@@ -48,10 +48,11 @@ class LayerFile : public ZnxC3dMotionFile {
   }
 };
 
-// A header block: words little-endian (or big-endian for SGI), floats as given.
+// A header block: words little-endian (or big-endian for SGI), floats as given, and the start of
+// the parameter block after it.
 std::vector<uint8_t> HeaderBlock(int processor, int points, int first, int last, std::vector<uint8_t> scale,
                                  std::vector<uint8_t> rate) {
-  std::vector<uint8_t> block(512, 0);
+  std::vector<uint8_t> block(1024, 0);
   auto word = [&](int at, int value) {
     if (processor == 3) {
       block[at] = uint8_t(value >> 8);
@@ -70,7 +71,6 @@ std::vector<uint8_t> HeaderBlock(int processor, int points, int first, int last,
   word(16, 3);
   std::memcpy(&block[20], rate.data(), 4);
   // The parameter section's processor byte, read by the layer at offset 515.
-  block.resize(1024, 0);
   block[512] = 1;
   block[513] = 0x50;
   block[515] = uint8_t(83 + processor);

@@ -1,6 +1,5 @@
 #include "uikit/orl/display/button_display_object.h"
 
-#include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/display/button_def.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/event_id.h"
@@ -9,6 +8,7 @@
 #include "uikit/orl/media_support.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
@@ -40,7 +40,7 @@ void UniteBounds(RectF* out, const RectF& r) {
 
 }  // namespace
 
-ButtonDisplayObject::ButtonDisplayObject(ButtonDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot,
+ButtonDisplayObject::ButtonDisplayObject(ButtonDef* definition, MovieDefImpl* movieDef, MovieRootHooks* movieRoot,
                                          DisplayObject* parent, const int32_t& id)
     : InteractiveObject(movieDef, movieRoot, parent, id), definition_(definition) {
   if (definition_) definition_->AddRef();
@@ -87,8 +87,8 @@ void ButtonDisplayObject::BuildStatesFromDefinition() {
           LookupChildCharacter(this, record.CharacterId, "ButtonDisplayObject - unknown character id = %d");
       // A button inside its own states would make itself without end.
       if (!character || character == definition_) continue;
-      DisplayObject* child = AS3::AS3Support::CreateCharacterInstance(GetMovieRoot(), character, GetResourceMovieDef(),
-                                                                      this, int32_t(record.CharacterId & 0xFFFF), 0);
+      DisplayObject* child = GetRootHooks()->CreateCharacterInstance(character, GetResourceMovieDef(), this,
+                                                                     int32_t(record.CharacterId & 0xFFFF), 0);
       if (!child) continue;
       child->SetDepth(record.Depth);
       child->SetMatrix(record.Matrix);

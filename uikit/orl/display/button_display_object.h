@@ -24,7 +24,7 @@ class ButtonDisplayObject : public InteractiveObject {
   static constexpr int kMaxNesting = 16;
 
   // `definition` (counted) gives the scale-9 grid and the track-as-menu setting.
-  ButtonDisplayObject(ButtonDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+  ButtonDisplayObject(ButtonDef* definition, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                       const int32_t& id);
 
   // ---- state lists ----

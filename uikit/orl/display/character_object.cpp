@@ -8,7 +8,7 @@
 
 namespace Calyxa::Orl {
 
-CharacterObject::CharacterObject(CharacterDef* character, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+CharacterObject::CharacterObject(CharacterDef* character, MovieRootHooks* movieRoot, DisplayObject* parent,
                                  const int32_t& id)
     : DisplayObject(movieRoot, parent, id), character_(character) {
   if (character_) character_->AddRef();

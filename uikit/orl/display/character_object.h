@@ -11,7 +11,7 @@ namespace Calyxa::Orl {
 class CharacterObject : public DisplayObject {
  public:
   // Keeps a reference to `character`.
-  CharacterObject(CharacterDef* character, AS3::MovieRoot* movieRoot, DisplayObject* parent, const int32_t& id);
+  CharacterObject(CharacterDef* character, MovieRootHooks* movieRoot, DisplayObject* parent, const int32_t& id);
 
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
   CharacterDef* GetCharacterDef() const override { return character_; }

@@ -1,11 +1,11 @@
 #include "uikit/orl/display/display_list_tags.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/display/timeline_container.h"
 #include "uikit/orl/display/timeline_snapshot.h"
 #include "uikit/orl/movie_load_data.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/filter_set.h"
 

@@ -2,12 +2,11 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 
@@ -23,7 +22,7 @@ DisplayNameNode::~DisplayNameNode() {
   for (size_t i = Children.GetSize(); i-- > 0;) Children[i]->Release();
 }
 
-DisplayObjContainer::DisplayObjContainer(MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+DisplayObjContainer::DisplayObjContainer(MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                                          const int32_t& id)
     : InteractiveObject(movieDef, movieRoot, parent, id) {
   SetFlags(Flag_Container, true);
@@ -173,16 +172,15 @@ void DisplayObjContainer::ReplaceDisplayObject(const PlaceData& rec, const char*
   if (old) old->AddRef();
   const bool keepVisible = old && old->GetDepth() >= -1;
   const bool visible = keepVisible && old->GetVisible();
-  DisplayObject* child = AS3::AS3Support::CreateCharacterInstance(GetMovieRoot(), character, GetResourceMovieDef(),
-                                                                  this, int32_t(id), 0);
+  DisplayObject* child = GetRootHooks()->CreateCharacterInstance(character, GetResourceMovieDef(), this, int32_t(id), 0);
   if (child) {
-    if (name && *name && (GetFlags() & Flag_Named) && GetMovieRoot() && GetMovieRoot()->GetStringManager()) {
-      ASStringManager* strings = GetMovieRoot()->GetStringManager();
+    if (name && *name && (GetFlags() & Flag_Named) && GetRootHooks() && GetRootHooks()->GetStringManager()) {
+      ASStringManager* strings = GetRootHooks()->GetStringManager();
       child->SetName(ASString(strings->CreateString(name, std::strlen(name))));
     }
     list_.ReplaceDisplayObject(this, rec, child);
     // Values the host set for this path before the object existed.
-    if (GetMovieRoot()) GetMovieRoot()->ApplyPendingVariables(child);
+    if (GetRootHooks()) GetRootHooks()->ApplyPendingVariables(child);
     if (keepVisible) child->SetVisible(visible);
     if (out) *out = child->GetRefCount() >= 2 ? child : nullptr;
     child->Release();
@@ -224,7 +222,7 @@ void DisplayObjContainer::BuildNameTreeAt(DisplayNameNode* node, MemoryHeap* hea
     auto* entry = new (heap ? heap : GlobalHeap) DisplayNameNode;
     if (!entry) return;
     if (!(child->GetFlags2() & Flag2_NoInstanceName) && (child->GetFlags() & Flag_Named)) {
-      ASString name(GetMovieRoot()->GetStringManager()->GetEmptyNode());
+      ASString name(GetRootHooks()->GetStringManager()->GetEmptyNode());
       child->GetName(&name);
       entry->Name = String(name.ToCStr());
     } else {

@@ -37,7 +37,7 @@ class DisplayObjContainer : public InteractiveObject {
   // perspective): scripts can build them, the stack must not follow.
   static constexpr int kMaxTreeDepth = 256;
 
-  DisplayObjContainer(MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent, const int32_t& id);
+  DisplayObjContainer(MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent, const int32_t& id);
 
   DisplayList& GetDisplayList() { return list_; }
   const DisplayList& GetDisplayList() const { return list_; }

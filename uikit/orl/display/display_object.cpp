@@ -1,11 +1,11 @@
 #include "uikit/orl/display/display_object.h"
 
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
@@ -27,7 +27,7 @@ void DisplayNameHandle::Release() {
   GlobalHeap->Free(this);
 }
 
-DisplayObject::DisplayObject(AS3::MovieRoot* movieRoot, DisplayObject* parent, const int32_t& id)
+DisplayObject::DisplayObject(MovieRootHooks* movieRoot, DisplayObject* parent, const int32_t& id)
     : movieRoot_(movieRoot), id_(id), parent_(parent) {
   flags_ |= Flag_Named;
 }

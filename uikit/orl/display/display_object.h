@@ -27,6 +27,7 @@ class CharacterDef;
 class DisplayObject;
 class MovieDefImpl;
 class MovieImpl;
+class MovieRootHooks;
 struct EventId;
 struct GeomData;
 struct PerspectiveData;
@@ -101,10 +102,16 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // The result of FindTopMostEntityAt when nothing is hit.
   static constexpr int kNoHit = 2;
 
-  DisplayObject(AS3::MovieRoot* movieRoot, DisplayObject* parent, const int32_t& id);
+  DisplayObject(MovieRootHooks* movieRoot, DisplayObject* parent, const int32_t& id);
 
   // ---- place in the tree ----
-  AS3::MovieRoot* GetMovieRoot() const { return movieRoot_; }
+  MovieRootHooks* GetRootHooks() const { return movieRoot_; }
+  // The script root as the runtime's own class: for the runtime and its tests, which see that
+  // class (the movie layer itself uses the hooks). A template, so that this layer need not.
+  template <class Root = AS3::MovieRoot>
+  Root* GetMovieRoot() const {
+    return static_cast<Root*>(movieRoot_);
+  }
   // The movie instance, through the script root; null once the movie is gone.
   MovieImpl* GetMovieImpl() const;
   int32_t GetId() const { return id_; }
@@ -352,7 +359,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   bool GlobalToLocal3D(float x, float y, float* ox, float* oy) const;
   void FreePerspective();
 
-  AS3::MovieRoot* movieRoot_;
+  MovieRootHooks* movieRoot_;
   int32_t id_;
   int32_t depth_ = -1;
   int32_t createFrame_ = 0;

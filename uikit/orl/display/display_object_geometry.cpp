@@ -2,12 +2,12 @@
 // the 3D transform built from them, and points between local and movie space.
 
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -68,7 +68,7 @@ void ScaleRotate(Matrix2x4* m, double a, double b, double t) {
 
 // Whether the script root counts angles the first script version's way (normalised).
 bool NormalizesAngles(const DisplayObject* object) {
-  const AS3::MovieRoot* root = object->GetMovieRoot();
+  const MovieRootHooks* root = object->GetRootHooks();
   return root && root->GetScriptVersion() == 1;
 }
 
@@ -395,7 +395,7 @@ DisplayObject* DisplayObject::FindMouseHandlingAncestor(const DisplayObject* hit
   if (!GetVisible() || GetClipDepth() != 0 || !hitShape) return nullptr;
   float lx = 0, ly = 0;
   if (!GlobalToLocal(x, y, &lx, &ly, true) || !hitShape->HitTestLocalPoint(lx, ly, flags)) return nullptr;
-  AS3::MovieRoot* root = GetMovieRoot();
+  MovieRootHooks* root = GetRootHooks();
   int steps = 0;
   for (DisplayObject* p = GetParent(); p && (p->GetFlags() & Flag_Sprite) && steps < kGeometryMaxWalk;
        p = p->GetParent(), ++steps) {

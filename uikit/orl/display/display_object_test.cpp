@@ -1,13 +1,14 @@
 #include "uikit/orl/display/display_object.h"
 
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ class CompanionObject : public RecordingObject {
  public:
   struct Part : AS3::ScriptPart {
     std::vector<std::string>* log;
-    void Destroy() override { log->push_back("destroy"); }
+    void Destroy() override {
+      log->push_back("destroy");
+      this->~Part();
+    }
     void AppendPath(String* path) override { path->AppendText("root.item", 9); }
     bool OnEvent(const EventId& e) override {
       log->push_back("event " + std::to_string(e.Id) + " " + std::to_string(e.Controller));
@@ -30,11 +34,14 @@ class CompanionObject : public RecordingObject {
     void OnLoaded() override { log->push_back("loaded"); }
     void OnUnloaded() override { log->push_back("unloaded"); }
   };
-  CompanionObject(AS3::MovieRoot* root, std::vector<std::string>* log) : RecordingObject(root) {
+  CompanionObject(AS3::MovieRoot* root, std::vector<std::string>* log) : RecordingObject(root), part(*new (storage) Part) {
     part.log = log;
     SetScriptPartOffset(&part);
   }
-  Part part;
+  // The object destroys its companion through the offset, after this block's members went: the
+  // companion lives in raw storage.
+  alignas(Part) unsigned char storage[sizeof(Part)];
+  Part& part;
 };
 
 class DisplayObjectTest : public Testing::MovieTestBase {

@@ -10,7 +10,7 @@ namespace Calyxa::Orl {
 using Render::Matrix2x4;
 using Render::RectF;
 
-InteractiveObject::InteractiveObject(MovieDefImpl* resourceMovieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+InteractiveObject::InteractiveObject(MovieDefImpl* resourceMovieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                                      const int32_t& id)
     : DisplayObject(movieRoot, parent, id), resourceMovieDef_(resourceMovieDef) {
   if (resourceMovieDef_) resourceMovieDef_->AddRef();

@@ -41,7 +41,7 @@ class InteractiveObject : public DisplayObject {
   using UserCallback = int (*)(void* userData, int a, int b, int c);
 
   // Keeps a reference to `resourceMovieDef` (may be null).
-  InteractiveObject(MovieDefImpl* resourceMovieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+  InteractiveObject(MovieDefImpl* resourceMovieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                     const int32_t& id);
 
   uint32_t GetInteractiveFlags() const { return iflags_; }

@@ -2,7 +2,6 @@
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/character_def.h"
 #include "uikit/orl/display/execute_tag.h"
 #include "uikit/orl/display/hit_test.h"
@@ -12,6 +11,7 @@
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/orl/shape/drawing_context.h"
 #include "uikit/render/context/tree_container.h"
 
@@ -22,7 +22,7 @@ namespace Calyxa::Orl {
 using Render::Matrix2x4;
 using Render::RectF;
 
-Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+Sprite::Sprite(CharacterDef* definition, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                const int32_t& id, bool isMovieRoot)
     : DisplayObjContainer(movieDef, movieRoot, parent, id), definition_(definition) {
   if (definition_) definition_->AddRef();

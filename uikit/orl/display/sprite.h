@@ -37,7 +37,7 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
 
   // `definition` (counted) is a sprite definition or, for a movie's main timeline, the movie's
   // data; `movieDef` the definition it comes from.
-  Sprite(CharacterDef* definition, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+  Sprite(CharacterDef* definition, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
          const int32_t& id, bool isMovieRoot);
 
   // ---- display-object operations ----

@@ -2,14 +2,13 @@
 // the movie's background colour, and the one-time actions of imported movies.
 
 #include "uikit/kernel/log.h"
-#include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/import_tag.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 #include <cstring>
 
@@ -22,7 +21,7 @@ bool NamesAgree(DisplayObject* occupant, const char* name) {
   const bool unnamed = (occupant->GetFlags2() & DisplayObject::Flag2_NoInstanceName) != 0;
   if (!name || !*name) return unnamed;
   if (unnamed) return false;
-  ASString own(occupant->GetMovieRoot()->GetStringManager()->GetEmptyNode());
+  ASString own(occupant->GetRootHooks()->GetStringManager()->GetEmptyNode());
   occupant->GetName(&own);
   return std::strcmp(own.ToCStr(), name) == 0;
 }
@@ -88,17 +87,16 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
   }
   CharacterDef* character = LookupChildCharacter(this, data.CharacterId, "Sprite::AddDisplayObject(): unknown cid = %d\n");
   if (!character || !MayPlace(character)) return;
-  DisplayObject* child =
-      AS3::AS3Support::CreateCharacterInstance(GetMovieRoot(), character, GetResourceMovieDef(), this, id, 0);
+  DisplayObject* child = GetRootHooks()->CreateCharacterInstance(character, GetResourceMovieDef(), this, id, 0);
   if (!child) return;
   child->SetFlags(Flag_Scale9, (GetFlags() & Flag_Scale9) != 0);
-  if (name && *name && (child->GetFlags() & Flag_Interactive) && GetMovieRoot()->GetStringManager()) {
-    child->SetName(ASString(GetMovieRoot()->GetStringManager()->CreateString(name, std::strlen(name))));
+  if (name && *name && (child->GetFlags() & Flag_Interactive) && GetRootHooks()->GetStringManager()) {
+    child->SetName(ASString(GetRootHooks()->GetStringManager()->CreateString(name, std::strlen(name))));
   }
   child->SetCreateFrame(frame);
   list.PlaceDisplayObject(this, data, child, mode);
   // Values the host set for this path before the object existed.
-  GetMovieRoot()->ApplyPendingVariables(child);
+  GetRootHooks()->ApplyPendingVariables(child);
   if (child->GetParent() == this && (child->GetFlags() & Flag_Sprite)) {
     auto* sprite = static_cast<Sprite*>(child);
     sprite->ExecuteInitialFrame();

@@ -1,5 +1,6 @@
 #include "uikit/orl/display/sprite.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/place_data.h"
@@ -9,7 +10,6 @@
 #include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/context.h"

@@ -1,9 +1,9 @@
 #include "uikit/orl/font/compacted_font.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_load_task.h"
-#include "uikit/orl/stream.h"
 #include "uikit/render/text/packed_path_data.h"
 
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/resource_binding.h"
 #include "uikit/orl/shape/shape_data.h"
-#include "uikit/render/text/font_registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,18 +32,6 @@ String FormatCodeRanges(const CodeRange* ranges, size_t count) {
     ++written;
   }
   return out;
-}
-
-void Font::DetachFromGlyphCache() {
-  Render::FontRegistry* registry = CacheRegistry.exchange(nullptr, std::memory_order_acq_rel);
-  if (!registry) return;
-  registry->Detach(this);
-  registry->Release();
-}
-
-bool Font::HasName(const char* name) const {
-  const char* own = GetName();
-  return own && name && String::CompareNoCase(own, name) == 0;
 }
 
 FontData::FontData(const char* name, uint32_t flags) {

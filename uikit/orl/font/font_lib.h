@@ -9,7 +9,7 @@
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/lock.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 namespace Calyxa::Orl {
 

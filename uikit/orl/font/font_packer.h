@@ -5,7 +5,7 @@
 // rectangle. Runs when the loader has font packing parameters.
 
 #include "uikit/kernel/array_buf.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // provider, name and style, so that one request of each yields one shared resource.
 
 #include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/orl/resource.h"
-#include "uikit/orl/state_bag.h"
 
 namespace Calyxa::Orl {
 

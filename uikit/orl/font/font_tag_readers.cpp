@@ -1,5 +1,6 @@
 #include "uikit/orl/font/font_tag_readers.h"
 
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/font/compacted_font.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/load_states.h"
@@ -8,7 +9,6 @@
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_handle.h"
 #include "uikit/orl/shape/shape_data.h"
-#include "uikit/orl/stream.h"
 #include "uikit/orl/text/font_compactor.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // FontData, or DefineFont2/3 compacted at load into a CompactedFontPaged; DefineFontInfo (13) and
 // DefineFontInfo2 (62) complete a DefineFont font. The font tag loaders pick the reader.
 
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

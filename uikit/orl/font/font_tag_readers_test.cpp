@@ -3,10 +3,10 @@
 
 #include "uikit/orl/font/font_tag_readers.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_test_support.h"
 #include "uikit/orl/shape/shape_data.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include "uikit/orl/image/image_file_info.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/image/jpeg_alpha_image.h"
-#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/orl/image/lossless_image.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie_data_def.h"
@@ -17,6 +16,7 @@
 #include "uikit/render/image/file_bytes.h"
 #include "uikit/render/image/image_file_handler.h"
 #include "uikit/render/image/jpeg_image_file.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // against Pillow's decode of the same streams and a numpy model of the alpha fix; with the
 // lossless tags' decode of the same picture.
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/image/image_test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/image/test_image_writers.h"
 
 #include <gtest/gtest.h>

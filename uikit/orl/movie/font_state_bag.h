@@ -4,7 +4,7 @@
 // (23), the font provider (22) and the text replacement (1). Other types go to the movie's bag.
 
 #include "uikit/kernel/ref_count.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

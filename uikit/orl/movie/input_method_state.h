@@ -4,7 +4,7 @@
 // a mouse press, and may redirect a focus change. The base keeps the text field being composed
 // and whether the platform input method is on.
 
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

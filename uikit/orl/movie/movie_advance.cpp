@@ -1,6 +1,5 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/timer.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/media_support.h"
@@ -11,6 +10,7 @@
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/orl/resource.h"
 #include "uikit/render/context/context.h"
 

@@ -1,12 +1,12 @@
 // Keyboard focus per focus group: moving it (host, scripts, mouse clicks, navigation), telling
 // the objects and the script root, and dropping the focus of objects that leave the tree.
 
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/movie/interactive_cast.h"
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 namespace Calyxa::Orl {
 

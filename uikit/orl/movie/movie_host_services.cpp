@@ -1,6 +1,5 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/image/image_movie.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/load_states.h"
@@ -10,6 +9,7 @@
 #include "uikit/orl/movie/named_callbacks.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/drawable/drawable_image_context.h"
 #include "uikit/render/image/image_creator.h"
 

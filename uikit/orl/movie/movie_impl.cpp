@@ -4,7 +4,6 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/timer.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/sprite.h"
@@ -12,9 +11,11 @@
 #include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
+#include "uikit/orl/movie/fscommand_handler.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie/profile_stats.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/drawable/drawable_image_context.h"
@@ -94,6 +95,7 @@ MovieImpl::~MovieImpl() {
     if (state) state->Release();
   }
   if (log_) log_->Release();
+  if (fsCommandHandler_) fsCommandHandler_->Release();
   // Containers that outlive the movie (held elsewhere) keep their entries, out of the list and
   // without font managers, which read the font states released here.
   while (movieDefs_.Next != &movieDefs_) {
@@ -113,7 +115,7 @@ float MovieImpl::FrameIntervalOf(float frameRate) {
   return 1.0f / (frameRate >= kMinFrameRate ? frameRate : kMinFrameRate);
 }
 
-void MovieImpl::SetScriptRoot(AS3::MovieRoot* root) {
+void MovieImpl::SetScriptRoot(MovieRootHooks* root) {
   if (root) root->AddRef();
   if (scriptRoot_) scriptRoot_->Release();
   scriptRoot_ = root;
@@ -237,7 +239,7 @@ void MovieImpl::StopAllTimers() {
 
 namespace {
 
-Sprite* MainTimelineOf(const AS3::MovieRoot* root) {
+Sprite* MainTimelineOf(const MovieRootHooks* root) {
   DisplayObject* main = root ? root->GetMainTimeline() : nullptr;
   return main ? static_cast<Sprite*>(main) : nullptr;
 }
@@ -296,6 +298,12 @@ Log* MovieImpl::GetLog() {
     log_ = log;
   }
   return log_;
+}
+
+void MovieImpl::SetFSCommandHandler(FSCommandHandler* handler) {
+  if (handler) handler->AddRef();
+  if (fsCommandHandler_) fsCommandHandler_->Release();
+  fsCommandHandler_ = handler;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/focus_group.h"
 #include "uikit/orl/movie/input_queue.h"
@@ -19,7 +20,6 @@
 #include "uikit/orl/movie/registered_fonts.h"
 #include "uikit/orl/movie/view_3d.h"
 #include "uikit/orl/shape/drawing_context.h"
-#include "uikit/orl/state_bag.h"
 
 #include <cstdint>
 
@@ -47,6 +47,7 @@ class DisplayObject;
 class FontManager;
 class FontResource;
 class FontStateBag;
+class FSCommandHandler;
 class HostStringCache;
 class LoadStates;
 class NamedCallback;
@@ -54,6 +55,7 @@ class NamedCallbackTable;
 class TextAllocator;
 class InteractiveObject;
 class MovieDefImpl;
+class MovieRootHooks;
 class MovieTicker;
 class MovieTimer;
 class DisplayNameNode;
@@ -115,6 +117,7 @@ class MovieImpl : public RefCountBase, public StateBag {
     Flag2_FontsChanged = 0x2,
     Flag2_Restarting = 0x4,
     Flag2_Phase = 0x8,
+    Flag2_EnterFrame = 0x10,
   };
   enum ScaleMode : int32_t { Scale_NoScale = 0, Scale_ShowAll = 1, Scale_ExactFit = 2, Scale_NoBorder = 3 };
   static constexpr uint32_t kMaxMice = 6;
@@ -136,8 +139,14 @@ class MovieImpl : public RefCountBase, public StateBag {
 
   // ---- script root and levels ----
   // The script root attaches itself (the movie keeps a reference until it goes).
-  void SetScriptRoot(AS3::MovieRoot* root);
-  AS3::MovieRoot* GetScriptRoot() const { return scriptRoot_; }
+  void SetScriptRoot(MovieRootHooks* root);
+  MovieRootHooks* GetRootHooks() const { return scriptRoot_; }
+  // The script root as the runtime's own class: for the runtime and its tests, which see that
+  // class (the movie layer itself uses the hooks). A template, so that this layer need not.
+  template <class Root = AS3::MovieRoot>
+  Root* GetScriptRoot() const {
+    return static_cast<Root*>(scriptRoot_);
+  }
   // The script root starts with the definition played at level 0; false when it cannot.
   virtual bool InitRoot(MovieDefImpl* movieDef);
   // Adds a root display object (counted) at level n; false when the level is taken. Level 0
@@ -311,6 +320,11 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The next frame walk rebuilds the ordered list from the advance list under a new phase.
   void RequestAdvanceListRebuild() { flags_ |= Flag_RebuildAdvanceLists; }
   bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
+  // The enter-frame flag: the event dispatcher sets it whenever an "enterFrame" listener is added
+  // or removed, so that the script runtime knows that its enter-frame work changed.
+  void SetEnterFrameFlag() { flags2_ |= Flag2_EnterFrame; }
+  bool GetEnterFrameFlag() const { return (flags2_ & Flag2_EnterFrame) != 0; }
+  void ClearEnterFrameFlag() { flags2_ &= ~Flag2_EnterFrame; }
   // After scripts add or move children: each object of the advance list moves up to just after
   // the nearest earlier object under the same top-level object (the child of a level's root),
   // so that each top-level subtree advances together. The ordered list is rebuilt after a move.
@@ -535,6 +549,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The movie's log without a reference: during an advance the one the advance fetched,
   // otherwise looked up in the state bag and kept.
   Log* GetLog();
+  // The host's fscommand hook (the movie keeps a reference); null removes it.
+  void SetFSCommandHandler(FSCommandHandler* handler);
+  FSCommandHandler* GetFSCommandHandler() const { return fsCommandHandler_; }
   uint32_t NextInstanceNumber() { return ++instanceCounter_; }
 
   // ---- render tree ----
@@ -592,7 +609,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   void FreeHostStrings();
   void FreeNamedCallbacks();
 
-  AS3::MovieRoot* scriptRoot_ = nullptr;
+  MovieRootHooks* scriptRoot_ = nullptr;
   MemoryHeap* heap_;
   MovieDefImpl* movieDef_ = nullptr;
   DisplayObject* stage_ = nullptr;
@@ -616,6 +633,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   HashTable<MovieTicker*, bool, PointerHash> tickers_;
   Log* log_ = nullptr;
   State* userEventHandler_ = nullptr;
+  FSCommandHandler* fsCommandHandler_ = nullptr;
   State* state5_ = nullptr;
   State* state6_ = nullptr;
   FontStateBag* fontStates_ = nullptr;

@@ -1,12 +1,12 @@
 #include "uikit/orl/movie/movie_impl.h"
 
 #include "uikit/kernel/keyboard_state.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/media_support.h"
 #include "uikit/orl/movie/font_state_bag.h"
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/movie_timer.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/context/test_tree.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node_data.h"

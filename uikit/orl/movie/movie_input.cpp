@@ -2,11 +2,11 @@
 // records and cursors.
 
 #include "uikit/kernel/keyboard_state.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 #include <cmath>
 

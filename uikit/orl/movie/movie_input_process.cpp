@@ -2,7 +2,6 @@
 // the mice, the levels, the keyboard states, the focus and the script root.
 
 #include "uikit/kernel/keyboard_state.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/interactive_object.h"
@@ -10,6 +9,7 @@
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/key_translation.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 namespace Calyxa::Orl {
 

@@ -1,9 +1,9 @@
 // Point tests for the host (HitTest) and the search for the object under a mouse.
 
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/node_states.h"
 #include "uikit/render/context/tree_node.h"

@@ -1,11 +1,11 @@
 #include "uikit/kernel/keyboard_state.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 namespace Calyxa::Orl {
 
@@ -34,7 +34,7 @@ void MovieImpl::Restart(bool advanceAfter) {
   tickers_.ForEach([](MovieTicker* ticker, bool) { ticker->Release(); });
   tickers_.Clear();
   if (scriptRoot_) {
-    scriptRoot_->GetActionQueue().Clear();
+    scriptRoot_->ClearActionQueue();
     scriptRoot_->ResetForRestart();
   }
   ClearTopmostEntries();
@@ -47,7 +47,7 @@ void MovieImpl::Restart(bool advanceAfter) {
   for (MouseState& mouse : mice_) mouse.Reset();
   for (DragState& drag : drags_) drag = DragState();
 
-  if (scriptRoot_) scriptRoot_->OnMovieState(AS3::MovieRoot::MovieState_Restart);
+  if (scriptRoot_) scriptRoot_->OnMovieState(MovieRootHooks::MovieState_Restart);
   flags2_ &= ~Flag2_Restarting;
   const bool started = InitRoot(def);
   def->Release();
@@ -65,7 +65,7 @@ void MovieImpl::Restart(bool advanceAfter) {
     }
     if (wasActive) inputMethod->SetActiveMovie(this);
     if (advanceAfter) Advance(0, 0, true);
-    if (scriptRoot_) scriptRoot_->OnMovieState(AS3::MovieRoot::MovieState_Restart);
+    if (scriptRoot_) scriptRoot_->OnMovieState(MovieRootHooks::MovieState_Restart);
   }
   if (inputMethod) inputMethod->Release();
 }

@@ -1,10 +1,10 @@
 #include "uikit/kernel/file_opener.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/image/image_movie.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/orl/resource_binding.h"
 #include "uikit/render/image/image_creator.h"
 

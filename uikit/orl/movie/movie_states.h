@@ -5,7 +5,7 @@
 // repeatable by recording its readings and playing them back.
 
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Points and rectangles of the root movie to viewport pixels, and moving the view so that a
 // rectangle of the movie comes into sight.
 
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/view_3d.h"
 #include "uikit/render/context/tree_node.h"

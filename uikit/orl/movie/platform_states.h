@@ -6,7 +6,7 @@
 // the extensions and functions it knows. The viewer installs none.
 
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

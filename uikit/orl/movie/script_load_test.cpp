@@ -1,10 +1,10 @@
 #include "uikit/kernel/memory_file.h"
 #include "uikit/kernel/sys_file.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/movie/file_readers.h"
 #include "uikit/orl/movie/script_url.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "uikit/orl/movie/view_3d.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

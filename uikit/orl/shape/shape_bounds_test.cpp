@@ -1,11 +1,11 @@
 #include "uikit/orl/shape/shape_bounds.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/hal/workspaces.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // tables and their bounds; glyph outlines carry neither.
 
 #include "uikit/kernel/ref_count.h"
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/shape/shape_styles.h"
-#include "uikit/orl/stream.h"
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include "uikit/orl/shape/shape_data.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -12,7 +13,6 @@
 #include "uikit/orl/resource_binding.h"
 #include "uikit/orl/shape/shape_character_def.h"
 #include "uikit/orl/tag_loader_table.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/render/image/gradient_data.h"

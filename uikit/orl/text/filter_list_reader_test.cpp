@@ -1,8 +1,8 @@
 #include "uikit/orl/text/filter_list_reader.h"
 
+#include "uikit/kernel/stream.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/memory_bit_reader.h"
-#include "uikit/orl/stream.h"
 #include "uikit/orl/test_swf_writer.h"
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/image/gradient_data.h"

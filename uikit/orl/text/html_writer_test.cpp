@@ -1,7 +1,7 @@
 #include "uikit/orl/text/html_writer.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/text/image_desc.h"
 #include "uikit/orl/text/paragraph.h"
 #include "uikit/orl/text/paragraph_format.h"

@@ -1,7 +1,6 @@
 #include "uikit/orl/text/static_text_character.h"
 
 #include "uikit/kernel/log.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/font/font.h"
 #include "uikit/orl/font/font_resource.h"
@@ -11,6 +10,7 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_data.h"
 #include "uikit/orl/movie_load_records.h"
+#include "uikit/orl/movie_root_hooks.h"
 #include "uikit/orl/resource_binding.h"
 #include "uikit/orl/text/highlighter.h"
 #include "uikit/orl/text/text_character.h"
@@ -81,7 +81,7 @@ void SetGlyphSize(LineGlyph* g, float textHeight) {
 
 }  // namespace
 
-StaticTextCharacter::StaticTextCharacter(TextCharacter* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot,
+StaticTextCharacter::StaticTextCharacter(TextCharacter* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot,
                                          DisplayObject* parent, int32_t id)
     : DisplayObject(movieRoot, parent, id), def_(def) {
   def_->AddRef();
@@ -209,7 +209,7 @@ void StaticTextCharacter::SetTextFilters(const TextFilterParams& filter) {
 
 Highlighter* StaticTextCharacter::GetHighlighter() {
   if (highlighter_) return highlighter_;
-  AS3::MovieRoot* root = GetMovieRoot();
+  MovieRootHooks* root = GetRootHooks();
   MemoryHeap* heap = root && root->GetHeap() ? root->GetHeap() : GlobalHeap;
   void* block = heap->Alloc(sizeof(Highlighter));
   if (!block) return nullptr;

@@ -29,7 +29,7 @@ class StaticTextCharacter : public DisplayObject {
  public:
   // Keeps a reference to `def` (which must not be null). Fonts resolve through `movieDef`, whose
   // log also takes the font errors and warnings.
-  StaticTextCharacter(TextCharacter* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent,
+  StaticTextCharacter(TextCharacter* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent,
                       int32_t id);
 
   TextCharacter* GetDefinition() const { return def_; }

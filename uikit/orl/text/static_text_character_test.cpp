@@ -6,6 +6,7 @@
 
 #include "uikit/orl/text/static_text_character.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/font/font.h"
@@ -13,7 +14,6 @@
 #include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie_data_def.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/highlighter.h"

@@ -1,7 +1,7 @@
 #include "uikit/orl/text/style_sheet.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

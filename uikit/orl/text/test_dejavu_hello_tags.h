@@ -3,7 +3,7 @@
 // "Hello, World" / "Hello" (id 2) that the text tests' Python writer makes, as whole tag records
 // to add to a movie of the test's own, and a field of "Hi" in that font.
 
-#include "uikit/orl/test_child_process.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 

@@ -75,7 +75,7 @@ class TextField : public InteractiveObject {
   };
 
   // Keeps a reference to the definition (which must not be null).
-  TextField(EditTextChar* def, MovieDefImpl* movieDef, AS3::MovieRoot* movieRoot, DisplayObject* parent, int32_t id);
+  TextField(EditTextChar* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent, int32_t id);
 
   uint32_t GetTextFieldFlags() const { return flags_; }
   TextView* GetView() const { return view_; }

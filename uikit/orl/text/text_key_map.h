@@ -5,7 +5,7 @@
 // modified action before the plain one.
 
 #include "uikit/kernel/array_buf.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // offered the text of every text field that a movie or script sets, and may hand back a
 // replacement (a translation), plain or as HTML.
 
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/orl/text/word_wrap_request.h"
 
 #include <cstdint>

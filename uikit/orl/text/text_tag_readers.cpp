@@ -1,10 +1,10 @@
 #include "uikit/orl/text/text_tag_readers.h"
 
+#include "uikit/kernel/stream.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_load_data.h"
 #include "uikit/orl/movie_load_task.h"
 #include "uikit/orl/resource_handle.h"
-#include "uikit/orl/stream.h"
 #include "uikit/orl/text/edit_text_char.h"
 #include "uikit/orl/text/text_character.h"
 

@@ -4,17 +4,17 @@
 
 #include "uikit/orl/text/text_tag_readers.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/font/font_test_support.h"
+#include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/edit_text_char.h"
+#include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/text_character.h"
-#include "uikit/orl/movie/font_handle.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_format.h"
-#include "uikit/orl/text/line_buffer.h"
 
 #include <gtest/gtest.h>
 

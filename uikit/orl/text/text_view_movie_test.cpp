@@ -5,11 +5,11 @@
 // them; keys sent through the host's events type into the field up to its limit, and the next
 // capture shows them.
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/test_swf_font_writer.h"
 #include "uikit/orl/test_swf_text_writer.h"
 #include "uikit/orl/text/line_buffer.h"

@@ -3,7 +3,7 @@
 // focus, hidden when it loses it. What the host does with the requests is its own affair.
 
 #include "uikit/kernel/render_matrix.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 namespace Calyxa::Orl {
 

@@ -1,8 +1,8 @@
 // The formatter and the view's hit test against an independent model (testdata/wrap_model.py)
 // over random paragraphs of the box font.
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/orl/text/line_buffer.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"

@@ -2,8 +2,8 @@
 
 #include "uikit/render/context/point_unprojector.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // kit heap of its own, because the driver keeps threads and allocations until the process ends.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
-#include "uikit/render/d3d1x/test_gpu_scenario.h"
 #include "uikit/render/d3d1x/d3d1x_texture.h"
+#include "uikit/render/d3d1x/test_gpu_scenario.h"
 
 #include "platform/gpu/gpu_context.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/scoped_environment.h"
 #include "platform/window/platform_window.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/mesh/fill_manager.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/primitive.h"

@@ -1,6 +1,6 @@
 #include "uikit/render/drawable/pixel_ops.h"
 
-#include "uikit/orl/test_child_process.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/render/drawable/test_pixels.h"
 #include "uikit/render/random_generator.h"
 

@@ -6,7 +6,7 @@
 // reads them, else ".tga"; http and https names are fetched into memory first.
 
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/render/image/image.h"
 
 namespace Calyxa {

@@ -4,7 +4,7 @@
 // decodes later. The registry (loader state 15) keeps the handlers in the order they are asked.
 
 #include "uikit/kernel/array_buf.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 #include "uikit/render/image/image.h"
 
 #include <cstdint>

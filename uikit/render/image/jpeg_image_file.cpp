@@ -2,8 +2,8 @@
 
 #include "uikit/kernel/file.h"
 #include "uikit/kernel/memory_file.h"
-#include "uikit/orl/image/jpeg_tables_data.h"
 #include "uikit/render/image/image_convert.h"
+#include "uikit/render/image/jpeg_tables_data.h"
 #include "uikit/render/image/raw_image.h"
 
 #include <jerror.h>

@@ -3,7 +3,7 @@
 // test wrote, removes the file, and fails with the model's report, or skips when python3 with
 // numpy is missing.
 
-#include "uikit/orl/test_child_process.h"
+#include "uikit/kernel/test_child_process.h"
 
 #include <gtest/gtest.h>
 

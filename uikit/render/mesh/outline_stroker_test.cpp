@@ -1,8 +1,8 @@
 #include "uikit/render/mesh/outline_stroker.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/mesh/stroke_path_collector.h"
 #include "uikit/render/mesh/tessellator.h"

@@ -3,8 +3,8 @@
 
 #include "uikit/render/mesh/vertex_convert.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "uikit/render/text/font_hinting.h"
 
 #include "uikit/kernel/log.h"
-#include "uikit/orl/font/font.h"
+#include "uikit/render/text/font.h"
 
 namespace Calyxa::Render {
 

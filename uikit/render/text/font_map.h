@@ -4,7 +4,7 @@
 
 #include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/kit_string.h"
-#include "uikit/orl/state_bag.h"
+#include "uikit/kernel/state_bag.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "uikit/render/text/font_registry.h"
 
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/font/font.h"
+#include "uikit/render/text/font.h"
 
 #include <new>
 

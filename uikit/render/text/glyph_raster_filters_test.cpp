@@ -3,7 +3,7 @@
 
 #include "uikit/render/text/glyph_raster_filters.h"
 
-#include "uikit/orl/test_child_process.h"
+#include "uikit/kernel/test_child_process.h"
 
 #include <gtest/gtest.h>
 

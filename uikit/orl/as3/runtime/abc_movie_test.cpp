@@ -1,10 +1,10 @@
 // DoABC and SymbolClass tags of whole movies, from the loader's tag table to the movie's VM.
 
 #include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"

@@ -1,17 +1,17 @@
 #include "uikit/orl/as3/runtime/abc_reader.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/test_abc_dump.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
-#include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/abc_read.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

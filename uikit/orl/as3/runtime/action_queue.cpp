@@ -10,10 +10,18 @@ bool ActionQueue::Add(unsigned level, DisplayObject* object, uint32_t eventId) {
   return true;
 }
 
+ActionQueue::Entry* ActionQueue::Append(unsigned level) {
+  if (level >= kLevels || !levels_[level].PushBack(Entry{nullptr, 0})) return nullptr;
+  ArrayBuf<Entry>& entries = levels_[level];
+  return &entries[entries.GetSize() - 1];
+}
+
 void ActionQueue::RunLevel(unsigned level) {
   if (level >= kLevels) return;
   ArrayBuf<Entry>& entries = levels_[level];
-  for (size_t i = 0; i < entries.GetSize(); ++i) entries[i].object->Release();
+  for (size_t i = 0; i < entries.GetSize(); ++i) {
+    if (entries[i].object) entries[i].object->Release();
+  }
   entries.Clear();
 }
 
@@ -23,7 +31,9 @@ void ActionQueue::Run() {
 
 void ActionQueue::Clear() {
   for (ArrayBuf<Entry>& level : levels_) {
-    for (size_t i = 0; i < level.GetSize(); ++i) level[i].object->Release();
+    for (size_t i = 0; i < level.GetSize(); ++i) {
+      if (level[i].object) level[i].object->Release();
+    }
     level.Clear();
   }
 }

@@ -18,7 +18,7 @@ class ActionQueue {
  public:
   static constexpr unsigned kLevels = 6;
   struct Entry {
-    DisplayObject* object;  // counted
+    DisplayObject* object;  // counted; null in an entry that does nothing
     uint32_t eventId;
   };
 
@@ -29,6 +29,10 @@ class ActionQueue {
 
   // False for a level past the last or when memory is short.
   bool Add(unsigned level, DisplayObject* object, uint32_t eventId);
+  // A new empty entry at the end of the level, for the caller to fill (an object it stores there
+  // carries a reference the queue then owns); null for a level past the last or when memory is
+  // short. The entry stays where it is until the next entry is added to its level.
+  Entry* Append(unsigned level);
   // Runs the entries of the level in turn (nothing yet), then empties it.
   void RunLevel(unsigned level);
   // Every level in order.

@@ -2,8 +2,8 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
-#include "uikit/orl/as3/classes/system/ime_manager.h"
 #include "uikit/orl/as3/runtime/image_object.h"
+#include "uikit/orl/as3/runtime/ime_manager.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"

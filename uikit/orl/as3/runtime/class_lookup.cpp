@@ -168,6 +168,11 @@ ClassTraits* VM::GetClassTraitsForAbcIndex(VMAbcFile& file, uint32_t index) {
   return nullptr;
 }
 
+ClassTraits* VM::GetClassTraitsForAbcType(VMAbcFile& file, uint32_t index) {
+  const MultinameRecord* record = file.GetMultinameRecord(index);
+  return record ? GetClassTraitsForAbcName(file, *record) : nullptr;
+}
+
 bool VM::GetParamTraits(VMAbcFile& file, const uint8_t*& position, ClassTraits*& out) {
   out = nullptr;
   const AbcFile& abc = file.GetAbcFile();

@@ -110,8 +110,9 @@ void NextName(StepContext& cx) {
     object.SetUndefined();
     return;
   }
-  const ASString name = o->GetNameAt(uint32_t(index));
-  object.AssignString(name);
+  Value name;
+  o->GetNameValueAt(uint32_t(index), name);
+  object.Swap(name);
 }
 
 void NextValue(StepContext& cx) {

@@ -2,12 +2,12 @@
 // completes (parents among the kit's display and event classes, interfaces, slots) and makes
 // instances, before any of its code runs.
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST_F(HaxeClassesTest, EveryClassOfTheMilestoneCompletesAndMakesInstances) {
       auto* traits = dynamic_cast<ScriptClassTraits*>(file->GetClass(i));
       ASSERT_NE(traits, nullptr);
       const std::string name = traits->GetName().ToCStr();
-      sawMain = sawMain || name == "Main";
+      sawMain = sawMain || name == "Milestone";
       ASSERT_TRUE(traits->EnsureInstanceTraits()) << name;
       InstanceTraits* instances = traits->GetInstanceTraits();
       if (instances->IsInterface()) continue;

@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/runtime/image_object.h"
 
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/resource.h"
 #include "uikit/render/context/context.h"
 

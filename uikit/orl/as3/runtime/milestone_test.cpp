@@ -2,10 +2,10 @@
 // expected output is sound, and the compiled movie holds the ABC and the main symbol the host
 // will start from.
 
+#include "uikit/kernel/test_child_process.h"
+#include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
-#include "uikit/kernel/test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 namespace Calyxa::Orl::AS3 {
 namespace {
 
-const std::string kMilestoneDir = std::string(VISTREL_TESTDATA_DIR) + "/haxe/milestone";
+const std::string kMilestoneDir = std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/programs";
 
 std::vector<std::string> MilestoneLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -34,7 +34,7 @@ std::vector<std::string> MilestoneLines(const std::string& text) {
 // Every non-integral number of the expected text is written as the VM's number formatting says
 // (the Python steps of the formatting oracle), so the hand-written file cannot drift from them.
 TEST(HaxeMilestoneTest, ExpectedNumbersFollowTheFormattingSteps) {
-  std::ifstream file(kMilestoneDir + "/expected.txt");
+  std::ifstream file(kMilestoneDir + "/Milestone.expected.txt");
   ASSERT_TRUE(file);
   const std::vector<std::string> lines = MilestoneLines(std::string(std::istreambuf_iterator<char>(file), {}));
   std::vector<std::string> numbers;
@@ -42,7 +42,7 @@ TEST(HaxeMilestoneTest, ExpectedNumbersFollowTheFormattingSteps) {
   for (const std::string& line : lines) {
     // haxe's trace writes "Main.hx:LINE: " before the value.
     const size_t colon = line.find(": ");
-    ASSERT_EQ(line.rfind("Main.hx:", 0), 0u) << line;
+    ASSERT_EQ(line.rfind("Milestone.hx:", 0), 0u) << line;
     ASSERT_NE(colon, std::string::npos) << line;
     const std::string value = line.substr(colon + 2);
     char* end = nullptr;
@@ -88,7 +88,7 @@ TEST_F(HaxeMilestoneMovieTest, MovieHoldsTheAbcAndTheMainSymbol) {
   AbcReader reader;
   ASSERT_TRUE(reader.ReadFile(*abc));
   const std::string text(bytes.begin(), bytes.end());
-  for (const std::string& name : {bootName, std::string("Main"), std::string("Counter")}) {
+  for (const std::string& name : {bootName, std::string("Milestone"), std::string("Counter")}) {
     EXPECT_NE(text.find(name), std::string::npos) << name;
   }
   abc->Release();

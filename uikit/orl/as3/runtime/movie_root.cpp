@@ -3,8 +3,8 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/host_value.h"
-#include "uikit/orl/as3/runtime/script_part.h"
+#include "uikit/orl/as3/runtime/as3_sprite.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
@@ -12,11 +12,13 @@
 #include "uikit/orl/display/event_id.h"
 #include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
 #include "uikit/orl/movie_bind_data.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/render/context/context.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -34,7 +36,7 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
       collector_(collector),
       log_(log),
       builtins_(strings),
-      output_(log),
+      output_(this),
       objectInterface_(heap) {
   heap_->AddRef();
   collector_->AddRef();
@@ -117,7 +119,8 @@ bool MovieRoot::Init(MovieDefImpl* movieDef) {
   actionQueue_.Add(0, stage, EventId::Event_Load);
   ApplyPendingVariables(stage);
   // The main timeline: a movie clip of the movie's own definition, named "root1".
-  auto* main = new (heap_) Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true);
+  auto* main = new (heap_)
+      AS3Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true, AS3Support::GetDefaultClassName(CharacterKind_Sprite));
   if (!main) return true;
   main->SetFlags(DisplayObject::Flag_TimelineRuns, true);
   if (strings_) main->SetNameAndResetLookup(ASString(strings_->CreateString("root1", 5)));
@@ -126,6 +129,11 @@ bool MovieRoot::Init(MovieDefImpl* movieDef) {
     main->OnLoaded();
     main->LinkIntoAdvanceList();
     main->ExecuteInitialFrame();
+    // The first frame's code is bound now: the timeline becomes an instance of the class the
+    // movie binds to it (its document class), else a plain MovieClip, and that class's
+    // constructor starts the movie's scripts.
+    ContainerScriptPart* part = main->GetContainerScriptPart();
+    if (part->CreateASInstance()) part->RunConstructor(true);
     main->UpdateOrderedAdvance();
   }
   ApplyPendingVariables(main);
@@ -187,6 +195,7 @@ void MovieRoot::ReportLoading(bool flag) {
 
 void MovieRoot::Advance(bool flag) {
   if (!loadingReported_) ReportLoading(flag);
+  ProcessSockets();
   if (renderRequested_) {
     NotifyRenderListeners();
     ProcessFrame();
@@ -304,7 +313,12 @@ void MovieRoot::LogOutput::Output(int kind, const char* text) {
     default:
       break;
   }
-  if (log_) Log::LogMessageById(log_, LogMessageId{type}, "%s", text);
+  if (Log* log = root_->GetLog()) Log::LogMessageById(log, LogMessageId{type}, "%s", text);
+}
+
+Log* MovieRoot::GetLog() const {
+  if (movie_) return movie_->GetLog();
+  return log_ ? log_ : Log::GetGlobalLog();
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -15,9 +15,12 @@
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
+#include "uikit/orl/as3/runtime/socket_thread.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/movie/weak_display_ref.h"
+#include "uikit/orl/movie_root_hooks.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -53,7 +56,7 @@ class FunctionHandler : public RefCountBase {
   virtual void Call(HostValue* result, const HostValue* args, unsigned count, void* userData) = 0;
 };
 
-class MovieRoot : public RefCountBase {
+class MovieRoot : public MovieRootHooks {
  public:
   // Log message types of the output kinds.
   static constexpr int32_t kErrorMessage = 0x34000;
@@ -73,53 +76,89 @@ class MovieRoot : public RefCountBase {
   MovieVM* GetVM() const { return vm_; }
   BuiltinStrings& GetBuiltins() { return builtins_; }
   VMOutput& GetOutput() { return output_; }
-  MemoryHeap* GetHeap() const { return heap_; }
+  MemoryHeap* GetHeap() const override { return heap_; }
   GcCollector* GetCollector() const { return collector_; }
-  ASStringManager* GetStringManager() const { return strings_; }
+  ASStringManager* GetStringManager() const override { return strings_; }
 
   // ---- the movie's side ----
   // Binds the root to its movie, which keeps a reference to the root until it goes, and gives the
   // movie the focus settings of these movies (mouse moves keep the focus rectangle, keyboard focus
   // sends no roll events).
   void AttachMovie(MovieImpl* movie);
-  MovieImpl* GetMovieImpl() const { return movie_; }
+  MovieImpl* GetMovieImpl() const override { return movie_; }
+  // Where scripts' traces and errors go: the movie's log, which follows the states the host gave
+  // the movie's loader (the movie is made before it is tied to them, so it is asked each time);
+  // without a movie, the log the root was made with, else the process-wide one. Not counted.
+  Log* GetLog() const;
   // 1 for movies of the first script version, 2 here.
-  uint8_t GetScriptVersion() const { return 2; }
+  uint8_t GetScriptVersion() const override { return 2; }
 
   // Starts with the definition played at level 0: makes the VM (its flag from the host's action
   // control, state 3), adds the stage as the level-0 root with its Load event queued, and the
   // movie's main timeline "root1" as its child, which runs its first frame; values the host set
   // for either by path reach them. False when it cannot.
-  virtual bool Init(MovieDefImpl* movieDef);
+  bool Init(MovieDefImpl* movieDef) override;
   // The main timeline (the stage's first child), or null.
-  DisplayObject* GetMainTimeline() const;
+  DisplayObject* GetMainTimeline() const override;
   // The movie is about to take its display tree down: the queued actions let go of their
   // objects, which must not outlive the movie's render context. (The movie itself then empties
   // its levels.)
-  virtual void Shutdown() { actionQueue_.Clear(); }
+  void Shutdown() override { actionQueue_.Clear(); }
   // The movie is being destroyed: nothing may reach it any more.
-  virtual void OnMovieGone() {
+  void OnMovieGone() override {
     actionQueue_.Clear();
     movie_ = nullptr;
   }
   // The frame's script work: the call frames still to run, then the action queue's levels in
   // order. An exception left by either is printed once and dropped.
-  virtual void RunQueuedActions() { ProcessFrame(); }
+  void RunQueuedActions() override { ProcessFrame(); }
   void ProcessFrame();
   ActionQueue& GetActionQueue() { return actionQueue_; }
+  void ClearActionQueue() override { actionQueue_.Clear(); }
+  // A new entry at the end of that level of the action queue, for the caller to fill; null for a
+  // level past the last or when memory is short.
+  ActionQueue::Entry* AddQueuedAction(unsigned level) { return actionQueue_.Append(level); }
+
+  // ---- the listener registry (movie_root_listeners.cpp) ----
+  // The display objects whose script objects listen for a frame or stage event, by the event's
+  // kind, so that the frame and stage work visits only them. Held weakly, each once per kind.
+  enum ListenerKind : uint32_t {
+    Listener_EnterFrame = 2,
+    Listener_Activate = 0x1000011,
+    Listener_Deactivate = 0x1000012,
+    Listener_Render = 0x1000013,
+    Listener_Resize = 0x1000014,
+    Listener_FrameConstructed = 0x1000015,
+    Listener_ExitFrame = 0x1000016,
+  };
+  // Adds the object under the kind unless it is there already (dead entries met on the way are
+  // emptied). False for another kind, a null object or when memory is short.
+  bool RegisterListenerObject(uint32_t kind, DisplayObject* object);
+  // Empties the object's entry under the kind; nothing when it has none.
+  void UnregisterListenerObject(uint32_t kind, DisplayObject* object);
+  // The live objects of the kind, in the order they registered; dead and emptied entries are
+  // dropped on the way.
+  void GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out);
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
-  virtual void OnNewFrame() {}
+  void OnNewFrame() override {}
   // After every advance; `frameRan` when it ran a frame (see Advance).
-  virtual void OnAfterAdvance(bool frameRan) { Advance(frameRan); }
+  void OnAfterAdvance(bool frameRan) override { Advance(frameRan); }
   // The per-advance step: until the main movie's loading has been reported complete, its
   // timeline's loaderInfo hears "init" once, then progress whenever `flag` is set or all is
   // loaded, and "complete" at the end (a timeline without a loaderInfo counts as reported at
-  // once); a render that was asked for tells the Render listeners and runs ProcessFrame; when
-  // `flag` is set, the collection asked for since the last frame (CollectOnNextFrame, the heap's
-  // limit handler) runs and the collector takes its per-frame step. Nothing is collected while
-  // collection is suspended.
+  // once); the sockets' events reach their owners (ProcessSockets); a render that was asked for
+  // tells the Render listeners and runs ProcessFrame; when `flag` is set, the collection asked
+  // for since the last frame (CollectOnNextFrame, the heap's limit handler) runs and the
+  // collector takes its per-frame step. Nothing is collected while collection is suspended.
   void Advance(bool flag);
+  // A socket worker for a script socket (the owner, its native part, hears the events); the
+  // root lists it and the caller gets a reference of its own. Null when memory ran out.
+  SocketThread* CreateSocketThread(bool flag, SocketEventSink* owner) { return sockets_.Create(flag, owner); }
+  // Once per update (Advance): the sockets' queued events reach their owners; workers whose
+  // socket objects are gone are dropped.
+  void ProcessSockets() { sockets_.Process(); }
+  size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
   // Dispatches one of them on the loaderInfo; the event classes do it (nothing here).
@@ -133,6 +172,9 @@ class MovieRoot : public RefCountBase {
   bool IsRenderRequested() const { return renderRequested_; }
   // Tells the listeners of the Render event; the event glue does it (nothing here).
   virtual void NotifyRenderListeners() {}
+  // The display object for a character: AS3Support::CreateCharacterInstance for this root.
+  DisplayObject* CreateCharacterInstance(CharacterDef* character, MovieDefImpl* owner, DisplayObject* parent, int32_t id,
+                                         uint32_t kind) override;
   // The root of the loaded movie that holds the object: from the object up, the first whose
   // script object has a loaderInfo and that starts a movie of its own; without an object, or
   // when none does, the main timeline.
@@ -140,49 +182,48 @@ class MovieRoot : public RefCountBase {
   // The instance names of the display tree from the level-0 root (counted, on `heap`, the
   // global heap when null), the node named after that root; null without one.
   DisplayNameNode* MakeNameTree(MemoryHeap* heap);
-  virtual void OnStageResized() {}
-  virtual void OnLevelsChanged() {}
+  void OnStageResized() override {}
+  void OnLevelsChanged() override {}
   // A restart: ResetForRestart lets the old run's script state go once the levels are gone;
   // OnMovieState(MovieState_Restart) comes before the definition plays again and once more at
   // the end of the restart.
-  enum MovieStateCode : int32_t { MovieState_Restart = 2 };
-  virtual void ResetForRestart() {}
-  virtual void OnMovieState(int32_t state) { (void)state; }
+  void ResetForRestart() override {}
+  void OnMovieState(int32_t state) override { (void)state; }
 
   // ---- input and focus (movie_root_input.cpp) ----
   // The movie gained or lost the window focus.
-  virtual void OnMovieFocus(bool focused) { (void)focused; }
+  void OnMovieFocus(bool focused) override { (void)focused; }
   // A mouse record after the movie updated the mouse's state and target. A press of the primary
   // button goes to the target, which the mouse then tracks; the release goes to the tracked
   // object, as a release outside when the mouse left it.
-  virtual void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state);
+  void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state) override;
   // When the object under the mouse changed: roll-out to the one before, roll-over to the new.
-  virtual void ProcessRollOver(uint32_t mouse, MouseState* state);
+  void ProcessRollOver(uint32_t mouse, MouseState* state) override;
   // A mouse that saw no record was re-evaluated after the display tree changed.
-  virtual void OnMouseReevaluated(uint32_t mouse) { (void)mouse; }
-  virtual void OnMouseProcessed(uint32_t mouse) { (void)mouse; }
-  virtual void SetMouseCursor(uint32_t mouse, int32_t cursor) { (void)mouse, (void)cursor; }
+  void OnMouseReevaluated(uint32_t mouse) override { (void)mouse; }
+  void OnMouseProcessed(uint32_t mouse) override { (void)mouse; }
+  void SetMouseCursor(uint32_t mouse, int32_t cursor) override { (void)mouse, (void)cursor; }
   // Gamepad and multitouch records, as queued.
-  virtual void HandleHostRecord(const InputRecord& record) { (void)record; }
+  void HandleHostRecord(const InputRecord& record) override { (void)record; }
   // Whether a focus change may happen; the request is the navigation step that asked, or null.
-  virtual bool ApproveFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind,
-                                  FocusMoveRequest* request) {
+  bool ApproveFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind,
+                          FocusMoveRequest* request) override {
     return (void)from, (void)to, (void)controller, (void)kind, (void)request, true;
   }
   // Sets the focus of the controller: the movie applies the change and notifies both objects.
-  virtual void SetFocusTo(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind);
-  virtual void OnFocusChanged(uint32_t controller, DisplayObject* from, DisplayObject* to) {
+  void SetFocusTo(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind) override;
+  void OnFocusChanged(uint32_t controller, DisplayObject* from, DisplayObject* to) override {
     (void)controller, (void)from, (void)to;
   }
   // Whether the object takes mouse input (the mouse-target test of the script version 2 movies).
-  virtual bool TakesMouseInput(DisplayObject* object);
+  bool TakesMouseInput(DisplayObject* object) override;
 
   // An 8-bit nesting count: while it is not 0 no collection runs.
-  void SuspendGarbageCollection(bool suspend) { gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1)); }
+  void SuspendGarbageCollection(bool suspend) override { gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1)); }
   uint8_t GetGcSuspendCount() const { return gcSuspendCount_; }
   // Flags 0x8, 0x10 or 0x20, with 0x1 when the movie has no render root or is restarting.
-  virtual void ForceCollect(unsigned flags);
-  void SetCollectorMode(uint8_t mode) { collectorMode_ = mode; }
+  void ForceCollect(unsigned flags) override;
+  void SetCollectorMode(uint8_t mode) override { collectorMode_ = mode; }
   // Asks for a collection on the next frame, replacing what was asked before: generation 0 for
   // kind 0 (and any unknown kind), up to 1 for kind 1, up to 2 for kind 2.
   void CollectOnNextFrame(uint32_t kind);
@@ -215,7 +256,7 @@ class MovieRoot : public RefCountBase {
   virtual Object* GetStageScriptObject();
   virtual Object* GetMainTimelineScriptObject();
   // The out value is cleared first; false when the path does not resolve.
-  virtual bool GetVariable(HostValue* out, const char* path);
+  bool GetVariable(HostValue* out, const char* path) override;
   // Element forms of GetVariableArray.
   enum ArrayForm : uint32_t { Array_Int, Array_Double, Array_Float, Array_String, Array_WideString, Array_Value };
   // The length of the Array the path names; 0 for anything else.
@@ -227,7 +268,7 @@ class MovieRoot : public RefCountBase {
   bool GetVariableArray(ArrayForm form, const char* path, uint32_t first, void* buffer, uint32_t count);
   // Builds the arguments from the format (logging what it cannot read) and calls InvokeArgs;
   // `out` may be null and is left alone on failure.
-  bool InvokeV(const char* path, HostValue* out, const char* format, va_list args);
+  bool InvokeV(const char* path, HostValue* out, const char* format, va_list args) override;
   // Calls the value the path names with this undefined; the result goes to out (when given).
   // False when the path does not resolve or the call raised (printed once and dropped).
   virtual bool InvokeArgs(const char* path, HostValue* out, const HostValue* args, unsigned count);
@@ -236,8 +277,8 @@ class MovieRoot : public RefCountBase {
   }
   // A new instance of the named class (Object when null) in the current domain. A constructor
   // that raises prints "Exception in CreateObject("name"):" and the exception; out is undefined.
-  virtual bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count);
-  virtual bool CreateArray(HostValue* out);
+  bool CreateObject(HostValue* out, const char* className, const HostValue* args, unsigned count) override;
+  bool CreateArray(HostValue* out) override;
   // An interned String of the UTF-8 or UTF-16 text as a host value (out undefined, false, for a
   // null text).
   bool CreateString(HostValue* out, const char* text);
@@ -250,7 +291,7 @@ class MovieRoot : public RefCountBase {
   // Hands a display object the values waiting for its path: each is set on its script object;
   // the permanent ones stay for the next object of that path, in their order. Nothing happens
   // (the values wait) while the object has no script object.
-  void ApplyPendingVariables(DisplayObject* object);
+  void ApplyPendingVariables(DisplayObject* object) override;
   // Keeps the script value of a host value for the host, in place of the one kept before; the
   // root releases it when it goes.
   void SetHostValue(const HostValue& value);
@@ -263,7 +304,7 @@ class MovieRoot : public RefCountBase {
   bool FindCallback(const char* name, Value& out) const;
   // A script function that calls the host's handler (counted while the function lives). It
   // reports the thunk limit of arguments (4095) and an Object result.
-  virtual bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData);
+  bool CreateFunction(HostValue* out, FunctionHandler* handler, void* userData) override;
   // A script value as a host value: the requested type when the value asks for one, else the
   // value's own; strings, objects and closures come managed. A failed conversion leaves it
   // undefined.
@@ -277,7 +318,7 @@ class MovieRoot : public RefCountBase {
   MovieHeapLimit& GetHeapLimit() { return context_ ? context_->GetLimitHandler() : spareLimit_; }
   // The text engine's format caches of the movie, kept by the memory context (by the spare
   // handler without one) and made on the root's heap on first request; null when memory runs out.
-  TextAllocator* GetTextCache() { return GetHeapLimit().MakeTextCache(heap_); }
+  TextAllocator* GetTextCache() override { return GetHeapLimit().MakeTextCache(heap_); }
 
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
@@ -290,14 +331,15 @@ class MovieRoot : public RefCountBase {
  private:
   MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log, MemoryContext* context);
 
-  // Writes each text with the format "%s": kind 1 as an error, 2 as a warning, 3 as information.
+  // Writes each text with the format "%s" to the root's log at the time of writing: kind 1 as an
+  // error, 2 as a warning, 3 as information.
   class LogOutput : public VMOutput {
    public:
-    explicit LogOutput(Log* log) : log_(log) {}
+    explicit LogOutput(MovieRoot* root) : root_(root) {}
     void Output(int kind, const char* text) override;
 
    private:
-    Log* log_;
+    MovieRoot* root_;
   };
 
   MemoryHeap* heap_;
@@ -314,6 +356,8 @@ class MovieRoot : public RefCountBase {
   MemoryContext* context_ = nullptr;
   MovieHeapLimit spareLimit_;
   ActionQueue actionQueue_;
+  static constexpr unsigned kListenerKinds = 7;
+  ArrayBuf<WeakDisplayRef, ContainerHeap::Owner> listenerObjects_[kListenerKinds];
   // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
   char16_t* wideBuffer_ = nullptr;
@@ -347,6 +391,7 @@ class MovieRoot : public RefCountBase {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  SocketThreadList sockets_;
 };
 
 }  // namespace Calyxa::Orl::AS3

@@ -3,19 +3,19 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/script_part.h"
 #include "uikit/orl/script_support.h"
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_writer.h"
@@ -113,7 +113,8 @@ class MovieRootDisplayTest : public Calyxa::Testing::LoaderTestBase {
     movie_ = def_->CreateInstance(MemoryParams(), false, nullptr, 0);
     ASSERT_NE(movie_, nullptr);
     root_ = support_->root;
-    ASSERT_TRUE(root_->CreateVM());
+    // The movie made its machine when the main timeline got its instance.
+    ASSERT_NE(root_->GetVM(), nullptr);
     vm_ = root_->GetVM();
   }
   void TearDown() override {
@@ -290,6 +291,20 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});
   EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
   EXPECT_FALSE(root_->IsRenderRequested());
+
+  // An appended entry is the caller's to fill, and the queue owns the reference stored there; an
+  // entry left empty does nothing, and a level past the last has no entries.
+  EXPECT_EQ(root_->AddQueuedAction(ActionQueue::kLevels), nullptr);
+  ASSERT_NE(root_->AddQueuedAction(2), nullptr);
+  ActionQueue::Entry* entry = root_->AddQueuedAction(2);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->object, nullptr);
+  timeline->AddRef();
+  entry->object = timeline;
+  entry->eventId = 1;
+  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 2u);
+  root_->GetActionQueue().RunLevel(2);
+  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 0u);
 }
 
 TEST_F(MovieRootDisplayTest, ATimelineWithoutALoaderInfoCountsAsReported) {

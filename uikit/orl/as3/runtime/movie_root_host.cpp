@@ -9,9 +9,7 @@
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/interpreter.h"
@@ -19,7 +17,9 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/script_part.h"
 
 #include <cstdio>
 #include <cstring>
@@ -194,7 +194,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
     rest = dot ? dot + 1 : rest + length;
     if (*rest && (!next.IsObject() || !next.GetObject())) {
       // A value that cannot hold the next token: the path is wrong, and the host is told so.
-      if (Log* log = movie_ ? movie_->GetLog() : log_) {
+      if (Log* log = GetLog()) {
         const std::string tokenText(tokenStart, length);
         Log::LogMessageById(log, LogMessageId{LogMessageId::ScriptError},
                             "Token '%s' in path '%s' was not resolved to a valid Object! This may be caused by a "

@@ -2,12 +2,12 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/host_value.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/runtime/script_part.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/host_value.h"
+#include "uikit/orl/script_part.h"
 
 #include <cstring>
 #include <new>

@@ -4,7 +4,7 @@
 // the managed values still alive, so that a movie going away first can take its references back
 // and leave the host's values undefined instead of pointing into a dead heap.
 
-#include "uikit/orl/as3/runtime/host_value.h"
+#include "uikit/orl/host_value.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The property, scope-search and slot steps, and the property writes they share with the class
 // library.
 
+#include "uikit/orl/as3/classes/toplevel/script_global.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
@@ -57,6 +58,17 @@ void FindGlobalRef(VM& vm, VMAbcFile* file, const Multiname& name, PropRef& ref)
   }
   if (definer) PropRef::FindInObjects(ref, vm, globals.GetData(), globals.GetSize(), name, definer);
   if (!ref.IsFound() && !vm.IsExceptionPending()) PropRef::FindInObjects(ref, vm, globals.GetData(), globals.GetSize(), name);
+  // Compilers mark their code for lazy start: a script's initialiser runs on the first use of
+  // one of its names, before the name is read (it fills the slots, classes among them). A script
+  // that is already running (one of a cycle of scripts) is seen as it stands.
+  if (!ref.IsFound()) return;
+  const Value& holder = ref.GetHolder();
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (object && object->GetTraits()->GetTypeCode() == Traits::Type_Global) {
+    if (auto* script = dynamic_cast<ScriptGlobal*>(object); script && script->GetState() == ScriptGlobal::State_NotRun) {
+      script->RunScript();
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Strict equality and the truth rule against node, the in-place conversions, construction for
 // native code, raising errors, and the first values of trait slots.
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/step_test_support.h"
 #include "uikit/orl/as3/runtime/trait_slots.h"
@@ -11,7 +12,6 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vtable.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

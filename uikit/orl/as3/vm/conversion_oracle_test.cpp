@@ -4,9 +4,9 @@
 // sent to node (they are rows of the conversion tables).
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -132,7 +132,7 @@ int64_t FindExceptionHandler(VM& vm, CallFrame& frame, int64_t position) {
     if (exception.IsUndefined() || !frame.abcFile) continue;
     // The lookup runs with nothing pending; the exception is pending again afterwards.
     vm.ClearException();
-    ClassTraits* type = vm.GetClassTraitsForAbcIndex(*frame.abcFile, h.typeIndex);
+    ClassTraits* type = vm.GetClassTraitsForAbcType(*frame.abcFile, h.typeIndex);
     vm.ClearException();
     ClassTraits* thrown = vm.GetClassTraitsOfValue(exception);
     vm.Throw(exception);

@@ -144,6 +144,8 @@ ASString Object::GetNameAt(uint32_t index) {
   return GetVM().GetBuiltin(0);
 }
 
+void Object::GetNameValueAt(uint32_t index, Value& out) { out.AssignString(GetNameAt(index)); }
+
 uint32_t Object::GetNextIndex(uint32_t index) {
   for (int64_t e = dynAttrs_->NextUsed(int64_t(index) - 1); e >= 0; e = dynAttrs_->NextUsed(e)) {
     if (!(dynAttrs_->KeyAt(e).flags & Attr_DontEnum)) return uint32_t(e + 1);

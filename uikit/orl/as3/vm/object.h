@@ -81,6 +81,9 @@ class Object : public GcObject {
   virtual bool SetDynamicProperty(const Value& key, const Value& value, uint32_t attrFlags);
   // Enumeration by 1-based index (0 = before the first).
   virtual ASString GetNameAt(uint32_t index);
+  // The name at an enumeration index as the next-name step gives it: the text of GetNameAt,
+  // unless the object is keyed by other values (a Dictionary gives its keys as they are).
+  virtual void GetNameValueAt(uint32_t index, Value& out);
   virtual uint32_t GetNextIndex(uint32_t index);
   virtual void GetValueAt(uint32_t index, Value& out);
   virtual void FindDynamicProperty(PropRef& out, const Multiname& name);

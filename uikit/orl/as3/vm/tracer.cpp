@@ -27,6 +27,9 @@ constexpr int kMaxPasses = 64;
 // than given gigabytes.
 constexpr uint64_t kMaxBlockCells = uint64_t(1) << 23;
 
+// The successor of a branch to the code's end or beyond: no block starts there.
+constexpr uint32_t kPastEnd = uint32_t(-2);
+
 // The operand layout of an ABC instruction: 0 none, 1 one varint, 2 two varints, 3 a byte,
 // 4 a signed 24-bit offset, 5 lookupswitch, 6 debug; 7 an opcode that does not exist.
 uint8_t AbcLayout(uint32_t op) {
@@ -126,7 +129,7 @@ const TracerValue* Tracer::ParameterValue(uint32_t typeIndex) {
     vm_.ClearException();
     return values_.Any();
   }
-  const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, typeIndex);
+  const ClassTraits* type = vm_.GetClassTraitsForAbcType(file_, typeIndex);
   // A type that names no class fails the call when it binds; nothing runs then.
   if (vm_.IsExceptionPending() || !type || type == vm_.GetClassClass() || !KeepType(type)) {
     vm_.ClearException();
@@ -167,8 +170,8 @@ bool Tracer::FindBlocks() {
         ok = ReadS24(pc, end, s24);
         if (!ok) break;
         const int64_t target = int64_t(pc - base) + s24;
-        if (target < 0 || target >= codeLength_) return Fail(1021);
-        std::vector<uint32_t> targets{uint32_t(target)};
+        if (target < 0) return Fail(1021);
+        std::vector<uint32_t> targets{target >= codeLength_ ? kPastEnd : uint32_t(target)};
         if (op != 0x10) targets.push_back(uint32_t(pc - base));
         ends.emplace_back(offset, std::move(targets));
         break;
@@ -183,8 +186,8 @@ bool Tracer::FindBlocks() {
         for (uint64_t i = 0; i <= uint64_t(cases) + 1 && ok; ++i) {
           if (i) ok = ReadS24(pc, end, s24);
           const int64_t target = int64_t(offset) + s24;
-          if (target < 0 || target >= codeLength_) return Fail(1021);
-          targets.push_back(uint32_t(target));
+          if (target < 0) return Fail(1021);
+          targets.push_back(target >= codeLength_ ? kPastEnd : uint32_t(target));
         }
         ends.emplace_back(offset, std::move(targets));
         break;
@@ -202,6 +205,7 @@ bool Tracer::FindBlocks() {
   // Branch targets and handler offsets must each start an instruction.
   for (const auto& [at, targets] : ends) {
     for (uint32_t t : targets) {
+      if (t == kPastEnd) continue;
       if (!instructionStart_[t]) return Fail(1021);
       leader[t] = 1;
     }
@@ -241,7 +245,7 @@ bool Tracer::FindBlocks() {
   for (const auto& [at, targets] : ends) {
     TracerBlock& b = blocks_[blockOf[at]];
     for (uint32_t t : targets) {
-      const uint32_t tb = blockOf[t];
+      const uint32_t tb = t == kPastEnd ? kPastEnd : blockOf[t];
       if (std::find(b.successors.begin(), b.successors.end(), tb) == b.successors.end() || targets.size() <= 2) {
         b.successors.push_back(tb);
       }
@@ -379,6 +383,9 @@ bool Tracer::OrderTraceBlocks() {
     if (next(blocks_[b], i, s)) {
       ++i;
       if (s == uint32_t(-1)) return Fail(1020);
+      // A branch to the code's end (or past it) is fine where nothing reaches it: compilers
+      // leave one after a return.
+      if (s == kPastEnd) return Fail(1021);
       if (!blocks_[s].reachable) {
         blocks_[s].reachable = true;
         stack.emplace_back(s, 0);
@@ -438,7 +445,7 @@ bool Tracer::TypeCaughtExceptions() {
     if (h.typeIndex != 0 && file_.GetMultinameRecord(h.typeIndex)) {
       // A typed record catches instances of its class (never undefined or null); a class that
       // does not resolve catches nothing. The value types and String stay untyped.
-      const ClassTraits* type = vm_.GetClassTraitsForAbcIndex(file_, h.typeIndex);
+      const ClassTraits* type = vm_.GetClassTraitsForAbcType(file_, h.typeIndex);
       vm_.ClearException();
       const bool plain = type && type != vm_.GetClassClass() && type != vm_.GetIntClass() &&
                          type != vm_.GetUIntClass() && type != vm_.GetNumberClass() &&

@@ -53,7 +53,7 @@ bool LookUpType(Tracer& t, uint32_t index, const ClassTraits*& out) {
   const MultinameRecord* record = t.GetFile().GetMultinameRecord(index);
   if (!record) return t.Fail(1032);
   if (index == 0) return true;
-  const ClassTraits* found = t.GetVM().GetClassTraitsForAbcIndex(t.GetFile(), index);
+  const ClassTraits* found = t.GetVM().GetClassTraitsForAbcType(t.GetFile(), index);
   if (t.GetVM().IsExceptionPending()) return false;
   if (!found) return t.Fail(1014);
   out = found == t.GetVM().GetClassClass() ? nullptr : found;
@@ -253,7 +253,7 @@ const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bo
   const uint8_t* cursor = file->GetAbcFile().GetMethodInfos()[method.AsUInt()];
   AbcMethodInfo info;
   if (!DecodeMethodInfo(cursor, file->GetAbcFile().GetDataEnd(), info) || info.returnType == 0) return nullptr;
-  const ClassTraits* type = vm.GetClassTraitsForAbcIndex(*file, info.returnType);
+  const ClassTraits* type = vm.GetClassTraitsForAbcType(*file, info.returnType);
   if (vm.IsExceptionPending()) {
     vm.ClearException();
     return nullptr;
@@ -290,7 +290,7 @@ bool CoerceReturnValue(Tracer& t) {
   if (index == 0) return t.Require(1);
   VM& vm = t.GetVM();
   if (!t.GetFile().GetMultinameRecord(index)) return vm.IsExceptionPending() ? false : t.Fail(1032);
-  const ClassTraits* type = vm.GetClassTraitsForAbcIndex(t.GetFile(), index);
+  const ClassTraits* type = vm.GetClassTraitsForAbcType(t.GetFile(), index);
   if (vm.IsExceptionPending()) return false;
   if (!type) {
     vm.ThrowReferenceError(VM::Error(vm, 1014));
@@ -307,7 +307,7 @@ bool ReturnVoid(Tracer& t) {
   const uint32_t index = t.GetReturnType();
   VM& vm = t.GetVM();
   if (index == 0) return t.EndWithReturn(false);
-  const ClassTraits* type = t.GetFile().GetMultinameRecord(index) ? vm.GetClassTraitsForAbcIndex(t.GetFile(), index) : nullptr;
+  const ClassTraits* type = t.GetFile().GetMultinameRecord(index) ? vm.GetClassTraitsForAbcType(t.GetFile(), index) : nullptr;
   if (vm.IsExceptionPending()) vm.ClearException();
   if (type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) {
     return t.EndWithReturn(false);

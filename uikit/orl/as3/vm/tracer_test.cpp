@@ -214,6 +214,26 @@ TEST_F(TracerTest, DamagedBodiesAreRefusedWithTheirVerifyError) {
   }
 }
 
+// Compilers leave a jump to the code's end after a return; nothing reaches it, so it is skipped
+// rather than refused, wherever it points.
+TEST_F(TracerTest, UnreachableBranchesToTheEndAreSkipped) {
+  Function f;
+  f.params = 1;
+  // 0: pushbyte 5  2: returnvalue  3: jump +0 (to 7, the end)
+  f.code = Bytes{0x24, 5, 0x48, 0x10} + S24(0);
+  Add("jumpToEnd", f);
+  // 0: pushbyte 6  2: returnvalue  3: iftrue +40 (past the end)  7: returnvoid
+  f.code = Bytes{0x24, 6, 0x48, 0x11} + S24(40) + Bytes{0x47};
+  Add("branchPastEnd", f);
+  // 0: pushbyte 7  2: returnvalue  3: lookupswitch default 9 (the end), one case 60
+  f.code = Bytes{0x24, 7, 0x48, 0x1B} + S24(9) + Bytes{0} + S24(60);
+  Add("switchPastEnd", f);
+  Load();
+  EXPECT_EQ(Run("jumpToEnd", {Value(true)}), "int 5");
+  EXPECT_EQ(Run("branchPastEnd", {Value(true)}), "int 6");
+  EXPECT_EQ(Run("switchPastEnd", {Value(true)}), "int 7");
+}
+
 TEST_F(TracerTest, ExceptionTableMergesRangesAndDropsUnreachableHandlers) {
   const uint32_t error = Type("Error");
   Function f;

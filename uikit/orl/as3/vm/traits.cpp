@@ -304,6 +304,11 @@ bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) 
                        int32_t(position)) >= 0;
 }
 
+bool Traits::AddInterfaceAlias(ASStringNode* name, Namespace* ns, const SlotInfo& implementation) {
+  if (!name || !ns || slots_.FindByName(name, *ns) >= 0) return true;
+  return AppendBinding(name, ns, uint32_t(implementation.GetKind()) << SlotInfo::kKindShift, implementation.GetValuePos()) >= 0;
+}
+
 SlotInfo* Traits::FindSlotInNamespace(ASStringNode* name, const Namespace& ns, uint64_t* index) const {
   SlotInfo* info = nullptr;
   const int64_t found = slots_.FindByName(name, ns, &info);

@@ -316,6 +316,11 @@ class Traits : public GcObject {
   // its method-table entries, unless a binding of that name and namespace is already here. False
   // when memory is short.
   bool AddInterfaceBinding(const SlotInfo& binding, const VTable& source);
+  // Makes an interface's method name (its name in the interface's namespace) another name of the
+  // class's own binding that implements it: both share the method-table entries, so an override
+  // in a subclass answers to both. Nothing when the name is bound here already. False when
+  // memory is short.
+  bool AddInterfaceAlias(ASStringNode* name, Namespace* ns, const SlotInfo& implementation);
 
   // The binding a multiname names, its index in *index; null when none (with an exception pending
   // when the name would not convert to a string).

@@ -1,18 +1,14 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/classes/display/display_classes.h"
-#include "uikit/orl/as3/classes/events/event_classes.h"
-#include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/toplevel_functions.h"
-#include "uikit/orl/as3/classes/utils/byte_array.h"
-#include "uikit/orl/as3/classes/utils/utils_functions.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
@@ -33,14 +29,20 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// The class infos of the built-in classes, in the order of VM::BuiltinClass.
+// The class infos of the built-in classes, in the order of VM::BuiltinClass; ApplicationDomain
+// belongs to the class library, which BuiltinClassInfo asks by name.
 const ClassInfoRecord* const kBuiltinClassInfos[VM::Builtin_Count] = {
     &kClassClassInfo,        &kObjectClassInfo,      &kNamespaceClassInfo,      &kFunctionClassInfo,
     &kBooleanClassInfo,      &kNumberClassInfo,      &kIntClassInfo,            &kUIntClassInfo,
     &kStringClassInfo,       &kArrayClassInfo,       &kQNameClassInfo,          &kCatchClassInfo,
     &kVectorClassInfo,       &kVectorIntClassInfo,   &kVectorUIntClassInfo,     &kVectorDoubleClassInfo,
-    &kVectorStringClassInfo, &kApplicationDomainClassInfo, &kDomainClassInfo,   &kVoidClassInfo,
+    &kVectorStringClassInfo, nullptr,                &kDomainClassInfo,         &kVoidClassInfo,
 };
+
+const ClassInfoRecord* BuiltinClassInfo(unsigned which) {
+  if (which == VM::Builtin_ApplicationDomain) return FindLibraryClass("flash.system", "ApplicationDomain");
+  return kBuiltinClassInfos[which];
+}
 
 InstanceTraits* InstancesOf(const GcPtr<ClassTraits>& c) { return c ? c->GetInstanceTraits() : nullptr; }
 
@@ -83,7 +85,8 @@ bool VM::Build() {
   }
 
   for (unsigned i = 0; i < Builtin_Count; ++i) {
-    if (!BuildClass(*kBuiltinClassInfos[i], builtinClasses_[i])) return false;
+    const ClassInfoRecord* info = BuiltinClassInfo(i);
+    if (!info || !BuildClass(*info, builtinClasses_[i])) return false;
   }
 
   functionTraits_.Adopt(MakeFunctionTraits(*this));
@@ -95,13 +98,21 @@ bool VM::Build() {
   if (!globalObject_) return false;
   globalValue_.AdoptObject(globalObject_);
   if (!globalObject_->RegisterClassList(kClassRegistrationList, kClassRegistrationCount)) return false;
-  if (!globalObject_->RegisterClassList(kEventClassList, kEventClassCount)) return false;
-  if (!globalObject_->RegisterClassList(kDisplayClassList, kDisplayClassCount)) return false;
+  // The class library's packages come from its table (class_library.h), not from their headers.
+  size_t packageCount = 0;
+  const ClassPackageRecord* packages = GetClassLibrary(&packageCount);
+  for (size_t i = 0; i < packageCount; ++i) {
+    if (!globalObject_->RegisterClassList(packages[i].classes, packages[i].classCount)) return false;
+  }
   if (!globalObject_->BindPackageFunctions("", kTopLevelFunctions, kTopLevelFunctionCount)) return false;
-  if (!globalObject_->BindPackageFunctions("flash.utils", kUtilsFunctions, kUtilsFunctionCount)) return false;
-  if (!globalObject_->BindPackageFunctions("avmplus", kUtilsFunctions, kUtilsFunctionCount)) return false;
+  for (size_t i = 0; i < packageCount; ++i) {
+    const ClassPackageRecord& package = packages[i];
+    if (package.functionCount == 0) continue;
+    if (!globalObject_->BindPackageFunctions(package.name, package.functions, package.functionCount)) return false;
+  }
 
-  if (!BuildClass(kByteArrayClassInfo, byteArrayClass_)) return false;
+  const ClassInfoRecord* byteArray = FindLibraryClass("flash.utils", "ByteArray");
+  if (!byteArray || !BuildClass(*byteArray, byteArrayClass_)) return false;
   InitXMLSupport();
 
   // Function objects made at run time are instances of the Function class.
@@ -223,8 +234,9 @@ ASString VM::MakeString(const char* text) const { return ASString(GetStringManag
 ASString VM::MakeString(const char* text, size_t size) const { return ASString(GetStringManager()->CreateString(text, size)); }
 
 ASString VM::MakeConstString(const char* text) const {
-  if (!text) text = "";
-  return ASString(GetStringManager()->CreateConstString(text, std::strlen(text)));
+  // The native tables' names are the program's constants: measured once per process, not again
+  // by every machine.
+  return ASString(GetStringManager()->CreateConstString(text ? text : ""));
 }
 
 void VM::SetDefaultNamespace(Namespace* ns) { defaultNs_.SetPtr(ns); }

@@ -248,6 +248,10 @@ class VM : public HeapObject {
   // The class named by multiname number index of the file, in its domain chain; the registry too
   // for the kit's own "calyxa.orl" packages.
   ClassTraits* GetClassTraitsForAbcIndex(VMAbcFile& file, uint32_t index);
+  // A type named by multiname number index of the file, as the translator and the handlers
+  // resolve it: the domain chain, then the native registry (a library class may not be made
+  // yet when code first names it). Null for a bad index or a name no class answers.
+  ClassTraits* GetClassTraitsForAbcType(VMAbcFile& file, uint32_t index);
   // A parameter type: the multiname index at the read position (which advances). False with
   // VerifyError 1014 pending when it does not resolve; the any type gives null and true.
   bool GetParamTraits(VMAbcFile& file, const uint8_t*& position, ClassTraits*& out);

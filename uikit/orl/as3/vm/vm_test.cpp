@@ -2,7 +2,6 @@
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/recording_log.h"
-#include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
@@ -194,9 +193,11 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  // Of the cached classes only EventDispatcher exists so far, as the display classes' parent.
+  // Of the cached classes only Event and EventDispatcher exist so far.
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
-    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, i == MovieVM::Cache_EventDispatcher) << i;
+    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr,
+              i == MovieVM::Cache_EventDispatcher || i == MovieVM::Cache_Event)
+        << i;
   }
   EXPECT_FALSE(vm->IsExceptionPending());
   // The output writes to the movie's log with the type of its kind.

@@ -2,7 +2,7 @@
 // The display classes of flash.display that scripts extend (a movie's main class is a Sprite or
 // a MovieClip). So far only their place in the class table: DisplayObject, InteractiveObject,
 // DisplayObjectContainer, Sprite and MovieClip with their parents and no members; their instances
-// are plain native instances.
+// are event dispatchers.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 

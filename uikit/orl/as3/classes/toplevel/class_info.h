@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace Calyxa {
+class ASString;
+}
+
 namespace Calyxa::Orl::AS3 {
 
 class ClassTraits;
@@ -74,6 +78,10 @@ struct MethodThunkEntry {
   unsigned GetMaxArgs() const { return (packed >> kMaxArgsShift) & 0xFFF; }
   bool HasFreeArgs() const { return (packed & kFreeArgs) != 0; }
   unsigned GetDefaultCount() const { return packed >> kDefaultCountShift; }
+  // The printed name: "AS3::name()" (dotted: "AS3.name()") in the builtin namespace,
+  // "flash_proxy::name()" in the proxy namespace, the namespace text itself before other names,
+  // and only "name()" without a namespace or in the vector package's.
+  ASString GetDisplayName(VM& vm, bool dotted) const;
 };
 
 // Packs a method entry's word.
@@ -97,6 +105,18 @@ struct MemberSlotEntry {
   unsigned GetNamespaceKind() const { return (packed >> kNamespaceKindShift) & 0xF; }
   unsigned GetStorage() const { return (packed >> kStorageShift) & 0x1F; }
   bool IsReadOnly() const { return (packed & kReadOnly) != 0; }
+};
+
+// The storage kinds of member entries (slot binding kinds).
+enum MemberStorage : uint32_t {
+  Storage_Any = 2,
+  Storage_Object = 4,
+  Storage_Boolean = 5,
+  Storage_Int = 6,
+  Storage_UInt = 7,
+  Storage_Number = 8,
+  Storage_String = 9,
+  Storage_Const = 10,
 };
 
 // Packs a member entry's word: storage is a slot binding kind (2 any, 4 object, 5 Boolean, 6 int,

@@ -1,9 +1,9 @@
 #include "uikit/orl/as3/classes/toplevel/library_arrays.h"
 
 #include "uikit/kernel/hash_table.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -139,69 +140,117 @@ thread_local unsigned gBuildDepth = 0;
 
 }  // namespace
 
+namespace {
+
+// The data traits of a list in slot order: a trait with a slot id takes that place (compilers
+// list them in any order: haxe writes an activation's from the last slot to the first), one
+// without takes the next free place, in list order. Ids past the count, repeats and gaps in
+// the ids (only made by hand) close up in id order. False when the list is damaged.
+bool DataTraitsInSlotOrder(VMAbcFile& file, const uint8_t* traitList, std::vector<AbcTrait>& out) {
+  const uint8_t* end = file.GetAbcFile().GetDataEnd();
+  const uint8_t* cursor = traitList;
+  uint32_t count = 0;
+  if (!cursor || !ReadVarint(cursor, end, count)) return false;
+  std::vector<std::pair<uint64_t, AbcTrait>> placed;
+  uint32_t order = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    AbcTrait trait;
+    if (!DecodeTrait(cursor, end, trait)) return false;
+    const uint32_t kind = trait.header.kind & 0x0F;
+    if (kind != AbcTraitHeader::Kind_Slot && kind != AbcTraitHeader::Kind_Const && kind != AbcTraitHeader::Kind_Class &&
+        kind != AbcTraitHeader::Kind_Function) {
+      continue;
+    }
+    placed.emplace_back(uint64_t(trait.header.id) << 32 | order++, trait);
+  }
+  // Ids first: a trait without one fills the lowest place no id took.
+  std::vector<bool> taken(placed.size() + 1, false);
+  for (auto& [key, trait] : placed) {
+    if (trait.header.id != 0 && trait.header.id <= placed.size() && !taken[trait.header.id]) {
+      taken[trait.header.id] = true;
+    }
+  }
+  uint32_t nextFree = 1;
+  for (auto& [key, trait] : placed) {
+    if (trait.header.id != 0) continue;
+    while (nextFree < taken.size() && taken[nextFree]) ++nextFree;
+    key = uint64_t(nextFree) << 32 | (key & 0xFFFFFFFF);
+    if (nextFree < taken.size()) taken[nextFree] = true;
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
+  for (auto& [key, trait] : placed) out.push_back(trait);
+  return true;
+}
+
+}  // namespace
+
 bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
                          uint32_t* inlineEnd) {
   VM& vm = file.GetVM();
   const uint8_t* end = file.GetAbcFile().GetDataEnd();
-  // Data kinds first so that slot ids count from 1 in list order, then the methods.
-  for (int pass = 0; pass < 2; ++pass) {
-    const uint8_t* cursor = traitList;
-    uint32_t count = 0;
-    if (!cursor || !ReadVarint(cursor, end, count)) return Corrupt(vm);
-    for (uint32_t i = 0; i < count; ++i) {
-      AbcTrait trait;
-      if (!DecodeTrait(cursor, end, trait)) return Corrupt(vm);
-      const uint32_t kind = trait.header.kind & 0x0F;
-      const bool data = kind == AbcTraitHeader::Kind_Slot || kind == AbcTraitHeader::Kind_Const ||
-                        kind == AbcTraitHeader::Kind_Class || kind == AbcTraitHeader::Kind_Function;
-      if (kind > AbcTraitHeader::Kind_Const) return Corrupt(vm);
-      if (data != (pass == 0)) continue;
-      GcPtr<Namespace> ns;
-      ASString name = vm.GetBuiltin(0);
-      if (!QualifiedName(file, trait.header.name, ns, name)) return false;
-      // A data slot under the name and namespace of an inherited binding would hide it from
-      // lookups by name, while code typed by the parent reads the parent's binding by number:
-      // refused, as a method over a data slot is.
-      Traits* parent = traits.GetParent();
-      if (data && parent && !traits.IsClassTraits() && traits.GetTypeCode() != Traits::Type_Global &&
-          parent->FindSlotInNamespace(name.GetNode(), *ns, nullptr)) {
-        vm.ThrowVerifyError(VM::Error(vm, 1053));
-        return false;
+  // Data kinds first, in slot order, so that slot numbers are the file's slot ids; then the
+  // methods.
+  std::vector<AbcTrait> data;
+  if (!DataTraitsInSlotOrder(file, traitList, data)) return Corrupt(vm);
+  for (const AbcTrait& trait : data) {
+    const uint32_t kind = trait.header.kind & 0x0F;
+    GcPtr<Namespace> ns;
+    ASString name = vm.GetBuiltin(0);
+    if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+    // A data slot under the name and namespace of an inherited binding would hide it from
+    // lookups by name, while code typed by the parent reads the parent's binding by number:
+    // refused, as a method over a data slot is.
+    Traits* parent = traits.GetParent();
+    if (parent && !traits.IsClassTraits() && traits.GetTypeCode() != Traits::Type_Global &&
+        parent->FindSlotInNamespace(name.GetNode(), *ns, nullptr)) {
+      vm.ThrowVerifyError(VM::Error(vm, 1053));
+      return false;
+    }
+    if (inlineEnd) {
+      // An instance holds at most a few megabytes of slots; a list that asks for more is refused
+      // before the offset could wrap.
+      if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
+      if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const) < 0) {
+        return OutOfMemory(vm);
       }
-      if (data && inlineEnd) {
-        // An instance holds at most a few megabytes of slots; a list that asks for more is refused
-        // before the offset could wrap.
-        if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
-        if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const) < 0) {
-          return OutOfMemory(vm);
-        }
-        *inlineEnd += uint32_t(sizeof(Value));
-        continue;
-      }
-      if (data) {
-        if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr,
-                                     kind == AbcTraitHeader::Kind_Const) < 0) {
-          return OutOfMemory(vm);
-        }
-        ++valueCount;
-        continue;
-      }
-      if (trait.header.index >= file.GetAbcFile().GetMethodCount()) {
-        vm.ThrowVerifyError(VM::Error(vm, 1032));
-        return false;
-      }
-      Value method;
-      method.SetMethodInd(trait.header.index, &traits);
-      const SlotInfo::BindingKind binding = kind == AbcTraitHeader::Kind_Getter   ? SlotInfo::Bind_Getter
-                                            : kind == AbcTraitHeader::Kind_Setter ? SlotInfo::Bind_Setter
-                                                                                  : SlotInfo::Bind_Method;
-      Traits::OverrideRules rules;
-      rules.final = (trait.header.kind & AbcTraitHeader::Attr_Final) != 0;
-      rules.fits = ReturnTypesFit;
-      // Statics are not inherited in the language: a class may declare one its parent has.
-      if (!traits.AddMethodBinding(name.GetNode(), *ns, binding, method, traits.IsClassTraits() ? nullptr : &rules)) {
-        return vm.IsExceptionPending() ? false : OutOfMemory(vm);
-      }
+      *inlineEnd += uint32_t(sizeof(Value));
+      continue;
+    }
+    if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr, kind == AbcTraitHeader::Kind_Const) < 0) {
+      return OutOfMemory(vm);
+    }
+    ++valueCount;
+  }
+  const uint8_t* cursor = traitList;
+  uint32_t count = 0;
+  if (!cursor || !ReadVarint(cursor, end, count)) return Corrupt(vm);
+  for (uint32_t i = 0; i < count; ++i) {
+    AbcTrait trait;
+    if (!DecodeTrait(cursor, end, trait)) return Corrupt(vm);
+    const uint32_t kind = trait.header.kind & 0x0F;
+    if (kind > AbcTraitHeader::Kind_Const) return Corrupt(vm);
+    if (kind != AbcTraitHeader::Kind_Method && kind != AbcTraitHeader::Kind_Getter && kind != AbcTraitHeader::Kind_Setter) {
+      continue;
+    }
+    GcPtr<Namespace> ns;
+    ASString name = vm.GetBuiltin(0);
+    if (!QualifiedName(file, trait.header.name, ns, name)) return false;
+    if (trait.header.index >= file.GetAbcFile().GetMethodCount()) {
+      vm.ThrowVerifyError(VM::Error(vm, 1032));
+      return false;
+    }
+    Value method;
+    method.SetMethodInd(trait.header.index, &traits);
+    const SlotInfo::BindingKind binding = kind == AbcTraitHeader::Kind_Getter   ? SlotInfo::Bind_Getter
+                                          : kind == AbcTraitHeader::Kind_Setter ? SlotInfo::Bind_Setter
+                                                                                : SlotInfo::Bind_Method;
+    Traits::OverrideRules rules;
+    rules.final = (trait.header.kind & AbcTraitHeader::Attr_Final) != 0;
+    rules.fits = ReturnTypesFit;
+    // Statics are not inherited in the language: a class may declare one its parent has.
+    if (!traits.AddMethodBinding(name.GetNode(), *ns, binding, method, traits.IsClassTraits() ? nullptr : &rules)) {
+      return vm.IsExceptionPending() ? false : OutOfMemory(vm);
     }
   }
   return true;
@@ -299,6 +348,30 @@ bool ScriptInstanceTraits::Build() {
       return false;
     }
     if (!resolvedInterfaces_.PushBack(GcPtr<InstanceTraits>(iface))) return OutOfMemory(vm);
+  }
+  if (IsInterface()) return true;
+  // Code typed by an interface names the interface's methods in the interface's namespace: each
+  // becomes another name of the public method that implements it here.
+  for (size_t i = 0; i < resolvedInterfaces_.GetSize(); ++i) {
+    if (!AliasInterfaceMethods(*resolvedInterfaces_[i].Get(), 0)) return OutOfMemory(vm);
+  }
+  return true;
+}
+
+bool ScriptInstanceTraits::AliasInterfaceMethods(const InstanceTraits& iface, unsigned depth) {
+  // Interfaces extend interfaces; a file may make that chain as deep as it likes.
+  if (depth > kMaxChainDepth) return true;
+  Namespace* publicNs = GetVM().GetPublicNamespace();
+  for (uint64_t index = 0; index < iface.GetSlotCount(); ++index) {
+    const SlotInfo* binding = iface.GetSlotInfo(index);
+    if (!binding || binding->GetKind() < SlotInfo::Bind_Method || binding->GetKind() > SlotInfo::Bind_GetterSetter) continue;
+    const SlotInfo* implementation = FindSlotInNamespace(binding->GetName(), *publicNs, nullptr);
+    if (!implementation || implementation->GetKind() < SlotInfo::Bind_Method) continue;
+    if (!AddInterfaceAlias(binding->GetName(), binding->GetNamespace(), *implementation)) return false;
+  }
+  for (uint32_t i = 0; i < iface.GetInterfaceCount(); ++i) {
+    const InstanceTraits* parent = iface.ResolveInterface(i);
+    if (parent && !AliasInterfaceMethods(*parent, depth + 1)) return false;
   }
   return true;
 }

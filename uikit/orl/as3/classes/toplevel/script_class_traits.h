@@ -104,6 +104,9 @@ class ScriptInstanceTraits : public InstanceTraits {
   InstanceTraits* native_ = nullptr;
   Object* scriptGlobal_ = nullptr;
   ArrayBuf<GcPtr<InstanceTraits>, ContainerHeap::Owner> resolvedInterfaces_;
+  // Names the methods of an interface (and of the interfaces it extends) in their namespace on
+  // this class's public implementations. False when memory is short.
+  bool AliasInterfaceMethods(const InstanceTraits& iface, unsigned depth);
 };
 
 class ScriptClassTraits : public ClassTraits {

@@ -84,7 +84,8 @@ void ScriptGlobal::RunScript() {
     Value self;
     self.AssignObject(this);
     Value result;
-    vm.ExecuteMethod(function, function, self, result, 0, nullptr);
+    // The initialiser's global is its own script's, whoever's code first used the script.
+    vm.ExecuteMethod(function, function, self, result, 0, nullptr, nullptr, this);
   }
   state_ = State_Done;
 }

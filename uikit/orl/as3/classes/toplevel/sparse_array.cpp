@@ -37,11 +37,12 @@ Value* SparseArray::Find(uint64_t index) {
   return nullptr;
 }
 
-std::vector<uint64_t> SparseArray::KeysFrom(uint64_t from) {
+std::vector<uint64_t> SparseArray::SparseKeysIn(uint64_t from, uint64_t end) const {
   std::vector<uint64_t> keys;
+  if (sparse_.GetSize() == 0 || from > high_ || end <= low_) return keys;
   keys.reserve(sparse_.GetSize());
   ForEachStored(sparse_, [&](uint64_t key, const Value&) {
-    if (key >= from) keys.push_back(key);
+    if (key >= from && key < end) keys.push_back(key);
   });
   std::sort(keys.begin(), keys.end());
   return keys;

@@ -67,6 +67,10 @@ class SparseArray {
   int64_t NextIndex(int64_t previous) const;
   bool Assign(const SparseArray& other);
 
+  // The keys beyond the dense run in [from, end), ascending: the work follows the stored
+  // elements, not the range.
+  std::vector<uint64_t> SparseKeysIn(uint64_t from, uint64_t end) const;
+
   template <typename F>
   void ForEachSparse(F&& visit) {
     sparse_.ForEach(visit);
@@ -80,7 +84,7 @@ class SparseArray {
 
  private:
   // The stored keys at or above from, ascending.
-  std::vector<uint64_t> KeysFrom(uint64_t from);
+  std::vector<uint64_t> KeysFrom(uint64_t from) const { return SparseKeysIn(from, UINT64_MAX); }
   void RecomputeBounds();
   void ClearSparse();
   // Moves the keys at the dense size into the dense run while they hold values; keys with

@@ -1,7 +1,7 @@
 #include "uikit/orl/as3/classes/toplevel/sparse_array.h"
 
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
-#include "uikit/orl/test_child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,15 @@
 #pragma once
-// String: the class of text values. So far the members a first movie reaches: the length getter,
-// charAt, indexOf, substring and toUpperCase; the conversion that a declared String argument or
-// slot goes through; String called or constructed; and the prototype's toString and valueOf.
+// String: the class of text values. Texts are UTF-8 and every member counts characters (decoded
+// code points); the pattern methods live in string_pattern_methods.*. The instance methods sit
+// in the AS3 namespace and, copied onto the prototype, answer public names too, where a script
+// may replace them. Also the conversion that a declared String argument or slot goes through,
+// String called or constructed, and the prototype's toString and valueOf.
 
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+
+namespace Calyxa {
+class ASString;
+}  // namespace Calyxa
 
 namespace Calyxa::Orl::AS3 {
 
@@ -26,7 +32,12 @@ class StringClass : public Class {
 
 GcPtr<ClassTraits>& StringFactory(GcPtr<ClassTraits>& out, VM& vm);
 
-inline constexpr size_t kStringMethodCount = 5;
+// The receiver of a String method as text; false with the conversion's error pending.
+bool TextOfThis(VM& vm, const Value& thisValue, ASString& text);
+
+inline constexpr size_t kStringMethodCount = 20;
 extern const MethodThunkEntry kStringMethods[kStringMethodCount];
+inline constexpr size_t kStringClassMethodCount = 2;
+extern const MethodThunkEntry kStringClassMethods[kStringClassMethodCount];
 
 }  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Writes the text a conformance program must print: haxe's interpreter runs it (a program may end
+# with an uncaught error on purpose: its exit code is not the test's business), then the lines it
+# marks as target-specific take their written text.
+#   expected_text.sh HAXE PYTHON3 PROGRAM_DIR NAME OUT_DIR
+set -u
+haxe=$1 python=$2 dir=$3 name=$4 out=$5
+mkdir -p "$out"
+"$haxe" -cp "$dir" --run "$name" > "$out/$name.run.txt" 2> /dev/null
+"$python" "$(dirname "$0")/expected_lines.py" "$out/$name.run.txt" "$dir/$name.hx" > "$out/$name.expected.txt"

@@ -1,0 +1,65 @@
+#include "uikit/orl/as3/runtime/interval_timer.h"
+
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/movie/movie_impl.h"
+
+namespace Calyxa::Orl::AS3 {
+
+IntervalTimer::IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args,
+                             unsigned argc)
+    : vm_(vm), interval_(delayMs * 1000u), singleShot_(singleShot) {
+  callback_.Assign(callback);
+  if (!arguments_.Resize(argc)) {
+    active_ = false;
+    return;
+  }
+  for (unsigned i = 0; i < argc; ++i) arguments_[i].Assign(args[i]);
+}
+
+IntervalTimer::~IntervalTimer() = default;
+
+void IntervalTimer::Start(MovieImpl* movie) { nextTime_ = movie->GetElapsedMicros() + interval_; }
+
+uint64_t IntervalTimer::CatchUpStep(uint64_t now, uint64_t frameMicros) const {
+  if (repeatCount_ != 0 && fireCount_ >= repeatCount_) return 0;
+  uint64_t d = interval_;
+  if (d * 10 < frameMicros) d = frameMicros / 10;
+  if (d == 0) return 0;
+  const uint32_t dividend = uint32_t(now - nextTime_ + d);
+  return d * (dividend / uint32_t(d));
+}
+
+void IntervalTimer::Tick(MovieImpl* movie, float frameSeconds) {
+  const uint64_t now = movie->GetElapsedMicros();
+  if (!active_ || now < nextTime_) return;
+  // The record outlives its call even when the callback clears it.
+  AddRef();
+  ++fireCount_;
+  // The call may convert its arguments in place; each firing passes the stored ones afresh.
+  ValueArray args;
+  Value result;
+  if (args.Assign(arguments_)) {
+    vm_.ExecuteValue(callback_, Value::GetUndefined(), result, unsigned(args.GetSize()), args.GetSize() ? args.GetData() : nullptr);
+  }
+  if (vm_.IsExceptionPending()) vm_.OutputAndIgnoreException();
+  if (active_ && !singleShot_ && (repeatCount_ == 0 || fireCount_ < repeatCount_)) {
+    const uint64_t step = CatchUpStep(now, uint64_t(double(frameSeconds) * 1000000.0));
+    nextTime_ = step == 0 ? now : nextTime_ + step;
+  } else {
+    active_ = false;
+  }
+  Release();
+}
+
+void IntervalTimer::Stop() {
+  active_ = false;
+  callback_.SetUndefined();
+  arguments_.Clear();
+}
+
+void IntervalTimer::StopIfOwnedBy(const void*) {
+  // Which definition a callback's code came from is the loaders' question; until they unload
+  // definitions, a record runs until it is cleared or its movie goes.
+}
+
+}  // namespace Calyxa::Orl::AS3

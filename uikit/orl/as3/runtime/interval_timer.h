@@ -1,0 +1,49 @@
+#pragma once
+// The record of one setInterval or setTimeout call (and, for the Timer class, of one running
+// Timer): the movie keeps it in its timer list and ticks it every advance; it fires when the
+// movie's time reaches its next time, at most once per tick, skipping the intervals a long frame
+// missed.
+
+#include "uikit/kernel/array_buf.h"
+#include "uikit/orl/as3/vm/value.h"
+#include "uikit/orl/movie/movie_timer.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl::AS3 {
+
+class VM;
+
+class IntervalTimer : public MovieTimer {
+ public:
+  // A callback record: the function (any value), the delay in milliseconds (kept in
+  // microseconds as an unsigned 32-bit product, as the language has it), single shot for
+  // setTimeout, and the arguments each call passes. False from IsActive when the arguments could
+  // not be kept.
+  IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args, unsigned argc);
+  ~IntervalTimer() override;
+
+  void Start(MovieImpl* movie) override;
+  void Tick(MovieImpl* movie, float frameSeconds) override;
+  bool IsActive() const override { return active_; }
+  void Stop() override;
+  void StopIfOwnedBy(const void* owner) override;
+  uint64_t GetNextTime() const override { return nextTime_; }
+  uint32_t GetFireCount() const { return fireCount_; }
+
+ private:
+  // Whole intervals past now (never shorter than a tenth of the frame), or 0 when it is done.
+  uint64_t CatchUpStep(uint64_t now, uint64_t frameMicros) const;
+
+  VM& vm_;
+  Value callback_;
+  ValueArray arguments_;
+  uint32_t fireCount_ = 0;
+  uint32_t repeatCount_ = 0;
+  uint32_t interval_;
+  uint64_t nextTime_ = 0;
+  bool active_ = true;
+  bool singleShot_;
+};
+
+}  // namespace Calyxa::Orl::AS3
