@@ -35,17 +35,6 @@ void SetOptions(ZnxIOSettings* settings, const char* group, bool translation, bo
   settings->SetBoolProp(OptionPath(group, "MotionFrameRange").c_str(), range);
 }
 
-std::vector<ZnxNode*> Subtree(ZnxNode* top) {
-  std::vector<ZnxNode*> nodes, pending{top};
-  while (!pending.empty()) {
-    ZnxNode* node = pending.back();
-    pending.pop_back();
-    nodes.push_back(node);
-    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
-  }
-  return nodes;
-}
-
 }  // namespace
 
 // ---- ASF ------------------------------------------------------------------------------------
@@ -144,7 +133,7 @@ void ZnxAmcWriter::GetWriteOptions() {
 
 void ZnxAmcWriter::PrepareSourcePivots(ZnxNode* node) {
   node->ResetPivotSet(ZnxNode::eDestinationPivot);
-  for (ZnxNode* n : Subtree(node)) {
+  for (ZnxNode* n : ZnxMotionSubtree(node)) {
     int32_t order = 0;
     n->GetRotationOrder(ZnxNode::eSourcePivot, order);
     n->SetRotationOrder(ZnxNode::eDestinationPivot, order);
@@ -159,7 +148,7 @@ void ZnxAmcWriter::PrepareSourcePivots(ZnxNode* node) {
 
 void ZnxAmcWriter::RestoreSourcePivots(ZnxNode* node) {
   node->ResetPivotSet(ZnxNode::eSourcePivot);
-  for (ZnxNode* n : Subtree(node)) {
+  for (ZnxNode* n : ZnxMotionSubtree(node)) {
     int32_t order = 0;
     n->GetRotationOrder(ZnxNode::eDestinationPivot, order);
     n->SetRotationOrder(ZnxNode::eSourcePivot, order);

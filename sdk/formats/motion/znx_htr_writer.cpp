@@ -22,18 +22,6 @@
 
 namespace {
 
-// The nodes of the subtree, each before its children, children in order.
-std::vector<ZnxNode*> Subtree(ZnxNode* top) {
-  std::vector<ZnxNode*> nodes, pending{top};
-  while (!pending.empty()) {
-    ZnxNode* node = pending.back();
-    pending.pop_back();
-    nodes.push_back(node);
-    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
-  }
-  return nodes;
-}
-
 ZnxAffineMatrix RotationOf(const ZnxVector4& angles) {
   ZnxAffineMatrix m;
   m.SetRotationOnlyXYZ(angles);
@@ -71,13 +59,13 @@ bool ZnxHtrWriter::IsEndNode(ZnxNode* node) {
 int32_t ZnxHtrWriter::CountSegments(ZnxNode* node) {
   if (!node) return 0;
   int32_t count = 0;
-  for (ZnxNode* n : Subtree(node)) count += IsEndNode(n) ? 0 : 1;
+  for (ZnxNode* n : ZnxMotionSubtree(node)) count += IsEndNode(n) ? 0 : 1;
   return count;
 }
 
 void ZnxHtrWriter::PrepareSourcePivots(ZnxNode* node) {
   node->ResetPivotSet(ZnxNode::eDestinationPivot);
-  for (ZnxNode* n : Subtree(node)) {
+  for (ZnxNode* n : ZnxMotionSubtree(node)) {
     n->SetRotationActive(true);
     // Both sets take part in the conversion: the source is what the animation plays under.
     n->SetPivotState(ZnxNode::eSourcePivot, 0);
@@ -89,7 +77,7 @@ void ZnxHtrWriter::PrepareSourcePivots(ZnxNode* node) {
 
 void ZnxHtrWriter::RestoreSourcePivots(ZnxNode* node) {
   node->ResetPivotSet(ZnxNode::eSourcePivot);
-  for (ZnxNode* n : Subtree(node)) {
+  for (ZnxNode* n : ZnxMotionSubtree(node)) {
     n->SetRotationActive(true);
     n->SetPivotState(ZnxNode::eDestinationPivot, 0);
     n->SetRotationOffset(ZnxNode::eSourcePivot, n->GetRotationOffset(ZnxNode::eDestinationPivot));
@@ -99,7 +87,7 @@ void ZnxHtrWriter::RestoreSourcePivots(ZnxNode* node) {
 
 void ZnxHtrWriter::ApplyRestPose(ZnxNode* node, ZnxPose* pose) {
   if (!node || !pose || !pose->IsRestPose()) return;
-  for (ZnxNode* n : Subtree(node)) {
+  for (ZnxNode* n : ZnxMotionSubtree(node)) {
     const int32_t entry = pose->Find(ZnxObjectName(n->GetName()), ZnxPose::eInitialNameComponent | ZnxPose::eCurrentNameComponent);
     if (entry < 0 || !pose->IsLocalMatrix(entry)) continue;
     const ZnxMatrix& m = pose->GetMatrix(entry);
