@@ -4,6 +4,7 @@
 // the C3D frame range; the skeleton writers' refusals; and the scene left as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "sdk/formats/motion/znx_motion_options.h"
 #include "sdk/formats/motion/znx_motion_test_fixture.h"
 #include "sdk/io/znx_exporter.h"
+#include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_skeleton.h"
 
 namespace {
@@ -98,9 +101,10 @@ class MotionWritersTest : public MotionTest {
 
   // One export through the exporter with the fixture's settings: the writer's options pass,
   // then the test's choices.
-  bool Export(const std::string& path, const std::function<void()>& choose = nullptr, ZnxScene* scene = nullptr) {
+  bool Export(const std::string& path, const std::function<void()>& choose = nullptr, ZnxScene* scene = nullptr,
+              int32_t format = -1) {
     ZnxExporter* exporter = ZnxExporter::Create(mManager, "exporter");
-    bool ok = exporter->Initialize(path.c_str(), -1, mSettings) && exporter->GetExportOptions();
+    bool ok = exporter->Initialize(path.c_str(), format, mSettings) && exporter->GetExportOptions();
     if (choose) choose();
     ok = ok && exporter->Export(scene ? scene : mScene);
     mStatus = exporter->GetStatus().GetErrorString();
@@ -354,6 +358,16 @@ TEST_F(MotionWritersTest, SkeletonWritersRefuseWhatTheyCannotWrite) {
   // No folder to write in.
   EXPECT_FALSE(Export(mFolder.Sub("missing/x.bvh")));
   EXPECT_EQ(mStatus, "Cannot open file \"" + mFolder.Sub("missing/x.bvh") + "\" for writing");
+  // A device that takes no byte: every skeleton writer fails with a status, never as a success.
+  struct stat info {};
+  if (stat("/dev/full", &info) == 0) {
+    for (const char* extension : {"bvh", "htr", "asf"}) {
+      const int32_t format = mManager->GetIOPluginRegistry()->FindWriterByExtension(extension);
+      EXPECT_FALSE(Export("/dev/full", [&] { Range(5); }, nullptr, format)) << extension;
+      EXPECT_EQ(mStatusCode, 1) << extension;
+      EXPECT_FALSE(mStatus.empty()) << extension;
+    }
+  }
 }
 
 TEST_F(MotionWritersTest, AsfDummyBonesWhereChildrenStartApart) {
