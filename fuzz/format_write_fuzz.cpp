@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/format_write_seeds.h"
 #include "fuzz/fuzz_scene_context.h"
 #include "fuzz/motion_fuzz_settings.h"
 #include "fuzz/type_check_cache.h"
@@ -73,12 +74,6 @@ bool Export(ZnxManager* manager, ZnxIOSettings* settings, ZnxScene* scene, const
   return ok;
 }
 
-// The motion writers write the skeleton below the selected node: the first node below the root.
-void SelectFirstNode(ZnxScene* scene) {
-  ZnxNode* root = scene->GetRootNode();
-  if (root && root->GetChildCount() > 0) root->GetChild(0)->SetSelected(true);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read = motion.IsOpen() && Import(manager, settings->Get(), scene, motion.Path(), "amc");
   }
   if (read) {
-    SelectFirstNode(scene);
+    FormatWriteSeeds::SelectExportedNode(scene);
     const std::string written = OutputFolder() + "/out." + extension, motion = OutputFolder() + "/out.amc";
     bool ok = Export(manager, settings->Get(), scene, written, frames);
     if (ok && acclaim) ok = Export(manager, settings->Get(), scene, motion, frames);

@@ -34,8 +34,20 @@ inline std::vector<std::string> FilesOf(const std::string& folder) {
   return names;
 }
 
+// The node the skeleton writers export: the first skeleton node down the chain of first
+// children (a reader's reference node above it would make the ASF writer refuse a "root" bone
+// below the exported node), else the first node below the root.
+inline void SelectExportedNode(ZnxScene* scene) {
+  ZnxNode* root = scene->GetRootNode();
+  ZnxNode* first = root && root->GetChildCount() > 0 ? root->GetChild(0) : nullptr;
+  ZnxNode* node = first;
+  while (node && !node->GetSkeleton() && node->GetChildCount() > 0) node = node->GetChild(0);
+  if (node && node->GetSkeleton()) first = node;
+  if (first) first->SetSelected(true);
+}
+
 // Reads the files (with one settings object) and writes the scene to the outputs (with
-// another), the first node below the root selected and two frames asked; false when a step
+// another), the exported node selected and two frames asked; false when a step
 // fails.
 inline bool ReadAndWrite(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   ZnxManager* manager = ZnxManager::Create();
@@ -48,7 +60,7 @@ inline bool ReadAndWrite(const std::vector<std::string>& inputs, const std::vect
     ok = ok && importer->Initialize(input.c_str(), -1, read) && importer->Import(scene);
     importer->Destroy();
   }
-  if (ok && scene->GetRootNode()->GetChildCount() > 0) scene->GetRootNode()->GetChild(0)->SetSelected(true);
+  if (ok) SelectExportedNode(scene);
   for (const std::string& output : outputs) {
     ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
     ok = ok && exporter->Initialize(output.c_str(), -1, write) && exporter->GetExportOptions();
