@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/geom/script_units.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/kernel/string_buffer.h"
@@ -268,10 +269,10 @@ void Scale9GridSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, V
   if (!container) return;
   RectF grid;
   if (RectangleInstance* r = AsRectangle(argv[0])) {
-    grid.x1 = float(r->x) * 20.0f;
-    grid.y1 = float(r->y) * 20.0f;
-    grid.x2 = float(r->width) * 20.0f + grid.x1;
-    grid.y2 = float(r->height) * 20.0f + grid.y1;
+    grid.x1 = NarrowToFloat(r->x) * 20.0f;
+    grid.y1 = NarrowToFloat(r->y) * 20.0f;
+    grid.x2 = NarrowToFloat(r->width) * 20.0f + grid.x1;
+    grid.y2 = NarrowToFloat(r->height) * 20.0f + grid.y1;
   }
   container->SetScale9Grid(grid);
 }
@@ -372,7 +373,7 @@ void LocalToGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
     MakePoint(vm, result, p->x, p->y);
     return;
   }
-  float x = float(p->x * 20), y = float(p->y * 20);
+  float x = NarrowToFloat(p->x * 20), y = NarrowToFloat(p->y * 20);
   object->LocalToGlobal(x, y, &x, &y);
   MakePoint(vm, result, double(x) * 0.05, double(y) * 0.05);
 }
@@ -391,7 +392,7 @@ void Local3DToGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Va
     return;
   }
   // The movie layer maps the object's plane: the point's z does not move it.
-  float x = float(v->x * 20), y = float(v->y * 20);
+  float x = NarrowToFloat(v->x * 20), y = NarrowToFloat(v->y * 20);
   object->LocalToGlobal(x, y, &x, &y);
   MakePoint(vm, result, double(x) * 0.05, double(y) * 0.05);
 }
@@ -409,7 +410,7 @@ void GlobalToLocal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
     MakePoint(vm, result, p->x, p->y);
     return;
   }
-  const float gx = float(p->x * 20), gy = float(p->y * 20);
+  const float gx = NarrowToFloat(p->x * 20), gy = NarrowToFloat(p->y * 20);
   float x = gx, y = gy;
   // A point the object cannot map (a flat matrix) stays where it was.
   if (!object->GlobalToLocal(gx, gy, &x, &y)) x = gx, y = gy;
@@ -429,7 +430,7 @@ void GlobalToLocal3D(const MethodThunkEntry&, VM& vm, const Value& thisValue, Va
     MakeVector3D(vm, result, p->x, p->y, 0, 0);
     return;
   }
-  const float gx = float(p->x * 20), gy = float(p->y * 20);
+  const float gx = NarrowToFloat(p->x * 20), gy = NarrowToFloat(p->y * 20);
   float x = gx, y = gy, z = 0;
   if (!object->GlobalToLocalPoint(gx, gy, &x, &y, &z)) x = gx, y = gy;
   MakeVector3D(vm, result, double(x) * 0.05, double(y) * 0.05, 0, 0);
@@ -460,7 +461,7 @@ void HitTestPoint(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   if (!self) return;
   result.SetBool(false);
   if (!object) return;
-  const float gx = float(argv[0].AsNumber() * 20), gy = float(argv[1].AsNumber() * 20);
+  const float gx = NarrowToFloat(argv[0].AsNumber() * 20), gy = NarrowToFloat(argv[1].AsNumber() * 20);
   const bool shape = argv[2].ToBoolean();
   const RectF bounds = LocalBounds(*object, false);
   if (IsPoint(bounds)) return;

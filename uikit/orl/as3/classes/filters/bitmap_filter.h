@@ -4,6 +4,7 @@
 // degrees, fractions of 1) while the render filter keeps twips, radians and bytes. A display
 // object's filters array becomes a render filter set of clones, and back.
 
+#include "uikit/orl/as3/classes/geom/script_units.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/render/context/filter_set.h"
@@ -33,7 +34,7 @@ BitmapFilterInstance* AsBitmapFilter(const Value& value);
 // The conventions every working filter class follows.
 namespace FilterUnits {
 // Pixels narrowed to single precision, times 20 in single precision.
-inline float ToTwips(double pixels) { return float(pixels) * 20.0f; }
+inline float ToTwips(double pixels) { return NarrowToFloat(pixels) * 20.0f; }
 // Twips times 0.05 in single precision, widened.
 inline double ToPixels(float twips) { return double(twips * 0.05f); }
 // A negative blur is 0; no upper bound.

@@ -30,7 +30,7 @@ inline void SetBlurY(Render::Filter& f, const Value& v) { f.BlurY = FilterUnits:
 inline void GetQuality(const Render::Filter& f, Value& v) { v.SetSInt32(int32_t(f.Passes)); }
 inline void SetQuality(Render::Filter& f, const Value& v) { f.Passes = FilterUnits::Quality(v.AsInt()); }
 inline void GetStrength(const Render::Filter& f, Value& v) { v.SetNumber(double(f.Strength)); }
-inline void SetStrength(Render::Filter& f, const Value& v) { f.Strength = float(v.AsNumber()); }
+inline void SetStrength(Render::Filter& f, const Value& v) { f.Strength = NarrowToFloat(v.AsNumber()); }
 inline void GetColor(const Render::Filter& f, Value& v) { v.SetUInt32(f.Color & 0x00FFFFFFu); }
 inline void SetColor(Render::Filter& f, const Value& v) { f.Color = FilterUnits::WithRgb(f.Color, v.AsUInt()); }
 inline void GetAlpha(const Render::Filter& f, Value& v) { v.SetNumber(FilterUnits::AlphaOf(f.Color)); }

@@ -2,6 +2,7 @@
 // (a x + c y + tx, b x + d y + ty).
 
 #include "uikit/orl/as3/classes/geom/geom_support.h"
+#include "uikit/orl/as3/classes/geom/script_units.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ void MatrixInstance::ToMatrix2x4(Render::Matrix2x4* out) const {
   double rows[2][4];
   ToMatrix2x4Double(rows);
   for (int r = 0; r < 2; ++r) {
-    for (int k = 0; k < 4; ++k) out->M[r][k] = float(rows[r][k]);
+    for (int k = 0; k < 4; ++k) out->M[r][k] = NarrowToFloat(rows[r][k]);
   }
 }
 
@@ -72,16 +73,16 @@ void CreateBox(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
 // From identity, partly in single precision; 1/1638.4 is 0.0006103515625 exactly.
 void CreateGradientBox(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
   GEOM_THIS_OR_RETURN;
-  const float w = float(argv[0].AsNumber());
-  const float h = float(argv[1].AsNumber());
+  const float w = NarrowToFloat(argv[0].AsNumber());
+  const float h = NarrowToFloat(argv[1].AsNumber());
   self->a = 1, self->b = 0, self->c = 0, self->d = 1, self->tx = 0, self->ty = 0;
-  Rotate(*self, double(float(argv[2].AsNumber())));
+  Rotate(*self, double(NarrowToFloat(argv[2].AsNumber())));
   const float sx = w * 0.0006103515625f;
   const float sy = h * 0.0006103515625f;
   self->a = self->a * sx, self->c = self->c * sx;
   self->b = self->b * sy, self->d = self->d * sy;
-  self->tx = self->tx * sx + double(w * 0.5f + float(argv[3].AsNumber()));
-  self->ty = self->ty * sy + double(h * 0.5f + float(argv[4].AsNumber()));
+  self->tx = self->tx * sx + double(w * 0.5f + NarrowToFloat(argv[3].AsNumber()));
+  self->ty = self->ty * sy + double(h * 0.5f + NarrowToFloat(argv[4].AsNumber()));
 }
 
 void TransformPoint(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {

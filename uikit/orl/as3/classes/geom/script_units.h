@@ -25,6 +25,15 @@ Int SaturatingFloor(double value, Int nanValue = 0) {
   return SaturatingTrunc<Int>(std::floor(value), nanValue);
 }
 
+// A double narrowed to single precision without an out-of-range conversion: beyond the float
+// range it is the infinity of its sign (NaN stays NaN).
+inline float NarrowToFloat(double value) {
+  constexpr double largest = double(std::numeric_limits<float>::max());
+  if (value > largest) return value < 0x1.ffffffp+127 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
+  if (value < -largest) return value > -0x1.ffffffp+127 ? -std::numeric_limits<float>::max() : -std::numeric_limits<float>::infinity();
+  return float(value);
+}
+
 // Pixels to whole twips, floored (NaN gives 0).
 inline int32_t PixelsToTwips(double pixels) { return SaturatingFloor<int32_t>(pixels * 20); }
 
