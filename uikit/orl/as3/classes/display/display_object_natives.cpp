@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -360,80 +361,63 @@ void BoundsMethod(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   MakeRectangle(vm, result, x1, y1, double(x2) - double(x1), double(y2) - double(y1));
 }
 
-void LocalToGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
+// The receiver's object and the point argument of a conversion, in twips; false when the native
+// stops (a refused receiver, or a null point: TypeError 1009). `object` is null for an unbound
+// instance, whose conversions leave the point as it is.
+template <class Point>
+bool ConversionArgs(VM& vm, const Value& thisValue, const Value& argument, DisplayObject*& object, double& x, double& y) {
   DisplayObjectInstance* self = nullptr;
-  DisplayObject* object = ObjectOf(vm, thisValue, &self);
-  PointInstance* p = self ? AsPoint(argv[0]) : nullptr;
-  if (!self) return;
+  object = ObjectOf(vm, thisValue, &self);
+  if (!self) return false;
+  Point* p = nullptr;
+  if constexpr (std::is_same_v<Point, Vector3DInstance>) {
+    p = AsVector3D(argument);
+  } else {
+    p = AsPoint(argument);
+  }
   if (!p) {
     vm.ThrowTypeError(VM::Error(vm, 1009));
-    return;
+    return false;
   }
+  x = p->x, y = p->y;
+  return true;
+}
+
+// localToGlobal, and local3DToGlobal: the movie layer maps the object's plane, so the point's z
+// does not move it.
+template <class Point>
+void ToGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
+  DisplayObject* object = nullptr;
+  double px = 0, py = 0;
+  if (!ConversionArgs<Point>(vm, thisValue, argv[0], object, px, py)) return;
   if (!object) {
-    MakePoint(vm, result, p->x, p->y);
+    MakePoint(vm, result, px, py);
     return;
   }
-  float x = NarrowToFloat(p->x * 20), y = NarrowToFloat(p->y * 20);
+  float x = NarrowToFloat(px * 20), y = NarrowToFloat(py * 20);
   object->LocalToGlobal(x, y, &x, &y);
   MakePoint(vm, result, double(x) * 0.05, double(y) * 0.05);
 }
 
-void Local3DToGlobal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
-  DisplayObjectInstance* self = nullptr;
-  DisplayObject* object = ObjectOf(vm, thisValue, &self);
-  Vector3DInstance* v = self ? AsVector3D(argv[0]) : nullptr;
-  if (!self) return;
-  if (!v) {
-    vm.ThrowTypeError(VM::Error(vm, 1009));
-    return;
-  }
-  if (!object) {
-    MakePoint(vm, result, v->x, v->y);
-    return;
-  }
-  // The movie layer maps the object's plane: the point's z does not move it.
-  float x = NarrowToFloat(v->x * 20), y = NarrowToFloat(v->y * 20);
-  object->LocalToGlobal(x, y, &x, &y);
-  MakePoint(vm, result, double(x) * 0.05, double(y) * 0.05);
-}
-
-void GlobalToLocal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
-  DisplayObjectInstance* self = nullptr;
-  DisplayObject* object = ObjectOf(vm, thisValue, &self);
-  PointInstance* p = self ? AsPoint(argv[0]) : nullptr;
-  if (!self) return;
-  if (!p) {
-    vm.ThrowTypeError(VM::Error(vm, 1009));
-    return;
-  }
-  if (!object) {
-    MakePoint(vm, result, p->x, p->y);
-    return;
-  }
-  const float gx = NarrowToFloat(p->x * 20), gy = NarrowToFloat(p->y * 20);
-  float x = gx, y = gy;
-  // A point the object cannot map (a flat matrix) stays where it was.
-  if (!object->GlobalToLocal(gx, gy, &x, &y)) x = gx, y = gy;
-  MakePoint(vm, result, double(x) * 0.05, double(y) * 0.05);
-}
-
-void GlobalToLocal3D(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
-  DisplayObjectInstance* self = nullptr;
-  DisplayObject* object = ObjectOf(vm, thisValue, &self);
-  PointInstance* p = self ? AsPoint(argv[0]) : nullptr;
-  if (!self) return;
-  if (!p) {
-    vm.ThrowTypeError(VM::Error(vm, 1009));
-    return;
-  }
-  if (!object) {
-    MakeVector3D(vm, result, p->x, p->y, 0, 0);
-    return;
-  }
-  const float gx = NarrowToFloat(p->x * 20), gy = NarrowToFloat(p->y * 20);
+// globalToLocal, and globalToLocal3D (a Vector3D with z 0). A point the object cannot map (a
+// flat matrix) stays where it was.
+template <bool ThreeD>
+void ToLocal(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
+  DisplayObject* object = nullptr;
+  double px = 0, py = 0;
+  if (!ConversionArgs<PointInstance>(vm, thisValue, argv[0], object, px, py)) return;
+  const float gx = NarrowToFloat(px * 20), gy = NarrowToFloat(py * 20);
   float x = gx, y = gy, z = 0;
-  if (!object->GlobalToLocalPoint(gx, gy, &x, &y, &z)) x = gx, y = gy;
-  MakeVector3D(vm, result, double(x) * 0.05, double(y) * 0.05, 0, 0);
+  if (object) {
+    const bool mapped = ThreeD ? object->GlobalToLocalPoint(gx, gy, &x, &y, &z) : object->GlobalToLocal(gx, gy, &x, &y);
+    if (!mapped) x = gx, y = gy;
+  }
+  const double lx = object ? double(x) * 0.05 : px, ly = object ? double(y) * 0.05 : py;
+  if (ThreeD) {
+    MakeVector3D(vm, result, lx, ly, 0, 0);
+  } else {
+    MakePoint(vm, result, lx, ly);
+  }
 }
 
 // Touching edges count as overlap; an object without extent never hits.
@@ -595,13 +579,13 @@ const MethodThunkEntry kMethods[] = {
     {&StageGetter, kUntypedArgs, "stage", nullptr, kGet, nullptr},
     {&BoundsMethod<false>, kRectangleOfDisplay, "getBounds", nullptr, kOneArg, nullptr},
     {&BoundsMethod<true>, kRectangleOfDisplay, "getRect", nullptr, kOneArg, nullptr},
-    {&GlobalToLocal, kPointOfPoint, "globalToLocal", nullptr, kOneArg, nullptr},
-    {&GlobalToLocal3D, kVectorOfPoint, "globalToLocal3D", nullptr, kOneArg, nullptr},
+    {&ToLocal<false>, kPointOfPoint, "globalToLocal", nullptr, kOneArg, nullptr},
+    {&ToLocal<true>, kVectorOfPoint, "globalToLocal3D", nullptr, kOneArg, nullptr},
     {&HitTestObject, kBooleanOfDisplay, "hitTestObject", nullptr, kOneArg, nullptr},
     {&HitTestPoint, kHitPointArgs, "hitTestPoint", nullptr, PackMethod(MethodThunkEntry::Code_Method, 2, 3, false, 1),
      kFalseDefault},
-    {&LocalToGlobal, kPointOfPoint, "localToGlobal", nullptr, kOneArg, nullptr},
-    {&Local3DToGlobal, kPointOfVector, "local3DToGlobal", nullptr, kOneArg, nullptr},
+    {&ToGlobal<PointInstance>, kPointOfPoint, "localToGlobal", nullptr, kOneArg, nullptr},
+    {&ToGlobal<Vector3DInstance>, kPointOfVector, "local3DToGlobal", nullptr, kOneArg, nullptr},
 };
 
 #undef NUMBER_PROPERTY

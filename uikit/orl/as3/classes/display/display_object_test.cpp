@@ -204,10 +204,23 @@ TEST_F(DisplayObjectTest, AnUnboundInstanceAnswersEveryMember) {
   const Value point = New("flash.geom.Point", {Value(1.0), Value(2.0)});
   EXPECT_EQ(Text(Call(self, "localToGlobal", {point})), "(x=1, y=2)");
   EXPECT_EQ(Text(Call(self, "globalToLocal", {point})), "(x=1, y=2)");
+  EXPECT_EQ(Text(Call(self, "globalToLocal3D", {point})), "(x=1, y=2, z=0)");
+  EXPECT_EQ(Text(Call(self, "local3DToGlobal", {New("flash.geom.Vector3D", {Value(3.0), Value(4.0), Value(5.0)})})), "(x=3, y=4)");
+  Call(self, "localToGlobal", {Value::GetNull()});
+  EXPECT_EQ(TakeErrorId(), 1009);
   EXPECT_EQ(Text(Call(self, "getBounds", {self})), "(x=0, y=0, w=0, h=0)");
   EXPECT_FALSE(Call(self, "hitTestPoint", {Value(1.0), Value(2.0)}).AsBool());
   EXPECT_FALSE(Call(self, "hitTestObject", {Bind(Child("square"))}).AsBool());
   EXPECT_FALSE(vm_->IsExceptionPending());
+}
+
+TEST_F(DisplayObjectTest, ThreeDConversionsOfAFlatTreeAgreeWithTheFlatOnes) {
+  const Value self = Bind(Child("square"));
+  const Value point = New("flash.geom.Point", {Value(250.0), Value(30.0)});
+  EXPECT_EQ(Text(Call(self, "globalToLocal", {point})), "(x=50, y=30)");
+  EXPECT_EQ(Text(Call(self, "globalToLocal3D", {point})), "(x=50, y=30, z=0)");
+  EXPECT_EQ(Text(Call(self, "local3DToGlobal", {New("flash.geom.Vector3D", {Value(50.0), Value(30.0), Value(7.0)})})),
+            "(x=250, y=30)");
 }
 
 TEST_F(DisplayObjectTest, MasksAreTheMaskObjectsScriptObjects) {

@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/test_script_access.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -45,7 +46,7 @@ inline SwfBytes PlaceNamed(uint16_t depth, uint16_t id, const char* name, int32_
   return Calyxa::Testing::SwfPlaceTag(p);
 }
 
-class DisplayMovieTest : public Calyxa::Testing::LoaderTestBase {
+class DisplayMovieTest : public Calyxa::Testing::LoaderTestBase, public ScriptAccess {
  protected:
   void SetUp() override {
     LoaderTestBase::SetUp();
@@ -73,12 +74,13 @@ class DisplayMovieTest : public Calyxa::Testing::LoaderTestBase {
     root_ = movie_->GetScriptRoot();
     vm_ = root_ ? root_->GetVM() : nullptr;
     ASSERT_NE(vm_, nullptr);
+    SetMachine(vm_);
     main_ = static_cast<DisplayObjContainer*>(root_->GetMainTimeline());
     ASSERT_NE(main_, nullptr);
     ASSERT_EQ(main_->GetChildCount(), 3u);
   }
   void TearDown() override {
-    held_.clear();
+    Forget();
     if (movie_) movie_->Release();
     if (def_) def_->Release();
     loader_->SetState(State_AS3Support, nullptr);
@@ -108,60 +110,15 @@ class DisplayMovieTest : public Calyxa::Testing::LoaderTestBase {
     DisplayObjectInstance* instance = AsDisplayObjectInstance(made);
     EXPECT_NE(instance, nullptr);
     if (instance && object) instance->SetDisplayObject(object);
-    held_.push_back(made);
+    Hold(made);
     return made;
   }
-  // A new object of a library class by qualified name.
-  Value New(const char* className, std::vector<Value> args = {}) {
-    bool ok = false;
-    GcPtr<Object> object;
-    vm_->ConstructBuiltinInstance(ok, object, vm_->MakeString(className), unsigned(args.size()), args.data());
-    EXPECT_TRUE(ok) << className;
-    Value made;
-    made.AssignObject(object.Get());
-    held_.push_back(made);
-    return made;
-  }
-
-  Multiname Name(const char* name) const { return Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString(name))); }
-  Value Get(const Value& object, const char* name) {
-    Value out;
-    object.GetObject()->GetProperty(Name(name), out);
-    return out;
-  }
-  void Set(const Value& object, const char* name, const Value& value) { object.GetObject()->SetProperty(Name(name), value); }
-  Value Call(const Value& object, const char* name, std::vector<Value> args) {
-    Value out;
-    object.GetObject()->CallProperty(Name(name), out, unsigned(args.size()), args.data());
-    return out;
-  }
-  double Number(const Value& value) {
-    double number = 0;
-    EXPECT_TRUE(value.ToNumber(number));
-    return number;
-  }
-  std::string Text(const Value& value) {
-    if (value.IsNullObject() || value.IsNullString()) return "null";
-    ASString text = vm_->MakeString("");
-    EXPECT_TRUE(value.ToString(text));
-    return text.ToCStr();
-  }
-  // The error id of the pending exception (-1 when none); the exception is cleared.
-  int32_t TakeErrorId() {
-    if (!vm_->IsExceptionPending()) return -1;
-    const Value exception = vm_->GetException();
-    vm_->ClearException();
-    auto* error = exception.IsObject() ? dynamic_cast<ErrorInstance*>(exception.GetObject()) : nullptr;
-    return error ? error->GetErrorID() : -1;
-  }
-
   AS3Support* support_ = nullptr;
   MovieDefImpl* def_ = nullptr;
   MovieImpl* movie_ = nullptr;
   MovieRoot* root_ = nullptr;
   MovieVM* vm_ = nullptr;
   DisplayObjContainer* main_ = nullptr;
-  std::vector<Value> held_;
 };
 
 }  // namespace Calyxa::Orl::AS3::Testing

@@ -3,78 +3,19 @@
 // constant classes and the stubs. Expected read-backs are Python's float32 narrowing
 // (struct.pack('f')) printed as the machine prints Numbers.
 
-#include "uikit/kernel/recording_log.h"
-#include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
-#include "uikit/orl/as3/classes/toplevel/error_classes.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
-#include "uikit/orl/as3/vm/gc_collector.h"
-#include "uikit/orl/as3/vm/multiname.h"
-#include "uikit/orl/as3/vm/vm.h"
-#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/as3/runtime/test_script_access.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 namespace {
 
-class FiltersTest : public Calyxa::Testing::KitTest {
+class FiltersTest : public Testing::ScriptRootTest {
  protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    strings = new ASStringManager(GlobalHeap);
-    collector = new GcCollector;
-    log = new Calyxa::Testing::RecordingLog;
-    root = new MovieRoot(GlobalHeap, strings, collector, log);
-    ASSERT_TRUE(root->CreateVM());
-    vm = root->GetVM();
-  }
-  void TearDown() override {
-    held.clear();
-    vm->ClearException();
-    root->Release();
-    collector->ForceCollect(nullptr, GcCollector::Force_Full);
-    log->Release();
-    collector->Release();
-    strings->Release();
-    KitTest::TearDown();
-  }
-  Value New(const char* className, std::vector<Value> args = {}) {
-    bool ok = false;
-    GcPtr<Object> object;
-    vm->ConstructBuiltinInstance(ok, object, vm->MakeString(className), unsigned(args.size()), args.data());
-    Value made;
-    if (ok) made.AssignObject(object.Get());
-    held.push_back(made);
-    return made;
-  }
-  Multiname Name(const char* name) const { return Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(name))); }
-  Value Get(const Value& object, const char* name) {
-    Value out;
-    object.GetObject()->GetProperty(Name(name), out);
-    return out;
-  }
-  double Number(const Value& object, const char* name) {
-    double number = 0;
-    EXPECT_TRUE(Get(object, name).ToNumber(number)) << name;
-    return number;
-  }
-  void Set(const Value& object, const char* name, const Value& value) { object.GetObject()->SetProperty(Name(name), value); }
-  std::string Messages() const {
-    std::string all;
-    for (const auto& m : log->messages) all += m.text;
-    return all;
-  }
-
-  ASStringManager* strings = nullptr;
-  GcCollector* collector = nullptr;
-  Calyxa::Testing::RecordingLog* log = nullptr;
-  MovieRoot* root = nullptr;
-  MovieVM* vm = nullptr;
-  std::vector<Value> held;
+  double Number(const Value& object, const char* name) { return ScriptAccess::Number(Get(object, name)); }
 };
 
 TEST_F(FiltersTest, ReadBacksFollowTheUnitConventions) {

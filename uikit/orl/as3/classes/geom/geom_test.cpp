@@ -3,15 +3,12 @@
 // render matrix, results made through the movie machine's cached classes, and the guard of
 // natives that hand out new objects.
 
-#include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/geom/result_object_guard.h"
 #include "uikit/orl/as3/classes/geom/script_units.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/test_script_access.h"
 #include "uikit/orl/as3/vm/class_traits.h"
-#include "uikit/orl/as3/vm/gc_collector.h"
-#include "uikit/orl/as3/vm/multiname.h"
 
 #include <gtest/gtest.h>
 
@@ -58,34 +55,7 @@ TEST(ScriptUnitsTest, ConversionsSaturateAndNeverCastUndefinedValues) {
   EXPECT_EQ(NarrowToFloat(0.1), 0.1f);
 }
 
-class GeomTest : public Calyxa::Testing::KitTest {
- protected:
-  void SetUp() override {
-    KitTest::SetUp();
-    strings = new ASStringManager(GlobalHeap);
-    collector = new GcCollector;
-    log = new Calyxa::Testing::RecordingLog;
-    root = new MovieRoot(GlobalHeap, strings, collector, log);
-    ASSERT_TRUE(root->CreateVM());
-    vm = root->GetVM();
-  }
-  void TearDown() override {
-    vm->ClearException();
-    root->Release();
-    collector->ForceCollect(nullptr, GcCollector::Force_Full);
-    log->Release();
-    collector->Release();
-    strings->Release();
-    KitTest::TearDown();
-  }
-  Multiname Name(const char* name) const { return Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(name))); }
-
-  ASStringManager* strings = nullptr;
-  GcCollector* collector = nullptr;
-  Calyxa::Testing::RecordingLog* log = nullptr;
-  MovieRoot* root = nullptr;
-  MovieVM* vm = nullptr;
-};
+class GeomTest : public Testing::ScriptRootTest {};
 
 TEST_F(GeomTest, SlotsAreTheFieldsNativesRead) {
   Value matrix;
