@@ -212,6 +212,11 @@ TEST_F(DisplayObjectTest, AnUnboundInstanceAnswersEveryMember) {
   EXPECT_FALSE(Call(self, "hitTestPoint", {Value(1.0), Value(2.0)}).AsBool());
   EXPECT_FALSE(Call(self, "hitTestObject", {Bind(Child("square"))}).AsBool());
   EXPECT_FALSE(vm_->IsExceptionPending());
+  // A script's Bitmap is a display instance of its own kind: DisplayObject's members answer.
+  const Value bitmap = New("flash.display.Bitmap");
+  EXPECT_EQ(DisplayObjectInstance::KindOf(bitmap.GetObject()), Traits::Type_Bitmap);
+  EXPECT_EQ(Number(Get(bitmap, "scaleY")), 1);
+  EXPECT_FALSE(vm_->IsExceptionPending());
 }
 
 TEST_F(DisplayObjectTest, ThreeDConversionsOfAFlatTreeAgreeWithTheFlatOnes) {
