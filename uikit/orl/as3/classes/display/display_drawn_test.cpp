@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/test_drawn_movie.h"
 #include "uikit/orl/test_loader_fixture.h"
 #include "uikit/orl/test_swf_shape_writer.h"

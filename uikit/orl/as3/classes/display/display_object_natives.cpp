@@ -16,6 +16,7 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/movie/movie_impl.h"
 #include "uikit/render/context/filter_set.h"
 
 #include <cmath>
