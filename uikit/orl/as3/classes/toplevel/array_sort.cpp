@@ -82,44 +82,10 @@ int CompareUnits(const ASStringNode* a, const ASStringNode* b, bool fold) {
   }
 }
 
-// A counted copy of each element, so that a compare function or a conversion that changes the
-// array leaves the items valid.
-struct PlainItem {
-  Value value;
-  uint32_t index = 0;
-  void Swap(PlainItem& other) {
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
-struct NumericItem {
-  double key = 0;
-  Value value;
-  uint32_t index = 0;
-  void Swap(NumericItem& other) {
-    std::swap(key, other.key);
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
-struct StringItem {
-  Value text;
-  Value value;
-  uint32_t index = 0;
-  const ASStringNode* Text() const { return text.GetStringNode(); }
-  void Swap(StringItem& other) {
-    text.Swap(other.text);
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
 // The elements the sort orders: the dense run from 0 up (its undefined elements too), then the
 // keys beyond it in the hash's slot order; holes beyond the dense run are not gathered.
-std::vector<PlainItem> Gather(SparseArray& storage) {
-  std::vector<PlainItem> items;
+std::vector<PlainSortItem> Gather(SparseArray& storage) {
+  std::vector<PlainSortItem> items;
   items.reserve(storage.GetDenseSize() + storage.GetSparseCount());
   for (size_t i = 0; i < storage.GetDenseSize(); ++i) items.push_back({storage.At(i), uint32_t(i)});
   storage.ForEachSparse([&](const uint64_t& key, const Value& v) { items.push_back({v, uint32_t(key)}); });
@@ -127,7 +93,7 @@ std::vector<PlainItem> Gather(SparseArray& storage) {
 }
 
 // Each item with its key; false, with the conversion's exception pending, when one failed.
-bool WithNumbers(std::vector<PlainItem>& plain, std::vector<NumericItem>& out) {
+bool WithNumbers(std::vector<PlainSortItem>& plain, std::vector<NumericSortItem>& out) {
   out.resize(plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     if (!plain[i].value.ToNumber(out[i].key)) return false;
@@ -137,7 +103,7 @@ bool WithNumbers(std::vector<PlainItem>& plain, std::vector<NumericItem>& out) {
   return true;
 }
 
-bool WithTexts(VM& vm, std::vector<PlainItem>& plain, std::vector<StringItem>& out) {
+bool WithTexts(VM& vm, std::vector<PlainSortItem>& plain, std::vector<StringSortItem>& out) {
   out.resize(plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     ASString text = vm.GetBuiltin(0);
@@ -147,19 +113,6 @@ bool WithTexts(VM& vm, std::vector<PlainItem>& plain, std::vector<StringItem>& o
     out[i].index = plain[i].index;
   }
   return true;
-}
-
-// A script compare function's answer as an order: NaN and +0 put x after y, -0 before; only a
-// failed call gives 0. After a failure the function is not called again.
-int CallCompare(VM& vm, const Value& function, const Value& x, const Value& y) {
-  if (vm.IsExceptionPending()) return 0;
-  Value args[2] = {x, y};
-  Value answer;
-  double d = 0;
-  if (!vm.ExecuteValue(function, Value::GetUndefined(), answer, 2, args) || !answer.ToNumber(d)) return 0;
-  if (std::isnan(d) || d > 0) return 1;
-  if (d < 0) return -1;
-  return std::signbit(d) ? -1 : 1;
 }
 
 // The fields of sortOn: a name and its options each.
@@ -200,18 +153,6 @@ double CompareFields(VM& vm, const std::vector<SortField>& fields, const Value& 
     if (field.options & Sort_Descending) result = -result;
   }
   return result;
-}
-
-// Sorts, checks uniqueness when asked (true when two neighbours are equal), and gives the items'
-// order.
-template <typename Item, typename Before, typename Equal>
-bool SortItems(std::vector<Item>& items, bool unique, Before&& before, Equal&& equal) {
-  QuickSort(items.data(), 0, int64_t(items.size()), before);
-  if (!unique) return false;
-  for (size_t i = 1; i < items.size(); ++i) {
-    if (equal(items[i - 1], items[i])) return true;
-  }
-  return false;
 }
 
 // The common end of sort and sortOn: the receiver takes the values in the items' order (the
@@ -258,6 +199,19 @@ int SortStringCompare(const ASStringNode* a, const ASStringNode* b, bool descend
   return descending ? -r : r;
 }
 
+// A script compare function's answer as an order: NaN and +0 put x after y, -0 before; only a
+// failed call gives 0. After a failure the function is not called again.
+int CallCompareFunction(VM& vm, const Value& function, const Value& x, const Value& y) {
+  if (vm.IsExceptionPending()) return 0;
+  Value args[2] = {x, y};
+  Value answer;
+  double d = 0;
+  if (!vm.ExecuteValue(function, Value::GetUndefined(), answer, 2, args) || !answer.ToNumber(d)) return 0;
+  if (std::isnan(d) || d > 0) return 1;
+  if (d < 0) return -1;
+  return std::signbit(d) ? -1 : 1;
+}
+
 void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   ArrayInstance* array = ArrayReceiver(vm, thisValue);
   if (!array) return;
@@ -279,38 +233,38 @@ void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
   }
   SparseArray& storage = array->GetStorage();
   const uint64_t length = storage.GetLength();
-  std::vector<PlainItem> plain = Gather(storage);
+  std::vector<PlainSortItem> plain = Gather(storage);
   const bool descending = options & Sort_Descending;
   const bool unique = options & Sort_UniqueSort;
   Value made;
   if (!IsNoValue(function)) {
-    const auto order = [&](const PlainItem& x, const PlainItem& y) {
-      return descending ? CallCompare(vm, function, y.value, x.value) : CallCompare(vm, function, x.value, y.value);
+    const auto order = [&](const PlainSortItem& x, const PlainSortItem& y) {
+      return descending ? CallCompareFunction(vm, function, y.value, x.value) : CallCompareFunction(vm, function, x.value, y.value);
     };
     const bool duplicate = SortItems(
-        plain, unique, [&](const PlainItem& x, const PlainItem& y) { return order(x, y) < 0; },
-        [&](const PlainItem& x, const PlainItem& y) { return order(x, y) == 0; });
+        plain, unique, [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) < 0; },
+        [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) == 0; });
     Finish(vm, thisValue, *array, length, plain, options, duplicate, made);
   } else if (options & Sort_Numeric) {
     // A conversion that fails leaves the receiver as it was: nothing is lost to the sort.
-    std::vector<NumericItem> items;
+    std::vector<NumericSortItem> items;
     if (!WithNumbers(plain, items)) return;
     const bool duplicate = SortItems(
         items, unique,
-        [&](const NumericItem& x, const NumericItem& y) { return descending ? x.key > y.key : x.key < y.key; },
-        [](const NumericItem& x, const NumericItem& y) { return x.key == y.key; });
+        [&](const NumericSortItem& x, const NumericSortItem& y) { return descending ? x.key > y.key : x.key < y.key; },
+        [](const NumericSortItem& x, const NumericSortItem& y) { return x.key == y.key; });
     Finish(vm, thisValue, *array, length, items, options, duplicate, made);
   } else {
-    std::vector<StringItem> items;
+    std::vector<StringSortItem> items;
     if (!WithTexts(vm, plain, items)) return;
     const bool fold = options & Sort_CaseInsensitive;
     const bool collate = options & Sort_Collate;
-    const auto order = [&](const StringItem& x, const StringItem& y) {
+    const auto order = [&](const StringSortItem& x, const StringSortItem& y) {
       return SortStringCompare(x.Text(), y.Text(), descending, fold, collate);
     };
     const bool duplicate = SortItems(
-        items, unique, [&](const StringItem& x, const StringItem& y) { return order(x, y) < 0; },
-        [&](const StringItem& x, const StringItem& y) { return order(x, y) == 0; });
+        items, unique, [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) < 0; },
+        [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) == 0; });
     Finish(vm, thisValue, *array, length, items, options, duplicate, made);
   }
   if (!vm.IsExceptionPending()) result.Swap(made);
@@ -357,11 +311,11 @@ void ArraySortOn(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   const uint32_t first = fields.empty() ? 0 : fields[0].options;
   SparseArray& storage = array->GetStorage();
   const uint64_t length = storage.GetLength();
-  std::vector<PlainItem> items = Gather(storage);
+  std::vector<PlainSortItem> items = Gather(storage);
   const bool duplicate = SortItems(
       items, first & Sort_UniqueSort,
-      [&](const PlainItem& x, const PlainItem& y) { return CompareFields(vm, fields, x.value, y.value) < 0; },
-      [&](const PlainItem& x, const PlainItem& y) { return CompareFields(vm, fields, x.value, y.value) == 0; });
+      [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) < 0; },
+      [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) == 0; });
   Value made;
   Finish(vm, thisValue, *array, length, items, first & (Sort_UniqueSort | Sort_ReturnIndexedArray), duplicate, made);
   if (!vm.IsExceptionPending()) result.Swap(made);
