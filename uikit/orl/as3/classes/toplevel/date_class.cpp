@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/date_parse.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -271,8 +272,7 @@ void Set(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result,
     daylight = DaylightOffset(t);
     date->SetDaylightOffset(daylight);
   }
-  const double shift = UTC ? 0 : double(date->GetZoneOffset()) + daylight;
-  const double local = t + shift;
+  const double local = t + (UTC ? 0 : double(date->GetZoneOffset()) + daylight);
   double parts[7] = {YearFromTime(local),     MonthFromTime(local),    DateFromTime(local),
                      Part(local, 4),          Part(local, 5),          Part(local, 6),
                      Part(local, 7)};
@@ -289,10 +289,16 @@ void Set(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result,
     x = std::floor(local / kMsPerDay) * kMsPerDay + MakeTime(parts[3], parts[4], parts[5], parts[6]);
   }
   if (std::isnan(t)) x = kNaN;
-  // The time value alone: the daylight offset keeps its value from before the change.
-  const int32_t keep = UTC ? date->GetDaylightOffset() : daylight;
-  date->SetTime(x - shift);
-  date->SetDaylightOffset(keep);
+  if (UTC) {
+    // The time value alone: the daylight offset stays as it was.
+    const int32_t keep = date->GetDaylightOffset();
+    date->SetTime(x);
+    date->SetDaylightOffset(keep);
+  } else {
+    // The new local time takes its own daylight hour, as the constructor gives it: a summer
+    // month set on a winter date lands on the same instant as that local time constructed.
+    date->ComposeLocal(x);
+  }
   result.SetNumber(date->GetTime());
 }
 
@@ -320,8 +326,24 @@ void UTCThunk(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigne
   result.SetNumber(TimeClip(x));
 }
 
-// Text dates are read by the parser of the text formats, which is not here yet: they are invalid.
-void ParseThunk(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigned, Value*) { result.SetNumber(kNaN); }
+// A date text's time value; a text without a zone is read in defaultZone.
+double ParseText(const ASString& text, double defaultZone) {
+  DateParseResult parsed;
+  parsed.Parse(text.ToCStr(), text.GetSize());
+  return parsed.GetTime(defaultZone);
+}
+
+// Texts without a zone are read in the standard zone of now, without a daylight hour.
+void ParseThunk(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetNumber(kNaN);
+  ASString text = vm.GetBuiltin(0);
+  if (!argv[0].ToString(text)) return;
+  double now = 0;
+  int32_t zone = 0;
+  int32_t daylight = 0;
+  Now(now, zone, daylight);
+  result.SetNumber(ParseText(text, zone));
+}
 
 const ClassTypeRecord* const kNumberResult[8] = {&kNumberType, &kNumberType, &kNumberType, &kNumberType,
                                                  &kNumberType, &kNumberType, &kNumberType, &kNumberType};
@@ -418,9 +440,13 @@ bool DateInstance::Compose(unsigned argc, const Value* argv) {
     time_ = 0;
     return false;
   }
-  daylightOffset_ = DaylightOffset(x);
-  time_ = TimeClip(x - zoneOffset_ - daylightOffset_);
+  ComposeLocal(x);
   return true;
+}
+
+void DateInstance::ComposeLocal(double local) {
+  daylightOffset_ = DaylightOffset(local);
+  time_ = TimeClip(local - zoneOffset_ - daylightOffset_);
 }
 
 void DateInstance::AS3Constructor(unsigned argc, const Value* argv) {
@@ -434,8 +460,12 @@ void DateInstance::AS3Constructor(unsigned argc, const Value* argv) {
   Value primitive;
   if (!argv[0].ToPrimitive(*vm.GetStringManager(), primitive, 2)) return;
   double t = kNaN;
-  // Text dates wait for the parser of the text formats: until then they are invalid.
-  if (!primitive.IsString() && !primitive.ToNumber(t)) return;
+  if (primitive.IsString()) {
+    ASString text = vm.GetBuiltin(0);
+    if (primitive.ToString(text)) t = ParseText(text, zoneOffset_);
+  } else if (!primitive.ToNumber(t)) {
+    return;
+  }
   SetTime(t);
 }
 
