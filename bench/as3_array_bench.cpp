@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <optional>
@@ -75,6 +76,14 @@ struct Machine {
   VM* vm;
 };
 
+// Times one call alone: making the input and dropping the result stay outside the figure.
+template <typename F>
+void TimeCall(benchmark::State& state, F&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
 std::vector<double> RandomDoubles(size_t n) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> d(-1e6, 1e6);
@@ -99,69 +108,59 @@ void ArraySortNumeric(benchmark::State& state) {
   std::vector<Value> elements;
   for (double d : keys) elements.push_back(Value(d));
   for (auto _ : state) {
-    state.PauseTiming();
     const Value array = m.NewArray(elements);
-    state.ResumeTiming();
-    m.Call(array, "sort", {Value(int32_t(16))});
+    TimeCall(state, [&] { m.Call(array, "sort", {Value(int32_t(16))}); });
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(ArraySortNumeric)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArraySortNumeric)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void StdSortDoubles(benchmark::State& state) {
   const std::vector<double> keys = RandomDoubles(size_t(state.range(0)));
   for (auto _ : state) {
-    state.PauseTiming();
     std::vector<double> copy = keys;
-    state.ResumeTiming();
-    std::sort(copy.begin(), copy.end());
+    TimeCall(state, [&] { std::sort(copy.begin(), copy.end()); });
     benchmark::DoNotOptimize(copy.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(StdSortDoubles)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdSortDoubles)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ArraySortStrings(benchmark::State& state) {
   Machine m;
   std::vector<Value> elements;
   for (const std::string& w : RandomWords(100000)) elements.push_back(m.Str(w));
   for (auto _ : state) {
-    state.PauseTiming();
     const Value array = m.NewArray(elements);
-    state.ResumeTiming();
-    m.Call(array, "sort", {});
+    TimeCall(state, [&] { m.Call(array, "sort", {}); });
   }
 }
-BENCHMARK(ArraySortStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArraySortStrings)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void StdSortStrings(benchmark::State& state) {
   const std::vector<std::string> words = RandomWords(100000);
   for (auto _ : state) {
-    state.PauseTiming();
     std::vector<std::string> copy = words;
-    state.ResumeTiming();
-    std::sort(copy.begin(), copy.end());
+    TimeCall(state, [&] { std::sort(copy.begin(), copy.end()); });
     benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(StdSortStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdSortStrings)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void VectorNumberSort(benchmark::State& state) {
   Machine m;
   const std::vector<double> keys = RandomDoubles(size_t(state.range(0)));
   Class* numbers = m.vm->GetBuiltinClass(VM::Builtin_VectorDouble)->GetInstanceTraits()->GetClass();
   for (auto _ : state) {
-    state.PauseTiming();
     Value made;
     numbers->Construct(made, 0, nullptr);
     VectorBase* vector = AsVector(made);
     for (double d : keys) vector->PushValue(Value(d));
-    state.ResumeTiming();
-    m.Call(made, "sort", {Value(int32_t(16))}, m.vm->GetPublicNamespace());
+    TimeCall(state, [&] { m.Call(made, "sort", {Value(int32_t(16))}, m.vm->GetPublicNamespace()); });
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(VectorNumberSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorNumberSort)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A compare function: numeric order; counts its calls.
 int64_t gComparisons = 0;
@@ -182,14 +181,12 @@ void ArraySortCompareFunction(benchmark::State& state) {
   function.SetThunk(&kCompare);
   gComparisons = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const Value array = m.NewArray(elements);
-    state.ResumeTiming();
-    m.Call(array, "sort", {function});
+    TimeCall(state, [&] { m.Call(array, "sort", {function}); });
   }
   state.SetItemsProcessed(gComparisons);
 }
-BENCHMARK(ArraySortCompareFunction)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArraySortCompareFunction)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The plain call of the same function with two Numbers.
 void PlainCall(benchmark::State& state) {

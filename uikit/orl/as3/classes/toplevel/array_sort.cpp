@@ -92,17 +92,6 @@ std::vector<PlainSortItem> Gather(SparseArray& storage) {
   return items;
 }
 
-// Each item with its key; false, with the conversion's exception pending, when one failed.
-bool WithNumbers(std::vector<PlainSortItem>& plain, std::vector<NumericSortItem>& out) {
-  out.resize(plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    if (!plain[i].value.ToNumber(out[i].key)) return false;
-    out[i].value.Swap(plain[i].value);
-    out[i].index = plain[i].index;
-  }
-  return true;
-}
-
 bool WithTexts(VM& vm, std::vector<PlainSortItem>& plain, std::vector<StringSortItem>& out) {
   out.resize(plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
@@ -155,38 +144,90 @@ double CompareFields(VM& vm, const std::vector<SortField>& fields, const Value& 
   return result;
 }
 
-// The common end of sort and sortOn: the receiver takes the values in the items' order (the
-// length it had kept, the missing elements holes at its end), or a new Array gets their indices.
-template <typename Item>
-void Finish(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, const std::vector<Item>& items,
-            uint32_t options, bool duplicate, Value& result) {
+// The common end of sort and sortOn over count sorted items: the receiver takes their values in
+// order (the length it had kept, the missing elements holes at its end), or a new Array gets
+// their indices. take(j, out) moves the value of item j out (it is not needed after this);
+// indexOf(j) gives its index in the receiver.
+template <typename Take, typename IndexOf>
+void Finish(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, size_t count, Take&& take,
+            IndexOf&& indexOf, uint32_t options, bool duplicate, Value& result) {
   if (vm.IsExceptionPending()) return;
   if (duplicate) {
     result.SetNull();
     return;
   }
-  SparseArray sorted;
-  bool stored = true;
   const bool indexed = options & Sort_ReturnIndexedArray;
-  for (const Item& item : items) stored = stored && (indexed ? sorted.PushBack(Value(item.index)) : sorted.PushBack(item.value));
-  stored = stored && sorted.Resize(std::max<uint64_t>(length, items.size()));
-  if (!indexed) {
-    if (!stored || !array.GetStorage().Assign(sorted)) {
-      vm.RaiseMemoryError();
-      return;
+  std::vector<Value> values(count);
+  for (size_t j = 0; j < count; ++j) {
+    if (indexed) {
+      values[j].SetUInt32(indexOf(j));
+    } else {
+      take(j, values[j]);
     }
-    result.Assign(thisValue);
-    return;
   }
+  ArrayInstance* target = &array;
   GcPtr<Object> made;
-  vm.MakeArray(made);
-  ArrayInstance* out = made ? AsArray(Value(made.Get())) : nullptr;
-  if (!out) return;
-  if (!stored || !out->GetStorage().Assign(sorted)) {
+  if (indexed) {
+    vm.MakeArray(made);
+    target = made ? AsArray(Value(made.Get())) : nullptr;
+    if (!target) return;
+  }
+  if (!target->GetStorage().AssignMoved(values.data(), values.size(), length)) {
     vm.RaiseMemoryError();
     return;
   }
-  result.AssignObject(out);
+  if (indexed) {
+    result.AssignObject(target);
+  } else {
+    result.Assign(thisValue);
+  }
+}
+
+// Finish over items that carry their value and index.
+template <typename Item>
+void FinishItems(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, std::vector<Item>& items,
+                 uint32_t options, bool duplicate, Value& result) {
+  Finish(
+      vm, thisValue, array, length, items.size(), [&](size_t j, Value& out) { out.Swap(items[j].value); },
+      [&](size_t j) { return items[j].index; }, options, duplicate, result);
+}
+
+// A numeric key and where its element waits among the gathered items.
+struct KeySlot {
+  double key;
+  uint32_t slot;
+  void Swap(KeySlot& other) { std::swap(*this, other); }
+};
+
+// The numeric sort of a dense array of primitives, the usual case: converting a primitive runs
+// no script code, so the keys alone are sorted and the values are read from the array at the
+// end, without a counted copy of each beforehand. False, having done nothing, for any other array.
+bool NumericSortInPlace(VM& vm, const Value& thisValue, ArrayInstance& array, bool descending, bool unique,
+                        uint32_t options, Value& result) {
+  const SparseArray& storage = array.GetStorage();
+  if (!storage.IsDense()) return false;
+  const size_t count = storage.GetDenseSize();
+  for (size_t i = 0; i < count; ++i) {
+    if (!storage.At(i).IsPrimitive()) return false;
+  }
+  std::vector<KeySlot> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!storage.At(i).ToNumber(keys[i].key)) return false;
+    keys[i].slot = uint32_t(i);
+  }
+  const bool duplicate = SortItems(
+      keys, unique, [&](const KeySlot& x, const KeySlot& y) { return descending ? x.key > y.key : x.key < y.key; },
+      [](const KeySlot& x, const KeySlot& y) { return x.key == y.key; });
+  if (duplicate || (options & Sort_ReturnIndexedArray) || vm.IsExceptionPending()) {
+    Finish(
+        vm, thisValue, array, storage.GetLength(), count, [&](size_t j, Value& out) { out = storage.At(keys[j].slot); },
+        [&](size_t j) { return keys[j].slot; }, options, duplicate, result);
+    return true;
+  }
+  // The elements move into their sorted places without a copy.
+  array.GetStorage().PermuteDense([&](size_t j) { return size_t(keys[j].slot); });
+  result.Assign(thisValue);
+  return true;
 }
 
 }  // namespace
@@ -233,10 +274,14 @@ void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
   }
   SparseArray& storage = array->GetStorage();
   const uint64_t length = storage.GetLength();
-  std::vector<PlainSortItem> plain = Gather(storage);
   const bool descending = options & Sort_Descending;
   const bool unique = options & Sort_UniqueSort;
   Value made;
+  if (IsNoValue(function) && (options & Sort_Numeric) && NumericSortInPlace(vm, thisValue, *array, descending, unique, options, made)) {
+    if (!vm.IsExceptionPending()) result.Swap(made);
+    return;
+  }
+  std::vector<PlainSortItem> plain = Gather(storage);
   if (!IsNoValue(function)) {
     const auto order = [&](const PlainSortItem& x, const PlainSortItem& y) {
       return descending ? CallCompareFunction(vm, function, y.value, x.value) : CallCompareFunction(vm, function, x.value, y.value);
@@ -244,16 +289,21 @@ void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
     const bool duplicate = SortItems(
         plain, unique, [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) < 0; },
         [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) == 0; });
-    Finish(vm, thisValue, *array, length, plain, options, duplicate, made);
+    FinishItems(vm, thisValue, *array, length, plain, options, duplicate, made);
   } else if (options & Sort_Numeric) {
-    // A conversion that fails leaves the receiver as it was: nothing is lost to the sort.
-    std::vector<NumericSortItem> items;
-    if (!WithNumbers(plain, items)) return;
+    // The keys sort alone; the gathered items keep the values. A conversion that fails leaves
+    // the receiver as it was: nothing is lost to the sort.
+    std::vector<KeySlot> keys(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      if (!plain[i].value.ToNumber(keys[i].key)) return;
+      keys[i].slot = uint32_t(i);
+    }
     const bool duplicate = SortItems(
-        items, unique,
-        [&](const NumericSortItem& x, const NumericSortItem& y) { return descending ? x.key > y.key : x.key < y.key; },
-        [](const NumericSortItem& x, const NumericSortItem& y) { return x.key == y.key; });
-    Finish(vm, thisValue, *array, length, items, options, duplicate, made);
+        keys, unique, [&](const KeySlot& x, const KeySlot& y) { return descending ? x.key > y.key : x.key < y.key; },
+        [](const KeySlot& x, const KeySlot& y) { return x.key == y.key; });
+    Finish(
+        vm, thisValue, *array, length, keys.size(), [&](size_t j, Value& out) { out.Swap(plain[keys[j].slot].value); },
+        [&](size_t j) { return plain[keys[j].slot].index; }, options, duplicate, made);
   } else {
     std::vector<StringSortItem> items;
     if (!WithTexts(vm, plain, items)) return;
@@ -265,7 +315,7 @@ void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
     const bool duplicate = SortItems(
         items, unique, [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) < 0; },
         [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) == 0; });
-    Finish(vm, thisValue, *array, length, items, options, duplicate, made);
+    FinishItems(vm, thisValue, *array, length, items, options, duplicate, made);
   }
   if (!vm.IsExceptionPending()) result.Swap(made);
 }
@@ -317,7 +367,7 @@ void ArraySortOn(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
       [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) < 0; },
       [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) == 0; });
   Value made;
-  Finish(vm, thisValue, *array, length, items, first & (Sort_UniqueSort | Sort_ReturnIndexedArray), duplicate, made);
+  FinishItems(vm, thisValue, *array, length, items, first & (Sort_UniqueSort | Sort_ReturnIndexedArray), duplicate, made);
   if (!vm.IsExceptionPending()) result.Swap(made);
 }
 

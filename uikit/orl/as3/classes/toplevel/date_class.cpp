@@ -51,12 +51,40 @@ double DayWithinYear(double t) { return std::floor(t / kMsPerDay) - DayFromYear(
 
 }  // namespace
 
+namespace {
+
+// The Gregorian date of a day number (days since 1970-01-01), in whole 400-year eras of 146097
+// days: exact, and a few integer steps whatever the year. False beyond the days an int64 holds
+// with room (times far past the clipped range), which the bisection below answers instead.
+struct CivilDate {
+  double year;
+  int month;  // 0..11
+  int date;   // 1..31
+};
+
+bool CivilFromDays(double days, CivilDate& out) {
+  if (!(std::fabs(days) < 1e15)) return false;
+  const int64_t z = int64_t(days) + 719468;  // days since 0000-03-01
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t dayOfEra = z - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from 1 March
+  const int64_t shifted = (5 * dayOfYear + 2) / 153;  // 0 = March
+  out.date = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  out.month = int(shifted < 10 ? shifted + 2 : shifted - 10);
+  out.year = double(yearOfEra + era * 400 + (out.month <= 1 ? 1 : 0));
+  return true;
+}
+
+}  // namespace
+
 double DayFromYear(double y) {
   return 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) + std::floor((y - 1601) / 400);
 }
 
 double YearFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.year;
   // The years that 365-day and 366-day years would give bracket the answer: bisect between them.
   double low = 1970 + std::floor(t / 31622400000.0);
   double high = 1970 + std::floor(t / 31536000000.0);
@@ -74,6 +102,7 @@ double YearFromTime(double t) {
 
 double MonthFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.month;
   const double d = DayWithinYear(t);
   const int* ends = kMonthEnds[IsLeap(YearFromTime(t)) ? 1 : 0];
   int month = 0;
@@ -83,6 +112,7 @@ double MonthFromTime(double t) {
 
 double DateFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.date;
   const double d = DayWithinYear(t);
   const int month = int(MonthFromTime(t));
   if (month == 0) return d + 1;

@@ -8,6 +8,8 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -44,6 +46,44 @@ void Finish(VM& vm, TypedVector<E>& vector, const Value& thisValue, const std::v
   }
   for (size_t j = 0; j < items.size(); ++j) E::Store(vector.ElementAt(j), items[j].value);
   result.Assign(thisValue);
+}
+
+struct KeyItem {
+  double key;
+  void Swap(KeyItem& other) { std::swap(key, other.key); }
+};
+
+template <typename E>
+void SortKeys(VM& vm, TypedVector<E>& vector, const Value& thisValue, bool descending, bool unique, uint32_t options,
+              Value& result) {
+  using Element = typename E::T;
+  const uint64_t count = vector.GetLength();
+  std::vector<KeyItem> items(count);
+  for (uint64_t i = 0; i < count; ++i) items[i].key = double(vector.ElementAt(i));
+  const bool duplicate = SortItems(
+      items, unique, [&](const KeyItem& x, const KeyItem& y) { return descending ? x.key > y.key : x.key < y.key; },
+      [](const KeyItem& x, const KeyItem& y) { return x.key == y.key; });
+  if (duplicate) {
+    result.SetNull();
+    return;
+  }
+  TypedVector<E>* target = &vector;
+  Value made;
+  if (options & Sort_ReturnIndexedArray) {
+    target = static_cast<TypedVector<E>*>(NewVectorLike(vm, vector, made));
+    if (!target) return;
+  }
+  if (!target->ResizeElements(count)) {
+    vm.RaiseMemoryError();
+    return;
+  }
+  // Every key came from an element of this very type, so it converts back exactly.
+  for (uint64_t j = 0; j < count; ++j) target->ElementAt(j) = Element(items[j].key);
+  if (options & Sort_ReturnIndexedArray) {
+    result.Swap(made);
+  } else {
+    result.Assign(thisValue);
+  }
 }
 
 }  // namespace
@@ -84,6 +124,13 @@ void VectorSort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& 
         [](const PlainSortItem&, const PlainSortItem&) { return false; });
     Finish(vm, *vector, thisValue, items, 0, false, made);
   } else if (options & Sort_Numeric) {
+    if constexpr (std::is_arithmetic_v<typename E::T>) {
+      // int, uint and Number elements are their own keys: the items are the keys alone, and the
+      // sorted keys are the sorted elements.
+      SortKeys(vm, *vector, thisValue, descending, unique, options, made);
+      if (!vm.IsExceptionPending()) result.Swap(made);
+      return;
+    }
     std::vector<NumericSortItem> items(count);
     for (uint64_t i = 0; i < count; ++i) {
       vector->GetValue(i, items[i].value);
