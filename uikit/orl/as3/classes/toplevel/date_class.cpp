@@ -62,17 +62,28 @@ struct CivilDate {
   int date;   // 1..31
 };
 
-bool CivilFromDays(double days, CivilDate& out) {
-  if (!(std::fabs(days) < 1e15)) return false;
-  const int64_t z = int64_t(days) + 719468;  // days since 0000-03-01
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from 1 March
-  const int64_t shifted = (5 * dayOfYear + 2) / 153;  // 0 = March
+template <typename Int>
+void CivilFromDayNumber(Int days, CivilDate& out) {
+  const Int z = days + 719468;  // days since 0000-03-01
+  const Int era = (z >= 0 ? z : z - 146096) / 146097;
+  const Int dayOfEra = z - era * 146097;
+  const Int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const Int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from 1 March
+  const Int shifted = (5 * dayOfYear + 2) / 153;  // 0 = March
   out.date = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
   out.month = int(shifted < 10 ? shifted + 2 : shifted - 10);
   out.year = double(yearOfEra + era * 400 + (out.month <= 1 ? 1 : 0));
+}
+
+bool CivilFromDays(double days, CivilDate& out) {
+  // Every clipped time's day lies within 10^8 of the epoch: 32-bit arithmetic, whose divisions
+  // are the cheaper ones; 64-bit beyond.
+  if (std::fabs(days) < 1e9) {
+    CivilFromDayNumber(int32_t(days), out);
+    return true;
+  }
+  if (!(std::fabs(days) < 1e15)) return false;
+  CivilFromDayNumber(int64_t(days), out);
   return true;
 }
 
