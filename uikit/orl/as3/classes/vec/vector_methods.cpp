@@ -390,7 +390,7 @@ void Reverse(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& res
 // Equality by kind: the 32-bit values, numeric equality (NaN equals nothing, -0 equals +0), the
 // same text, strict equality.
 template <typename E>
-bool SameElement(const typename E::T& element, const Value& x) {
+bool SameElement(const typename E::T& element, const Value& x, const ASStringNode* nullNode) {
   if constexpr (std::is_same_v<E, IntElement>) {
     return element == x.AsInt();
   } else if constexpr (std::is_same_v<E, UIntElement>) {
@@ -398,11 +398,13 @@ bool SameElement(const typename E::T& element, const Value& x) {
   } else if constexpr (std::is_same_v<E, NumberElement>) {
     return element == x.AsNumber();
   } else if constexpr (std::is_same_v<E, StringElement>) {
-    const ASStringNode* node = x.GetStringNode();
-    return element == node || (element && node && element->size == node->size &&
-                                std::memcmp(element->text, node->text, element->size) == 0 &&
-                                (element->size != 0 || (element->text == nullptr) == (node->text == nullptr)));
+    // The null string equals only itself; other strings by their text.
+    const ASStringNode* node = x.IsString() ? x.GetStringNode() : nullNode;
+    if (element == node) return true;
+    if (!element || !node || element == nullNode || node == nullNode || element->size != node->size) return false;
+    return element->size == 0 || std::memcmp(element->text, node->text, element->size) == 0;
   } else {
+    (void)nullNode;
     return Value::StrictEqual(element, x);
   }
 }
@@ -412,20 +414,21 @@ void Search(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& resu
   auto* vector = Receiver<TypedVector<E>>(vm, thisValue);
   if (!vector) return;
   const int64_t length = int64_t(vector->GetLength());
+  const ASStringNode* nullNode = vm.GetStringManager()->GetNullNode();
   int64_t from = argv[1].AsInt();
   // Vectors of a class leave a negative start as it is: it finds nothing.
   if (from < 0 && !std::is_same_v<E, ObjectElement>) from += length;
   int64_t found = -1;
   if constexpr (Forward) {
     for (int64_t i = from < 0 ? length : from; i < length; ++i) {
-      if (SameElement<E>(vector->ElementAt(uint64_t(i)), argv[0])) {
+      if (SameElement<E>(vector->ElementAt(uint64_t(i)), argv[0], nullNode)) {
         found = i;
         break;
       }
     }
   } else {
     for (int64_t i = std::min(from, length - 1); i >= 0; --i) {
-      if (SameElement<E>(vector->ElementAt(uint64_t(i)), argv[0])) {
+      if (SameElement<E>(vector->ElementAt(uint64_t(i)), argv[0], nullNode)) {
         found = i;
         break;
       }
@@ -458,31 +461,36 @@ constexpr uint32_t kNone = PackMethod(0, 0, 0);
 constexpr uint32_t kAny = PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true);
 constexpr uint32_t kCallback = PackMethod(0, 1, 2);
 
+// Each method in the public namespace, where untyped code finds it, and in the AS3 namespace,
+// which compilers name for receivers they know to be vectors.
+#define VECTOR_METHOD(thunk, types, name, packed, defaults) \
+  {thunk, types, name, nullptr, packed, defaults}, {thunk, types, name, kAS3NamespaceURI, packed, defaults}
+
 // The table of one element kind E.
-#define VECTOR_METHODS(E) {                                                                                            \
-    {&LengthGetter, kUntypedArgs, "length", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},        \
-    {&LengthSetter, kUIntArg, "length", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},            \
-    {&FixedSetter, kBooleanArg, "fixed", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},           \
-    {&FixedGetter, kUntypedArgs, "fixed", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},          \
-    {&ToText, kUntypedArgs, "toString", nullptr, kNone, nullptr},                                                      \
-    {&ToText, kUntypedArgs, "toLocaleString", nullptr, kNone, nullptr},                                                \
-    {&Join, kStringArg, "join", nullptr, PackMethod(0, 0, 1, false, 1), kComma},                                       \
-    {&WalkElements<Walk::Every>, kCallbackArgs, "every", nullptr, kCallback, nullptr},                                 \
-    {&WalkElements<Walk::ForEach>, kCallbackArgs, "forEach", nullptr, kCallback, nullptr},                             \
-    {&WalkElements<Walk::Map>, kCallbackArgs, "map", nullptr, kCallback, nullptr},                                     \
-    {&Push, kUntypedArgs, "push", nullptr, kAny, nullptr},                                                             \
-    {&WalkElements<Walk::Some>, kSomeArgs, "some", nullptr, kCallback, nullptr},                                       \
-    {&Unshift<E>, kUntypedArgs, "unshift", nullptr, kAny, nullptr},                                                    \
-    {&Concat, kUntypedArgs, "concat", nullptr, kAny, nullptr},                                                         \
-    {&WalkElements<Walk::Filter>, kCallbackArgs, "filter", nullptr, kCallback, nullptr},                               \
-    {&TakeEnd<E, true>, kUntypedArgs, "pop", nullptr, kNone, nullptr},                                                 \
-    {&Reverse<E>, kUntypedArgs, "reverse", nullptr, kNone, nullptr},                                                   \
-    {&TakeEnd<E, false>, kUntypedArgs, "shift", nullptr, kNone, nullptr},                                              \
-    {&Slice, kUntypedArgs, "slice", nullptr, PackMethod(0, 0, 2, true), nullptr},                                      \
-    {&VectorSort<E>, kUntypedArgs, "sort", nullptr, PackMethod(0, 1, 1), nullptr},                                     \
-    {&Splice<E>, kUntypedArgs, "splice", nullptr, kAny, nullptr},                                                      \
-    {&Search<E, true>, SearchTypes<E>::kArgs, "indexOf", nullptr, PackMethod(0, 1, 2), nullptr},                       \
-    {&Search<E, false>, SearchTypes<E>::kArgs, "lastIndexOf", nullptr, PackMethod(0, 1, 2, false, 1), kLastIndexFrom}}
+#define VECTOR_METHODS(E) {                                                                                                  \
+    {&LengthGetter, kUntypedArgs, "length", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},              \
+    {&LengthSetter, kUIntArg, "length", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},                  \
+    {&FixedSetter, kBooleanArg, "fixed", nullptr, PackMethod(MethodThunkEntry::Code_Setter, 1, 1), nullptr},                 \
+    {&FixedGetter, kUntypedArgs, "fixed", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},                \
+    VECTOR_METHOD(&ToText, kUntypedArgs, "toString", kNone, nullptr),                                                        \
+    VECTOR_METHOD(&ToText, kUntypedArgs, "toLocaleString", kNone, nullptr),                                                  \
+    VECTOR_METHOD(&Join, kStringArg, "join", PackMethod(0, 0, 1, false, 1), kComma),                                         \
+    VECTOR_METHOD(&WalkElements<Walk::Every>, kCallbackArgs, "every", kCallback, nullptr),                                   \
+    VECTOR_METHOD(&WalkElements<Walk::ForEach>, kCallbackArgs, "forEach", kCallback, nullptr),                               \
+    VECTOR_METHOD(&WalkElements<Walk::Map>, kCallbackArgs, "map", kCallback, nullptr),                                       \
+    VECTOR_METHOD(&Push, kUntypedArgs, "push", kAny, nullptr),                                                               \
+    VECTOR_METHOD(&WalkElements<Walk::Some>, kSomeArgs, "some", kCallback, nullptr),                                         \
+    VECTOR_METHOD(&Unshift<E>, kUntypedArgs, "unshift", kAny, nullptr),                                                      \
+    VECTOR_METHOD(&Concat, kUntypedArgs, "concat", kAny, nullptr),                                                           \
+    VECTOR_METHOD(&WalkElements<Walk::Filter>, kCallbackArgs, "filter", kCallback, nullptr),                                 \
+    VECTOR_METHOD((&TakeEnd<E, true>), kUntypedArgs, "pop", kNone, nullptr),                                                 \
+    VECTOR_METHOD(&Reverse<E>, kUntypedArgs, "reverse", kNone, nullptr),                                                     \
+    VECTOR_METHOD((&TakeEnd<E, false>), kUntypedArgs, "shift", kNone, nullptr),                                              \
+    VECTOR_METHOD(&Slice, kUntypedArgs, "slice", PackMethod(0, 0, 2, true), nullptr),                                        \
+    VECTOR_METHOD(&VectorSort<E>, kUntypedArgs, "sort", PackMethod(0, 1, 1), nullptr),                                       \
+    VECTOR_METHOD(&Splice<E>, kUntypedArgs, "splice", kAny, nullptr),                                                        \
+    VECTOR_METHOD((&Search<E, true>), SearchTypes<E>::kArgs, "indexOf", PackMethod(0, 1, 2), nullptr),                       \
+    VECTOR_METHOD((&Search<E, false>), SearchTypes<E>::kArgs, "lastIndexOf", PackMethod(0, 1, 2, false, 1), kLastIndexFrom)}
 
 }  // namespace
 
@@ -493,5 +501,6 @@ const MethodThunkEntry kStringVectorMethods[kVectorMethodCount] = VECTOR_METHODS
 const MethodThunkEntry kObjectVectorMethods[kVectorMethodCount] = VECTOR_METHODS(ObjectElement);
 
 #undef VECTOR_METHODS
+#undef VECTOR_METHOD
 
 }  // namespace Calyxa::Orl::AS3

@@ -14,7 +14,8 @@ class Value;
 class VectorBase;
 class VM;
 
-inline constexpr size_t kVectorMethodCount = 23;
+// The length and fixed accessors, then the 19 methods, each in the public and the AS3 namespace.
+inline constexpr size_t kVectorMethodCount = 4 + 19 * 2;
 extern const MethodThunkEntry kIntVectorMethods[kVectorMethodCount];
 extern const MethodThunkEntry kUIntVectorMethods[kVectorMethodCount];
 extern const MethodThunkEntry kNumberVectorMethods[kVectorMethodCount];

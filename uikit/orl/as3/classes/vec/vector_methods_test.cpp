@@ -233,6 +233,8 @@ TEST_F(VectorMethodsTest, MethodRowsPerElementKind) {
       {'i', Ints({4, 5, 4}), "lastIndexOf", {I(4)}, "2", "<4,5,4>", -1},
       {'i', Ints({4, 5, 4}), "lastIndexOf", {I(4), I(1)}, "0", "<4,5,4>", -1},
       {'s', Texts({"a", "b"}), "indexOf", {StrValue("b")}, "1", "<a,b>", -1},
+      {'s', {StrValue(""), Value::GetNull()}, "indexOf", {Value::GetNull()}, "1", "<,<null>>", -1},
+      {'s', {StrValue(""), Value::GetNull()}, "lastIndexOf", {StrValue("")}, "0", "<,<null>>", -1},
       {'u', {Value(4294967295u)}, "indexOf", {D(4294967295.0)}, "0", "<4294967295>", -1},
       // Copies.
       {'i', four, "slice", {}, "<1,2,3,4>", "<1,2,3,4>", -1},
