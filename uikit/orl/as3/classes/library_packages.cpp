@@ -1,6 +1,7 @@
 // The class library's table of packages, which the machine reads (class_library.h). A package
 // joins the library by its line here.
 
+#include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
@@ -28,6 +29,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
+      {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);
