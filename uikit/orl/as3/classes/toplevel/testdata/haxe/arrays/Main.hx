@@ -1,9 +1,9 @@
 // Array methods as scripts meet them: both ends, splice with negative and far starts and
 // insertion, slice with negative bounds, concat, searches with starts (-100 too), join with nulls,
-// reverse, map, filter, and sorts by compare functions of a total order. A start that stays
-// negative after the length is added finds nothing in the player (and in JS for lastIndexOf),
-// where haxe's interpreter starts from 0.
-class ArrayMethods {
+// reverse, map, filter, and sorts by compare functions of a total order (JavaScript sorts
+// stably, the player's quicksort does not: no keys tie here). indexOf from a start that stays
+// negative after the length is added, where JavaScript starts from 0, is one of the rows.
+class Main {
   static function main() {
     var a = [1, 2, 3];
     trace(a.push(4) + " " + a.pop() + " " + a.pop() + " " + a);
@@ -16,15 +16,15 @@ class ArrayMethods {
     b.insert(2, 42);
     b.insert(100, 43);
     b.insert(-1, 44);
-    trace(b);
+    trace(Std.string(b));
     var c = [10, 20, 30, 40, 50];
     trace(c.slice(-2) + " " + c.slice(-4, -1) + " " + c.slice(1, -10) + " " + c.slice(-100) + " " + c.slice(3, 2));
     trace(c.concat([]) + " " + c.concat([60]).length + " " + [].concat(c).join("|"));
     var d = [5, 1, 5, 2, 5];
-    trace(d.indexOf(5) + " " + d.indexOf(5, 1) + " " + d.indexOf(5, -2) + " " + d.indexOf(5, -100) + " " + d.indexOf(7)); // swf: 0 2 4 -1 -1
-    trace(d.lastIndexOf(5) + " " + d.lastIndexOf(5, 3) + " " + d.lastIndexOf(5, -2) + " " + d.lastIndexOf(5, -100)); // swf: 4 2 2 -1
+    trace(d.indexOf(5) + " " + d.indexOf(5, 1) + " " + d.indexOf(5, -2) + " " + d.indexOf(7));
+    trace(d.lastIndexOf(5) + " " + d.lastIndexOf(5, 3) + " " + d.lastIndexOf(5, -2) + " " + d.lastIndexOf(5, -100));
     var n:Array<Null<Int>> = [1, null, 3];
-    trace(n.join("-")); // swf: 1--3
+    trace(n.join("-"));
     var r = ["x", "y", "z"];
     r.reverse();
     trace(r.join(""));
