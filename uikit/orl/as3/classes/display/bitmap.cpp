@@ -18,7 +18,7 @@ constexpr const char* kSnappingNames[] = {"never", "always", "auto"};
 }  // namespace
 
 void BitmapInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
-  EventDispatcherInstance::VisitChildren(collector, visit);
+  DisplayObjectInstance::VisitChildren(collector, visit);
   bitmapData_.Visit(collector, visit);
 }
 
@@ -109,7 +109,8 @@ const MethodThunkEntry kBitmapMethods[] = {
 extern const ClassInfoRecord kBitmapClassInfo;
 
 GcPtr<ClassTraits>& BitmapFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BitmapInstance>>(out, vm, kBitmapClassInfo, 0);
+  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BitmapInstance>>(out, vm, kBitmapClassInfo,
+                                                                                          Traits::Type_Bitmap);
 }
 
 }  // namespace

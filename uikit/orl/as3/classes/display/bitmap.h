@@ -1,10 +1,10 @@
 #pragma once
 // flash.display.Bitmap, as far as images from script and from image symbols need it: the bitmap
-// data it shows, its pixel-snapping mode and its smoothing flag. The movie-layer display object
-// follows with the display classes' binding; until then a Bitmap's image changes reach the
-// display object through the runtime's ImageObject.
+// data it shows, its pixel-snapping mode and its smoothing flag. Its instance is a display
+// instance (DisplayObject's members answer on it); a Bitmap's image changes reach the display
+// object through the runtime's ImageObject.
 
-#include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/runtime/bitmap_holders.h"
 #include "uikit/orl/as3/vm/gc_object.h"
@@ -14,11 +14,11 @@
 
 namespace Calyxa::Orl::AS3 {
 
-class BitmapInstance : public EventDispatcherInstance, public BitmapDisplayHolder {
+class BitmapInstance : public DisplayObjectInstance, public BitmapDisplayHolder {
  public:
   enum PixelSnapping : int32_t { Snap_Never = 0, Snap_Always = 1, Snap_Auto = 2 };
 
-  explicit BitmapInstance(InstanceTraits* traits) : EventDispatcherInstance(traits) {}
+  explicit BitmapInstance(InstanceTraits* traits) : DisplayObjectInstance(traits) {}
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   // new Bitmap(bitmapData = null, pixelSnapping = "auto", smoothing = false): a first argument
   // that is no BitmapData is ignored; an unknown snapping text throws ArgumentError 2008.
