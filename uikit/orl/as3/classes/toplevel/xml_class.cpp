@@ -34,14 +34,6 @@ void XMLClass::Construct(Value& result, unsigned argc, Value* argv) {
   else result.SetNull();
 }
 
-Object* XMLClass::MakePrototype() {
-  Value made;
-  GetClassTraits()->GetInstanceTraits()->MakeInstance(made);
-  Object* object = made.IsObject() ? made.GetObject() : nullptr;
-  if (object) object->AddRef();
-  return object;
-}
-
 void XMLListClass::Call(const Value&, Value& result, unsigned argc, Value* argv) { Construct(result, argc, argv); }
 
 void XMLListClass::Construct(Value& result, unsigned argc, Value* argv) {
@@ -57,14 +49,6 @@ void XMLListClass::Construct(Value& result, unsigned argc, Value* argv) {
   }
   AdoptInto(result, list);
   if (argc == 1) ConvertToXMLList(vm, *list, argv[0]);
-}
-
-Object* XMLListClass::MakePrototype() {
-  Value made;
-  GetClassTraits()->GetInstanceTraits()->MakeInstance(made);
-  Object* object = made.IsObject() ? made.GetObject() : nullptr;
-  if (object) object->AddRef();
-  return object;
 }
 
 void XMLList::AS3Constructor(unsigned argc, const Value* argv) {

@@ -16,8 +16,9 @@ class XMLClass : public Class {
   // An XML value comes back as it is; anything else is converted as construction converts it.
   void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv) override;
   void Construct(Value& result, unsigned argc, Value* argv) override;
+  // The prototype is a plain Object, as other classes' are: functions that scripts add to it stay
+  // callable on nodes, whose own dynamic properties method calls do not see.
   void InitPrototype(Object* prototype) override;
-  Object* MakePrototype() override;
 };
 
 class XMLListClass : public Class {
@@ -26,7 +27,6 @@ class XMLListClass : public Class {
   void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv) override;
   void Construct(Value& result, unsigned argc, Value* argv) override;
   void InitPrototype(Object* prototype) override;
-  Object* MakePrototype() override;
 };
 
 // A multiname for the name argument of the XML methods: a QName's own, else the value's string

@@ -44,6 +44,17 @@ const Namespace* FindUri(const NsList& list, const Namespace* ns) {
   return nullptr;
 }
 
+bool HasNonEmptyPrefix(const Namespace* ns);
+
+// The default namespace does not apply to attributes: only a declaration with a prefix names
+// an attribute's namespace.
+const Namespace* FindPrefixedUri(const NsList& list, const Namespace* ns) {
+  for (const GcPtr<Namespace>& n : list) {
+    if (n->GetUri().GetNode() == ns->GetUri().GetNode() && HasNonEmptyPrefix(n.Get())) return n.Get();
+  }
+  return nullptr;
+}
+
 bool HoldsSame(const NsList& list, const Namespace* ns) {
   for (const GcPtr<Namespace>& n : list) {
     if (SameNamespace(n.Get(), ns)) return true;
@@ -58,9 +69,10 @@ bool HoldsUriAndPrefix(const NsList& list, const Namespace* ns) {
   return false;
 }
 
-// The first prefix, of "", "aaa", "aaaaaa" ..., that no namespace in scope has as its string prefix.
-ASString GeneratePrefix(VM& vm, const NsList& scope) {
-  std::string candidate;
+// The first prefix, of "", "aaa", "aaaaaa" ..., that no namespace in scope has as its string
+// prefix; an attribute's starts at "aaa".
+ASString GeneratePrefix(VM& vm, const NsList& scope, bool nonEmpty = false) {
+  std::string candidate = nonEmpty ? "aaa" : "";
   for (;;) {
     bool taken = false;
     for (const GcPtr<Namespace>& n : scope) {
@@ -186,21 +198,32 @@ struct Writer {
     if (extra) {
       for (const GcPtr<Namespace>& n : *extra) AddDeclaration(scope, declared, n.Get());
     }
+    // The XML namespace is bound to "xml" everywhere and never declared.
+    const Namespace* xmlNs = vm.GetXMLNamespace();
+    auto isXml = [&](const Namespace* ns) { return xmlNs && ns->GetUri().GetNode() == xmlNs->GetUri().GetNode(); };
     auto copyWithScopePrefix = [&](const Namespace* ns) {
+      if (isXml(ns)) return CopyNamespace(vm, ns, Value(vm.MakeString("xml")));
       const Namespace* known = FindUri(scope, ns);
       return CopyNamespace(vm, ns, known ? known->GetPrefix() : ns->GetPrefix());
     };
     GcPtr<Namespace> name = copyWithScopePrefix(e->GetOwnNamespace());
     if (!name) return false;
     NsList used{name};
+    auto copyForAttribute = [&](const Namespace* ns) {
+      if (isXml(ns)) return CopyNamespace(vm, ns, Value(vm.MakeString("xml")));
+      const Namespace* known = FindPrefixedUri(scope, ns);
+      const Value& own = ns->GetPrefix();
+      const bool ownUsable = HasNonEmptyPrefix(ns);
+      return CopyNamespace(vm, ns, known ? known->GetPrefix() : ownUsable ? own : Value::GetUndefined());
+    };
     for (size_t i = 0; i < e->Attributes().GetSize(); ++i) {
-      GcPtr<Namespace> a = copyWithScopePrefix(e->Attributes()[i]->GetOwnNamespace());
+      GcPtr<Namespace> a = copyForAttribute(e->Attributes()[i]->GetOwnNamespace());
       if (a && !HoldsSame(used, a.Get())) used.push_back(a);
     }
     for (GcPtr<Namespace>& u : used) {
-      if (HoldsUriAndPrefix(scope, u.Get()) || u->GetUri().IsEmpty()) continue;
+      if (HoldsUriAndPrefix(scope, u.Get()) || u->GetUri().IsEmpty() || isXml(u.Get())) continue;
       if (u->GetPrefix().IsUndefined()) {
-        GcPtr<Namespace> named = MakeXMLNamespace(vm, u->GetUri(), Value(GeneratePrefix(vm, scope)));
+        GcPtr<Namespace> named = MakeXMLNamespace(vm, u->GetUri(), Value(GeneratePrefix(vm, scope, u.Get() != name.Get())));
         if (!named) continue;
         if (u.Get() == name.Get()) name = named;
         u = named;
@@ -213,17 +236,14 @@ struct Writer {
     for (size_t i = 0; i < e->Attributes().GetSize(); ++i) {
       XMLAttributeNode* a = e->Attributes()[i].Get();
       out += ' ';
-      GcPtr<Namespace> ns = copyWithScopePrefix(a->GetOwnNamespace());
+      GcPtr<Namespace> ns = copyForAttribute(a->GetOwnNamespace());
       if (ns && !ns->GetUri().IsEmpty() && HasNoPrefix(ns.Get())) {
-        const ASString generated = GeneratePrefix(vm, scope);
-        ns = MakeXMLNamespace(vm, ns->GetUri(), Value(generated));
-        bool skip = HoldsSame(scope, ns.Get()) || HoldsSame(declared, ns.Get());
-        for (size_t k = scope.size(); k-- > 0;) {
-          if (!HasNoPrefix(scope[k].Get())) continue;
-          if (scope[k]->GetUri().GetNode() == ns->GetUri().GetNode() || generated.IsEmpty()) skip = true;
-          break;
+        // No prefix in scope names the URI: one of its own, declared here.
+        ns = MakeXMLNamespace(vm, ns->GetUri(), Value(GeneratePrefix(vm, scope, true)));
+        if (ns) {
+          declared.push_back(ns);
+          scope.push_back(ns);
         }
-        if (!skip) declared.push_back(ns);
       }
       if (ns && HasNonEmptyPrefix(ns.Get())) {
         Append(out, ns->GetPrefix().AsString());
