@@ -101,9 +101,10 @@ bool XML::GetProperty(const Multiname& name, Value& out) {
   VM& vm = GetVM();
   GcPtr<XMLList> list = GcPtr<XMLList>::AdoptFrom(MakeNameList(vm, this, name));
   if (!list) return false;
-  const bool found = CollectByName(*list, name);
+  CollectByName(*list, name);
+  // The list is the answer even when it is empty: it is where an assignment to it goes.
   out = Value(static_cast<Object*>(list.Get()));
-  return found || true;
+  return true;
 }
 
 bool XML::SetProperty(const Multiname& name, const Value& value) {

@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Calyxa::Orl::AS3 {
@@ -221,8 +222,13 @@ bool XMLTextReader::Parse(const char* text, size_t size, size_t& position, bool 
     return false;
   }
   const XML_Status status = XML_Parse(parser_, text + position, int(length), 1);
+  // Where expat stopped, within the text (it answers -1 when it cannot tell).
+  auto consumed = [&]() {
+    const XML_Index index = XML_GetCurrentByteIndex(parser_);
+    return index < 0 ? size_t(0) : std::min(size_t(index), length);
+  };
   if (status == XML_STATUS_OK) {
-    position += size_t(XML_GetCurrentByteIndex(parser_));
+    position += consumed();
     Flush(State_None);
     return true;
   }
@@ -289,7 +295,7 @@ bool XMLTextReader::Parse(const char* text, size_t size, size_t& position, bool 
       break;
   }
   if (raise && !vm_.IsExceptionPending()) vm_.ThrowTypeError(VM::Error(vm_, raise));
-  if (advance) position += size_t(XML_GetCurrentByteIndex(parser_));
+  if (advance) position += consumed();
   Flush(State_None);
   return result;
 }

@@ -90,6 +90,7 @@ class Xml {
     trace(ordered.toXMLString());
     trace(new XML("<a><b/>x<c/></a>").elements().length() + " " + ordered.childIndex() + " " + ordered.children()[2].childIndex());
     XML.prettyPrinting = true;
+    trace(Reflect.fields(new XML("<a/>")).join(",") + " " + Reflect.fields(new XML("<r><b/><c/></r>").children()).join(","));
     end();
   }
 
