@@ -1,7 +1,8 @@
 // libFuzzer target of the XML text reader and writer: the input's first byte picks the settings
 // (white space, comments, processing instructions ignored or kept), the rest is read as XML()
 // and as XMLList() text; each result is written as XML text and as its string, copied,
-// normalised and searched for all its descendants, and its XML text must read back without error.
+// normalised and searched for all its descendants, and its XML text must read back without error
+// (a list's, when its items are elements).
 
 #include "fuzz/as3_fuzz_machine.h"
 #include "fuzz/type_check_cache.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Calyxa;
@@ -37,7 +39,10 @@ void MustReread(VM& vm, const ASString& text, bool list) {
     XML* reread = ConvertToXML(vm, Value(text));
     if (reread) reread->Release();
   }
-  if (vm.IsExceptionPending()) std::abort();
+  if (vm.IsExceptionPending()) {
+    std::fprintf(stderr, "does not read back (%s):\n%s\n", list ? "list" : "node", text.ToCStr());
+    std::abort();
+  }
 }
 
 void Exercise(VM& vm, XML* node) {
@@ -72,7 +77,11 @@ void Run(VM& vm, uint8_t flags, const Value& text) {
   const bool listFailed = vm.IsExceptionPending();
   vm.ClearException();
   if (!listFailed) {
-    MustReread(vm, ListToXMLStringOf(vm, *list), true);
+    // A list's text reads back when its items are elements: text items between them are read by
+    // the list reader only up to the next "<", and expat refuses some text after an element.
+    bool elements = true;
+    for (size_t i = 0; i < list->GetLength(); ++i) elements = elements && list->GetItem(i)->IsElement();
+    if (elements) MustReread(vm, ListToXMLStringOf(vm, *list), true);
     ListToStringOf(vm, *list);
   }
   for (size_t i = 0; i < list->GetLength(); ++i) Exercise(vm, list->GetItem(i));

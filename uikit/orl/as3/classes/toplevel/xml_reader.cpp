@@ -11,6 +11,14 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
+// A name the writer could not give back: one that begins or ends with ":" or has two of them
+// (expat, reading without namespaces, takes them all as names).
+bool BadQualifiedName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  if (!colon) return false;
+  return colon == name || colon[1] == '\0' || std::strchr(colon + 1, ':') != nullptr;
+}
+
 enum State { State_None = 0, State_Element = 1, State_Text = 2, State_Comment = 3, State_Declaration = 4, State_Instruction = 7 };
 
 }  // namespace
@@ -123,12 +131,19 @@ void XMLTextReader::Start(const char* name, const char** attributes) {
   // Declarations first: they may name the element's own prefix.
   std::vector<GcPtr<Namespace>> local;
   for (const char** a = attributes; a[0]; a += 2) {
-    if (a[0][0] == ':') {
+    const bool declaration = std::strncmp(a[0], "xmlns", 5) == 0;
+    // A declared prefix is a name without ":" of its own.
+    const bool badPrefix = declaration && a[0][5] == ':' && (a[0][6] == '\0' || std::strchr(a[0] + 6, ':'));
+    if (a[0][0] == ':' || badPrefix || (!declaration && BadQualifiedName(a[0]))) {
       Fail(1084);
       return;
     }
-    if (std::strncmp(a[0], "xmlns", 5) != 0) continue;
+    if (!declaration) continue;
     const ASString prefix = a[0][5] == ':' ? Text(a[0] + 6) : vm.GetBuiltin(0);
+    if (!prefix.IsEmpty() && !IsXMLName(prefix)) {
+      Fail(1084);
+      return;
+    }
     GcPtr<Namespace> ns = MakeXMLNamespace(vm, Text(a[1]), Value(prefix));
     if (!ns) {
       Fail(1000);
@@ -136,13 +151,18 @@ void XMLTextReader::Start(const char* name, const char** attributes) {
     }
     local.push_back(ns);
   }
-  if (name[0] == ':') {
+  if (BadQualifiedName(name)) {
     Fail(1084);
     return;
   }
   const char* colon = std::strchr(name, ':');
   const ASString prefix = colon ? Text(name, size_t(colon - name)) : vm.GetBuiltin(0);
   const ASString localName = colon ? Text(colon + 1) : Text(name);
+  // The part after the prefix must be a name by itself ("p:1" reads, "1" would not).
+  if (!IsXMLName(localName)) {
+    Fail(1084);
+    return;
+  }
 
   Namespace* ns = nullptr;
   for (const GcPtr<Namespace>& d : local) {
@@ -196,8 +216,18 @@ void XMLTextReader::Start(const char* name, const char** attributes) {
     if (split) {
       attributeNs = element->FindNamespaceByPrefix(Text(a[0], size_t(split - a[0])), nullptr);
       attributeName = Text(split + 1);
+      if (!IsXMLName(attributeName)) return Fail(1084);
     }
     if (!attributeNs) attributeNs = vm.GetPublicNamespace();
+    // Two names that resolve to one (an unbound prefix reads as no prefix) are a duplicate
+    // attribute, which no writer could give back.
+    auto& existing = element->Attributes();
+    for (size_t i = 0; i < existing.GetSize(); ++i) {
+      if (existing[i]->GetName().GetNode() == attributeName.GetNode() &&
+          existing[i]->GetOwnNamespace()->GetUri().GetNode() == attributeNs->GetUri().GetNode()) {
+        return Fail(1104);
+      }
+    }
     if (!AddAttribute(vm, *element, attributeNs, attributeName, Text(a[1]))) return Fail(1000);
   }
   current_.SetPtr(element.Get());

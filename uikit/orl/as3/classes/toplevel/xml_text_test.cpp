@@ -141,6 +141,21 @@ TEST_F(XMLTextTest, NestingPastTheCapIsMalformed) {
   EXPECT_TRUE(Read(text));
 }
 
+// Names that read without namespaces but that no writer could give back (a second ":", an empty
+// part) are refused as a name beginning with ":" is.
+TEST_F(XMLTextTest, NamesThatCannotBeWrittenBackAreRefused) {
+  for (const char* text : {"<:a/>", "<p::x xmlns:p=\"u\"/>", "<a:/>", "<a p::x=\"1\"/>", "<a xmlns::p=\"u\"/>", "<a xmlns:=\"u\"/>", "<p:1 xmlns:p=\"u\"/>", "<a q:8=\"1\"/>"}) {
+    int error = 0;
+    Read(text, error);
+    EXPECT_EQ(error, 1084) << text;
+  }
+  EXPECT_TRUE(Read("<p:x xmlns:p=\"u\" p:y=\"1\"/>"));
+  // An unbound attribute prefix reads as none: with the same name unprefixed, a duplicate.
+  int error = 0;
+  Read("<a x=\"1\" q:x=\"2\"/>", error);
+  EXPECT_EQ(error, 1104);
+}
+
 TEST_F(XMLTextTest, AMovedNodeLeavesItsFormerParent) {
   GcPtr<XML> a = Read("<a><b/></a>");
   GcPtr<XML> c = Read("<c/>");

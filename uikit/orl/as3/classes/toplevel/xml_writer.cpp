@@ -178,6 +178,11 @@ struct Writer {
 
   void AddDeclaration(NsList& scope, NsList& declared, Namespace* d) {
     if (HoldsUriAndPrefix(scope, d)) return;
+    // A second declaration of a prefix on one element would be a duplicate attribute: the first
+    // is the one the element's names were read with.
+    for (const GcPtr<Namespace>& n : declared) {
+      if (HasStringPrefix(n.Get()) && HasStringPrefix(d) && SamePrefix(n->GetPrefix(), d->GetPrefix())) return;
+    }
     if (!HoldsSame(declared, d)) declared.emplace_back(d);
     scope.emplace_back(d);
   }
