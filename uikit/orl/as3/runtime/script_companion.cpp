@@ -91,6 +91,11 @@ void ScriptCompanion::EnsureInstance() {
   if (CreateASInstance()) RunConstructor(true);
 }
 
+void ScriptCompanion::ForgetInstance(const Object* instance) {
+  if (rawInstance_ == instance) rawInstance_ = nullptr;
+  if (instance_.Get() == instance) instance_.Detach();
+}
+
 void ContainerScriptPart::AppendPath(String* path) {
   DisplayObject* owner = GetOwner();
   if (!owner) return;

@@ -44,6 +44,9 @@ class ScriptCompanion : public ScriptPart {
   bool RunConstructor(bool runNow);
   // CreateASInstance and RunConstructor(true) when the owner has no instance yet.
   void EnsureInstance();
+  // The instance is being destroyed: the companion stops pointing at it, without a release (a
+  // counted one goes only when the collector frees a cycle).
+  void ForgetInstance(const Object* instance);
 
  protected:
   ~ScriptCompanion();

@@ -193,10 +193,11 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  // Of the cached classes only Event and EventDispatcher exist so far.
+  // Of the cached classes Event, EventDispatcher and the geometry values exist so far.
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
     EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr,
-              i == MovieVM::Cache_EventDispatcher || i == MovieVM::Cache_Event)
+              i == MovieVM::Cache_EventDispatcher || i == MovieVM::Cache_Event || i == MovieVM::Cache_Point ||
+                  i == MovieVM::Cache_Rectangle || i == MovieVM::Cache_Matrix || i == MovieVM::Cache_Vector3D)
         << i;
   }
   EXPECT_FALSE(vm->IsExceptionPending());

@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/classes/display/display_classes.h"
 
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -12,17 +13,18 @@ constexpr uint32_t kPlain = ClassTypeRecord::Flag_Present;
 // MovieClip takes dynamic properties: timeline scripts store their variables on it.
 constexpr uint32_t kDynamic = kPlain | ClassTypeRecord::Flag_Dynamic;
 constexpr char kPackage[] = "flash.display";
-// Until the display classes have instances of their own, theirs are the dispatcher's.
-constexpr uint16_t kSize = sizeof(EventDispatcherInstance);
+// Until these classes have members of their own, their instances are DisplayObject's.
+constexpr uint16_t kSize = sizeof(DisplayObjectInstance);
 
-template <const ClassInfoRecord& Info>
+template <const ClassInfoRecord& Info, uint32_t Kind>
 GcPtr<ClassTraits>& DisplayFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<EventDispatcherClassTraits, EventDispatcherInstanceTraits>(out, vm, Info, 0);
+  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<DisplayObjectInstance>>(out, vm, Info, Kind);
 }
 
 }  // namespace
 
-const ClassTypeRecord kDisplayObjectType = {kPlain, kSize, 0, 0, 0, 0, "DisplayObject", kPackage, &kEventDispatcherType, kNoInterfaces};
+const ClassTypeRecord kIBitmapDrawableType = {kPlain | ClassTypeRecord::Flag_Interface, 64, 0, 0, 0, 0, "IBitmapDrawable", kPackage,
+                                              &kObjectType, kNoInterfaces};
 const ClassTypeRecord kInteractiveObjectType = {kPlain, kSize, 0, 0, 0, 0, "InteractiveObject", kPackage, &kDisplayObjectType,
                                                 kNoInterfaces};
 const ClassTypeRecord kDisplayObjectContainerType = {kPlain, kSize, 0, 0, 0, 0, "DisplayObjectContainer", kPackage,
@@ -32,21 +34,24 @@ const ClassTypeRecord kMovieClipType = {kDynamic, kSize, 0, 0, 0, 0, "MovieClip"
 
 namespace {
 
-const ClassInfoRecord kDisplayObjectClassInfo = {&kDisplayObjectType, &DisplayFactory<kDisplayObjectClassInfo>, nullptr, nullptr,
-                                                 nullptr, nullptr};
-const ClassInfoRecord kInteractiveObjectClassInfo = {&kInteractiveObjectType, &DisplayFactory<kInteractiveObjectClassInfo>,
-                                                     nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kDisplayObjectContainerClassInfo = {&kDisplayObjectContainerType,
-                                                          &DisplayFactory<kDisplayObjectContainerClassInfo>, nullptr, nullptr,
-                                                          nullptr, nullptr};
-const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<kSpriteClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType, &DisplayFactory<kMovieClipClassInfo>, nullptr, nullptr, nullptr,
-                                             nullptr};
+const ClassInfoRecord kIBitmapDrawableClassInfo = {&kIBitmapDrawableType, &CanonicalFactory<kIBitmapDrawableClassInfo>, nullptr,
+                                                   nullptr, nullptr, nullptr};
+const ClassInfoRecord kInteractiveObjectClassInfo = {
+    &kInteractiveObjectType, &DisplayFactory<kInteractiveObjectClassInfo, Traits::Type_InteractiveObject>, nullptr, nullptr,
+    nullptr, nullptr};
+const ClassInfoRecord kDisplayObjectContainerClassInfo = {
+    &kDisplayObjectContainerType, &DisplayFactory<kDisplayObjectContainerClassInfo, Traits::Type_DisplayObjectContainer>,
+    nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<kSpriteClassInfo, Traits::Type_Sprite>, nullptr, nullptr,
+                                          nullptr, nullptr};
+const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType, &DisplayFactory<kMovieClipClassInfo, Traits::Type_MovieClip>,
+                                             nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
-const ClassInfoRecord* const kDisplayClassList[] = {&kDisplayObjectClassInfo, &kInteractiveObjectClassInfo,
-                                                    &kDisplayObjectContainerClassInfo, &kSpriteClassInfo, &kMovieClipClassInfo};
+const ClassInfoRecord* const kDisplayClassList[] = {&kIBitmapDrawableClassInfo,   &kDisplayObjectClassInfo,
+                                                    &kInteractiveObjectClassInfo, &kDisplayObjectContainerClassInfo,
+                                                    &kSpriteClassInfo,            &kMovieClipClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3
