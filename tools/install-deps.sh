@@ -31,6 +31,8 @@ packages=(
   libcurl4-openssl-dev libjpeg-dev
   # ActionScript regular expressions (RegExp and the String pattern methods) run on PCRE2.
   libpcre2-dev
+  # ActionScript's XML class reads XML text through expat.
+  libexpat1-dev
   # PNG images through libpng; the image readers' tests compare with Pillow, ImageMagick and
   # djpeg/cjpeg.
   libpng-dev python3-pil imagemagick libjpeg-turbo-progs

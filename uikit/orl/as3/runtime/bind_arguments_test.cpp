@@ -28,7 +28,7 @@ class BindTest : public Testing::StepTest {
     mArguments = AddMethod({intType}, 0x01, {}, {0xD2, 0x48});
     mUnknown = AddMethod({Name("NoSuchClass")});
     mBadDefault = AddMethod({intType}, 0, {{writer.String("x"), 0x05}});
-    mNamespace = AddMethod({Name("Namespace")});
+    mQName = AddMethod({Name("QName")});
     Load();
   }
   void TearDown() override {
@@ -51,7 +51,7 @@ class BindTest : public Testing::StepTest {
   }
 
   Value receiver;
-  uint32_t mDefault = 0, mInt = 0, mAny = 0, mRest = 0, mArguments = 0, mUnknown = 0, mBadDefault = 0, mNamespace = 0;
+  uint32_t mDefault = 0, mInt = 0, mAny = 0, mRest = 0, mArguments = 0, mUnknown = 0, mBadDefault = 0, mQName = 0;
 };
 
 TEST_F(BindTest, ParametersDefaultsAndErrors) {
@@ -89,8 +89,8 @@ TEST_F(BindTest, ParametersDefaultsAndErrors) {
   ExpectError(kVerifyErrorType, 1032, "a default of a bad kind");
   Drain(cx);
   // An argument its parameter's class refuses.
-  EXPECT_EQ(Call(cx, mNamespace, {NewObject()}), nullptr);
-  ExpectError(kTypeErrorType, 1034, "an object for a Namespace parameter");
+  EXPECT_EQ(Call(cx, mQName, {NewObject()}), nullptr);
+  ExpectError(kTypeErrorType, 1034, "an object for a QName parameter");
   Drain(cx);
 }
 

@@ -98,7 +98,7 @@ TEST_F(InterpreterStepTest, ErrorsOfTheSteps) {
       {"applytype on a plain object", [&](StepContext& cx) { Push(cx, object); Push(cx, Value::GetNull()); ApplyType(cx, 1); }, &kTypeErrorType, 1127},
       {"Vector applied to two types", [&](StepContext& cx) { Push(cx, VectorClassValue()); Push(cx, Value()); Push(cx, Value()); ApplyType(cx, 2); }, &kTypeErrorType, 1128},
       {"Vector applied to a number", [&](StepContext& cx) { Push(cx, VectorClassValue()); Push(cx, Value(2.0)); ApplyType(cx, 1); }, &kTypeErrorType, 1107},
-      {"descendants without XML support", [&](StepContext& cx) { Push(cx, object); GetDescendantsStep(cx, mnI); }, &kVerifyErrorType, 1001},
+      {"descendants of an object that is not XML", [&](StepContext& cx) { Push(cx, object); GetDescendantsStep(cx, mnI); }, &kTypeErrorType, 1016},
       {"a multiname index outside the pool", [&](StepContext& cx) { Push(cx, object); CallProperty(cx, 100000, 0); }, &kVerifyErrorType, 1032},
       {"more arguments than the stack holds", [&](StepContext& cx) { Push(cx, object); CallProperty(cx, mnEcho, 5); }, &kVerifyErrorType, 1024},
       {"a slot number past the slots", [&](StepContext& cx) { Push(cx, sealedValue); GetSlot(cx, 50); }, &kVerifyErrorType, 1026},

@@ -322,9 +322,10 @@ void GetDescendantsStep(StepContext& cx, uint32_t multiname) {
     vm.ThrowTypeError(VM::Error(vm, 1016));
     return;
   }
-  // The descendants of XML values come with the XML classes; until they are installed the
-  // instruction is not supported.
-  vm.ThrowVerifyError(VM::Error(vm, 1001));
+  // The XML support answers (the stub refuses the instruction: no XML classes behind it).
+  Value result;
+  if (!vm.GetXMLSupport()->GetDescendants(top, name, result)) return;
+  top.Swap(result);
 }
 
 void InOperator(StepContext& cx) {

@@ -24,6 +24,7 @@
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
+#include "uikit/orl/as3/vm/xml_support.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,27 +33,6 @@
 namespace Calyxa::Orl::AS3 {
 
 namespace {
-
-// The text of a value as it stands in XML element content (esc_xelem) or in an attribute value
-// (esc_xattr), with the characters that would end it written as references.
-std::string EscapeXml(const char* text, size_t size, bool attribute) {
-  std::string out;
-  out.reserve(size);
-  for (size_t i = 0; i < size; ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += attribute ? ">" : "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\n': out += attribute ? "&#xA;" : "\n"; break;
-      case '\r': out += attribute ? "&#xD;" : "\r"; break;
-      case '\t': out += attribute ? "&#x9;" : "\t"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
 
 uint64_t gBudget = 0;
 uint64_t gExecuted = 0;
@@ -831,13 +811,14 @@ take_up:
       }
       case 0x71:
       case 0x72: {
-        if (!sp[-1].ToStringValue(*vm.GetStringManager())) {
+        // The XML support escapes: element content keeps XML values' own text.
+        XMLSupport* xml = vm.GetXMLSupport();
+        const bool ok = op == 0x71 ? xml->EscapeXmlElement(sp[-1]) : xml->EscapeXmlAttribute(sp[-1]);
+        if (!ok) {
+          if (!vm.IsExceptionPending()) vm.ThrowTypeError(VM::Error(vm, 1034));
           position = int64_t(ip - code) - 1;
           goto exception;
         }
-        const ASString text = sp[-1].AsString();
-        const std::string escaped = EscapeXml(text.ToCStr(), text.GetSize(), op == 0x72);
-        sp[-1] = Value(vm.MakeString(escaped.data(), escaped.size()));
         continue;
       }
       case 0x78: {
@@ -895,7 +876,17 @@ take_up:
             goto exception;
           }
           ClassTraits* cls = typeObject->GetTraits()->IsClassTraits() ? static_cast<ClassTraits*>(typeObject->GetTraits()) : nullptr;
-          holds = cls && vm.IsOfType(sp[-2], cls);
+          if (!cls && typeObject->GetTraits()->GetTypeCode() != Traits::Type_Function) {
+            vm.ThrowTypeError(VM::Error(vm, 1040));
+            position = int64_t(ip - code) - 1;
+            goto exception;
+          }
+          // The value's own class and its parents; interfaces do not count.
+          const Value& v = sp[-2];
+          if (cls && !v.IsUndefined() && !v.IsNullObject() && !v.IsNullString()) {
+            const Traits* wanted = cls->GetInstanceTraits();
+            for (const Traits* t = vm.GetInstanceTraitsOfValue(v); t && !holds; t = t->GetParent()) holds = t == wanted;
+          }
           (--sp)->SetUndefined();
           sp[-1].SetBool(holds);
           continue;
@@ -934,11 +925,19 @@ take_up:
         if (op == 0x06) {
           uri = frame->abcFile->GetInternedString(uint32_t(*ip++));
         } else {
+          if (sp[-1].GetKind() == Value::Kind_Namespace && sp[-1].GetNamespace()) {
+            // A Namespace value becomes the default namespace itself, prefix and all.
+            vm.SetDefaultNamespace(sp[-1].GetNamespace());
+            (--sp)->SetUndefined();
+            continue;
+          }
           const bool ok = sp[-1].ToString(uri);
           (--sp)->SetUndefined();
           if (!ok) RAISED_AT_LAST_WORD();
         }
         RAISED_AT_LAST_WORD();
+        // An empty URI from dxnslate leaves the default namespace as it was.
+        if (op == 0x07 && uri.IsEmpty()) continue;
         GcPtr<Namespace> ns = vm.MakeInternedNamespace(NS_Public, uri);
         vm.SetDefaultNamespace(ns.Get());
         continue;

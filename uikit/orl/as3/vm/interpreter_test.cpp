@@ -1,5 +1,6 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/xml_node.h"
 #include "uikit/orl/as3/vm/script_test_support.h"
 #include "uikit/orl/as3/vm/xml_support.h"
 
@@ -175,6 +176,40 @@ TEST_F(InterpreterTest, DefaultXmlNamespaceLastsForTheFrame) {
   EXPECT_EQ(vm->GetDefaultNamespace(), nullptr);
   EXPECT_EQ(Run("dxnsStringIndex", {Value::GetUndefined()}), "error 1032");
   EXPECT_EQ(Run("undeclared", {Value::GetUndefined()}), "error 1001");
+}
+
+// The XML escapes with the XML classes behind the VM (the machine installs them): element
+// content keeps XML values' own text and leaves numbers alone; attribute values escape the same
+// five characters. checkfilter takes XML values only; coerce_s makes undefined null.
+TEST_F(InterpreterTest, XmlEscapesFilterAndStringCoercion) {
+  Function f;
+  f.params = 1;
+  f.code = {0xD1, 0x71, 0x48};
+  Add("element", f);
+  f.code = {0xD1, 0x72, 0x48};
+  Add("attribute", f);
+  f.code = {0xD1, 0x78, 0x48};
+  Add("filter", f);
+  f.code = {0xD1, 0x85, 0x48};
+  Add("coerceString", f);
+  Load();
+  ASSERT_TRUE(vm->GetXMLSupport()->IsEnabled());
+  EXPECT_EQ(Run("element", {StrValue("a<b&'\"c\">")}), "String a&lt;b&amp;&apos;&quot;c&quot;&gt;");
+  EXPECT_EQ(Run("element", {Value(int32_t(3))}), "String 3");
+  EXPECT_EQ(Run("element", {Value::GetUndefined()}), "error 1010");
+  EXPECT_EQ(Run("element", {Value::GetNull()}), "error 1009");
+  EXPECT_EQ(Run("attribute", {StrValue("say \"hi\"\t>")}), "String say &quot;hi&quot;\t&gt;");
+  EXPECT_EQ(Run("attribute", {Value(true)}), "String true");
+  Value node;
+  node.AdoptObject(ConvertToXML(*vm, StrValue("<a x=\"1\">t&amp;</a>")));
+  ASSERT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(Run("element", {node}), "String <a x=\"1\">t&amp;</a>");
+  EXPECT_EQ(Run("filter", {node}), "Object");
+  EXPECT_EQ(Run("filter", {Value(int32_t(1))}), "error 1123");
+  EXPECT_EQ(Run("filter", {NewObject()}), "error 1123");
+  EXPECT_EQ(Run("coerceString", {Value::GetUndefined()}), "null");
+  EXPECT_EQ(Run("coerceString", {Value::GetNull()}), "null");
+  EXPECT_EQ(Run("coerceString", {Value(int32_t(5))}), "String 5");
 }
 
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {

@@ -108,13 +108,16 @@ TEST_F(LookupTest, DynamicPropertiesAndPrototypes) {
   EXPECT_EQ(constructor.GetObject(), vm->GetBooleanClass()->GetInstanceTraits()->GetClass());
   vm->GetPropertyOfValue(ok, Value(true), Public("absent"), constructor);
   EXPECT_FALSE(ok);
-  // A method call on an XML object does not see its dynamic properties (its child elements).
+  // A method call on an XML object does not see its dynamic properties (its child elements): a
+  // function its prototype holds answers.
   Value xml;
   vm->GetClassTraitsForType(kXMLType)->GetInstanceTraits()->MakeInstance(xml);
-  xml.GetObject()->AddDynamicAttr(Str("toString"), Value(int32_t(3)), 0);
-  EXPECT_EQ(Found(xml, Public("toString"), PropRef::Mode_Full), 0);
+  xml.GetObject()->AddDynamicAttr(Str("speak"), Value(int32_t(3)), 0);
+  Object* xmlPrototype = vm->GetClassTraitsForType(kXMLType)->GetInstanceTraits()->GetClass()->GetPrototype();
+  xmlPrototype->AddDynamicAttr(Str("speak"), Value(int32_t(4)), 0);
+  EXPECT_EQ(Found(xml, Public("speak"), PropRef::Mode_Full), 0);
   PropRef call;
-  PropRef::FindOnValue(call, *vm, xml, Public("toString"), PropRef::Mode_MethodCall);
+  PropRef::FindOnValue(call, *vm, xml, Public("speak"), PropRef::Mode_MethodCall);
   ASSERT_TRUE(call.IsFound());
   EXPECT_NE(call.GetHolder().GetObject(), xml.GetObject());
 }

@@ -1,4 +1,5 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
+#include "uikit/orl/as3/vm/xml_support.h"
 
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
@@ -348,6 +349,8 @@ TEST_F(TracerRulesTest, NamespaceSetNamesTakeTheSlotFormOnlyForTheirFirstNamespa
 // calls by method-table number, the setlocal_0 form, and the XML forms while no XML classes stand
 // behind the VM.
 TEST_F(TracerRulesTest, EveryOpcodeIsTranslatedOrRefusedAsTheSetSays) {
+  // The machine without its XML classes: the stub support it starts from.
+  vm->AdoptXMLSupport(NewOnVMHeap<XMLSupport>(*vm, StatMV_VM_AS3VM_Mem, *vm));
   auto in = [](uint32_t op, std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
     for (const auto& [from, to] : ranges) {
       if (op >= from && op <= to) return true;

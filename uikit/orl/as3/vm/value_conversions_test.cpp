@@ -2,6 +2,7 @@
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/toplevel/xml_node.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
@@ -353,15 +354,12 @@ TEST_F(ConversionTest, ObjectsReduceThroughToStringAndValueOf) {
   ASSERT_TRUE(NullString().AppendToStringBuffer(buffer));
   EXPECT_STREQ(buffer.ToCStr(), "70.000015null");
 
-  // XML and XMLList take the string hint whatever was asked; a Date the string hint for none.
+  // XML and XMLList take the string hint whatever was asked (an XML node's valueOf gives the node
+  // itself, so a number comes from its text); a Date the string hint for none.
   calls.clear();
-  // (An XML object's dynamic properties are its children: its methods live on its prototype.)
-  ClassTraits* xml = vm->GetClassTraitsForType(kXMLType);
-  ASSERT_NE(xml, nullptr);
-  Object* xmlPrototype = xml->GetInstanceTraits()->GetClass()->GetPrototype();
-  xmlPrototype->AddDynamicAttr(Str("toString"), Method(kToStringText), 0);
-  xmlPrototype->AddDynamicAttr(Str("valueOf"), Method(kValueOfFive), 0);
-  EXPECT_EQ(Number(WithMethods(xml->GetInstanceTraits(), &kToStringSelf, &kValueOfSelf)), 7);
+  Value xmlText;
+  xmlText.AdoptObject(ConvertToXML(*vm, StrValue("7")));
+  EXPECT_EQ(Number(xmlText), 7);
   GcPtr<ClassTraits> dateLike;
   BuildLibraryClass<>(dateLike, *vm, kDateLikeInfo, Traits::Type_Date);
   ASSERT_TRUE(dateLike);
@@ -371,7 +369,7 @@ TEST_F(ConversionTest, ObjectsReduceThroughToStringAndValueOf) {
   EXPECT_EQ(primitive.GetKind(), Value::Kind_String);
   ASSERT_TRUE(both.ToPrimitive(*strings, primitive, 0));
   EXPECT_EQ(primitive.GetKind(), Value::Kind_Int);
-  EXPECT_EQ(calls, (std::vector<std::string>{"toString", "toString", "valueOf"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"toString", "valueOf"}));
   // The null object by hint; the function kinds as +0; an internal kind as its empty text.
   ASSERT_TRUE(Null().ToPrimitive(*strings, primitive, 2));
   EXPECT_STREQ(primitive.AsString().ToCStr(), "null");

@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/toplevel/toplevel_functions.h"
+#include "uikit/orl/as3/classes/toplevel/xml_class_support.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
@@ -205,7 +206,8 @@ bool VM::RegisterNative(ClassTraits* traits) {
 }
 
 void VM::InitXMLSupport() {
-  // The XML classes bring the full support; the stub stays until they do.
+  // The XML classes are built in: their support replaces the stub the machine started with.
+  if (XMLSupport* support = NewOnVMHeap<XMLClassSupport>(*this, StatMV_VM_AS3VM_Mem, *this)) xml_.Adopt(support);
 }
 
 Namespace* VM::GetPublicNamespace() const { return publicNs_.Get(); }

@@ -22,6 +22,21 @@ bool XMLSupport::EqualsXML(const Value&, const Value&, bool& handled, bool& equa
 
 bool XMLSupport::EqualsXMLList(const Value&, const Value&, bool& handled, bool& equal) { return NotHandled(handled, equal); }
 
+bool XMLSupport::GetDescendants(const Value&, const Multiname&, Value&) {
+  GetVM().ThrowVerifyError(VM::Error(GetVM(), 1001));
+  return false;
+}
+
+bool XMLSupport::EscapeXmlElement(Value&) {
+  GetVM().ThrowVerifyError(VM::Error(GetVM(), 1001));
+  return false;
+}
+
+bool XMLSupport::EscapeXmlAttribute(Value&) {
+  GetVM().ThrowVerifyError(VM::Error(GetVM(), 1001));
+  return false;
+}
+
 bool XMLSupport::EqualsQName(const Value&, const Value&, bool& handled, bool& equal) { return NotHandled(handled, equal); }
 
 }  // namespace Calyxa::Orl::AS3

@@ -13,6 +13,7 @@ class ASString;
 
 namespace Calyxa::Orl::AS3 {
 
+class Multiname;
 class Value;
 class VM;
 
@@ -43,6 +44,14 @@ class XMLSupport : public GcObject {
   virtual bool CreateElement(const ASString& name, Value& out);
   virtual bool SetAttribute(const Value& element, const ASString& name, const ASString& value);
   virtual bool AppendChild(const Value& parent, const Value& child);
+
+  // The descendants of an XML value (the getdescendants instruction) in out; the stub raises
+  // VerifyError 1001, as the instruction is not supported without XML.
+  virtual bool GetDescendants(const Value& object, const Multiname& name, Value& out);
+  // esc_xelem: the value as XML element content; the stub raises VerifyError 1001.
+  virtual bool EscapeXmlElement(Value& value);
+  // esc_xattr: the value's string as an attribute value.
+  virtual bool EscapeXmlAttribute(Value& value);
 
  protected:
   VM& GetVM() const { return *vm_; }

@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/classes/toplevel/qname.h"
 #include "uikit/orl/as3/classes/toplevel/regexp_class.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
+#include "uikit/orl/as3/classes/toplevel/xml_class.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -53,11 +54,13 @@ GcPtr<ClassTraits>& ArrayFactory(GcPtr<ClassTraits>& out, VM& vm) {
 }
 
 GcPtr<ClassTraits>& NamespaceFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NamespaceInstanceTraits>(out, vm, kNamespaceClassInfo, Traits::Type_Namespace);
+  return BuildLibraryClass<NamespaceClassTraits, NamespaceInstanceTraits, NamespaceClass>(out, vm, kNamespaceClassInfo,
+                                                                                      Traits::Type_Namespace);
 }
 
 GcPtr<ClassTraits>& QNameFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<QNameInstance>>(out, vm, kQNameClassInfo, Traits::Type_QName);
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<QNameInstance>, QNameClass>(out, vm, kQNameClassInfo,
+                                                                                              Traits::Type_QName);
 }
 
 // Function's instances answer call and apply in the AS3 namespace and their length.
@@ -71,7 +74,7 @@ const MethodThunkEntry kFunctionMethods[] = {
 
 const ClassTypeRecord kObjectType = {kDynamic, 64, 0, 0, 0, 0, "Object", "", nullptr, kNoInterfaces};
 const ClassTypeRecord kClassType = {kDynamic, 64, 0, 0, 0, 0, "Class", "", nullptr, kNoInterfaces};
-const ClassTypeRecord kNamespaceType = {kFinal, 64, 0, 0, 0, 0, "Namespace", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kNamespaceType = {kFinal, 64, 0, 0, 4, 0, "Namespace", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kFunctionType = {kDynamic, sizeof(FunctionObject), 0, 0, 3, 0, "Function", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kBooleanType = {kFinal, 64, 0, 0, 2, 0, "Boolean", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kNumberType = {kFinal, 64, 0, 5, kNumberMethodCount, 0, "Number", "", &kObjectType, kNoInterfaces};
@@ -80,17 +83,17 @@ const ClassTypeRecord kUIntType = {kFinal, 64, 0, 2, kNumberMethodCount, 0, "uin
 const ClassTypeRecord kStringType = {kFinal, 64, kStringClassMethodCount, 0, kStringMethodCount, 0, "String", "", &kObjectType,
                                      kNoInterfaces};
 const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 5, kArrayMethodCount, 0, "Array", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 0, 0, "QName", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 4, 0, "QName", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kCatchType = {kFinal, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kVoidType = {kFinal, 64, 0, 0, 0, 0, "void", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kXMLType = {kDynamicFinal, 64, 0, 0, 0, 0, "XML", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kXMLListType = {kDynamicFinal, 64, 0, 0, 0, 0, "XMLList", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kXMLType = {kDynamicFinal, sizeof(XMLElementNode), 6, 5, kXMLMethodCount, 0, "XML", "", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kXMLListType = {kDynamicFinal, sizeof(XMLList), 0, 0, kXMLListMethodCount, 0, "XMLList", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kGlobalType = {kDynamic, sizeof(LibraryGlobal), 0, 0, 0, LibraryGlobal::kConstantCount, "global", "", nullptr,
                                      kNoInterfaces};
 
 const ClassInfoRecord kObjectClassInfo = {&kObjectType, &ObjectFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kClassClassInfo = {&kClassType, &ClassFactory, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kNamespaceClassInfo = {&kNamespaceType, &NamespaceFactory, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kNamespaceClassInfo = {&kNamespaceType, &NamespaceFactory, nullptr, nullptr, kNamespaceMethods, nullptr};
 const ClassInfoRecord kFunctionClassInfo = {&kFunctionType, &FunctionFactory, nullptr, nullptr, kFunctionMethods, nullptr};
 const ClassInfoRecord kBooleanClassInfo = {&kBooleanType, &BooleanFactory, nullptr, nullptr, kBooleanMethods, nullptr};
 const ClassInfoRecord kNumberClassInfo = {&kNumberType, &PrimitiveFactory<kNumberClassInfo, Traits::Type_Number, NumberClass>,
@@ -101,11 +104,11 @@ const ClassInfoRecord kUIntClassInfo = {&kUIntType, &PrimitiveFactory<kUIntClass
                                         kUIntClassMembers, kUIntMethods, nullptr};
 const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, kStringClassMethods, nullptr, kStringMethods, nullptr};
 const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, kArrayClassMembers, kArrayMethods, nullptr};
-const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, kQNameMethods, nullptr};
 const ClassInfoRecord kCatchClassInfo = {&kCatchType, &CanonicalFactory<kCatchClassInfo, Traits::Type_Catch>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kVoidClassInfo = {&kVoidType, &CanonicalFactory<kVoidClassInfo>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kXMLClassInfo = {&kXMLType, &CanonicalFactory<kXMLClassInfo, Traits::Type_XML>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kXMLListClassInfo = {&kXMLListType, &CanonicalFactory<kXMLListClassInfo, Traits::Type_XMLList>, nullptr, nullptr, nullptr, nullptr};
+const ClassInfoRecord kXMLClassInfo = {&kXMLType, &XMLFactory, kXMLClassMethods, kXMLClassMembers, kXMLMethods, nullptr};
+const ClassInfoRecord kXMLListClassInfo = {&kXMLListType, &XMLListFactory, nullptr, nullptr, kXMLListMethods, nullptr};
 const ClassInfoRecord kGlobalClassInfo = {&kGlobalType, nullptr, nullptr, nullptr, nullptr, LibraryGlobal::kConstantMembers};
 
 const ClassInfoRecord* const kClassRegistrationList[] = {

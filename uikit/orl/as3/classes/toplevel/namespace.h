@@ -9,6 +9,8 @@
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/value.h"
 
 #include <cstdint>
@@ -34,6 +36,9 @@ class Namespace : public GcObject {
   NamespaceSet* GetSet() const { return set_; }
   // The VM's own public namespace object (identity, not URI).
   bool IsVMPublic() const;
+  // The constructor's arguments: none, one (a Namespace, a QName or a value whose string is the
+  // URI) or (prefix, uri). TypeError 1098 for a prefix without a URI.
+  void Initialise(unsigned argc, const Value* argv);
 
  private:
   uint32_t kindWord_;
@@ -54,6 +59,8 @@ class NamespaceSet : public RefCountBase {
   GcPtr<Namespace> FindOrCreate(unsigned kind, const ASString& uri, const Value& prefix);
   // The set's namespace, or the VM's public namespace when there is none.
   Namespace* Find(unsigned kind, const ASString& uri) const;
+  // Enters a namespace made with this set when no other has its kind and URI.
+  void Enter(Namespace* ns);
   // Called by a dying namespace of the set.
   void Remove(Namespace* ns);
   size_t GetSize() const { return table_.GetSize(); }
@@ -90,5 +97,28 @@ class NamespaceInstanceTraits : public InstanceTraits {
  private:
   NamespaceSet* set_;
 };
+
+// Coercion to Namespace constructs one from the value.
+class NamespaceClassTraits : public ClassTraits {
+ public:
+  NamespaceClassTraits(VM& vm, const ClassInfoRecord& info) : ClassTraits(vm, info) {}
+  bool Coerce(const Value& value, Value& out) const override;
+};
+
+class NamespaceClass : public Class {
+ public:
+  explicit NamespaceClass(ClassTraits* traits) : Class(traits) {}
+  void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv) override;
+  void Construct(Value& result, unsigned argc, Value* argv) override;
+  void InitPrototype(Object* prototype) override;
+};
+
+// A namespace value (kind 11) of ns.
+Value NamespaceValue(Namespace* ns);
+// The Namespace class's construction: a Namespace argument alone comes back as it is; otherwise a
+// new namespace of the class's set. Null with the error pending when it failed.
+GcPtr<Namespace> ConstructNamespace(VM& vm, unsigned argc, const Value* argv);
+
+extern const MethodThunkEntry kNamespaceMethods[4];
 
 }  // namespace Calyxa::Orl::AS3

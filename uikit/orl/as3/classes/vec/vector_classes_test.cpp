@@ -198,11 +198,11 @@ TEST_F(VectorClassesTest, ConversionCall) {
 }
 
 TEST_F(VectorClassesTest, VectorsOfOtherClasses) {
-  ClassTraits* element = vm->GetClassTraitsForType(kNamespaceType);
+  ClassTraits* element = vm->GetClassTraitsForType(kQNameType);
   ClassTraits* kind = ApplyVectorType(*vm, element);
   ASSERT_NE(kind, nullptr);
   EXPECT_EQ(ApplyVectorType(*vm, element), kind);
-  EXPECT_STREQ(kind->GetInstanceTraits()->GetName().ToCStr(), "Vector.<Namespace>");
+  EXPECT_STREQ(kind->GetInstanceTraits()->GetName().ToCStr(), "Vector.<QName>");
   Class* c = ClassOf(kind);
   ASSERT_NE(c, nullptr);
   VectorBase* v = New(c, {Value(int32_t(1))});
@@ -213,7 +213,7 @@ TEST_F(VectorClassesTest, VectorsOfOtherClasses) {
   EXPECT_TRUE(first.IsNullObject());
   EXPECT_EQ(Length(v), 1u);
   // A refused value written at the length leaves the new element in place with its null.
-  EXPECT_FALSE(v->SetProperty(Index(Value(int32_t(1))), StrValue("not a namespace")));
+  EXPECT_FALSE(v->SetProperty(Index(Value(int32_t(1))), StrValue("not a qualified name")));
   EXPECT_EQ(TakeErrorId(), 1034);
   EXPECT_EQ(v->GetLength(), 2u);
   // Vectors of a class take no dynamic properties.
