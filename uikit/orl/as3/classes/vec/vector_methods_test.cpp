@@ -87,7 +87,7 @@ class VectorMethodsTest : public Testing::VMTest {
     VMTest::TearDown();
   }
 
-  // Kinds: 'i' int, 'u' uint, 'd' Number, 's' String, 'o' Object, 'n' Namespace.
+  // Kinds: 'i' int, 'u' uint, 'd' Number, 's' String, 'o' Object, 'q' QName.
   ClassTraits* KindClass(char kind) {
     switch (kind) {
       case 'i':
@@ -101,7 +101,7 @@ class VectorMethodsTest : public Testing::VMTest {
       case 'o':
         return ApplyVectorType(*vm, vm->GetObjectClass());
       default:
-        return ApplyVectorType(*vm, vm->GetClassTraitsForType(kNamespaceType));
+        return ApplyVectorType(*vm, vm->GetClassTraitsForType(kQNameType));
     }
   }
   const MethodThunkEntry* Table(char kind) {
@@ -218,9 +218,9 @@ TEST_F(VectorMethodsTest, MethodRowsPerElementKind) {
       {'d', {D(2.5)}, "push", {I(1)}, "2", "<2.5,1>", -1},
       {'i', {I(5)}, "unshift", {I(7), I(8)}, "3", "<7,8,5>", -1},
       {'i', {I(5)}, "push", {StrValue("12"), D(3.9)}, "3", "<5,12,3>", -1},
-      {'n', {}, "push", {Value::GetNull()}, "1", "<null>", -1},
-      {'n', {}, "unshift", {Value::GetNull()}, "", "<>", 1034},
-      {'n', {}, "push", {StrValue("x")}, "", "<>", 1034},
+      {'q', {}, "push", {Value::GetNull()}, "1", "<null>", -1},
+      {'q', {}, "unshift", {Value::GetNull()}, "", "<>", 1034},
+      {'q', {}, "push", {StrValue("x")}, "", "<>", 1034},
       {'o', {}, "push", {Value()}, "1", "<null>", -1},
       {'o', {}, "unshift", {Value()}, "1", "<undefined>", -1},
       {'s', Texts({"b"}), "unshift", {StrValue("a")}, "2", "<a,b>", -1},
@@ -249,7 +249,7 @@ TEST_F(VectorMethodsTest, MethodRowsPerElementKind) {
       {'i', four, "splice", {I(0), I(0), I(8), I(9)}, "<>", "<8,9,1,2,3,4>", -1},
       {'i', four, "splice", {I(1), I(2), StrValue("7")}, "<2,3>", "<1,7,4>", -1},
       {'i', four, "splice", {I(9), I(0), I(7)}, "", "<1,2,3,4>", 1125},
-      {'n', {}, "splice", {I(0), I(0), StrValue("x")}, "", "<>", 1034},
+      {'q', {}, "splice", {I(0), I(0), StrValue("x")}, "", "<>", 1034},
       // Text.
       {'i', four, "join", {}, "1,2,3,4", "<1,2,3,4>", -1},
       {'i', four, "join", {StrValue("")}, "1234", "<1,2,3,4>", -1},
@@ -340,9 +340,9 @@ TEST_F(VectorMethodsTest, CallbackWalks) {
   VectorBase* texts = Make('s', Texts({"x", "y"}));
   EXPECT_EQ(Show(Call(texts, "map", {Method(kDescribes)})), "<x@0,y@1>");
   // A vector of a class refuses what map gives it.
-  VectorBase* spaces = Make('n', {});
-  ASSERT_TRUE(spaces->SetLength(1));
-  Call(spaces, "map", {Method(kDescribes)});
+  VectorBase* names = Make('q', {});
+  ASSERT_TRUE(names->SetLength(1));
+  Call(names, "map", {Method(kDescribes)});
   EXPECT_EQ(TakeErrorId(), 1034);
   // A callback of a kind that cannot be called.
   Call(texts, "some", {I(5)});
