@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -280,12 +281,12 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   root_->Advance(true);
   EXPECT_TRUE(root_->events.empty());
 
-  // Queued actions (the Stage's Load from the start, and one more) wait for the frame, unless a
-  // render was asked for.
-  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
-  ASSERT_TRUE(root_->GetActionQueue().Add(0, timeline, 1));
+  // The Stage's Load ran in the start's first frame step. Queued actions wait for the frame,
+  // unless a render was asked for.
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
+  ASSERT_TRUE(root_->GetActionQueue().AddEvent(0, timeline, ScriptCompanion::MakeBroadcastEvent(EventId::Event_Load)));
   root_->Advance(false);
-  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 2u);
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
   root_->RequestRender();
   root_->Advance(false);
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});

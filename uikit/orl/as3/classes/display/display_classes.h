@@ -1,8 +1,6 @@
 #pragma once
-// The display classes of flash.display that scripts extend (a movie's main class is a Sprite or
-// a MovieClip). So far only their place in the class table: DisplayObject, InteractiveObject,
-// DisplayObjectContainer, Sprite and MovieClip with their parents and no members; their instances
-// are plain native instances.
+// The classes of flash.display: the display-object classes scripts extend and the movie makes
+// instances of, with the Loader and LoaderInfo classes, in the order the library lists them.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 
@@ -15,6 +13,10 @@ extern const ClassTypeRecord kInteractiveObjectType;
 extern const ClassTypeRecord kDisplayObjectContainerType;
 extern const ClassTypeRecord kSpriteType;
 extern const ClassTypeRecord kMovieClipType;
+extern const ClassTypeRecord kStageType;
+extern const ClassTypeRecord kShapeType;
+extern const ClassTypeRecord kBitmapType;
+extern const ClassTypeRecord kSimpleButtonType;
 
 extern const ClassInfoRecord* const kDisplayClassList[];
 extern const size_t kDisplayClassCount;
