@@ -196,4 +196,25 @@ void BM_UnorderedMapLookup(benchmark::State& state) { ClassLookup(state, true); 
 BENCHMARK(BM_FindClassTraits);
 BENCHMARK(BM_UnorderedMapLookup);
 
+// A machine made and torn down over one string manager, as a host that plays movie after movie
+// (and the method-body fuzz target, input after input) makes them: the names of the native
+// classes and methods go into the manager anew each time.
+void BM_NewVM(benchmark::State& state) {
+  Kit kit;
+  NullOutput output;
+  ASStringManager* strings = new ASStringManager(GlobalHeap);
+  {
+    BuiltinStrings builtins(strings);
+    for (auto _ : state) {
+      GcCollector* collector = new GcCollector;
+      VM* vm = new VM(&output, &builtins, collector);
+      benchmark::DoNotOptimize(vm->GetGlobalObject());
+      delete vm;
+      collector->Release();
+    }
+  }
+  strings->Release();
+}
+BENCHMARK(BM_NewVM)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

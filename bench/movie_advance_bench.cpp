@@ -13,6 +13,10 @@
 // (meshes counts the meshes the shape nodes hold at the end, made_after_warmup the ones that
 // came after the warm-up). BM_MovieAdvanceDrawnComplex draws every layer as a complex mesh, as
 // layers of one fill were drawn before they became simple shape items.
+// BM_InterfaceMovieIdle plays each of the viewer's six interface movies (built from
+// viewer/movies) as its screen does, idle after its start: within 1.2x of an empty movie of the
+// same stage, 1024 x 768 at 30 frames a second (BM_InterfaceMovieEmptyStage), since an idle
+// interface movie runs no script. It skips a movie that does not start in the kit.
 
 #include "bench/counting_new.h"
 #include "bench/uikit_counting_heap.h"
@@ -20,6 +24,7 @@
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
@@ -35,7 +40,10 @@
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/hal/test_recording_hal.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -95,22 +103,58 @@ void CollectShapeMeshes(const Render::TreeNode* node, std::set<const void*>* out
   for (size_t i = 0; i < children->Children.GetCount(); ++i) CollectShapeMeshes(children->Children.Get(i), out);
 }
 
+// How a benchmark plays its movie: the frame's length, and for an interface movie a control that
+// must be there once the movie started (the screens' start: "root.Initialize", "root.Resize").
+struct MovieAdvanceRun {
+  int sprites = 0;
+  bool drawn = false;
+  float frameSeconds = 1.0f / 60.0f;
+  const char* probe = nullptr;
+};
+
+void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, const MovieAdvanceRun& run);
+
 void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames, bool drawn = false) {
+  MovieAdvanceRun run;
+  run.sprites = sprites;
+  run.drawn = drawn;
+  const Testing::SwfBytes file = MovieAdvanceMovie(sprites, spriteFrames);
+  RunMovieAdvance(state, std::vector<uint8_t>(file.begin(), file.end()), run);
+}
+
+// Starts an interface movie as its screen does; false when the probe is not there.
+bool MovieAdvanceStartScreen(Orl::MovieImpl* movie, const char* probe) {
+  Orl::MovieViewport view;
+  view.BufferWidth = view.Width = 1024;
+  view.BufferHeight = view.Height = 768;
+  movie->SetViewport(view);
+  movie->Invoke("root.Initialize", nullptr, "%d", 0);
+  movie->Invoke("root.Resize", nullptr, "%d, %d", 1024, 768);
+  Orl::AS3::HostValue control;
+  return movie->GetVariable(&control, probe) && (control.GetType() == Orl::AS3::HostValue::Type_Object ||
+                                                  control.GetType() == Orl::AS3::HostValue::Type_DisplayObject);
+}
+
+void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, const MovieAdvanceRun& run) {
+  const int sprites = run.sprites;
+  const bool drawn = run.drawn;
   MovieAdvanceKit kit;
   auto* zlib = new ZlibSupport;
   auto* loader = new Loader(nullptr, zlib);
   auto* support = new Orl::AS3::AS3Support;
   loader->SetState(State_AS3Support, support);
   Orl::LoaderImpl* impl = loader->GetLoaderImpl();
-  const Testing::SwfBytes file = MovieAdvanceMovie(sprites, spriteFrames);
   auto* states = new Orl::LoadStates(impl);
   Orl::MovieDefImpl* def =
       impl->CreateMovieFromBytes(states, file.data(), file.size(), Orl::LoaderImpl::Load_WaitCompletion, nullptr, 0);
   states->Release();
   Orl::MemoryParams params;
-  Orl::MovieImpl* movie = def ? def->CreateInstance(params, false, nullptr, 0) : nullptr;
+  Orl::MovieImpl* movie = def ? def->CreateInstance(params, run.probe != nullptr, nullptr, 0) : nullptr;
   if (!movie) {
     state.SkipWithError("the movie did not play");
+  } else if (run.probe && !MovieAdvanceStartScreen(movie, run.probe)) {
+    state.SkipWithError("the interface movie does not start in the kit");
+    movie->Release();
   } else {
     Render::Testing::RecordingNotify notify;
     Render::Testing::RecordingHal* hal = nullptr;
@@ -125,7 +169,7 @@ void RunMovieAdvance(benchmark::State& state, int sprites, int spriteFrames, boo
       hal->InitHAL(halParams);
     }
     auto frame = [&] {
-      movie->Advance(1.0f / 60.0f, 0, true);
+      movie->Advance(run.frameSeconds, 0, true);
       if (hal) {
         if (!hal->BeginFrame()) return;
         if (Render::Context::NextCapture(movie->GetDisplayHandle(), hal->GetContextNotify())) {
@@ -185,8 +229,44 @@ void BM_MovieAdvanceDrawnComplex(benchmark::State& state) {
   Orl::SetPlainLayerMeshes(true);
 }
 
+#ifdef VISTREL_MOVIES_DIR
+const char* const kInterfaceMovies[][2] = {{"hud", "root.CameraList"},        {"settings", "root.SettingsPanel"},
+                                           {"loading", "root.ProgressBar"},    {"message", "root.StatisticsLabel"},
+                                           {"menu", "root.WebsiteBtn"},        {"about", "root.CloseBtn"}};
+
+void BM_InterfaceMovieIdle(benchmark::State& state) {
+  const char* const* movie = kInterfaceMovies[state.range(0)];
+  state.SetLabel(movie[0]);
+  std::ifstream in(std::string(VISTREL_MOVIES_DIR) + "/" + movie[0] + ".swf", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  MovieAdvanceRun run;
+  run.frameSeconds = 1.0f / 30.0f;
+  run.probe = movie[1];
+  RunMovieAdvance(state, file, run);
+}
+
+// A movie with nothing in it on the interface movies' stage.
+void BM_InterfaceMovieEmptyStage(benchmark::State& state) {
+  Testing::SwfMovie m;
+  m.XMax = 1024 * 20;
+  m.YMax = 768 * 20;
+  m.FrameRate = 30 << 8;
+  m.Tags.push_back(Testing::SwfFileAttributesTag(0x08));
+  m.Tags.push_back(Testing::SwfShowFrameTag());
+  m.Tags.push_back(Testing::SwfEndTag());
+  const Testing::SwfBytes file = m.Bytes();
+  MovieAdvanceRun run;
+  run.frameSeconds = 1.0f / 30.0f;
+  RunMovieAdvance(state, std::vector<uint8_t>(file.begin(), file.end()), run);
+}
+#endif
+
 }  // namespace
 
+#ifdef VISTREL_MOVIES_DIR
+BENCHMARK(BM_InterfaceMovieEmptyStage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfaceMovieIdle)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(BM_MovieAdvancePlaying)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceStopped)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceEmpty)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,10 @@
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_vector2.h"
+#include "sdk/foundation/znx_vector3.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/foundation/znx_status.h"
+#include "sdk/io/native/znx_native_reader_a.h"
 #include "sdk/io/znx_builtin_plugin_options.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
@@ -31,6 +34,7 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_null.h"
 #include "sdk/scene/znx_scene.h"
 
 namespace {
@@ -188,5 +192,57 @@ void BM_NativeWriteRead(benchmark::State& state) {
   manager->Destroy();
 }
 BENCHMARK(BM_NativeWriteRead)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 6.x file of small objects (nulls under the root, each with a translation) opened by the 6.x
+// reader with both open-time looks (the settings in "Objects", the statistics in
+// "Definitions"), then read into a fresh scene, as the 6.x fuzz target does with every input.
+// Arguments: the form (0 binary, 1 ASCII) and the number of objects; small files show what
+// each open and read costs beyond the objects themselves.
+void BM_Native6OpenAndRead(benchmark::State& state) {
+  const bool ascii = state.range(0) != 0;
+  const int32_t objects = int32_t(state.range(1));
+  const std::string path = "/tmp/vistrel_native6_open_read_bench_" + std::to_string(getpid()) + ".znx";
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "Bench");
+  for (int32_t n = 0; n < objects; ++n) {
+    ZnxNode* node = ZnxNode::Create(scene, ("Node" + std::to_string(n)).c_str());
+    node->SetNodeAttribute(ZnxNull::Create(scene, ("Null" + std::to_string(n)).c_str()));
+    node->LclTranslation.Set(ZnxVector3{double(n), 1.0, 2.0});
+    scene->GetRootNode()->AddChild(node);
+  }
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  const bool written = exporter->Initialize(path.c_str(), ascii ? 4 : 3) &&
+                       exporter->SetExportVersion("ZNX201000", 0) && exporter->Export(scene);
+  exporter->Destroy();
+  scene->Destroy();
+  if (!written) {
+    state.SkipWithError("export failed");
+    manager->Destroy();
+    return;
+  }
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  FillNativeFormatReaderIOSettings(settings, nullptr);
+  int64_t readNodes = 0;
+  for (auto _ : state) {
+    ZnxStatus status;
+    ZnxNativeReaderA reader(manager, nullptr, 0, &status);
+    reader.SetIOSettings(settings);
+    ZnxScene* read = ZnxScene::Create(manager, "Read");
+    const bool ok = reader.FileOpen(path.c_str(), ZnxFormatReader::eReadGlobalSettings |
+                                                       ZnxFormatReader::eReadStatistics) &&
+                    reader.GetReadOptions(true) && reader.Read(read);
+    reader.FileClose();
+    readNodes = read->GetRootNode()->GetChildCount();
+    read->Destroy();
+    if (!ok) {
+      state.SkipWithError("read failed");
+      break;
+    }
+  }
+  state.counters["read_nodes"] = double(readNodes);
+  std::remove(path.c_str());
+  manager->Destroy();
+}
+BENCHMARK(BM_Native6OpenAndRead)->Args({0, 20})->Args({1, 20})->Args({0, 2000})->Args({1, 2000})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +56,8 @@ void Tessellate(benchmark::State& state, unsigned rule) {
   {
     Tessellator tess(&work, &result);
     tess.SetEdgeAAWidth(0);
+    // A second argument of 1: every chain walked at every crossing line, as before.
+    tess.SetWalkEveryCrossingLine(state.range(1) != 0);
     auto run = [&] {
       tess.Clear();
       tess.SetFillRule(rule);
@@ -102,14 +105,82 @@ void ClipperUnion(benchmark::State& state, ClipperLib::PolyFillType fill) {
       benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One closed outline through N random points of a square, as a stroke outline that folds back
+// over itself many times: its segments cross about N^2 / 10 times, nearly all of them inside a
+// few beams. Strokes mode, as the kit fills stroke outlines. The counter "crossings" is the
+// number of crossings counted pairwise. A second argument of 1 walks every chain at every
+// crossing line, as the sweep did before it followed only what the crossings move.
+void BM_TessellateSelfCrossing(benchmark::State& state) {
+  Calyxa::System kit;
+  const int64_t n = state.range(0);
+  std::mt19937 rng{static_cast<uint32_t>(n)};
+  std::uniform_real_distribution<float> coord(0, 100);
+  std::vector<float> xy;
+  for (int64_t i = 0; i < n; ++i) {
+    xy.push_back(coord(rng));
+    xy.push_back(coord(rng));
+  }
+  double crossings = 0;
+  auto point = [&](int64_t i) { return std::pair<double, double>{xy[size_t(i % n) * 2], xy[size_t(i % n) * 2 + 1]}; };
+  for (int64_t i = 0; i < n; ++i) {
+    for (int64_t k = i + 2; k < n; ++k) {
+      if (i == 0 && k == n - 1) continue;
+      auto [ax, ay] = point(i);
+      auto [bx, by] = point(i + 1);
+      auto [cx, cy] = point(k);
+      auto [dx, dy] = point(k + 1);
+      auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        return (qx - px) * (ry - py) - (qy - py) * (rx - px);
+      };
+      if ((side(ax, ay, bx, by, cx, cy) > 0) != (side(ax, ay, bx, by, dx, dy) > 0) &&
+          (side(cx, cy, dx, dy, ax, ay) > 0) != (side(cx, cy, dx, dy, bx, by) > 0)) {
+        crossings += 1;
+      }
+    }
+  }
+  LinearArena work(Calyxa::GlobalHeap, 8192), result(Calyxa::GlobalHeap, 8192);
+  {
+    Tessellator tess(&work, &result);
+    tess.SetEdgeAAWidth(0);
+    tess.SetWalkEveryCrossingLine(state.range(1) != 0);
+    for (auto _ : state) {
+      tess.Clear();
+      tess.SetFillRule(Tessellator::FillRule_Strokes);
+      for (int64_t i = 0; i < n; ++i) tess.AddVertex(xy[size_t(i) * 2], xy[size_t(i) * 2 + 1]);
+      tess.ClosePath();
+      tess.FinalizePath(0, 1, false, false);
+      tess.Tessellate();
+      benchmark::DoNotOptimize(tess.GetVertexCount());
+    }
+    double triangles = 0;
+    for (unsigned m = 0; m < tess.GetMeshCount(); ++m) triangles += tess.GetMeshTriCount(m);
+    state.counters["triangles"] = triangles;
+    state.counters["crossings"] = crossings;
+  }
+  work.FreeAll();
+  result.FreeAll();
+}
+
 void BM_TessellateNonZero(benchmark::State& state) { Tessellate(state, Tessellator::FillRule_NonZero); }
 void BM_TessellateEvenOdd(benchmark::State& state) { Tessellate(state, Tessellator::FillRule_EvenOdd); }
 void BM_ClipperUnionNonZero(benchmark::State& state) { ClipperUnion(state, ClipperLib::pftNonZero); }
 void BM_ClipperUnionEvenOdd(benchmark::State& state) { ClipperUnion(state, ClipperLib::pftEvenOdd); }
 
-BENCHMARK(BM_TessellateNonZero)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The walk of every chain at n = 4000 takes about half a minute; it is left out.
+BENCHMARK(BM_TessellateSelfCrossing)
+    ->ArgNames({"n", "walk_all"})
+    ->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})
+    ->Args({500, 1})->Args({1000, 1})->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessellateNonZero)
+    ->ArgNames({"n", "walk_all"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperUnionNonZero)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TessellateEvenOdd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TessellateEvenOdd)
+    ->ArgNames({"n", "walk_all"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipperUnionEvenOdd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,19 +47,22 @@ function(vistrel_haxe_conformance test_target)
     endif()
     list(APPEND _outputs "${_swf}" "${_expected}")
   endforeach()
-  # Programs of the robustness checks: compiled only, since each ends in an error on purpose.
-  file(GLOB _robust CONFIGURE_DEPENDS "${_dir}/robust/*.hx")
-  foreach(_source IN LISTS _robust)
-    get_filename_component(_name "${_source}" NAME_WE)
-    set(_swf "${_out}/robust/${_name}.swf")
-    add_custom_command(
-      OUTPUT "${_swf}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/robust"
-      COMMAND ${VISTREL_HAXE} -cp "${_dir}/robust" -main ${_name} -swf "${_swf}" -swf-version 10.3
-              -D dontWaitStage -D native_trace
-      DEPENDS "${_source}"
-      COMMENT "Compiling the robustness program ${_name}")
-    list(APPEND _outputs "${_swf}")
+  # Programs that a test plays itself, compiled only: the robustness checks (robust/), each ending
+  # in an error on purpose, and the host programs (host/), whose output reaches a host's hooks.
+  foreach(_folder robust host)
+    file(GLOB _compiled_only CONFIGURE_DEPENDS "${_dir}/${_folder}/*.hx")
+    foreach(_source IN LISTS _compiled_only)
+      get_filename_component(_name "${_source}" NAME_WE)
+      set(_swf "${_out}/${_folder}/${_name}.swf")
+      add_custom_command(
+        OUTPUT "${_swf}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/${_folder}"
+        COMMAND ${VISTREL_HAXE} -cp "${_dir}/${_folder}" -main ${_name} -swf "${_swf}" -swf-version 10.3
+                -D dontWaitStage -D native_trace
+        DEPENDS "${_source}"
+        COMMENT "Compiling the program ${_folder}/${_name}")
+      list(APPEND _outputs "${_swf}")
+    endforeach()
   endforeach()
   add_custom_target(${test_target}_programs DEPENDS ${_outputs})
   add_dependencies(${test_target} ${test_target}_programs)

@@ -5,6 +5,7 @@
 // its frame.
 
 #include "fuzz/abc_method_seeds.h"
+#include "fuzz/as3_fuzz_machine.h"
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/system.h"
@@ -27,21 +28,8 @@ using namespace Calyxa::Orl::AS3;
 
 namespace {
 
-class QuietOutput : public VMOutput {
- public:
-  void Output(int, const char*) override {}
-};
-
-// The string manager and its constant strings, made once: a machine only reads the constants,
-// and the strings an input makes are released with its machine (a manager never lends one
-// input's strings to the next, it only finds equal texts).
-// Made after the kit, so given back before the kit's heaps go at exit.
-struct SharedStrings {
-  SharedStrings() : manager(new ASStringManager(GlobalHeap)), builtins(manager) {}
-  ~SharedStrings() { manager->Release(); }
-  ASStringManager* manager;
-  BuiltinStrings builtins;
-};
+using Fuzz::QuietOutput;
+using Fuzz::SharedStrings;
 
 SharedStrings* gStrings = nullptr;
 

@@ -60,9 +60,12 @@
 #include "fuzz/abc_method_seeds.h"
 #include "fuzz/abc_bind_seeds.h"
 #include "fuzz/bitmap_seeds.h"
+#include "fuzz/cache_seeds.h"
+#include "fuzz/iff_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/legacy_v5_seeds.h"
+#include "fuzz/marker_seeds.h"
 #include "fuzz/native_six_seeds.h"
 #include "fuzz/shape_path_seeds.h"
 #include "fuzz/stroker_seeds.h"
@@ -909,14 +912,35 @@ bool WriteBvhSeeds(const std::string& corpus) {
 }
 
 // YZR: a mesh with its node and a key-framer track, written by the toolkit's test writer (the
-// other seeds are the reader's test fixtures, kept as they are in the corpus).
+// other seeds are the reader's test fixtures, kept as they are in the corpus), and the reader's
+// crate fixture as the YZR writer writes it back. The writer's target starts from the reader's
+// seeds.
 bool WriteYzrSeeds(const std::string& corpus) {
   using namespace yzr_test;
   const std::string box =
       MeshFile({MeshObject("Box", {PointArray({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}), FaceArray({{0, 1, 2}})})},
                {Node(0xB002, 0, "Box", 0xFFFF, {Track(0xB020, {{0, 0, {}, {1, 2, 3}}})})})
           .Bytes();
-  return Store(corpus + "/yzr_reader_fuzz", "mesh_node_track.yzr", box);
+  bool ok = Store(corpus + "/yzr_reader_fuzz", "mesh_node_track.yzr", box);
+  ok = Store(corpus + "/yzr_write_fuzz", "mesh_node_track.yzr", box) && ok;
+  for (const char* name : {"box.yzr", "quad_short_uvs.yzr", "material_library.yzr", "extension_data.yzr"}) {
+    ok = Store(corpus + "/yzr_write_fuzz", name, ReadAll(std::string("sdk/formats/yzr/testdata/") + name)) && ok;
+  }
+  ZnxManager* manager = ZnxManager::Create();
+  ZnxScene* scene = ZnxScene::Create(manager, "scene");
+  ZnxImporter* importer = ZnxImporter::Create(manager, "importer");
+  const std::string written = gScratch + "/written.yzr";
+  bool read = importer->Initialize("sdk/formats/yzr/testdata/box.yzr") && importer->Import(scene);
+  importer->Destroy();
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  read = read && exporter->Initialize(written.c_str(), -1, nullptr) && exporter->Export(scene);
+  exporter->Destroy();
+  manager->Destroy();
+  ok = read && Store(corpus + "/yzr_reader_fuzz", "writer_box.yzr", ReadAll(written)) && ok;
+  unlink(written.c_str());
+  // The writer copied the crate's texture beside its file.
+  unlink((gScratch + "/crate.png").c_str());
+  return ok;
 }
 
 // ASF and AMC: the skeleton, a NUL byte, then the motion, as the target splits them. As for BVH
@@ -1417,6 +1441,8 @@ int main(int argc, char** argv) {
   ok = WriteZipSeeds(corpus) && ok;
   ok = WriteBvhSeeds(corpus) && ok;
   ok = WriteAcclaimSeeds(corpus) && ok;
+  ok = MarkerSeeds::Write(corpus, gScratch, Store, ReadAll) && ok;
+  unlink((gScratch + "/written").c_str());
   ok = WriteYzrSeeds(corpus) && ok;
   ok = WriteSwfSeeds(corpus) && ok;
   ok = WriteShapeSeeds(corpus) && ok;
@@ -1440,6 +1466,8 @@ int main(int argc, char** argv) {
   ok = WriteMtlSeeds(corpus) && ok;
   ok = ImageFileSeeds::WriteImageFileSeeds(corpus, Store) && ok;
   ok = BitmapSeeds::WriteBitmapSeeds(corpus, Store) && ok;
+  ok = CacheSeeds::WriteCacheSeeds(corpus, gScratch, Store) && ok;
+  ok = IffSeeds::WriteIffSeeds(corpus, gScratch, Store) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -3,53 +3,18 @@
 // ("usemtl") on a face. Both files sit in a folder of this process's own, in memory where the
 // system has a memory file system.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_scene_context.h"
+#include "fuzz/side_file.h"
 #include "fuzz/type_check_cache.h"
-#include "sdk/foundation/znx_private_temp_folder.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/dxfobj/znx_obj_reader.h"
 
 namespace {
-
-// A side file held open for the whole run and overwritten in place by each input: opening,
-// truncating and closing both files for every input was a twentieth of a run.
-class SideFile {
- public:
-  // `keepSame`: text equal to the last written is not written again (the OBJ, which changes
-  // only with the library's material names).
-  SideFile(const std::string& path, bool keepSame)
-      : mFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)), mKeepSame(keepSame) {}
-  bool Write(std::string_view bytes) {
-    if (mFd < 0) return false;
-    if (mKeepSame && mWritten && bytes == mLast) return true;
-    mWritten = false;
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t wrote = pwrite(mFd, bytes.data() + done, bytes.size() - done, off_t(done));
-      if (wrote <= 0) return false;
-      done += size_t(wrote);
-    }
-    if (ftruncate(mFd, off_t(bytes.size())) != 0) return false;
-    if (mKeepSame) mLast.assign(bytes);
-    mWritten = true;
-    return true;
-  }
-
- private:
-  int mFd;
-  bool mKeepSame;
-  bool mWritten = false;
-  std::string mLast;
-};
 
 // The OBJ: a triangle for each of the first materials the library names, each in use.
 std::string ObjFor(std::string_view library) {
@@ -71,13 +36,7 @@ std::string ObjFor(std::string_view library) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Calyxa::Fuzz::ForgetCheckedTypes();
-  static const std::string folder = [] {
-    // The side files live in memory where the system offers a memory file system: each input
-    // rewrites both, and a disk folder made that the slowest part of a run.
-    struct stat shm;
-    if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode)) setenv("TMPDIR", "/dev/shm", 1);
-    return std::string(ZnxPrivateTempFolder().CStr());
-  }();
+  static const std::string folder = FuzzSideFolder();
   if (folder.empty()) return 0;
   static SideFile libraryFile(folder + "in.mtl", false);
   static const std::string objPath = folder + "scene.obj";

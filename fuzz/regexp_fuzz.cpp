@@ -3,6 +3,7 @@
 // NUL), and a fresh VM runs an exec loop, test, split, match, search and both kinds of replace
 // on them. A global exec loop must end: every match moves lastIndex on.
 
+#include "fuzz/as3_fuzz_machine.h"
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/system.h"
@@ -22,19 +23,8 @@ using namespace Calyxa::Orl::AS3;
 
 namespace {
 
-class QuietOutput : public VMOutput {
- public:
-  void Output(int, const char*) override {}
-};
-
-// The string manager and its constant strings, made once, after the kit, so given back before
-// the kit's heaps go at exit.
-struct SharedStrings {
-  SharedStrings() : manager(new ASStringManager(GlobalHeap)), builtins(manager) {}
-  ~SharedStrings() { manager->Release(); }
-  ASStringManager* manager;
-  BuiltinStrings builtins;
-};
+using Fuzz::QuietOutput;
+using Fuzz::SharedStrings;
 
 SharedStrings* gStrings = nullptr;
 

@@ -15,31 +15,14 @@
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_scene_context.h"
 #include "fuzz/type_check_cache.h"
-#include "sdk/foundation/znx_status.h"
-#include "sdk/formats/yzr/toolkit/yzr_errors.h"
-#include "sdk/formats/yzr/znx_yzr_reader.h"
-#include "sdk/scene/znx_scene.h"
+#include "fuzz/yzr_fuzz_support.h"
 
 namespace {
 
 void ImportYzr(FuzzSceneContext& context, const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.IsOpen()) return;
-  ZnxScene* scene = context.FreshScene();
-  ZnxStatus status;
-  ZnxYzrReader reader(context.Manager(), 0, &status);
-  reader.FileOpen(input.Path());
-  reader.Read(scene);
-  reader.FileClose();
-}
-
-// True when the toolkit holds nothing from the last read: no open file, no current file, no
-// node list and no status to report to.
-bool ToolkitIsIdle() {
-  for (int32_t slot = 0; slot < YzrGetFileTableCount(); ++slot) {
-    if (YzrIsFileSlotOpen(uint8_t(slot))) return false;
-  }
-  return !YzrGetCurrentFile() && !YzrNodeListHead() && !YzrNodeListTail() && !YzrStatusSink();
+  YzrFuzzRead(context, context.FreshScene(), input.Path());
 }
 
 }  // namespace
@@ -48,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Calyxa::Fuzz::ForgetCheckedTypes();
   FuzzSceneContext& context = FuzzSceneContext::Get([](FuzzSceneContext& made) { made.KeepClassTemplates(); });
   ImportYzr(context, data, size);
-  if (!ToolkitIsIdle()) std::abort();
+  if (!YzrToolkitIsIdle()) std::abort();
   context.Finish();
   return 0;
 }

@@ -6,6 +6,7 @@
 # other):
 #   platform
 #   sdk/foundation
+#   sdk/cache (with its subfolders)
 #   sdk/object
 #   sdk/scene sdk/geometry sdk/animation sdk/shading
 #   sdk/io (with sdk/io/native)
@@ -55,6 +56,7 @@ function layer(path) {
   if (path ~ /^uikit\/orl\//) return "orl";
   if (path ~ /^uikit\//) return "kernel";
   if (path ~ /^sdk\/foundation\//) return "foundation";
+  if (path ~ /^sdk\/cache\//) return "cache";
   if (path ~ /^sdk\/object\//) return "object";
   if (path ~ /^sdk\/(scene|geometry|animation|shading)\//) return "scene";
   if (path ~ /^sdk\/io\//) return "io";
@@ -82,7 +84,7 @@ function excepted(file, path,    i) {
   return 0;
 }
 function setup(exceptions,    i, n, lines, fields) {
-  n = split("platform foundation object scene io utils formats viewer", order, " ");
+  n = split("platform foundation cache object scene io utils formats viewer", order, " ");
   for (i = 1; i <= n; ++i) rank[order[i]] = i;
   n = split("kernel render orl script classes conformance", order, " ");
   for (i = 1; i <= n; ++i) kitRank[order[i]] = i;

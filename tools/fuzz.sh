@@ -40,6 +40,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 if [[ "$mode" == corpus ]]; then
   cmake --build "$build" -j "$workers" --target fuzz_corpus_writer
   "$build/fuzz/fuzz_corpus_writer" fuzz/corpus
+  # The C3D reader's seeds also take the files a Python writer of the format's description makes.
+  if command -v python3 >/dev/null; then
+    python3 sdk/formats/motion/testdata/c3d_files.py write fuzz/corpus/c3d_reader_fuzz
+  fi
   # The ABC reader's seeds also take the DoABC payloads of the haxe-built test movie.
   if command -v haxe >/dev/null && command -v python3 >/dev/null; then
     scratch=$(mktemp -d)
@@ -61,6 +65,18 @@ if [[ "$mode" == corpus ]]; then
     for name in cube cube_deform normals uv parallel_edges materials nested_sampling camera_mesh rotate_z \
                 custom_channel topology_change acyclic bad_topology cyclic layout_limits nan_step; do
       cp "$scratch/$name.abc" fuzz/corpus/alembic_reader_fuzz/
+    done
+    rm -rf "$scratch"
+  fi
+  # The IFF stream target also starts from the chunk files Python builds from the format's rules,
+  # each behind the byte that picks the build.
+  if command -v python3 >/dev/null; then
+    scratch=$(mktemp -d)
+    python3 sdk/cache/iff/testdata/iff_fixtures.py "$scratch"
+    for fixture in "$scratch"/*.iff; do
+      name=$(basename "$fixture")
+      case "$name" in *8.iff) flag='\001' ;; *) flag='\000' ;; esac
+      { printf "$flag"; cat "$fixture"; } > "fuzz/corpus/iff_stream_fuzz/fixture_$name"
     done
     rm -rf "$scratch"
   fi

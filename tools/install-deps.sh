@@ -25,7 +25,9 @@ packages=(
   xfonts-base libx11-dev
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
-  # tests compare against a walker in Python and read a movie that haxe compiles.
+  # tests compare against a walker in Python and read a movie that haxe compiles. The viewer's
+  # interface movies are built from haxe sources (with DejaVu Sans, below, embedded), their clip
+  # and their checks written in Python, their arithmetic checked under node.
   libcurl4-openssl-dev libjpeg-dev
   # ActionScript regular expressions (RegExp and the String pattern methods) run on PCRE2.
   libpcre2-dev
@@ -57,6 +59,9 @@ packages=(
   python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy
+  # The file library's tests: files from Debian's compress, decoded in process, and strace to
+  # show that no file spec starts a process.
+  ncompress strace
   # The HTML writer's output is read back by Python's html.parser and lxml, and the style-sheet
   # parser is compared with tinycss2.
   python3-lxml python3-tinycss2

@@ -10,8 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scoped_environment.h"
+#include "platform/settings_store.h"
 #include "sdk/foundation/znx_test_folder.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/scene/znx_camera_manipulator.h"
+#include "sdk/io/znx_exporter.h"
+#include "sdk/object/znx_manager.h"
+#include "sdk/shading/znx_surface_material.h"
 #include "viewer/desktop_test_support.h"
+#include "viewer/viewer_test_support.h"
 
 namespace {
 
@@ -133,6 +141,131 @@ TEST_F(DesktopSessionTest, TerminationEndsTheOpenDialog) {
   ASSERT_TRUE(ended) << "SIGTERM did not end the viewer behind its Open dialog";
   EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
   EXPECT_FALSE(dialogLeft) << "the dialog's process outlived the viewer";
+}
+
+// A file written by the SDK's YZR writer opens in the viewer: after A the model is drawn where
+// its points project through the framed camera (the grid and axes are off, so what is drawn is
+// the model).
+TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
+  const std::string scene = mFolder.Sub("written.yzr");
+  {
+    ZnxManager* manager = ZnxManager::Create();
+    ZnxScene* written = ZnxScene::Create(manager, "written");
+    ZnxNode* node = render_test::RenderAddCube(written, 40.0);
+    node->LclTranslation.Set(ZnxVector3(100, 50, -30));
+    node->LclRotation.Set(ZnxVector3(20, 30, 0));
+    ZnxSurfacePhong* red = ZnxSurfacePhong::Create(written, "Red");
+    red->DiffuseColor.Set(ZnxVector3(1, 0, 0));
+    node->AddMaterial(red);
+    ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+    ASSERT_TRUE(exporter->Initialize(scene.c_str(), -1, nullptr) && exporter->Export(written))
+        << exporter->GetStatus().GetErrorString();
+    exporter->Destroy();
+    manager->Destroy();
+  }
+  {
+    ScopedEnvironment config("XDG_CONFIG_HOME", mFolder.Path());
+    for (const char* name : {"ShowGrid", "ShowAxis", "ShowStatistics"}) {
+      ASSERT_TRUE(vistrel::platform::SettingsKey::WriteDword("SOFTWARE\\Quarnell\\Vistrel\\Settings", name, 0));
+    }
+  }
+  // Mesa's software driver leaves blocks at exit that the leak checker cannot tell from ours.
+  ViewerProcess& viewer = Start(scene, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  ASSERT_NE(window, 0u) << viewer.Output();
+  // Frames until two a second apart agree: the window drawn (not the black of a window not yet
+  // drawn) and at rest.
+  render_test::RenderFrame frame;
+  const auto black = [&]() {
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
+      if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
+    }
+    return true;
+  };
+  const auto settle = [&]() {
+    render_test::RenderFrame last;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+      last = frame;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      frame = mClient.Capture(window);
+    } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) &&
+             !viewer.HasExited() && SecondsSince(start) < 60.0);
+  };
+  // What differs from the background (the corner's colour) by more than noise: the model.
+  const auto drawnBox = [&]() {
+    render_test::RenderBox box;
+    const uint8_t* background = frame.At(0, 0);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+      for (uint32_t x = 0; x < frame.width; ++x) {
+        const uint8_t* p = frame.At(x, y);
+        int difference = 0;
+        for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(int(p[c]) - int(background[c])));
+        if (difference <= 40) continue;
+        box.minX = std::min(box.minX, double(x)), box.maxX = std::max(box.maxX, x + 1.0);
+        box.minY = std::min(box.minY, double(y)), box.maxY = std::max(box.maxY, y + 1.0);
+      }
+    }
+    return box;
+  };
+  settle();
+  ASSERT_FALSE(frame.pixels.empty()) << viewer.Output();
+  // Where the model's points land through the camera that A leaves: the same file loaded by a
+  // viewer core of the test's own, framed the same way, projected by the tests' camera model.
+  render_test::RenderBox expected;
+  {
+    viewer_test::TestCore core;
+    ASSERT_TRUE(core.StartGraphics());
+    ASSERT_TRUE(core.LoadScene(scene.c_str())) << core.GetLoadError().Buffer();
+    ZnxCameraManipulator* manipulator = core.GetCameraManipulator();
+    ASSERT_NE(manipulator, nullptr);
+    const float width = float(frame.width), height = float(frame.height);
+    manipulator->ViewportWidth.Set(&width, 11, true);
+    manipulator->ViewportHeight.Set(&height, 11, true);
+    manipulator->Smooth.Set(false);
+    ViewerInputEvent key;
+    key.kind = kInputKeyDown;
+    key.key.keyCode = 'A';
+    key.key.modifiers = 0;
+    core.HandleInput(key);
+    manipulator->Update(ZnxTime(ZnxTime::kOneSecond / 60));
+    const render_test::RenderProjector projector = render_test::RenderMakeProjector(core, frame.width, frame.height);
+    ZnxScene* loaded = core.GetScene();
+    for (int32_t i = 0; i < loaded->GetSourceObjectCount<ZnxNode>(); ++i) {
+      ZnxNode* node = loaded->GetSourceObject<ZnxNode>(i);
+      ZnxMesh* mesh = node ? node->GetMesh() : nullptr;
+      if (!mesh) continue;
+      const ZnxAffineMatrix world = node->EvaluateGlobalTransform();
+      for (int32_t c = 0; c < mesh->GetControlPointsCount(); ++c) {
+        const ZnxVector4 p = world.MultiplyPoint(mesh->GetControlPointAt(c));
+        const double point[3] = {p[0], p[1], p[2]};
+        double x, y;
+        ASSERT_TRUE(projector.Project(point, x, y)) << "a point of the model lies behind the camera";
+        expected.minX = std::min(expected.minX, x), expected.maxX = std::max(expected.maxX, x);
+        expected.minY = std::min(expected.minY, y), expected.maxY = std::max(expected.maxY, y);
+      }
+    }
+  }
+  // A key that comes while the scene still loads may go unheard: pressed again until the model
+  // shows where it should (framing twice frames the same).
+  render_test::RenderBox box;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    mClient.PressKey(window, XK_a);
+    settle();
+    box = drawnBox();
+  } while (!render_test::RenderBoxesMatch(box, expected, 3.0) && !viewer.HasExited() && SecondsSince(start) < 60.0);
+  ASSERT_LT(box.minX, box.maxX) << "nothing but the background is drawn\n" << viewer.Output();
+  const double w = frame.width, h = frame.height;
+  const double share = std::max((box.maxX - box.minX) / w, (box.maxY - box.minY) / h);
+  const bool inside = box.minX > 0 && box.minY > 0 && box.maxX < w && box.maxY < h;
+  const bool matches = render_test::RenderBoxesMatch(box, expected, 3.0);
+  if (share < 0.2 || !inside || !matches) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_yzr"));
+  EXPECT_TRUE(inside) << "the model reaches out of the window";
+  EXPECT_GE(share, 0.2) << "the model is too small after A";
+  EXPECT_TRUE(matches) << "drawn " << box.minX << " " << box.minY << " " << box.maxX << " " << box.maxY
+                       << "; projected " << expected.minX << " " << expected.minY << " " << expected.maxX << " "
+                       << expected.maxY << "; the frame is in " << render_test::RenderOutputPath("desktop_yzr");
 }
 
 }  // namespace

@@ -544,4 +544,20 @@ TEST_F(SceneLoadingTest, AcclaimFilesBringTheOtherFileOfTheirPair) {
       << "the folder's only skeleton";
 }
 
+// The marker files and the HTR skeleton of the motion fixtures open with their take.
+TEST_F(SceneLoadingTest, MarkerAndHtrFilesOpenWithTheirTake) {
+  const std::string testdata = std::string(VISTREL_SOURCE_DIR) + "/sdk/formats/motion/testdata/";
+  const struct {
+    const char* file;
+    const char* node;
+  } cases[] = {{"walk.c3d", "lhumerus"}, {"walk.trc", "rtibia_End"}, {"walk.mcd", "Marker15"},
+               {"walk.aoa", "Marker1"},  {"walk.htr", "lradius"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(mCore.LoadScene((testdata + c.file).c_str())) << c.file << ": " << mCore.GetLoadError().Buffer();
+    EXPECT_NE(Node(c.node), nullptr) << c.file;
+    ASSERT_NE(mCore.GetCurrentTake(), nullptr) << c.file;
+    EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "walk") << c.file;
+  }
+}
+
 }  // namespace

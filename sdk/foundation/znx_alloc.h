@@ -75,6 +75,7 @@ template <typename T>
 void ZnxDelete(T* object);
 
 #include <new>
+#include <type_traits>
 #include <utility>
 
 template <typename T, typename... Args>
@@ -86,6 +87,9 @@ T* ZnxNew(Args&&... args) {
 template <typename T>
 void ZnxDelete(T* object) {
   if (!object) return;
+  // An object deleted through a base that is not its first lives at another address.
+  const void* block = object;
+  if constexpr (std::is_polymorphic_v<T>) block = dynamic_cast<const void*>(object);
   object->~T();
-  ZnxFree(const_cast<void*>(static_cast<const void*>(object)));
+  ZnxFree(const_cast<void*>(block));
 }

@@ -35,19 +35,22 @@ PrivateFolders& Folders() {
 
 }  // namespace
 
-ZnxString ZnxPrivateTempFolder() {
-  const ZnxString base = ZnxPathUtils::GetTempFolder();
-  if (base.IsEmpty()) return ZnxString();
+ZnxString ZnxPrivateTempFolder() { return ZnxPrivateTempFolderIn(ZnxPathUtils::GetTempFolder().CStr()); }
+
+ZnxString ZnxPrivateTempFolderIn(const char* folder) {
+  if (!folder || !*folder) return ZnxString();
+  std::string base = folder;
+  if (base.back() != '/') base += '/';
   PrivateFolders& folders = Folders();
   std::lock_guard<std::mutex> lock(folders.mutex);
-  auto found = folders.byBase.find(base.CStr());
+  auto found = folders.byBase.find(base);
   // Asked again after something removed it: made afresh rather than recreated by name, which
   // another user could have taken meanwhile.
   if (found != folders.byBase.end() && access(found->second.c_str(), F_OK) == 0) {
     return ZnxString((found->second + "/").c_str());
   }
-  std::string pattern = std::string(base.CStr()) + "znx-private-XXXXXX";
+  std::string pattern = base + "znx-private-XXXXXX";
   if (!mkdtemp(pattern.data())) return ZnxString();
-  folders.byBase[base.CStr()] = pattern;
+  folders.byBase[base] = pattern;
   return ZnxString((pattern + "/").c_str());
 }

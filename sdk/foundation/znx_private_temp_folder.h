@@ -9,3 +9,5 @@
 // each temporary folder the process has used), removed with everything in it when the process
 // exits. Empty when it cannot be made; callers then write nothing rather than fall back.
 ZnxString ZnxPrivateTempFolder();
+// The same below a temporary folder the caller chose (with or without a trailing '/').
+ZnxString ZnxPrivateTempFolderIn(const char* base);

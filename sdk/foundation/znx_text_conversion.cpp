@@ -8,11 +8,9 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Decodes n bytes of UTF-8 into UTF-16 and returns the number of units produced; `out` may be
-// null to measure only. Never produces more units than it consumes bytes, so a buffer of n
-// units always suffices. Invalid sequences are replaced by one U+FFFD per maximal subpart, the
-// byte that broke a sequence being decoded afresh.
-size_t DecodeUtf8(const unsigned char* s, size_t n, char16_t* out) {
+}  // namespace
+
+size_t ZnxDecodeUtf8(const unsigned char* s, size_t n, char16_t* out) {
   size_t i = 0;
   size_t units = 0;
   auto emit = [&](char16_t u) {
@@ -72,9 +70,7 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, char16_t* out) {
   return units;
 }
 
-// Encodes w units of UTF-16 as UTF-8 and returns the byte count; `out` may be null to measure.
-// At most three bytes per unit; an unpaired surrogate becomes U+FFFD.
-size_t EncodeUtf16(const char16_t* s, size_t w, char* out) {
+size_t ZnxEncodeUtf16(const char16_t* s, size_t w, char* out) {
   size_t bytes = 0;
   auto put = [&](uint32_t b) {
     if (out) out[bytes] = static_cast<char>(b);
@@ -107,12 +103,14 @@ size_t EncodeUtf16(const char16_t* s, size_t w, char* out) {
   return bytes;
 }
 
+namespace {
+
 void NarrowToWide(const char* text, char16_t*& out, uint64_t* count) {
   out = nullptr;
   if (!text) return;
   size_t n = std::strlen(text);
   char16_t* block = static_cast<char16_t*>(ZnxCalloc(n + 1, sizeof(char16_t)));
-  DecodeUtf8(reinterpret_cast<const unsigned char*>(text), n, block);
+  ZnxDecodeUtf8(reinterpret_cast<const unsigned char*>(text), n, block);
   out = block;
   if (count) *count = n + 1;
 }
@@ -123,11 +121,11 @@ void RepairUtf8(const char* text, size_t minBlock, char*& out, uint64_t* count) 
   if (!text) return;
   size_t n = std::strlen(text);
   ZnxAutoFreePtr wide(ZnxMalloc((n + 1) * sizeof(char16_t)));
-  size_t w = DecodeUtf8(reinterpret_cast<const unsigned char*>(text), n, wide.As<char16_t>());
-  size_t bytes = EncodeUtf16(wide.As<char16_t>(), w, nullptr) + 1;
+  size_t w = ZnxDecodeUtf8(reinterpret_cast<const unsigned char*>(text), n, wide.As<char16_t>());
+  size_t bytes = ZnxEncodeUtf16(wide.As<char16_t>(), w, nullptr) + 1;
   size_t blockSize = bytes > minBlock ? bytes : minBlock;
   char* block = static_cast<char*>(ZnxMalloc(blockSize));
-  EncodeUtf16(wide.As<char16_t>(), w, block);
+  ZnxEncodeUtf16(wide.As<char16_t>(), w, block);
   block[bytes - 1] = '\0';
   out = block;
   if (count) *count = blockSize;
@@ -141,7 +139,7 @@ void WideToNarrow(const char16_t* text, size_t perUnit, size_t extra, char*& out
   size_t w = ZnxWcsLen(text);
   size_t blockSize = perUnit * w + extra;
   char* block = static_cast<char*>(ZnxMalloc(blockSize));
-  block[EncodeUtf16(text, w, block)] = '\0';
+  block[ZnxEncodeUtf16(text, w, block)] = '\0';
   out = block;
   if (count) *count = blockSize;
 }

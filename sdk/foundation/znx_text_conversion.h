@@ -27,5 +27,15 @@ void ZnxAnsiToUtf8(const char* text, char*& out, uint64_t* count = nullptr);
 // longer; count = the block size.
 void ZnxUtf8ToAnsi(const char* text, char*& out, uint64_t* count = nullptr);
 
+// The codec behind the routines above, for callers with buffers of their own.
+// Decodes n bytes of UTF-8 into UTF-16 and returns the number of units produced; `out` may be
+// null to measure only. Never produces more units than it consumes bytes, so a buffer of n
+// units always suffices. Invalid sequences are replaced by one U+FFFD per maximal subpart, the
+// byte that broke a sequence being decoded afresh.
+size_t ZnxDecodeUtf8(const unsigned char* s, size_t n, char16_t* out);
+// Encodes w units of UTF-16 as UTF-8 and returns the byte count; `out` may be null to measure.
+// At most three bytes per unit; an unpaired surrogate becomes U+FFFD.
+size_t ZnxEncodeUtf16(const char16_t* s, size_t w, char* out);
+
 // Length of a NUL-terminated wide text in units; 0 for null.
 size_t ZnxWcsLen(const char16_t* text);

@@ -3,10 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "sdk/foundation/znx_object_content_stream.h"
+#include "sdk/geometry/znx_boundary.h"
 #include "sdk/geometry/znx_layer_container.h"
+#include "sdk/geometry/znx_line.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/geometry/znx_nurbs.h"
+#include "sdk/geometry/znx_nurbs_curve.h"
+#include "sdk/geometry/znx_nurbs_surface.h"
+#include "sdk/geometry/znx_patch.h"
+#include "sdk/geometry/znx_shape.h"
+#include "sdk/geometry/znx_subdiv.h"
+#include "sdk/geometry/znx_trim_nurbs_surface.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/object/znx_string_list.h"
 #include "sdk/scene/znx_layer.h"
@@ -79,7 +90,7 @@ TEST_F(GeometryTest, ContainerMaterialsIntoLayers) {
   EXPECT_EQ(container->AddMaterial(m, 0, nullptr, true), -1);
   ZnxLayerElementMaterial* element = container->GetLayer(0)->GetMaterials();
   ASSERT_NE(element, nullptr);
-  EXPECT_EQ(element->GetOwner(), nullptr);
+  EXPECT_EQ(element->GetOwner(), container);
   element->SetMappingMode(ZnxLayerElement::eAllSame);
   EXPECT_EQ(container->AddMaterial(m2, 0, nullptr, true), 1);
   EXPECT_EQ(element->GetMappingMode(), ZnxLayerElement::eByPolygon);
@@ -91,8 +102,69 @@ TEST_F(GeometryTest, ContainerMaterialsIntoLayers) {
   EXPECT_EQ(IndexValues(element->GetIndexArray()), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_FALSE(container->ConvertDirectToIndexToDirect(0));
   EXPECT_FALSE(container->ConvertDirectToIndexToDirect(4));
-  // Not owned by the container: the layer's own element goes with the layer's user.
-  element->Destroy();
+}
+
+// The material element that adding into a layer makes has one owner, the container, on every
+// path: replaced in its layer, cleared with its layer or with all layers, handed to a node,
+// or left for the container's own end. The sanitizers tell a lost or twice-freed element.
+TEST_F(GeometryTest, MaterialElementsMadeInLayersHaveOneOwnerOnEveryPath) {
+  using Make = ZnxLayerContainer* (*)(ZnxManager*);
+  const std::pair<const char*, Make> kinds[] = {
+      {"mesh", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxMesh::Create(m, "g"); }},
+      {"nurbs", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxNurbs::Create(m, "g"); }},
+      {"nurbs surface", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxNurbsSurface::Create(m, "g"); }},
+      {"nurbs curve", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxNurbsCurve::Create(m, "g"); }},
+      {"trim surface", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxTrimNurbsSurface::Create(m, "g"); }},
+      {"boundary", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxBoundary::Create(m, "g"); }},
+      {"patch", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxPatch::Create(m, "g"); }},
+      {"line", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxLine::Create(m, "g"); }},
+      {"subdiv", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxSubDiv::Create(m, "g"); }},
+      {"shape", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxShape::Create(m, "g"); }},
+      {"container", [](ZnxManager* m) -> ZnxLayerContainer* { return ZnxLayerContainer::Create(m, "g"); }},
+  };
+  ZnxSurfaceMaterial* red = ZnxSurfaceMaterial::Create(mManager, "red");
+  ZnxSurfaceMaterial* blue = ZnxSurfaceMaterial::Create(mManager, "blue");
+  for (const auto& [name, make] : kinds) {
+    for (const bool destroyedByItself : {false, true}) {
+      SCOPED_TRACE(name);
+      ZnxLayerContainer* container = make(mManager);
+      ASSERT_NE(container, nullptr);
+      ASSERT_EQ(container->AddMaterial(red, 0, nullptr, true), 0);
+      ASSERT_EQ(container->AddMaterial(blue, 2, nullptr, true), 0);
+      ZnxLayerElementMaterial* first = container->GetLayer(0)->GetMaterials();
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->GetOwner(), container);
+      EXPECT_EQ(container->GetLayer(2)->GetMaterials()->GetOwner(), container);
+      EXPECT_EQ(container->GetElementCount(), 2);
+
+      // Replaced in its layer: the element set aside stays the container's.
+      container->GetLayer(0)->SetMaterials(nullptr);
+      ASSERT_EQ(container->AddMaterial(blue, 0, nullptr, true), 0);
+      EXPECT_NE(container->GetLayer(0)->GetMaterials(), first);
+      EXPECT_EQ(container->GetElementCount(), 3);
+      // Cleared with its layer: it leaves the container's list as it goes.
+      container->GetLayer(2)->Clear();
+      EXPECT_EQ(container->GetElementCount(), 2);
+      // Cleared with every layer, then made again.
+      container->ClearLayers();
+      EXPECT_EQ(container->GetElementCount(), 0);
+      ASSERT_EQ(container->AddMaterial(red, 1, nullptr, true), 0);
+
+      // Handed to a node: the element now lists the node's materials.
+      ZnxNode* node = ZnxNode::Create(mManager, "n");
+      node->SetNodeAttribute(container);
+      ZnxLayerElementMaterial* element = container->GetLayer(1)->GetMaterials();
+      EXPECT_EQ(element->GetOwner(), container);
+      EXPECT_EQ(container->AddMaterial(blue, 1, nullptr, true), 1);
+      EXPECT_EQ(element->GetDirectArray().GetCount(), 2);
+      EXPECT_EQ(node->GetMaterialIndex("blue"), node->GetMaterialCount() - 1);
+      if (destroyedByItself) {
+        container->Destroy();
+        node->Destroy();
+      }
+      // Otherwise the manager's end takes both.
+    }
+  }
 }
 
 TEST_F(GeometryTest, ContainerMaterialsThroughTheNode) {

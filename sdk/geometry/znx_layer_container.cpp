@@ -201,7 +201,10 @@ int32_t ZnxLayerContainer::AddMaterial(ZnxSurfaceMaterial* material, int32_t lay
   ZnxLayer* layer = mLayers[layerIndex];
   ZnxLayerElementMaterial* element = layer->GetMaterials();
   if (!element) {
-    element = ZnxLayerElementMaterial::Create(nullptr, "");
+    // Owned by the container like every element it makes, so that it goes with the layers
+    // whether or not a node ever takes the geometry. Without a node yet the list is the
+    // layer's own; a node that takes the geometry later finds it as it stands.
+    element = ZnxLayerElementMaterial::Create(this, "");
     if (!element) return -1;
     layer->SetMaterials(element);
   }

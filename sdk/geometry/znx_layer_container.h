@@ -49,7 +49,8 @@ class ZnxLayerContainer : public ZnxNodeAttribute {
   int32_t GetNodeMaterialCount(ZnxNode* node = nullptr) const;
   ZnxSurfaceMaterial* GetNodeMaterial(int32_t index, ZnxNode* node = nullptr) const;
   int32_t GetMaterialIndex(const char* name, ZnxNode* node = nullptr) const;
-  // To the node, or with the flag into the layer's material element (older data).
+  // To the node, or with the flag into the layer's material element (older data), which the
+  // container owns; while a node uses the geometry that element lists the node's materials.
   int32_t AddMaterial(ZnxSurfaceMaterial* material, int32_t layerIndex = 0,
                       ZnxNode* node = nullptr, bool intoLayer = false);
 

@@ -20,7 +20,9 @@ bool ZnxBufferedFile::Open(const char* path, int32_t mode, bool /*binary*/) {
   if (size <= 0) size = kDefaultBufferSize;
   if (size > kLargestPlainBufferSize) size = kLargeBufferSize;
   mBufferSize = size;
-  mBuffer = static_cast<uint8_t*>(ZnxCalloc(static_cast<size_t>(size), 1));
+  // Never read before it is filled (reads serve filled bytes, writes extend the fill), so it
+  // is not cleared: that cost 8 KiB of stores at every open.
+  mBuffer = static_cast<uint8_t*>(ZnxMalloc(static_cast<size_t>(size)));
   mPosition = mFill = mFileOffset = 0;
   mServe = mode != kRead;
   mReadLast = false;

@@ -159,12 +159,9 @@ void* NativeWriterInfo(int32_t question, int32_t subIndex, const char* const* de
 ZNX_SIMPLE_READER(Dxf, ZnxDxfReader)
 ZNX_SIMPLE_WRITER(Dxf, ZnxDxfWriter)
 ZNX_SIMPLE_READER(Obj, ZnxObjReader)
-// The registry's fill callbacks return nothing; the option fillers say whether they added.
-void FillObjReaderOptions(ZnxIOSettings* settings, const ZnxPluginEntry* entry) {
-  FillObjReaderIOSettings(settings, entry);
-}
 ZNX_SIMPLE_WRITER(Obj, ZnxObjWriter)
 ZNX_SIMPLE_READER(Yzr, ZnxYzrReader)
+ZNX_SIMPLE_WRITER(Yzr, ZnxYzrWriter)
 ZNX_SIMPLE_READER(Collada, ZnxColladaReader)
 ZNX_SIMPLE_WRITER(Collada, ZnxColladaWriter)
 ZNX_SIMPLE_READER(Bvh, ZnxBvhReader)
@@ -185,13 +182,6 @@ ZNX_SIMPLE_WRITER(C3d, ZnxC3dWriter)
 #undef ZNX_SIMPLE_WRITER
 
 // Registered by no one: present so that a later registration can name them.
-[[maybe_unused]] ZnxFormatWriter* CreateYzrWriter(ZnxManager* manager, ZnxExporter* exporter, int32_t,
-                                                  int32_t pluginId) {
-  return MakeWriter<ZnxYzrWriter>(manager, exporter, pluginId);
-}
-[[maybe_unused]] void* GetInfoYzrWriter(int32_t question, int32_t) {
-  return Lists(question, kYzrExtensions, kYzrDescriptions);
-}
 [[maybe_unused]] ZnxFormatWriter* CreateAlembicWriter(ZnxManager*, ZnxExporter*, int32_t, int32_t) {
   return nullptr;
 }
@@ -283,28 +273,32 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
   registry->SetNativeWriterId(-1);
   registry->SetRegisteringBuiltIns(true);
 
+  // The registry's fill callbacks answer nothing; the option fillers say whether they added.
+#define ZNX_FILL(Key, Kind) &ZnxFillIgnoringResult<Fill##Key##Kind##IOSettings>
+
   int32_t first = -1, count = 0;
-  registry->RegisterReader(CreateNativeFormatReader, GetInfoNativeFormatReader, &first, &count);
+  registry->RegisterReader(CreateNativeFormatReader, GetInfoNativeFormatReader, &first, &count,
+                           ZNX_FILL(NativeFormat, Reader));
   if (first >= 0 && count >= 0) registry->SetNativeReaderId(first);
   const struct {
     ZnxReaderCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
-    ZnxPluginFillProc mFill = nullptr;
+    ZnxPluginFillProc mFill;
   } readers[] = {
-      {CreateDxfReader, GetInfoDxfReader, &ZnxFillIgnoringResult<FillDxfReaderIOSettings>},
-      {CreateObjReader, GetInfoObjReader, FillObjReaderOptions},
-      {CreateYzrReader, GetInfoYzrReader, &ZnxFillIgnoringResult<FillYzrReaderIOSettings>},
-      {CreateColladaReader, GetInfoColladaReader},
-      {CreateAlembicReader, GetInfoAlembicReader},
-      {CreateBvhReader, GetInfoBvhReader, &ZnxFillIgnoringResult<FillBvhReaderIOSettings>},
-      {CreateHtrReader, GetInfoHtrReader, &ZnxFillIgnoringResult<FillHtrReaderIOSettings>},
-      {CreateTrcReader, GetInfoTrcReader, &ZnxFillIgnoringResult<FillTrcReaderIOSettings>},
-      {CreateAsfReader, GetInfoAsfReader, &ZnxFillIgnoringResult<FillAsfReaderIOSettings>},
-      {CreateAmcReader, GetInfoAmcReader, &ZnxFillIgnoringResult<FillAmcReaderIOSettings>},
-      {CreateC3dReader, GetInfoC3dReader, &ZnxFillIgnoringResult<FillC3dReaderIOSettings>},
-      {CreateAoaReader, GetInfoAoaReader, &ZnxFillIgnoringResult<FillAoaReaderIOSettings>},
-      {CreateMcdReader, GetInfoMcdReader, &ZnxFillIgnoringResult<FillMcdReaderIOSettings>},
-      {CreateZipReader, GetInfoZipReader},
+      {CreateDxfReader, GetInfoDxfReader, ZNX_FILL(Dxf, Reader)},
+      {CreateObjReader, GetInfoObjReader, ZNX_FILL(Obj, Reader)},
+      {CreateYzrReader, GetInfoYzrReader, ZNX_FILL(Yzr, Reader)},
+      {CreateColladaReader, GetInfoColladaReader, ZNX_FILL(Collada, Reader)},
+      {CreateAlembicReader, GetInfoAlembicReader, ZNX_FILL(Alembic, Reader)},
+      {CreateBvhReader, GetInfoBvhReader, ZNX_FILL(Bvh, Reader)},
+      {CreateHtrReader, GetInfoHtrReader, ZNX_FILL(Htr, Reader)},
+      {CreateTrcReader, GetInfoTrcReader, ZNX_FILL(Trc, Reader)},
+      {CreateAsfReader, GetInfoAsfReader, ZNX_FILL(Asf, Reader)},
+      {CreateAmcReader, GetInfoAmcReader, ZNX_FILL(Amc, Reader)},
+      {CreateC3dReader, GetInfoC3dReader, ZNX_FILL(C3d, Reader)},
+      {CreateAoaReader, GetInfoAoaReader, ZNX_FILL(Aoa, Reader)},
+      {CreateMcdReader, GetInfoMcdReader, ZNX_FILL(Mcd, Reader)},
+      {CreateZipReader, GetInfoZipReader, ZNX_FILL(Zip, Reader)},
   };
   for (const auto& reader : readers) {
     registry->RegisterReader(reader.mCreate, reader.mInfo, &first, &count, reader.mFill);
@@ -312,22 +306,33 @@ void RegisterBuiltInIOPlugins(ZnxIOPluginRegistry* registry) {
 
   // Both native writers fill the one "Export|AdvOptGrp|Znx" group; the fill leaves an existing
   // group alone, so the second registration adds nothing.
-  const ZnxPluginFillProc nativeWriterFill = &ZnxFillIgnoringResult<FillNativeFormatWriterIOSettings>;
+  const ZnxPluginFillProc nativeWriterFill = ZNX_FILL(NativeFormat, Writer);
   registry->RegisterWriter(CreateNativeWriterB, GetInfoNativeWriterB, &first, &count, nativeWriterFill);
   if (first >= 0 && count >= 0) registry->SetNativeWriterId(first);
   registry->RegisterWriter(CreateNativeWriterA, GetInfoNativeWriterA, &first, &count, nativeWriterFill);
   const struct {
     ZnxWriterCreateProc mCreate;
     ZnxPluginInfoProc mInfo;
+    ZnxPluginFillProc mFill;
   } writers[] = {
-      {CreateDxfWriter, GetInfoDxfWriter},         {CreateObjWriter, GetInfoObjWriter},
-      {CreateColladaWriter, GetInfoColladaWriter}, {CreateBvhWriter, GetInfoBvhWriter},
-      {CreateHtrWriter, GetInfoHtrWriter},         {CreateTrcWriter, GetInfoTrcWriter},
-      {CreateAsfWriter, GetInfoAsfWriter},         {CreateAmcWriter, GetInfoAmcWriter},
-      {CreateC3dWriter, GetInfoC3dWriter},         {CreateAoaWriter, GetInfoAoaWriter},
-      {CreateMcdWriter, GetInfoMcdWriter},
+      {CreateDxfWriter, GetInfoDxfWriter, ZNX_FILL(Dxf, Writer)},
+      {CreateObjWriter, GetInfoObjWriter, ZNX_FILL(Obj, Writer)},
+      {CreateColladaWriter, GetInfoColladaWriter, ZNX_FILL(Collada, Writer)},
+      {CreateBvhWriter, GetInfoBvhWriter, ZNX_FILL(Bvh, Writer)},
+      {CreateHtrWriter, GetInfoHtrWriter, ZNX_FILL(Htr, Writer)},
+      {CreateTrcWriter, GetInfoTrcWriter, ZNX_FILL(Trc, Writer)},
+      {CreateAsfWriter, GetInfoAsfWriter, ZNX_FILL(Asf, Writer)},
+      {CreateAmcWriter, GetInfoAmcWriter, ZNX_FILL(Amc, Writer)},
+      {CreateC3dWriter, GetInfoC3dWriter, ZNX_FILL(C3d, Writer)},
+      {CreateAoaWriter, GetInfoAoaWriter, ZNX_FILL(Aoa, Writer)},
+      {CreateMcdWriter, GetInfoMcdWriter, ZNX_FILL(Mcd, Writer)},
+      // Registered after the others: an exporter reaches it by "yzr".
+      {CreateYzrWriter, GetInfoYzrWriter, ZNX_FILL(Yzr, Writer)},
   };
-  for (const auto& writer : writers) registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count);
+#undef ZNX_FILL
+  for (const auto& writer : writers) {
+    registry->RegisterWriter(writer.mCreate, writer.mInfo, &first, &count, writer.mFill);
+  }
 
   registry->SetRegisteringBuiltIns(false);
 }

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/foundation/znx_vector4.h"
+#include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/native/writer/znx_native_writer_a.h"
 #include "sdk/io/native/writer/znx_native_writer_b.h"
 #include "sdk/io/znx_exporter.h"
@@ -13,6 +16,8 @@
 #include "sdk/io/znx_io_plugin_registry.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_node.h"
+#include "sdk/scene/znx_scene.h"
 
 namespace {
 
@@ -31,15 +36,15 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   const char* readers[] = {"znx", "dxf", "obj", "yzr", "dae", "abc", "bvh", "htr",
                            "trc", "asf", "amc", "c3d", "aoa", "mcd", "zip"};
   const char* writers[] = {"znx", "znx", "znx", "znx", "znx", "znx", "dxf", "obj", "dae",
-                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd"};
+                           "bvh", "htr", "trc", "asf", "amc", "c3d", "aoa", "mcd", "yzr"};
   ASSERT_EQ(mRegistry->GetReaderCount(), 15);
-  ASSERT_EQ(mRegistry->GetWriterCount(), 17);
+  ASSERT_EQ(mRegistry->GetWriterCount(), 18);
   for (int32_t i = 0; i < 15; ++i) {
     EXPECT_STREQ(mRegistry->GetReaderExtension(i), readers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeReader(i), i == 0) << i;
     EXPECT_TRUE(mRegistry->IsBuiltInReader(i)) << i;
   }
-  for (int32_t i = 0; i < 17; ++i) {
+  for (int32_t i = 0; i < 18; ++i) {
     EXPECT_STREQ(mRegistry->GetWriterExtension(i), writers[i]) << i;
     EXPECT_EQ(mRegistry->IsNativeWriter(i), i < 6) << i;
   }
@@ -53,6 +58,8 @@ TEST_F(BuiltInPlugins, EveryManagerHasTheSameTable) {
   EXPECT_STREQ(mRegistry->GetWriterVersions(0)[0], "ZNX201600");
   EXPECT_STREQ(mRegistry->GetWriterVersions(4)[2], "ZNX200611");
   EXPECT_EQ(mRegistry->GetWriterVersions(6), nullptr);
+  EXPECT_EQ(mRegistry->FindWriterByExtension("yzr"), 17);
+  EXPECT_STREQ(mRegistry->GetWriterDescription(17), "Zendrolo YZR (*.yzr)");
 }
 
 TEST_F(BuiltInPlugins, InfoQuestionsOutsideTheTablesGiveNull) {
@@ -94,35 +101,88 @@ TEST_F(BuiltInPlugins, WritersTakeTheirModeFromTheSubIndex) {
   }
 }
 
-TEST_F(BuiltInPlugins, AoaAndMcdReadersRefuseFilesUntilTheirCoreIsBuilt) {
-  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
-  for (int32_t id : {12, 13}) {
-    ZnxFormatReader* reader = mRegistry->CreateReaderForId(mManager, importer, id);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->GetId(), id);
-    // Formats not built yet say so instead of reading nothing.
-    EXPECT_FALSE(reader->FileOpen("motion.file"));
-    EXPECT_EQ(importer->GetStatus().GetCode(), 1);
-    EXPECT_STREQ(importer->GetStatus().GetErrorString(),
-                 id == 13 ? "MCD files cannot be read by this version" : "AOA files cannot be read by this version");
-    ZnxDelete(reader);
+// Every built-in reader and writer hands the registry its fill, so a settings object that no
+// caller filled already holds each one's option group.
+TEST_F(BuiltInPlugins, EveryPluginsOptionsComeWithTheRegistry) {
+  for (int32_t i = 0; i < mRegistry->GetReaderCount(); ++i) {
+    EXPECT_NE(mRegistry->GetReaderEntry(i)->mFill, nullptr) << "reader " << i;
   }
-}
-
-// The native writers' options come with the registry: a settings object that no caller filled
-// has their group, and only the native writers' entries carry that fill.
-TEST_F(BuiltInPlugins, NativeWriterOptionsComeWithTheRegistry) {
   for (int32_t i = 0; i < mRegistry->GetWriterCount(); ++i) {
-    const ZnxPluginEntry* entry = mRegistry->GetWriterEntry(i);
-    ASSERT_NE(entry, nullptr) << i;
-    EXPECT_EQ(entry->mFill != nullptr, i < 6) << i;
+    EXPECT_NE(mRegistry->GetWriterEntry(i)->mFill, nullptr) << "writer " << i;
   }
   ZnxIOSettings* settings = ZnxIOSettings::Create(mManager, "IOSRoot");
   ASSERT_NE(settings, nullptr);
+  // The readers of Collada, Alembic and zip archives have no options of their own.
+  const char* groups[] = {
+      "Import|AdvOptGrp|FileFormat|Znx",
+      "Import|AdvOptGrp|Dxf",
+      "Import|AdvOptGrp|FileFormat|Obj",
+      "Import|AdvOptGrp|FileFormat|Vep_yzr",
+      "Import|AdvOptGrp|FileFormat|Motion_Base",
+      "Import|AdvOptGrp|FileFormat|Biovision_BVH",
+      "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR",
+      "Import|AdvOptGrp|FileFormat|MotionAnalysis_TRC",
+      "Import|AdvOptGrp|FileFormat|Acclaim_ASF",
+      "Import|AdvOptGrp|FileFormat|Acclaim_AMC",
+      "Export|AdvOptGrp|Znx",
+      "Export|AdvOptGrp|Dxf",
+      "Export|AdvOptGrp|FileFormat|Obj",
+      "Export|AdvOptGrp|Collada",
+      "Export|AdvOptGrp|FileFormat|Motion_Base",
+      "Export|AdvOptGrp|FileFormat|Biovision_BVH",
+      "Export|AdvOptGrp|FileFormat|MotionAnalysis_HTR",
+      "Export|AdvOptGrp|FileFormat|MotionAnalysis_TRC",
+      "Export|AdvOptGrp|FileFormat|Acclaim_ASF",
+      "Export|AdvOptGrp|FileFormat|Acclaim_AMC",
+  };
+  for (const char* group : groups) EXPECT_TRUE(settings->GetOption(group).IsValid()) << group;
+  // A few options with their defaults, one per kind of group.
+  EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Znx|Model", false));
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Collada|Triangulate", false));
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", false));
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Deformation", false));
+  EXPECT_FALSE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Acclaim_AMC|MotionWriteDefaultAsBaseTR", true));
   EXPECT_STREQ(settings->GetOption("Export|AdvOptGrp|Znx").GetLabel().CStr(), "ZNX File Format");
   EXPECT_EQ(settings->GetIntProp("Export|AdvOptGrp|Znx|Compress_Level", 0), 1);
   EXPECT_EQ(settings->GetOption("Export|AdvOptGrp|Znx|ExportFileVersion").GetEnumCount(), 8)
       << "the second native writer's fill adds nothing";
+  EXPECT_STREQ(settings->GetOption("Export|AdvOptGrp|FileFormat|Vep_yzr").GetLabel().CStr(), "yzr Vep");
+  EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|FileFormat|Vep_yzr|TexuvbyPoly", false));
+  settings->Destroy();
+}
+
+// An option a caller changes in an exporter's own settings reaches the writer: with
+// "Triangulate" off the Collada writer keeps the quad a polygon.
+TEST_F(BuiltInPlugins, AChangedWriterOptionReachesItsWriter) {
+  ZnxTestFolder folder;
+  ZnxScene* scene = ZnxScene::Create(mManager, "Scene");
+  ZnxMesh* mesh = ZnxMesh::Create(scene, "QuadMesh");
+  mesh->InitControlPoints(4);
+  for (int32_t i = 0; i < 4; ++i) mesh->SetControlPointAt(ZnxVector4(i & 1, i >> 1, 0, 1), i);
+  mesh->BeginPolygon();
+  for (int32_t corner : {0, 1, 3, 2}) mesh->AddPolygon(corner);
+  mesh->EndPolygon();
+  ZnxNode* node = ZnxNode::Create(scene, "Quad");
+  node->SetNodeAttribute(mesh);
+  scene->GetRootNode()->AddChild(node);
+
+  for (const bool triangulate : {true, false}) {
+    SCOPED_TRACE(triangulate);
+    ZnxExporter* exporter = ZnxExporter::Create(mManager, "exporter");
+    const std::string path = folder.Sub(triangulate ? "triangles.dae" : "polygons.dae");
+    ASSERT_TRUE(exporter->Initialize(path.c_str(), mRegistry->FindWriterByExtension("dae")));
+    ZnxIOSettings* settings = exporter->GetIOSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->GetOption("Export|AdvOptGrp|Collada|Triangulate").IsValid());
+    if (!triangulate) {
+      EXPECT_TRUE(settings->SetBoolProp("Export|AdvOptGrp|Collada|Triangulate", false));
+    }
+    ASSERT_TRUE(exporter->Export(scene)) << exporter->GetStatus().GetErrorString();
+    exporter->Destroy();
+    const std::string text = folder.ReadFile(path);
+    EXPECT_EQ(text.find("<triangles") != std::string::npos, triangulate);
+    EXPECT_EQ(text.find("<polylist") != std::string::npos, !triangulate);
+  }
 }
 
 }  // namespace

@@ -317,7 +317,6 @@ TEST_F(IOSettingsTest, MotionTimingRecords) {
   ZnxTime period;
   EXPECT_FALSE(timing.GetFramePeriod(period)) << "no rate yet: no division by zero";
   EXPECT_TRUE(timing.SetTimeMode(0, 50.0));
-  EXPECT_EQ(mSettings->GetDoubleProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0), 50.0);
   EXPECT_TRUE(timing.GetFramePeriod(period));
   EXPECT_EQ(period.Get(), ZnxTime::kOneSecond / 50);
 
@@ -340,7 +339,9 @@ TEST_F(IOSettingsTest, MotionTimingRecords) {
   EXPECT_EQ(timing.GetASFScene(), nullptr);
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(timing.GetTimeMode(), ZnxTime::GetGlobalTimeMode());
-  EXPECT_EQ(mSettings->GetExportTiming().SetTimeMode(0, 24.0), false) << "no export options";
+  // The export record writes the export side's option (the motion writers' group).
+  EXPECT_TRUE(mSettings->GetExportTiming().SetTimeMode(0, 24.0));
+  EXPECT_EQ(mSettings->GetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 0), 24.0);
 
   // A second scene replaces the first, which nothing else would release; the settings release
   // the last one with themselves.

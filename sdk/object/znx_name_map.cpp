@@ -37,7 +37,27 @@ ZnxNameMap::ZnxNameMap(int32_t blockSize) : ZnxBlockTable(blockSize) {}
 
 ZnxNameMap::~ZnxNameMap() { Clear(); }
 
+ZnxNameMapItem* ZnxNameMap::Equal(const char* key) {
+  Sort();
+  return FindItem(key);
+}
+
 bool ZnxNameMap::Add(const char* key, void* value) {
+  if (Equal(key)) return false;
+  return Insert(key, value);
+}
+
+bool ZnxNameMap::Set(const char* key, void* value, void** previous) {
+  if (previous) *previous = nullptr;
+  if (ZnxNameMapItem* item = Equal(key)) {
+    if (previous) *previous = item->mValue;
+    item->mValue = value;
+    return true;
+  }
+  return Insert(key, value);
+}
+
+bool ZnxNameMap::Insert(const char* key, void* value) {
   if (!key) key = "";
   int32_t position = 0;
   void* slot = InsertSlot(key, sizeof(ZnxNameMapItem),

@@ -2,7 +2,9 @@
 // Text keys to borrowed pointers, held as an array of items sorted by key: binary-search
 // insertion, binary-search lookup. Keys compare without regard to ASCII case unless the owner
 // switches the map to case-sensitive keys right after construction, before the first Add.
-// Equal keys may be added more than once.
+// A map names each item once (Add refuses a key it holds, Set replaces its value), so that a
+// lookup and a removal mean the same item; lists walked by position in which several items may
+// share a key use Insert.
 
 #include <cstdint>
 
@@ -24,10 +26,17 @@ class ZnxNameMap : public ZnxBlockTable {
   void SetCaseSensitive(bool caseSensitive) { mCaseSensitive = caseSensitive; }
   bool IsCaseSensitive() const { return mCaseSensitive; }
 
-  // Inserts a copy of the key with the value at its sorted place, before an equal key the
-  // search meets. False, with the map unchanged, when the storage cannot grow. A null key is
-  // the empty text.
+  // Inserts a copy of the key with the value at its sorted place. False, with the map
+  // unchanged, when an item has an equal key or the storage cannot grow. A null key is the
+  // empty text (so in Set and Insert).
   bool Add(const char* key, void* value);
+  // Gives the item with an equal key the value, or adds the key as Add does; previous, when
+  // given, receives the value replaced (null for a new key). False, with the map unchanged,
+  // when the storage cannot grow.
+  bool Set(const char* key, void* value, void** previous = nullptr);
+  // Inserts a copy of the key with the value at its sorted place, before an equal key the
+  // search meets: for lists walked by position, where Find gives one of the equal items.
+  bool Insert(const char* key, void* value);
   // The value of an item whose key equals key, or null; index receives its position or -1.
   void* Find(const char* key, int32_t* index = nullptr);
   // Removes the item Find finds; false when Find gives null (an item whose value is null
@@ -47,6 +56,8 @@ class ZnxNameMap : public ZnxBlockTable {
 
  private:
   ZnxNameMapItem* Items() const { return static_cast<ZnxNameMapItem*>(mItems); }
+  // The item with a key equal to key, found on the sorted items, or null.
+  ZnxNameMapItem* Equal(const char* key);
 
   bool mCaseSensitive = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -83,13 +84,23 @@ TEST(ZnxNameMap, OrderDuplicatesAndRemoval) {
   EXPECT_EQ(map.GetAt(-1, &key), nullptr);
   EXPECT_STREQ(key, "untouched");
 
-  map.Add("B", V(3));  // equal under the default order: both kept
-  EXPECT_EQ(map.GetCount(), 4);
-  void* found = map.Find("b");
-  EXPECT_TRUE(found == V(1) || found == V(3));
-  EXPECT_TRUE(map.Remove("b"));
+  // A name names one item: a repeated Add is refused, Set replaces the value and keeps the
+  // first key's spelling, so a lookup and a removal mean the same item.
+  EXPECT_FALSE(map.Add("B", V(3)));  // equal to "b" under the default order
+  EXPECT_EQ(map.GetCount(), 3);
+  EXPECT_EQ(map.Find("b"), V(1));
+  void* previous = V(7);
+  EXPECT_TRUE(map.Set("B", V(3), &previous));
+  EXPECT_EQ(previous, V(1));
+  EXPECT_EQ(map.GetCount(), 3);
+  EXPECT_EQ(map.Find("b"), V(3));
+  EXPECT_TRUE(map.Set("d", V(5), &previous));
+  EXPECT_EQ(previous, nullptr);
+  EXPECT_EQ(Keys(map), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_TRUE(map.Remove("b"));
   EXPECT_FALSE(map.Remove("b"));
+  EXPECT_EQ(map.Find("b"), nullptr);
+  map.RemoveAt(2);
   EXPECT_EQ(Keys(map), (std::vector<std::string>{"a", "c"}));
 
   map.Add("null", nullptr);  // a null value reads as absent
@@ -134,7 +145,24 @@ TEST(ZnxNameMap, BlockGrowthAndFailure) {
   EXPECT_EQ(ZnxNameMap(0).GetBlockSize(), 1);
 }
 
-// Random adds and removals against a case-folded std::multimap: same keys in the same order.
+// Lists walked by position keep every item of a shared key, side by side in key order.
+TEST(ZnxNameMap, InsertKeepsItemsThatShareAKey) {
+  ZnxNameMap list(20);
+  list.SetCaseSensitive(true);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(list.Insert("target", V(i)));
+  ASSERT_TRUE(list.Insert("camera", V(3)));
+  ASSERT_TRUE(list.Insert(nullptr, V(4)));
+  EXPECT_EQ(Keys(list), (std::vector<std::string>{"", "camera", "target", "target", "target"}));
+  std::vector<void*> shared;
+  for (int32_t i = 2; i < 5; ++i) shared.push_back(list.GetAt(i));
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, (std::vector<void*>{V(0), V(1), V(2)}));
+  EXPECT_FALSE(list.Add("target", V(5)));
+  EXPECT_EQ(list.GetCount(), 5);
+}
+
+// Random adds, sets and removals against a case-folded std::map: same keys in the same order,
+// the same value under each.
 TEST(ZnxNameMap, MatchesReferenceUnderRandomOperations) {
   std::mt19937 random(2024);
   const char* words[] = {"mesh", "Mesh", "MESH", "node", "Node_1", "node_1", "a", "", "z~", "Z"};
@@ -143,27 +171,40 @@ TEST(ZnxNameMap, MatchesReferenceUnderRandomOperations) {
     return s;
   };
   ZnxNameMap map(3);
-  std::multimap<std::string, std::string> reference;  // folded key -> key
-  for (int step = 0; step < 2000; ++step) {
+  std::map<std::string, std::pair<std::string, void*>> reference;  // folded key -> key, value
+  for (int step = 0; step < 3000; ++step) {
     const char* word = words[random() % 10];
-    if (random() % 3) {
-      ASSERT_TRUE(map.Add(word, V(2)));
-      reference.emplace(fold(word), word);
-    } else {
-      const bool present = reference.count(fold(word)) > 0;
-      ASSERT_EQ(map.Remove(word), present);
-      if (present) {
-        // Whichever of the equal keys went, the folded multiset loses one.
-        reference.erase(reference.find(fold(word)));
+    void* value = V(int(random() % 8));
+    const auto held = reference.find(fold(word));
+    switch (random() % 3) {
+      case 0:
+        ASSERT_EQ(map.Add(word, value), held == reference.end());
+        if (held == reference.end()) reference[fold(word)] = {word, value};
+        break;
+      case 1: {
+        void* previous = V(0);
+        ASSERT_TRUE(map.Set(word, value, &previous));
+        ASSERT_EQ(previous, held == reference.end() ? nullptr : held->second.second);
+        if (held == reference.end()) {
+          reference[fold(word)] = {word, value};
+        } else {
+          held->second.second = value;
+        }
+        break;
       }
+      default:
+        ASSERT_EQ(map.Remove(word), held != reference.end());
+        if (held != reference.end()) reference.erase(held);
     }
     ASSERT_EQ(map.GetCount(), int32_t(reference.size()));
+    ASSERT_EQ(map.Find(word), reference.count(fold(word)) ? reference[fold(word)].second : nullptr);
   }
-  std::vector<std::string> folded;
-  for (const std::string& key : Keys(map)) folded.push_back(fold(key));
-  std::vector<std::string> expected;
-  for (auto& [f, k] : reference) expected.push_back(f);
-  EXPECT_EQ(folded, expected);
+  int32_t i = 0;
+  for (const auto& [folded, entry] : reference) {
+    const char* key = nullptr;
+    EXPECT_EQ(map.GetAt(i++, &key), entry.second);
+    EXPECT_EQ(key, entry.first);
+  }
 }
 
 }  // namespace

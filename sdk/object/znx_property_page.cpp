@@ -17,6 +17,7 @@
 #include "sdk/object/znx_object_filter.h"
 #include "sdk/object/znx_property_page_table.h"
 #include "sdk/object/znx_property_value.h"
+#include "sdk/object/znx_property_walk_index.h"
 #include "sdk/object/znx_string_list.h"
 
 namespace {
@@ -25,6 +26,8 @@ namespace {
 constexpr int kMaxChain = 1024;
 // Data types that hold children whose data types hold children again: copying stops here.
 constexpr int kMaxTypeNesting = 32;
+// Pages of fewer ids are walked by a scan: an index would cost more than it saves.
+constexpr int32_t kWalkIndexMinIds = 64;
 
 const char* PooledText(const ZnxPooledName& name) { return name.CStr(); }
 
@@ -134,7 +137,11 @@ void ZnxPropertyPage::Destroy(ZnxPropertyPage* page) {
   }
   page->mIds.Clear();
   if (page->mTemplate) page->mTemplate->RemoveInstance(page);
-  if (--page->mFamily->mPageCount <= 0) ZnxFree(page->mFamily);
+  ZnxForgetWalkIndex(page->mFamily, page);
+  if (--page->mFamily->mPageCount <= 0) {
+    ZnxForgetWalkIndexes(page->mFamily);
+    ZnxFree(page->mFamily);
+  }
   page->mNameIndex.Clear();
   page->mInstances.Clear();
   page->~ZnxPropertyPage();
@@ -270,6 +277,7 @@ int32_t ZnxPropertyPage::Add(int32_t parent, ZnxPropertyInfo* info, ZnxPropertyV
     return -1;
   }
   ++mFamily->mNextId;
+  mAddsIds = true;
   ZnxAdvanceGraphEpoch();
   entry->mInfo = info;
   entry->mValue = value;
@@ -326,6 +334,19 @@ void ZnxPropertyPage::DropIfEmpty(int32_t id) {
   const ZnxPropertyEntry& e = node->mValue;
   if (e.mInfo || e.mValue || e.mConnections || e.mFlags.GetMask() != 0) return;
   mIds.Remove(node);
+  NoteRemovedId();
+}
+
+void ZnxPropertyPage::NoteRemovedId() {
+  ++mFamily->mRemovedIds;
+  if (mInstances.GetCount() == 0) return;
+  // A page below that holds an entry of the id now shows it on its own account.
+  ZnxArray<ZnxPropertyPage*> below(mInstances);
+  while (below.GetCount() > 0) {
+    ZnxPropertyPage* heir = below.RemoveLast();
+    heir->mAddsIds = true;
+    for (ZnxPropertyPage* next : heir->mInstances) below.Add(next);
+  }
 }
 
 bool ZnxPropertyPage::SetAspect(int32_t id, Aspect aspect, Mode mode) {
@@ -413,6 +434,7 @@ bool ZnxPropertyPage::RemoveProperty(int32_t id) {
     if (found && mNameIndex[at].mId == id) mNameIndex.RemoveAt(at);
   }
   mIds.Remove(node);
+  NoteRemovedId();
   ReleaseEntry(entry);
   return true;
 }
@@ -484,8 +506,33 @@ int32_t ZnxPropertyPage::GetParent(int32_t id) const {
   return entry ? entry->mParent : -1;
 }
 
+const ZnxPropertyPage* ZnxPropertyPage::WalkPage() const {
+  const ZnxPropertyPage* page = this;
+  for (int guard = 0; page->mTemplate && !page->mAddsIds && guard < kMaxChain; ++guard) page = page->mTemplate;
+  return page;
+}
+
+const ZnxPropertyWalkIndex* ZnxPropertyPage::WalkIndex() const {
+  return ZnxFindWalkIndex(mFamily, WalkPage(), kWalkIndexMinIds);
+}
+
+int32_t ZnxPropertyPage::ShownFrom(const ZnxPropertyWalkIndex& index, int32_t position) const {
+  const bool check = index.MayHoldRemoved(mFamily);
+  for (; position >= 0; position = index.NextSiblingAt(position)) {
+    const int32_t id = index.IdAt(position);
+    if (!check || FindEntry(id)) return id;
+  }
+  return -1;
+}
+
 int32_t ZnxPropertyPage::FirstChild(int32_t id) const {
   if (id == -1) return -1;
+  if (const ZnxPropertyWalkIndex* index = WalkIndex()) {
+    const int32_t at = index->Find(id);
+    if (at >= 0) return ShownFrom(*index, index->FirstChildAt(at));
+  }
+  // Without an index, or for an id the index does not hold (one removed before it was built,
+  // whose children stayed): the first later id under it.
   for (int32_t next = NextId(id); next != -1; next = NextId(next)) {
     if (GetParent(next) == id) return next;
   }
@@ -493,6 +540,14 @@ int32_t ZnxPropertyPage::FirstChild(int32_t id) const {
 }
 
 int32_t ZnxPropertyPage::NextSibling(int32_t id) const {
+  if (const ZnxPropertyWalkIndex* index = WalkIndex()) {
+    // The index holds what the page showed when it was built, roots without siblings.
+    const int32_t at = index->Find(id);
+    if (at >= 0) {
+      if (index->MayHoldRemoved(mFamily) && !FindEntry(id)) return -1;
+      return ShownFrom(*index, index->NextSiblingAt(at));
+    }
+  }
   const ZnxPropertyEntry* entry = FindEntry(id);
   if (!entry || entry->mParent == -1) return -1;
   const int32_t parent = entry->mParent;
@@ -1228,6 +1283,10 @@ bool ZnxPropertyPage::PushToTemplate() {
   mTemplate->mLayoutChecked = false;
   ++mTemplate->mChangeCount;
   ++mChangeCount;
+  // The template may now show ids its own template does not, and shows them to every page
+  // below it, with ids older than the walk indexes' checks look for.
+  mTemplate->mAddsIds = true;
+  ZnxForgetWalkIndexes(mFamily);
   // The template's names changed under the index it keeps for its instances.
   if (mTemplate->mKeepsNameIndex) mTemplate->BuildNameIndex();
   return true;

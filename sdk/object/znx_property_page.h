@@ -15,6 +15,7 @@ class ZnxPropertyPage;
 class ZnxObjectFilter;
 class ZnxPropertyValue;
 class ZnxStringList;
+class ZnxPropertyWalkIndex;
 struct ZnxConnectionRecord;
 
 // What a property is; shared by every page below the one that defines it.
@@ -51,9 +52,15 @@ struct ZnxPropertyEntry {
   ZnxPropertyFlagSet mFlags;
 };
 
+struct ZnxPropertyWalkCache;
+
 struct ZnxPropertyFamily {
   int32_t mPageCount = 0;
   int32_t mNextId = 0;
+  // Ids taken out of the family's pages so far (walk indexes check it).
+  int32_t mRemovedIds = 0;
+  // The walk indexes of the pages walked last (znx_property_walk_index.h), or null.
+  ZnxPropertyWalkCache* mWalks = nullptr;
 };
 
 class ZnxPropertyPage {
@@ -93,7 +100,8 @@ class ZnxPropertyPage {
   // Removes the id from the nearest page of the chain that holds it.
   bool RemoveProperty(int32_t id);
 
-  // Walk in id order (creation order).
+  // Walk in id order (creation order). A walk by first child and next sibling over a page of
+  // many ids goes by an index of the children (ZnxPropertyWalkIndex).
   int32_t NextId(int32_t id) const;
   int32_t FirstChild(int32_t id) const;
   int32_t NextSibling(int32_t id) const;
@@ -187,6 +195,8 @@ class ZnxPropertyPage {
   int32_t NextLocalValueId(int32_t after) const;
 
  private:
+  friend class ZnxPropertyWalkIndex;
+
   // One name of the index: a child's name under its parent, and the child.
   struct NameSlot {
     const char* mName;
@@ -205,7 +215,16 @@ class ZnxPropertyPage {
   // A new, empty entry for an id this page does not hold yet.
   ZnxPropertyEntry* InsertEntry(int32_t id);
   void DropIfEmpty(int32_t id);
+  // An id went from this page: pages that inherit may now show ids this page does not.
+  void NoteRemovedId();
   int32_t NextLocalId(int32_t id) const;
+  // The page whose ids this one shows exactly (the nearest of the chain that adds ids of its
+  // own), and the index of its children when the page is large enough to want one.
+  const ZnxPropertyPage* WalkPage() const;
+  const ZnxPropertyWalkIndex* WalkIndex() const;
+  // The first position from the given one on (following next siblings) whose id this page
+  // shows, as an id; -1 when there is none.
+  int32_t ShownFrom(const ZnxPropertyWalkIndex& index, int32_t position) const;
   void IndexName(int32_t parent, const char* name, int32_t id);
   // The place of (parent, name) in the index, or where it would go; found tells which.
   static int32_t FindNameSlot(const ZnxArray<NameSlot>& index, int32_t parent, const char* name,
@@ -241,6 +260,9 @@ class ZnxPropertyPage {
   // The index stays after the last user: instances borrow it (a class template's).
   bool mKeepsNameIndex = false;
   bool mLayoutChecked = false;
+  // An id was added to this page, or it shows one its template no longer does: it does not
+  // show exactly its template's ids.
+  bool mAddsIds = false;
   // 32 bits fill the padding after the flags, so a page still fits its slot in the page
   // table; a count that came back to the same value would take 2^32 changes in between.
   uint32_t mChangeCount = 0;

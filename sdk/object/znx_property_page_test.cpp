@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,113 @@ TEST_F(PageTest, WalkVisitsPropertiesInCreationOrder) {
   EXPECT_EQ(i, 5);
   root.Destroy();
   tmpl.Destroy();
+}
+
+// The ids the page shows, the root first.
+std::vector<int32_t> ShownIds(const ZnxPropertyPage* page) {
+  std::vector<int32_t> ids;
+  for (int32_t id = page->NextId(-1); id != -1; id = page->NextId(id)) ids.push_back(id);
+  if (page->FindEntry(0)) ids.insert(ids.begin(), 0);
+  return ids;
+}
+
+// The children of every property, in order, as the page's ids and parents give them: each
+// visible id, and under each the ids after it whose parent it is.
+std::vector<std::pair<int32_t, std::vector<int32_t>>> ChildrenByScan(const ZnxPropertyPage* page) {
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> all;
+  const std::vector<int32_t> ids = ShownIds(page);
+  for (int32_t id : ids) {
+    std::vector<int32_t> children;
+    for (int32_t next : ids) {
+      if (next > id && page->GetParent(next) == id) children.push_back(next);
+    }
+    all.emplace_back(id, children);
+  }
+  return all;
+}
+
+std::vector<std::pair<int32_t, std::vector<int32_t>>> ChildrenByWalk(const ZnxPropertyPage* page) {
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> all;
+  const std::vector<int32_t> ids = ShownIds(page);
+  for (int32_t id : ids) {
+    std::vector<int32_t> children;
+    for (int32_t child = page->FirstChild(id); child != -1 && children.size() <= ids.size();
+         child = page->NextSibling(child)) {
+      children.push_back(child);
+    }
+    all.emplace_back(id, children);
+  }
+  return all;
+}
+
+// Large pages walk by an index of their children. Whatever happens to a chain of three pages
+// (properties added on any of them, the heirs' values set, own properties destroyed, a page
+// pushed into its template, the template destroyed under its heirs), every first child and
+// next sibling stays what a scan over the ids and parents gives.
+TEST_F(PageTest, ChildWalksOfLargePagesAnswerAsTheScanUnderChanges) {
+  std::mt19937 random(138);
+  ZnxPropertyHandle templ = ZnxPropertyHandle::CreatePage("Class", 0);
+  for (int i = 0; i < 80; ++i) {
+    ZnxPropertyHandle p = templ.Add(("t" + std::to_string(i)).c_str(), i % 7 ? mDouble : mCompound);
+    if (i % 7 == 0) p.Add("x", mDouble);
+  }
+  ZnxPropertyHandle middle = ZnxPropertyHandle::CreatePage(templ);
+  ZnxPropertyHandle lower = ZnxPropertyHandle::CreatePage(middle);
+  ZnxPropertyHandle other = ZnxPropertyHandle::CreatePage(templ);
+  std::vector<ZnxPropertyHandle> pages = {templ, middle, lower, other};
+  auto randomProperty = [&](const ZnxPropertyHandle& page) {
+    std::vector<int32_t> ids = {0};
+    for (int32_t id = page.GetPage()->NextId(0); id != -1; id = page.GetPage()->NextId(id)) ids.push_back(id);
+    return ZnxPropertyHandle(page.GetPage(), ids[random() % ids.size()]);
+  };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    if (step == 200) lower.PushPropertiesToTemplate();
+    if (step == 300) templ.Destroy();  // its heirs keep what they showed
+    ZnxPropertyHandle& page = pages[random() % pages.size()];
+    if (page.IsValid()) {
+      switch (random() % 5) {
+        case 0:
+        case 1:
+          randomProperty(page).Add(("p" + std::to_string(step)).c_str(), step % 3 ? mDouble : mCompound);
+          break;
+        case 2:
+          SetD(randomProperty(page), step);
+          break;
+        default:
+          randomProperty(page).Destroy();  // refused for the root and what a template defines
+      }
+    }
+    // The walks run many steps between changes too; a full comparison every few steps.
+    if (step % 4 != 0 && step != 200 && step != 300) continue;
+    for (const ZnxPropertyHandle& each : pages) {
+      if (!each.IsValid()) continue;
+      ASSERT_EQ(ChildrenByWalk(each.GetPage()), ChildrenByScan(each.GetPage()));
+    }
+  }
+  for (ZnxPropertyHandle each : {lower, other, middle, templ}) {
+    if (each.IsValid()) each.Destroy();
+  }
+}
+
+// A property its template removes stays with an heir that holds a value of it (its value
+// without its definition): the heir's walk still meets it after the template's index is built
+// again.
+TEST_F(PageTest, AnHeirsWalkKeepsWhatItsTemplateRemovedUnderIt) {
+  ZnxPropertyHandle templ = ZnxPropertyHandle::CreatePage("Class", 0);
+  for (int i = 0; i < 80; ++i) templ.Add(("t" + std::to_string(i)).c_str(), mDouble);
+  ZnxPropertyHandle heir = ZnxPropertyHandle::CreatePage(templ);
+  ZnxPropertyHandle removed = templ.Find("t40", true);
+  SetD(heir.Find("t40", true), 3.0);
+  EXPECT_EQ(ChildrenByWalk(heir.GetPage()), ChildrenByScan(heir.GetPage()));
+  EXPECT_TRUE(removed.Destroy());
+  templ.Add("later", mDouble);  // the template's walk index is built again without t40
+  EXPECT_EQ(ChildrenByWalk(templ.GetPage()), ChildrenByScan(templ.GetPage()));
+  const auto heirs = ChildrenByScan(heir.GetPage());
+  EXPECT_EQ(ChildrenByWalk(heir.GetPage()), heirs);
+  EXPECT_EQ(heirs.front().second.size(), 81u) << "t40 stays the heir's";
+  heir.Destroy();
+  templ.Destroy();
 }
 
 TEST_F(PageTest, DataTypeChildrenAreCopiedUnderANewProperty) {

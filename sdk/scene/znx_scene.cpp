@@ -177,10 +177,14 @@ ZnxObject& ZnxScene::Copy(const ZnxObject& source) {
 ZnxSortedSet* ZnxScene::AddTakeTimeWarpSet(const char* takeName) {
   if (!takeName) return nullptr;
   TimeWarpRecord* record = ZnxNew<TimeWarpRecord>();
-  if (!mTimeWarps.Add(takeName, record)) {
+  // A second take of the name replaces the first's set: the name finds one set, the newest.
+  void* previous = nullptr;
+  if (!mTimeWarps.Set(takeName, record, &previous)) {
     ZnxDelete(record);
     return nullptr;
   }
+  auto* replaced = static_cast<TimeWarpRecord*>(previous);
+  if (replaced && --replaced->mRefCount <= 0) ZnxDelete(replaced);
   return &record->mSet;
 }
 

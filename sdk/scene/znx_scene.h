@@ -158,7 +158,8 @@ class ZnxScene : public ZnxDocument {
   // The class of an attribute type code (0..21); any other code gives the attribute base.
   ZnxClassId GetClassIdForAttributeType(int32_t type) const;
 
-  // Per-take time-warp sets; scenes copied from one another share them.
+  // Per-take time-warp sets; scenes copied from one another share them. Adding a set under a
+  // name that has one replaces it.
   ZnxSortedSet* AddTakeTimeWarpSet(const char* takeName);
   ZnxSortedSet* GetTakeTimeWarpSet(const char* takeName);
   void ClearTakeTimeWarpSets();

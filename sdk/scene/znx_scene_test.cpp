@@ -343,6 +343,28 @@ TEST_F(SceneLifeTest, CopySharesTimeWarpSets) {
   ZnxObject::Destroy(copy);
 }
 
+// A second take of one name replaces the first's set, here and not in a copy that shares the
+// first: the name finds one set, and the replaced one goes once nobody shares it.
+TEST_F(SceneLifeTest, ASecondSetUnderATakeNameReplacesTheFirst) {
+  ZnxSortedSet* first = mScene->AddTakeTimeWarpSet("Walk");
+  ASSERT_NE(first, nullptr);
+  first->Add(1, 10);
+  ZnxScene* copy = ZnxScene::Create(mManager, "copy");
+  copy->Copy(*mScene);
+  ZnxSortedSet* second = mScene->AddTakeTimeWarpSet("walk");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(mScene->GetTakeTimeWarpSet("Walk"), second);
+  EXPECT_EQ(copy->GetTakeTimeWarpSet("Walk"), first);
+  EXPECT_EQ(first->Get(1), 10u);
+  ZnxSortedSet* third = mScene->AddTakeTimeWarpSet("Walk");
+  EXPECT_EQ(mScene->GetTakeTimeWarpSet("WALK"), third);
+  mScene->ClearTakeTimeWarpSets();
+  EXPECT_EQ(mScene->GetTakeTimeWarpSet("Walk"), nullptr);
+  EXPECT_EQ(copy->GetTakeTimeWarpSet("Walk"), first);
+  ZnxObject::Destroy(copy);
+}
+
 TEST_F(SceneLifeTest, AttributeClassesByType) {
   EXPECT_EQ(mScene->GetClassIdForAttributeType(7), ZnxCamera::ClassId);
   EXPECT_EQ(mScene->GetClassIdForAttributeType(9), ZnxCameraSwitcher::ClassId);

@@ -19,9 +19,14 @@ void ZnxRenamingStrategyInterface::Clear() {
 
 bool ZnxRenamingStrategyInterface::AddName(const char* name, const char* replacement) {
   ZnxString* text = ZnxNew<ZnxString>(replacement);
-  if (mNames.Add(name, text)) return true;
-  ZnxDelete(text);
-  return false;
+  // A name added again takes its newest replacement.
+  void* previous = nullptr;
+  if (!mNames.Set(name, text, &previous)) {
+    ZnxDelete(text);
+    return false;
+  }
+  ZnxDelete(static_cast<ZnxString*>(previous));
+  return true;
 }
 
 const ZnxString* ZnxRenamingStrategyInterface::FindName(const char* name) {

@@ -26,7 +26,8 @@ class ZnxRenamingStrategyInterface {
 
   char GetNameSpaceSeparator() const { return mNameSpaceSeparator; }
   ZnxNameMap& GetNames() { return mNames; }
-  // Records a replacement for the name (a copy, owned by the strategy).
+  // Records a replacement for the name (a copy, owned by the strategy); a name recorded again
+  // keeps only the newest.
   bool AddName(const char* name, const char* replacement);
   // The replacement recorded for the name, or null.
   const ZnxString* FindName(const char* name);

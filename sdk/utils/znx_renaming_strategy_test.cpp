@@ -126,6 +126,10 @@ TEST(RenamingStrategyInterface, SeparatorAndNameTable) {
   EXPECT_EQ(defaults.FindName("a"), nullptr);
   ASSERT_TRUE(defaults.AddName("a", "again"));
   EXPECT_EQ(*defaults.FindName("a"), "again");
+  // A name recorded again keeps its newest replacement alone (the first text is freed).
+  ASSERT_TRUE(defaults.AddName("A", "newest"));
+  EXPECT_EQ(*defaults.FindName("a"), "newest");
+  EXPECT_EQ(defaults.GetNames().GetCount(), 1);
 }
 
 class SceneNames : public ::testing::Test {

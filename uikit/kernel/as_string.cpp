@@ -1,11 +1,14 @@
 #include "uikit/kernel/as_string.h"
 
+#include "platform/program_image.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/string_span.h"
 #include "uikit/kernel/utf8.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -63,6 +66,52 @@ bool ASStringManager::NodeKeyEqual::operator()(const NodeKey& a, const NodeKey& 
 
 uint32_t ASStringManager::HashOf(const char* text, size_t size) {
   return uint32_t(String::BernsteinHashNoCase(text, size)) & ASStringNode::HashMask;
+}
+
+namespace {
+
+// Sizes and hashes of the program's constant texts, worked out once per process: every machine
+// interns the names of the native tables into its manager, and each movie's machine hashed
+// them all again. Only the program's own constants are kept: they never move or change. A slot
+// is claimed by its text's address and filled after; a reader that finds it claimed but not
+// filled yet, or finds the text's neighbourhood full, measures the text itself.
+struct ConstTextSlot {
+  std::atomic<const char*> text{nullptr};
+  std::atomic<uint64_t> measure{0};  // size << 32 | kMeasured | hash; 0 while being filled
+};
+constexpr int kConstTextSlotBits = 13;
+constexpr size_t kConstTextSlots = size_t{1} << kConstTextSlotBits;
+constexpr int kConstTextProbes = 8;
+constexpr uint64_t kConstTextMeasured = uint64_t{1} << 31;
+ConstTextSlot gConstTextSlots[kConstTextSlots];
+
+}  // namespace
+
+void ASStringManager::MeasureConst(const char* text, size_t* size, uint32_t* hash) {
+  ConstTextSlot* claimed = nullptr;
+  if (platform::IsInProgramConstants(text)) {
+    const size_t home = size_t((uint64_t(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - kConstTextSlotBits));
+    for (int probe = 0; probe < kConstTextProbes; ++probe) {
+      ConstTextSlot& slot = gConstTextSlots[(home + size_t(probe)) & (kConstTextSlots - 1)];
+      const char* held = slot.text.load(std::memory_order_acquire);
+      if (!held && slot.text.compare_exchange_strong(held, text, std::memory_order_acq_rel)) {
+        claimed = &slot;
+        break;
+      }
+      if (held != text) continue;
+      const uint64_t measure = slot.measure.load(std::memory_order_acquire);
+      if (measure == 0) break;
+      *size = size_t(measure >> 32);
+      *hash = uint32_t(measure) & ASStringNode::HashMask;
+      return;
+    }
+  }
+  *size = std::strlen(text);
+  *hash = HashOf(text, *size);
+  if (claimed && *size <= UINT32_MAX) {
+    claimed->measure.store((uint64_t(*size) << 32) | kConstTextMeasured | *hash, std::memory_order_release);
+  }
 }
 
 ASStringManager::ASStringManager(MemoryHeap* heap) : heap_(heap ? heap : GlobalHeap) {
@@ -212,7 +261,18 @@ ASStringNode* ASStringManager::CreateStringFromWide(const char16_t* wide) {
 
 ASStringNode* ASStringManager::CreateConstString(const char* text, size_t size, uint32_t extraFlags) {
   if (!text || size == 0) return &emptyNode_;
-  const uint32_t hash = HashOf(text, size);
+  return AddConstString(text, size, HashOf(text, size), extraFlags);
+}
+
+ASStringNode* ASStringManager::CreateConstString(const char* text) {
+  if (!text) return &emptyNode_;
+  size_t size = 0;
+  uint32_t hash = 0;
+  MeasureConst(text, &size, &hash);
+  return size == 0 ? &emptyNode_ : AddConstString(text, size, hash, 0);
+}
+
+ASStringNode* ASStringManager::AddConstString(const char* text, size_t size, uint32_t hash, uint32_t extraFlags) {
   if (ASStringNode* found = Find(text, size, hash)) {
     found->hashFlags |= extraFlags & ~ASStringNode::HashMask;
     return found;
@@ -235,7 +295,11 @@ ASStringNode* ASStringManager::CreateConcat(const char* a, size_t aSize, const c
 
 void ASStringManager::InitBuiltins(ASStringNode** slots, const char* const* texts, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    ASStringNode* node = CreateConstString(texts[i], std::strlen(texts[i]), ASStringNode::Flag_Permanent);
+    size_t size = 0;
+    uint32_t hash = 0;
+    MeasureConst(texts[i], &size, &hash);
+    ASStringNode* node =
+        size == 0 ? &emptyNode_ : AddConstString(texts[i], size, hash, ASStringNode::Flag_Permanent);
     node->ResolveLowerCase();
     node->AddRef();
     slots[i] = node;

@@ -112,6 +112,9 @@ class ASStringManager : public RefCountBase {
   ASStringNode* CreateStringFromWide(const char16_t* wide);
   // The caller's text stays the node's text (not copied); it must outlive the manager.
   ASStringNode* CreateConstString(const char* text, size_t size, uint32_t extraFlags = 0);
+  // The same for a zero-terminated text. A text among the program's own constants (the names
+  // of native tables, literals) is measured once per process, not once per manager.
+  ASStringNode* CreateConstString(const char* text);
   ASStringNode* CreateConcat(const char* a, size_t aSize, const char* b, size_t bSize);
 
   // Built-in names: each slot gets a permanent node with its lower-case twin and one reference.
@@ -149,6 +152,9 @@ class ASStringManager : public RefCountBase {
   struct TextPage;
 
   static uint32_t HashOf(const char* text, size_t size);
+  // Size and hash of a zero-terminated constant text (see CreateConstString).
+  static void MeasureConst(const char* text, size_t* size, uint32_t* hash);
+  ASStringNode* AddConstString(const char* text, size_t size, uint32_t hash, uint32_t extraFlags);
   ASStringNode* Find(const char* text, size_t size, uint32_t hash);
   ASStringNode* TakeFreeNode();
   char* AllocText(size_t size);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <string>
 
 namespace Calyxa {
@@ -126,6 +127,30 @@ TEST_F(ASStringTest, BuiltinsAndConstTexts) {
   EXPECT_EQ(slots[0], manager->CreateString("length"));
   ASStringManager::ReleaseBuiltins(slots, 3);
   EXPECT_EQ(slots[0], nullptr);
+}
+
+// A constant text is measured once per process when it is one of the program's own constants,
+// and the node it gives is the one its text's copy finds, in this manager and in the next one;
+// texts elsewhere (the heap) are measured each time and intern the same way.
+TEST_F(ASStringTest, ConstTextsInternAlikeWhereverTheyLie) {
+  static const char kLiteral[] = "nativeMethodName";
+  const std::string onHeap = "heapConstantText";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASStringManager* other = new ASStringManager(GlobalHeap);
+    for (ASStringManager* m : {manager, other}) {
+      for (const char* text : {kLiteral, onHeap.c_str()}) {
+        const ASString constant(m->CreateConstString(text));
+        EXPECT_EQ(constant.ToCStr(), text) << "not copied";
+        EXPECT_EQ(constant.GetSize(), std::strlen(text));
+        EXPECT_EQ(constant.GetNode(), m->CreateString(std::string(text).c_str()));
+        EXPECT_EQ(ASString(m->CreateConstString(text, std::strlen(text))).GetNode(), constant.GetNode());
+      }
+      EXPECT_EQ(m->CreateConstString(""), m->GetEmptyNode());
+      EXPECT_EQ(m->CreateConstString(nullptr), m->GetEmptyNode());
+    }
+    other->Release();
+  }
 }
 
 TEST_F(ASStringTest, LeakReportListsTheFirstSixteenTexts) {

@@ -93,13 +93,28 @@ void LogState::LogScriptError(const char* format, ...) {
   va_end(args);
 }
 
-void LogState::LogScriptErrorVarg(const char* format, va_list args) {
-  // The filter reads its own copy: a va_list is used up by one reader.
+namespace {
+
+// The filter reads its own copy: a va_list is used up by one reader.
+void LogFiltered(LogState& state, int32_t id, const char* format, va_list args) {
   va_list filterArgs;
   va_copy(filterArgs, args);
-  const bool passes = FilterScriptError(format, filterArgs);
+  const bool passes = state.FilterScriptError(format, filterArgs);
   va_end(filterArgs);
-  if (passes) LogMessageVarg(LogMessageId{LogMessageId::ScriptError}, format, args);
+  if (passes) state.LogMessageVarg(LogMessageId{id}, format, args);
+}
+
+}  // namespace
+
+void LogState::LogScriptErrorVarg(const char* format, va_list args) {
+  LogFiltered(*this, LogMessageId::ScriptError, format, args);
+}
+
+void LogState::LogScriptWarning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogFiltered(*this, LogMessageId::ScriptWarning, format, args);
+  va_end(args);
 }
 
 }  // namespace Calyxa

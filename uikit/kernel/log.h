@@ -16,7 +16,7 @@ class Stream;
 }
 
 struct LogMessageId {
-  enum : int32_t { Error = 0x31000, Warning = 0x21000, ScriptError = 0x34000 };
+  enum : int32_t { Error = 0x31000, Warning = 0x21000, ScriptError = 0x34000, ScriptWarning = 0x24000 };
   int32_t Id;
 };
 
@@ -73,6 +73,8 @@ class LogState : public State, public ScriptErrorFilter {
   // with message id ScriptError.
   void LogScriptError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogScriptErrorVarg(const char* format, va_list args);
+  // A script warning (message id ScriptWarning), through the same filter.
+  void LogScriptWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool FilterScriptError(const char*, va_list) override { return true; }
   Log* GetLog() const { return log_; }
 

@@ -86,6 +86,19 @@ TEST_F(LogTest, LogStateForwardsToItsLogOrTheGlobalOne) {
   withLog->LogScriptError("%s", "script");
   ASSERT_EQ(own->messages.size(), 2u);
   EXPECT_EQ(own->messages[1].id, int32_t(LogMessageId::ScriptError));
+  withLog->LogScriptWarning("%s %d", "careful", 2);
+  ASSERT_EQ(own->messages.size(), 3u);
+  EXPECT_EQ(own->messages[2].id, 0x24000);
+  EXPECT_EQ(own->messages[2].text, "careful 2");
+  // A filter that refuses a warning keeps it out of the log.
+  struct Refusing : LogState {
+    using LogState::LogState;
+    bool FilterScriptError(const char*, va_list) override { return false; }
+  };
+  auto* refusing = new Refusing(own);
+  refusing->LogScriptWarning("%s", "dropped");
+  EXPECT_EQ(own->messages.size(), 3u);
+  refusing->Release();
 
   EXPECT_EQ(withLog->GetStateType(), State_Log);
   EXPECT_EQ(own->GetRefCount(), 2) << "the state keeps a reference";

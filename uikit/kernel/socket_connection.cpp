@@ -33,7 +33,7 @@ void SocketConnection::ReleaseNetwork() {
   networkStarted_ = false;
 }
 
-bool SocketConnection::Connect(const char* host, uint32_t port, StringBuffer* log) {
+bool SocketConnection::Connect(const char* host, uint32_t port, StringBuffer* log, int32_t waitMilliseconds) {
   connected_ = false;
   if (!socket_) return false;
   bool created;
@@ -49,7 +49,7 @@ bool SocketConnection::Connect(const char* host, uint32_t port, StringBuffer* lo
   // A port beyond 16 bits or a host that is no dotted address leaves the address unset: the
   // connect then fails like any other.
   if (port > 0xFFFF || !host || socket_->SetAddress(uint16_t(port), host) != 1) socket_->SetAddress(0, "0.0.0.0");
-  if (socket_->Connect()) {
+  if (waitMilliseconds >= 0 ? socket_->ConnectWithin(waitMilliseconds) : socket_->Connect()) {
     connected_ = true;
     AppendLog(log, "Socket connection established on port %d\n", int(port));
     return true;
@@ -85,6 +85,20 @@ int SocketConnection::Receive(void* buffer, int size) {
   const int n = socket_->Receive(buffer, size);
   return n > 0 ? n : 0;
 }
+
+int SocketConnection::Read(void* buffer, int size) {
+  if (!socket_ || size <= 0) return socket_ ? 0 : -1;
+  const int n = socket_->Receive(buffer, size);
+  if (n > 0) return n;
+  if (n < 0 && socket_->GetLastError() == SocketError_WouldBlock) return 0;
+  return -1;
+}
+
+bool SocketConnection::WaitReadable(int32_t milliseconds) {
+  return socket_ && socket_->WaitReadable(milliseconds);
+}
+
+int SocketConnection::GetLastError() { return socket_ ? socket_->GetLastError() : 0; }
 
 bool SocketConnection::IsAlive() { return socket_ && socket_->Send("", 0) >= 0; }
 

@@ -26,7 +26,9 @@ class SocketConnection {
   void SetLock(Lock* lock) { lock_ = lock; }
 
   // host: a dotted IPv4 address. The outcome goes to `log` when there is one.
-  bool Connect(const char* host, uint32_t port, StringBuffer* log);
+  // waitMilliseconds >= 0 bounds the connect (see SocketImpl::ConnectWithin); -1 waits as the
+  // system does.
+  bool Connect(const char* host, uint32_t port, StringBuffer* log, int32_t waitMilliseconds = -1);
   void Shutdown();
   // Shutdown, the network layer's release when this connection took it, and the socket's end.
   void Close();
@@ -35,6 +37,13 @@ class SocketConnection {
   int Send(const void* data, int size);
   // Bytes received; 0 on error or when nothing is there.
   int Receive(void* buffer, int size);
+  // Bytes received; 0 when a non-blocking socket has nothing yet; -1 when the peer has closed
+  // the connection or it failed (which Receive cannot tell from an empty socket).
+  int Read(void* buffer, int size);
+  // Waits up to `milliseconds` for something to read (see SocketImpl::WaitReadable).
+  bool WaitReadable(int32_t milliseconds);
+  // The socket's last error (SocketErrorCode), 0 without a socket.
+  int GetLastError();
   bool IsAlive();
   bool IsStopRequested() const { return false; }
   bool IsConnected() const { return connected_; }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,6 +138,38 @@ bool SocketImpl::Connect() {
   if (connect(connection_, reinterpret_cast<const sockaddr*>(&address_), sizeof(address_)) == 0) return true;
   lastError_ = errno;
   return false;
+}
+
+bool SocketImpl::ConnectWithin(int32_t milliseconds) {
+  if (connection_ < 0) return false;
+  if (!PeerAllowed()) {
+    lastError_ = EACCES;
+    return false;
+  }
+  const int flags = fcntl(connection_, F_GETFL, 0);
+  if (flags < 0 || fcntl(connection_, F_SETFL, flags | O_NONBLOCK) != 0) return Connect();
+  int result = connect(connection_, reinterpret_cast<const sockaddr*>(&address_), sizeof(address_));
+  int error = result == 0 ? 0 : errno;
+  if (error == EINPROGRESS) {
+    pollfd wait{connection_, POLLOUT, 0};
+    const int ready = poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds);
+    if (ready == 1) {
+      socklen_t length = sizeof(error);
+      if (getsockopt(connection_, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    } else {
+      error = ready == 0 ? ETIMEDOUT : errno;
+    }
+  }
+  fcntl(connection_, F_SETFL, flags);
+  if (error == 0) return true;
+  lastError_ = error;
+  return false;
+}
+
+bool SocketImpl::WaitReadable(int32_t milliseconds) {
+  if (connection_ < 0) return false;
+  pollfd wait{connection_, POLLIN, 0};
+  return poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds) == 1;
 }
 
 bool SocketImpl::Accept(int timeoutSeconds) {

@@ -41,6 +41,13 @@ class SocketImpl {
   virtual bool Listen(int backlog);
   // False, with GetLastError giving SocketError_Access, for a peer the host has not allowed.
   virtual bool Connect();
+  // Connect that gives up after `milliseconds` (SocketError_TimedOut) instead of waiting for the
+  // system's own time-out, so a caller that must stay stoppable never sits in a connect for long.
+  // The socket's blocking mode is as before afterwards.
+  virtual bool ConnectWithin(int32_t milliseconds);
+  // Waits up to `milliseconds` for the connection to have bytes to read (or to be closed by the
+  // peer, or to fail); true when it has.
+  virtual bool WaitReadable(int32_t milliseconds);
   // timeoutSeconds < 0 waits inside accept; otherwise false when nothing is pending in time.
   virtual bool Accept(int timeoutSeconds);
   virtual bool IsSecure() { return false; }

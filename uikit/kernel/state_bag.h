@@ -49,6 +49,8 @@ enum StateType : uint32_t {
   State_Audio = 32,
   State_Video = 33,
   State_TimerRecording = 34,
+  // Where a script's navigateToURL goes (url_navigator.h).
+  State_UrlNavigator = 37,
   State_AS2Support = 39,
   State_AS3Support = 40,
 };

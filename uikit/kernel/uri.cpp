@@ -37,8 +37,8 @@ constexpr UriSet kUriWord = UriMakeSet(true, "@_");
 
 // The code point of the UTF-8 sequence whose lead byte is the escape at p, written as escapes
 // throughout; -1 when it is not a whole, well-formed sequence. `escapes` gets its byte count.
-// A sequence is judged by its bits alone, so U+FFFD written out (%EF%BF%BD) is a character like
-// any other.
+// U+FFFD written out (%EF%BF%BD) is refused too: ECMAScript players have always taken it for the
+// mark of a malformed sequence, and scripts check for the error it raises.
 int32_t UriDecodeSequence(const char* p, const char* end, int lead, int& escapes) {
   int count;
   if ((lead & 0xE0) == 0xC0) count = 2;
@@ -53,7 +53,7 @@ int32_t UriDecodeSequence(const char* p, const char* end, int lead, int& escapes
     ch = (ch << 6) | uint32_t(next & 0x3F);
   }
   static constexpr uint32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ch < kShortest[count] || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return -1;
+  if (ch < kShortest[count] || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF || ch == 0xFFFD) return -1;
   escapes = count;
   return int32_t(ch);
 }

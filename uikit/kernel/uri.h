@@ -24,7 +24,7 @@ struct URI {
 
   // decodeURIComponent (component true) or decodeURI (false), which keeps an escape of a
   // reserved character as written. False on a malformed escape or one that is not UTF-8 of a
-  // character (too short, overlong, a surrogate, above U+10FFFF), or when `out` cannot grow;
+  // character (too short, overlong, a surrogate, U+FFFD, above U+10FFFF), or when `out` cannot grow;
   // `out` then holds what came before. A character above U+FFFF is appended as its surrogate
   // pair.
   static bool Decode(const char* text, size_t length, StringBuffer* out, bool component);

@@ -445,7 +445,10 @@ TEST_F(MovieBindTest, CreateInstanceThroughTheScriptSupport) {
   EXPECT_EQ(recording->advances[0].seconds, 0.0f);
   EXPECT_TRUE(recording->advances[0].capture);
   EXPECT_EQ(movie->GetHeap()->GetDesc().HeapId, 3u);
-  EXPECT_EQ(movie->GetHeap()->GetLimit(), 0x20000u);
+  // The heap starts at the initial limit of 128 KiB; the script root's machine, made at the
+  // start, may already have made the limit handler raise it.
+  EXPECT_GE(movie->GetHeap()->GetLimit(), 0x20000u);
+  EXPECT_LT(movie->GetHeap()->GetLimit(), 0x100000u);
   movie->Release();
   // A root that does not start gives no movie; neither does a movie without its script support.
   support->initOk = false;

@@ -23,24 +23,11 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_node_limits_helper.h"
 #include "sdk/scene/znx_scene.h"
-#include "sdk/scene/znx_skeleton.h"
 
 namespace {
 
-constexpr const char* kBvhChannelNames[3] = {"X", "Y", "Z"};
 constexpr int32_t kTranslationLimits = 0;
 constexpr int32_t kRotationLimits = 1;
-
-// The curve node of the property in the take and a curve on each of its three channels.
-ZnxAnimCurveNode* TakeCurves(ZnxProperty& property, ZnxAnimStack* stack, ZnxAnimCurve** curves) {
-  ZnxAnimCurveNode* curveNode = property.GetCurveNodeForStack(stack, true);
-  if (!curveNode) return nullptr;
-  for (int32_t i = 0; i < 3; ++i) {
-    curves[i] = curveNode->GetCurve(i);
-    if (!curves[i]) curves[i] = curveNode->CreateCurve(curveNode->GetName(), kBvhChannelNames[i]);
-  }
-  return curveNode;
-}
 
 void AppendBvhKey(AnimCurveCore* core, int64_t time, double value) {
   if (core) core->KeyAppendFast(ZnxTime(time), ZnxNarrowToFloat(value));
@@ -95,18 +82,14 @@ bool ZnxBvhFile::CreateJointNode(ZnxManager* manager, ZnxBvhJoint* joint, ZnxNod
   } else {
     std::snprintf(name, sizeof name, "%s", joint->name);
   }
-  ZnxNode* node = ZnxNode::Create(manager, name);
+  ZnxNode* node = ZnxCreateLimbNode(manager, name);
   if (!node) return false;
-  if (ZnxSkeleton* skeleton = ZnxSkeleton::Create(manager, "")) {
-    node->SetNodeAttribute(skeleton);
-    skeleton->SetSkeletonType(ZnxSkeleton::eLimbNode);
-  }
   joint->node = node;
   parentNode->AddChild(node);
   node->LclTranslation.Set(joint->parent ? ZnxMotionVector3(joint->offset) : ZnxVector3());
   node->LclRotation.Set(ZnxMotionVector3(joint->rotation));
-  joint->curveNodes[0] = TakeCurves(node->LclTranslation, stack, &joint->curves[ZnxBvhJoint::eCurveTx]);
-  joint->curveNodes[1] = TakeCurves(node->LclRotation, stack, &joint->curves[ZnxBvhJoint::eCurveRx]);
+  joint->curveNodes[0] = ZnxTakeMotionCurves(node->LclTranslation, stack, &joint->curves[ZnxBvhJoint::eCurveTx]);
+  joint->curveNodes[1] = ZnxTakeMotionCurves(node->LclRotation, stack, &joint->curves[ZnxBvhJoint::eCurveRx]);
   for (int32_t c = 0; c < ZnxBvhJoint::eCurves; ++c) {
     joint->cores[c] = joint->curves[c] ? joint->curves[c]->GetCurveCore() : nullptr;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The Vicon C3D reader, on the marker reader base. Its file core is not part of this build yet:
-// opening a file fails with a status that says so.
+// The Vicon C3D reader, on the marker reader base; a file's TIMECODES parameter moves the
+// import's first frame.
 
 #include <cstdint>
 
@@ -10,8 +10,6 @@ class ZnxC3dReader : public ZnxMotionReader {
  public:
   ZnxC3dReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
 
-  bool FileOpen(const char* fileName) override;
-  using ZnxMotionReader::FileOpen;
-  ZnxMotionFile* CreateMotionFile(const char*) override { return nullptr; }
-  void AdjustReadOptions() override {}
+  ZnxMotionFile* CreateMotionFile(const char* path) override;
+  void AdjustReadOptions() override;
 };

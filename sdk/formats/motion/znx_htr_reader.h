@@ -1,7 +1,8 @@
 #pragma once
-// The Motion Analysis HTR reader. It takes its place among the skeleton readers and its options
-// are registered; its file core is not part of this build yet, so opening a file fails with a
-// status that says so.
+// The Motion Analysis HTR reader: the segments become limb nodes under "HTR:reference" (an
+// option), their base positions in the rotation offsets and pre-rotations (options), keyed in
+// a take named after the file, with a rest pose of the base positions. A read that fails leaves
+// the scene as it was.
 
 #include <cstdint>
 
@@ -11,11 +12,8 @@ class ZnxHtrReader : public ZnxMotionTextReader {
  public:
   ZnxHtrReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
 
-  bool FileOpen(const char* fileName) override;
-  using ZnxMotionTextReader::FileOpen;
-
  protected:
-  ZnxMotionTokenizer* CreateCore() override { return nullptr; }
-  bool ReadOptions() override { return false; }
-  bool ReadScene(ZnxScene*) override { return false; }
+  ZnxMotionTokenizer* CreateCore() override;
+  bool ReadOptions() override;
+  bool ReadScene(ZnxScene* scene) override;
 };

@@ -1,11 +1,33 @@
-// The marker readers whose file cores come later: each names its format and refuses to open a
-// file until its core is there.
+// The marker readers: each names its format, opens its motion file and sets the options its
+// files want; the reader base does the rest.
 
+#include "sdk/foundation/znx_alloc.h"
+#include "sdk/formats/motion/znx_c3d_motion_file.h"
 #include "sdk/formats/motion/znx_c3d_reader.h"
-#include "sdk/formats/motion/znx_htr_reader.h"
+#include "sdk/formats/motion/znx_marker_text_file.h"
 #include "sdk/formats/motion/znx_mcd_aoa_reader.h"
+#include "sdk/formats/motion/znx_motion_options.h"
+#include "sdk/formats/motion/znx_trc_file.h"
 #include "sdk/formats/motion/znx_trc_reader.h"
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/io/znx_io_settings.h"
+
+namespace {
+
+// The file opened for reading, or null with nothing left open.
+template <typename File, typename... Args>
+ZnxMotionFile* OpenForReading(const char* path, const char* mode, Args... args) {
+  File* file = ZnxNew<File>(args...);
+  if (file && file->Open(path, mode)) return file;
+  ZnxDelete(file);
+  return nullptr;
+}
+
+void SetOptions(ZnxIOSettings* settings, std::initializer_list<const char*> paths) {
+  if (!settings) return;
+  for (const char* path : paths) settings->SetBoolProp(path, true);
+}
+
+}  // namespace
 
 ZnxTrcReader::ZnxTrcReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
     : ZnxMotionReader(manager, id, status) {
@@ -13,7 +35,11 @@ ZnxTrcReader::ZnxTrcReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
   mFormatName = "TRC";
 }
 
-bool ZnxTrcReader::FileOpen(const char*) { return ZnxRefusePendingRead(mStatus, "Motion Analysis TRC"); }
+ZnxMotionFile* ZnxTrcReader::CreateMotionFile(const char* path) { return OpenForReading<ZnxTrcFile>(path, "r"); }
+
+void ZnxTrcReader::AdjustReadOptions() {
+  SetOptions(mIOSettings, {ZnxMotionOptions::kAsOpticalSegments, ZnxMotionOptions::kOccludedToLastValid});
+}
 
 ZnxC3dReader::ZnxC3dReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
     : ZnxMotionReader(manager, id, status) {
@@ -21,7 +47,15 @@ ZnxC3dReader::ZnxC3dReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
   mFormatName = "C3D";
 }
 
-bool ZnxC3dReader::FileOpen(const char*) { return ZnxRefusePendingRead(mStatus, "Vicon C3D"); }
+ZnxMotionFile* ZnxC3dReader::CreateMotionFile(const char* path) {
+  return OpenForReading<ZnxC3dMotionFile>(path, "rb", mIOSettings);
+}
+
+void ZnxC3dReader::AdjustReadOptions() {
+  SetOptions(mIOSettings, {ZnxMotionOptions::kAsOpticalSegments, ZnxMotionOptions::kOccludedToLastValid,
+                           ZnxMotionOptions::kActorPrefix});
+  if (mFile) static_cast<ZnxC3dMotionFile*>(mFile)->ReadTimecode();
+}
 
 ZnxMcdAoaReader::ZnxMcdAoaReader(ZnxManager* manager, int32_t id, ZnxStatus* status, bool mcd)
     : ZnxMotionReader(manager, id, status), mMcd(mcd) {
@@ -29,9 +63,11 @@ ZnxMcdAoaReader::ZnxMcdAoaReader(ZnxManager* manager, int32_t id, ZnxStatus* sta
   mFormatName = mcd ? "MCD" : "AOA";
 }
 
-bool ZnxMcdAoaReader::FileOpen(const char*) { return ZnxRefusePendingRead(mStatus, mFormatName.CStr()); }
+ZnxMotionFile* ZnxMcdAoaReader::CreateMotionFile(const char* path) {
+  return OpenForReading<ZnxMarkerTextFile>(path, "r");
+}
 
-ZnxHtrReader::ZnxHtrReader(ZnxManager* manager, int32_t id, ZnxStatus* status)
-    : ZnxMotionTextReader(manager, id, status) {}
-
-bool ZnxHtrReader::FileOpen(const char*) { return ZnxRefusePendingRead(mStatus, "Motion Analysis HTR"); }
+void ZnxMcdAoaReader::AdjustReadOptions() {
+  SetOptions(mIOSettings, {ZnxMotionOptions::kAsOpticalSegments, ZnxMotionOptions::kExactZeroAsOccluded,
+                           ZnxMotionOptions::kOccludedToLastValid});
+}

@@ -1,7 +1,6 @@
 #pragma once
 // One reader class for two marker formats, on the marker reader base: Superfluo MCD (flag
-// true) and Adaptive Optics AOA (false), which differ only in their names. Their file core is
-// not part of this build yet: opening a file fails with a status that says so.
+// true) and Adaptive Optics AOA (false), which share one layout and differ only in their names.
 
 #include <cstdint>
 
@@ -12,10 +11,8 @@ class ZnxMcdAoaReader : public ZnxMotionReader {
   ZnxMcdAoaReader(ZnxManager* manager, int32_t id, ZnxStatus* status, bool mcd);
 
   bool IsMcd() const { return mMcd; }
-  bool FileOpen(const char* fileName) override;
-  using ZnxMotionReader::FileOpen;
-  ZnxMotionFile* CreateMotionFile(const char*) override { return nullptr; }
-  void AdjustReadOptions() override {}
+  ZnxMotionFile* CreateMotionFile(const char* path) override;
+  void AdjustReadOptions() override;
 
  private:
   bool mMcd;

@@ -1,5 +1,6 @@
 // The motion readers against independent readings: numpy's forward kinematics of one motion
-// written both as BVH and as ASF plus AMC (testdata/make_motion_fixtures.py), scipy's
+// written as BVH, as ASF plus AMC and as HTR, and its joints' positions written as TRC, MCD, AOA
+// and C3D marker trajectories (testdata/make_motion_fixtures.py), scipy's
 // rotations of the BVH channels, a few lines of Python reading the AMC numbers, assimp's node
 // and channel counts, and a BVH printed from the scene and read again. A check whose tool is
 // missing is skipped.
@@ -24,19 +25,7 @@ constexpr double kRate = 30.0;
 
 std::string Script(const char* name) { return std::string(VISTREL_TESTDATA_DIR) + "/" + name; }
 
-std::vector<std::vector<std::string>> Lines(const std::string& text) {
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> row;
-    std::string word;
-    while (words >> word) row.push_back(word);
-    if (!row.empty()) lines.push_back(row);
-  }
-  return lines;
-}
+std::vector<std::vector<std::string>> Lines(const std::string& text) { return MotionTestLines(text); }
 
 // The Euler triple a equals b but for whole turns, or equals b's other form
 // (b0 + 180, 180 - b1, b2 + 180) but for whole turns.
@@ -60,12 +49,14 @@ class MotionIndependentTest : public MotionTest {
     }
   }
 
-  // Every joint position numpy computed, against the node of that name in the scene.
-  void ExpectPositions(const char* take, const char* what) {
+  // Every joint position numpy computed, against the node of that name in the scene (the
+  // leaves' ends too unless the format places them itself).
+  void ExpectPositions(const char* take, const char* what, bool ends = true) {
     const std::string facts = mFolder.ReadFile(mFolder.Sub("walk_positions.txt"));
     int checked = 0;
     for (const auto& row : Lines(facts)) {
       ASSERT_EQ(row.size(), 5u);
+      if (!ends && row[1].find("_End") != std::string::npos) continue;
       const int frame = std::stoi(row[0]);
       const ZnxVector4 p = WorldPosition(row[1].c_str(), take, frame, kRate);
       for (int i = 0; i < 3; ++i) {
@@ -74,6 +65,32 @@ class MotionIndependentTest : public MotionTest {
       ++checked;
     }
     EXPECT_GE(checked, 3 * 11) << what;
+  }
+
+  // The markers' keys, in file order, against numpy's positions of the joints they follow.
+  void ExpectMarkers(const char* take, bool named, const char* what) {
+    const std::string facts = mFolder.ReadFile(mFolder.Sub("walk_positions.txt"));
+    ZnxNode* reference = Root()->GetChildCount() > 0 ? Root()->GetChild(0) : nullptr;
+    ASSERT_NE(reference, nullptr) << what;
+    int checked = 0, index = 0, lastFrame = -1;
+    for (const auto& row : Lines(facts)) {
+      const int frame = std::stoi(row[0]);
+      if (frame != lastFrame) index = 0;
+      lastFrame = frame;
+      ASSERT_LT(index, reference->GetChildCount()) << what;
+      ZnxNode* marker = reference->GetChild(index++);
+      if (named) {
+        EXPECT_EQ(row[1], marker->GetName()) << what;
+      }
+      for (int c = 0; c < 3; ++c) {
+        ZnxAnimCurve* curve = Curve(marker->GetName(), false, c, take);
+        ASSERT_NE(curve, nullptr) << what;
+        ASSERT_GT(curve->KeyGetCount(), frame) << what;
+        EXPECT_NEAR(curve->KeyGetValue(frame), std::stod(row[2 + c]), 2e-4) << what << " " << row[1] << " frame " << frame;
+      }
+      ++checked;
+    }
+    EXPECT_EQ(checked, 3 * 15) << what;
   }
 
   bool mHaveNumpy = false;
@@ -89,6 +106,24 @@ TEST_F(MotionIndependentTest, BvhAndAcclaimFilesOfOneMotionGiveNumpysJointPositi
   ASSERT_TRUE(ImportFile(mFolder.Sub("walk.asf"))) << mStatus;
   ASSERT_TRUE(ImportFile(mFolder.Sub("walk.amc"))) << mStatus;
   ExpectPositions("walk", "ASF and AMC");
+}
+
+TEST_F(MotionIndependentTest, HtrSegmentsGiveNumpysJointPositions) {
+  if (!mHaveNumpy) GTEST_SKIP() << "python3-numpy is not installed";
+  // Base positions in the rotation offsets and pre-rotations, frames keyed as read.
+  ASSERT_TRUE(ImportFile(mFolder.Sub("walk.htr"))) << mStatus;
+  ExpectPositions("walk", "HTR", false);
+}
+
+TEST_F(MotionIndependentTest, MarkerFilesGiveNumpysJointPositions) {
+  if (!mHaveNumpy) GTEST_SKIP() << "python3-numpy is not installed";
+  for (const char* file : {"walk.trc", "walk.c3d", "walk.mcd", "walk.aoa"}) {
+    mScene->Destroy();
+    mScene = ZnxScene::Create(mManager, file);
+    ASSERT_TRUE(ImportFile(mFolder.Sub(file))) << file << ": " << mStatus;
+    // MCD and AOA files name no markers.
+    ExpectMarkers("walk", file[5] == 't' || file[5] == 'c', file);
+  }
 }
 
 TEST_F(MotionIndependentTest, AmcNumbersAreTheRawRotationKeys) {

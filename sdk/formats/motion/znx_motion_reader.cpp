@@ -77,6 +77,7 @@ bool ZnxMotionReader::FileOpen(const char* fileName) {
     return false;
   }
   mFileName = fileName;
+  mOptionsRead = false;
   return true;
 }
 
@@ -106,6 +107,7 @@ bool ZnxMotionReader::GetReadOptions(bool) {
     mIOSettings->GetImportTiming().SetTimeMode(0, header.rate);
   }
   AdjustReadOptions();
+  mOptionsRead = true;
   return true;
 }
 
@@ -254,6 +256,7 @@ void ZnxMotionReader::CreateMarkerAnimation(ZnxScene* scene, Markers& markers, c
 bool ZnxMotionReader::Read(ZnxDocument* document) {
   ZnxScene* scene = ZnxMotionReadTarget(document, mFile != nullptr, mStatus);
   if (!scene) return false;
+  if (!mOptionsRead && !GetReadOptions(true)) return false;
   Header header;
   if (!ReadHeader(header)) return false;
   const int32_t markerCount = header.markerCount, fileFrames = header.frameCount;

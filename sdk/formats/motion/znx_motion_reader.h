@@ -56,6 +56,9 @@ class ZnxMotionReader : public ZnxFormatReader {
   ZnxString mFormatName;
 
  private:
+  // The options pass of the open file has run: a read runs it first otherwise, so that the
+  // file's frame count and rate are known however the importer was driven.
+  bool mOptionsRead = false;
   struct Markers;
   struct Header {
     int32_t markerCount = 0;

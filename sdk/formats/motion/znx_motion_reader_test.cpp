@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -80,17 +79,6 @@ class TestMarkerReader : public ZnxMotionReader {
  private:
   const MarkerData& mData;
 };
-
-// The largest block the SDK allocator handed out while watched.
-std::atomic<size_t> gLargest{0};
-void* Watch(size_t size) {
-  gLargest = std::max<size_t>(gLargest, size);
-  return ZnxGetDefaultMallocHandler()(size);
-}
-void* WatchGrowth(void* block, size_t size) {
-  gLargest = std::max<size_t>(gLargest, size);
-  return ZnxGetDefaultReallocHandler()(block, size);
-}
 
 ZnxVector4 Seen(double x, double y, double z) { return ZnxVector4(x, y, z, 0.0); }
 ZnxVector4 Hidden(double x, double y, double z) { return ZnxVector4(x, y, z, 1.0); }
@@ -204,14 +192,10 @@ TEST_F(MarkerReaderTest, EmptyAndDamagedFiles) {
 
   // A count beyond what the file could name fails before anything is made for it.
   mData.markerCount = 2000000000;
-  gLargest = 0;
-  ZnxSetMallocHandler(Watch);
-  ZnxSetReallocHandler(WatchGrowth);
+  LargestAllocationWatch watch;
   const bool read = Read();
-  ZnxSetMallocHandler(ZnxGetDefaultMallocHandler());
-  ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
   EXPECT_FALSE(read);
-  EXPECT_LT(gLargest.load(), size_t(1) << 20);
+  EXPECT_LT(watch.Stop(), size_t(1) << 20);
 
   // More markers and frames than the file's bytes can key.
   mData.markerCount = 2;
@@ -239,28 +223,19 @@ TEST_F(MarkerReaderTest, FileStateAndOptions) {
   EXPECT_FALSE(reader.FileClose());
 }
 
-TEST_F(MotionTest, ReadersWithoutTheirCoreSaySoAndTheirOptionsAreThere) {
+TEST_F(MotionTest, RegisteredMarkerAndHtrReadersOpenTheirFilesAndRefuseDamagedOnes) {
   ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
   ZnxIOPluginRegistry* registry = mManager->GetIOPluginRegistry();
-  const struct {
-    const char* extension;
-    const char* message;
-  } cases[] = {
-      {"htr", "Motion Analysis HTR files cannot be read by this version"},
-      {"trc", "Motion Analysis TRC files cannot be read by this version"},
-      {"c3d", "Vicon C3D files cannot be read by this version"},
-      {"mcd", "MCD files cannot be read by this version"},
-      {"aoa", "AOA files cannot be read by this version"},
-  };
-  for (const auto& c : cases) {
-    const int32_t id = registry->FindReaderByExtension(c.extension);
-    ASSERT_GE(id, 0) << c.extension;
+  for (const char* extension : {"htr", "trc", "c3d", "mcd", "aoa"}) {
+    const int32_t id = registry->FindReaderByExtension(extension);
+    ASSERT_GE(id, 0) << extension;
     ZnxFormatReader* reader = registry->CreateReaderForId(mManager, importer, id);
     ASSERT_NE(reader, nullptr);
-    EXPECT_FALSE(reader->FileOpen(Write(std::string("m.") + c.extension, "x").c_str()));
-    EXPECT_STREQ(importer->GetStatus().GetErrorString(), c.message);
+    EXPECT_TRUE(reader->FileOpen(Write(std::string("m.") + extension, "x").c_str())) << extension;
+    EXPECT_FALSE(reader->GetReadOptions(true)) << extension;
+    EXPECT_STREQ(importer->GetStatus().GetErrorString(), "File is corrupted (or invalid)") << extension;
     if (auto* markers = dynamic_cast<ZnxMcdAoaReader*>(reader)) {
-      EXPECT_EQ(markers->IsMcd(), std::string(c.extension) == "mcd");
+      EXPECT_EQ(markers->IsMcd(), std::string(extension) == "mcd");
       EXPECT_STREQ(markers->GetDescription(),
                    markers->IsMcd() ? "Superfluo MCD File Importer" : "Adaptive Optics AOA File Importer");
     }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "sdk/animation/znx_anim_curve_node.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/foundation/znx_time.h"
 #include "sdk/io/znx_importer.h"
@@ -20,6 +23,59 @@
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
+
+// A tool's output as its non-empty lines, each cut into words.
+inline std::vector<std::vector<std::string>> MotionTestLines(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    std::string word;
+    while (words >> word) row.push_back(word);
+    if (!row.empty()) lines.push_back(row);
+  }
+  return lines;
+}
+
+// The largest block the SDK allocator hands out while one of these lives.
+class LargestAllocationWatch {
+ public:
+  LargestAllocationWatch() {
+    Largest() = 0;
+    ZnxSetMallocHandler(Watch);
+    ZnxSetReallocHandler(WatchGrowth);
+  }
+  ~LargestAllocationWatch() { Stop(); }
+  LargestAllocationWatch(const LargestAllocationWatch&) = delete;
+  LargestAllocationWatch& operator=(const LargestAllocationWatch&) = delete;
+  // The largest block so far; the watch ends.
+  size_t Stop() {
+    ZnxSetMallocHandler(ZnxGetDefaultMallocHandler());
+    ZnxSetReallocHandler(ZnxGetDefaultReallocHandler());
+    return Largest().load();
+  }
+
+ private:
+  static std::atomic<size_t>& Largest() {
+    static std::atomic<size_t> largest{0};
+    return largest;
+  }
+  static void Note(size_t size) {
+    size_t seen = Largest().load();
+    while (size > seen && !Largest().compare_exchange_weak(seen, size)) {
+    }
+  }
+  static void* Watch(size_t size) {
+    Note(size);
+    return ZnxGetDefaultMallocHandler()(size);
+  }
+  static void* WatchGrowth(void* block, size_t size) {
+    Note(size);
+    return ZnxGetDefaultReallocHandler()(block, size);
+  }
+};
 
 class MotionTest : public ::testing::Test {
  protected:

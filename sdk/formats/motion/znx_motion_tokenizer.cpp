@@ -93,13 +93,17 @@ bool ZnxMotionTokenizer::Open(const char* path, const char* mode) {
     return false;
   }
   mAtEnd = false;
-  if (fseeko(mFile, 0, SEEK_SET) == 0) NextLine();
+  // Only a file that reads has a first line: a read on a file opened for writing would mark
+  // its stream as failed.
+  const bool reads = mode[0] == 'r' || std::strchr(mode, '+');
+  if (reads && fseeko(mFile, 0, SEEK_SET) == 0) NextLine();
   return true;
 }
 
 bool ZnxMotionTokenizer::Close() {
   bool closed = false;
-  if (mFile) closed = std::fclose(mFile) == 0;
+  // A stream that failed a write earlier has lost text, whatever the close says.
+  if (mFile) closed = !std::ferror(mFile) & (std::fclose(mFile) == 0);
   mFile = nullptr;
   mAtEnd = true;
   mLineNumber = 0;

@@ -46,11 +46,14 @@ class ZnxMotionTokenizer {
   // ---- files
   // "r" reads (the first content line becomes current), "w" writes.
   bool Open(const char* path, const char* mode);
-  // False when no file was open or the close failed; the tokenizer is closed either way.
+  // False when no file was open, the stream had failed or the close failed; the tokenizer is
+  // closed either way.
   bool Close();
   // Back to the first content line; the line count starts again.
   bool Rewind();
   bool IsOpen() const { return mFile != nullptr; }
+  // An open file whose stream has failed no read or write so far.
+  bool IsStreamGood() const { return mFile && !std::ferror(mFile); }
   bool IsAtEnd() const { return mAtEnd; }
   // True after a physical line passed kMaxLineLength (the read then stopped).
   bool HitOverlongLine() const { return mOverlongLine; }

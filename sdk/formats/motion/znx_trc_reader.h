@@ -1,6 +1,5 @@
 #pragma once
-// The Motion Analysis TRC reader, on the marker reader base. Its file core is not part of this
-// build yet: opening a file fails with a status that says so.
+// The Motion Analysis TRC reader, on the marker reader base.
 
 #include <cstdint>
 
@@ -10,8 +9,6 @@ class ZnxTrcReader : public ZnxMotionReader {
  public:
   ZnxTrcReader(ZnxManager* manager, int32_t id, ZnxStatus* status);
 
-  bool FileOpen(const char* fileName) override;
-  using ZnxMotionReader::FileOpen;
-  ZnxMotionFile* CreateMotionFile(const char*) override { return nullptr; }
-  void AdjustReadOptions() override {}
+  ZnxMotionFile* CreateMotionFile(const char* path) override;
+  void AdjustReadOptions() override;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/memory_advice.h"
@@ -376,6 +377,7 @@ void ZnxFieldBlock::Reset() {
   lazyPools.clear();
   opened = ZnxFieldValues();
   openedRecord = -1;
+  reentered = false;
   limit = 0;
   // A block of a few names keeps them for the next block parsed into it.
   keptNameCount = 0;
@@ -463,6 +465,32 @@ void ZnxFieldStreamState::RecycleBlock(ZnxFieldBlock* block) {
     return;
   }
   ZnxDelete(block);
+}
+
+bool ZnxFieldStreamState::KeepChild(ZnxFieldBlock* block) {
+  if (openMode != 0 || !block || !keptTop || block->parent != keptTop || block->reentered) return false;
+  for (const ZnxFieldBlock* kept : keptChildren) {
+    if (kept->start == block->start) return false;
+  }
+  keptChildren.push_back(block);
+  return true;
+}
+
+ZnxFieldBlock* ZnxFieldStreamState::TakeKeptChild(int64_t position) {
+  for (size_t i = 0; i < keptChildren.size(); ++i) {
+    ZnxFieldBlock* kept = keptChildren[i];
+    if (kept->start != position) continue;
+    keptChildren.erase(keptChildren.begin() + static_cast<std::ptrdiff_t>(i));
+    kept->Rewind();
+    kept->reentered = true;
+    return kept;
+  }
+  return nullptr;
+}
+
+void ZnxFieldStreamState::ReleaseKeptChildren() {
+  for (ZnxFieldBlock* kept : keptChildren) RecycleBlock(kept);
+  keptChildren.clear();
 }
 
 void ZnxFieldStreamState::ReleaseSpareBlocks() {

@@ -13,6 +13,7 @@
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/io/native/znx_field_stream.h"
 #include "sdk/io/native/znx_field_stream_state.h"
+#include "sdk/io/znx_test_user_stream.h"
 
 namespace {
 
@@ -195,3 +196,83 @@ TEST(ZnxFieldStreamLazyTest, LazyRecordListsGrowPastOneChunkWithoutLosingRecords
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the bytes the field stream reads through it.
+class CountingStream : public ZnxTestUserStream {
+ public:
+  using ZnxTestUserStream::ZnxTestUserStream;
+  int32_t Read(void* buffer, int32_t size) override {
+    const int32_t n = ZnxTestUserStream::Read(buffer, size);
+    mRead += n;
+    return n;
+  }
+  int64_t mRead = 0;
+};
+
+}  // namespace
+
+// A reader's open-time look into a block of the first section (the statistics in
+// "Definitions", the settings in "Objects") and its read of the same block parse it once: the
+// block left at the top is kept for the next entry. Kept once only, and rewound when handed out.
+TEST(ZnxFieldStreamLazyTest, ATopBlockLeftOnceIsEnteredAgainWithoutReadingIt) {
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    ZnxTestFolder folder;
+    const std::string path = folder.Sub(binary ? "kept.znx" : "kept_ascii.znx");
+    {
+      ZnxStatus status;
+      ZnxFieldStream w(&status, false);
+      w.SetVersion7Mode(true);
+      ZnxFileHeaderInfo info;
+      info.mFileVersion = 7400;
+      ASSERT_TRUE(w.CreateFileWithHeader(path.c_str(), nullptr, binary, false, &info)) << status.GetErrorString();
+      WriteLazyRecords(w, false);
+      w.BeginField("Connections");
+      w.BeginBlock();
+      w.WriteIntField("Count", 5);
+      w.EndBlock();
+      w.EndField();
+      ASSERT_TRUE(w.Close());
+    }
+    CountingStream stream(LazyFileBytes(path));
+    ZnxStatus status;
+    ZnxFieldStream r(&status, false);
+    r.SetVersion7Mode(true);
+    ASSERT_TRUE(r.OpenStream(&stream, nullptr)) << status.GetErrorString();
+    // Enters "Objects" and reads its second record; the bytes read by the entry alone.
+    auto enterObjects = [&]() -> int64_t {
+      EXPECT_TRUE(r.OpenField("Objects"));
+      const int64_t before = stream.mRead;
+      EXPECT_TRUE(r.EnterBlock());
+      const int64_t read = stream.mRead - before;
+      EXPECT_EQ(r.GetFieldCount("Model"), kLazyRecords / 2);
+      EXPECT_EQ(r.ReadIntField("Model", -1), 1) << "the block starts over";
+      EXPECT_EQ(r.ReadIntField("Model", -1), 3);
+      EXPECT_TRUE(r.LeaveBlock());
+      r.CloseField();
+      return read;
+    };
+    auto enterConnections = [&] {
+      ASSERT_TRUE(r.OpenField("Connections"));
+      ASSERT_TRUE(r.EnterBlock());
+      EXPECT_EQ(r.ReadIntField("Count"), 5);
+      EXPECT_TRUE(r.LeaveBlock());
+      r.CloseField();
+    };
+    EXPECT_GT(enterObjects(), 65536) << "more than the read window holds";
+    // Another block in between moves the read window past "Objects"; the top starts over.
+    enterConnections();
+    r.RewindBlock();
+    EXPECT_EQ(enterObjects(), 0) << "kept";
+    r.RewindBlock();
+    EXPECT_GT(enterObjects(), 0) << "kept once only";
+    // Through the section's close and reopening the first section keeps its blocks.
+    r.CloseSection();
+    ASSERT_TRUE(r.OpenSection(0));
+    enterConnections();
+    EXPECT_EQ(enterObjects(), 0);
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+  }
+}

@@ -270,6 +270,8 @@ struct ZnxFieldBlock {
   ZnxFieldBlock* child = nullptr;
   ZnxFieldBlock* parent = nullptr;
   int32_t depth = 0;
+  // Handed out again from the stream's kept children: left again, it goes (see KeepChild).
+  bool reentered = false;
   // Binary: the position just past the block's null record.
   int64_t endPosition = 0;
 
@@ -329,6 +331,15 @@ struct ZnxFieldStreamState {
   // Takes back a block that is left, with its children; small ones are kept for NewBlock.
   void RecycleBlock(ZnxFieldBlock* block);
   void ReleaseSpareBlocks();
+  // A block of section 0's kept top that a reader leaves is kept once, so that entering it
+  // again (an open-time look at "Definitions" or "Objects", then the read) does not parse it
+  // again. Kept only when the stream is open for reading alone and the block was not handed
+  // out again before; false when the caller is to recycle it.
+  bool KeepChild(ZnxFieldBlock* block);
+  // The kept child of the kept top that starts at position, rewound, now the caller's; null
+  // when none is kept there.
+  ZnxFieldBlock* TakeKeptChild(int64_t position);
+  void ReleaseKeptChildren();
 
   ZnxStatus* status = nullptr;
   bool wide = false;
@@ -337,6 +348,7 @@ struct ZnxFieldStreamState {
   ZnxFieldBlock* top = nullptr;
   ZnxFieldBlock* current = nullptr;
   ZnxFieldBlock* keptTop = nullptr;  // section 0's top block, kept while the file is open
+  ZnxVec<ZnxFieldBlock*> keptChildren;  // blocks of keptTop left once (KeepChild)
 
   // Writing.
   int32_t fieldOpen = 0;

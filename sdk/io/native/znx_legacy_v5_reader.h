@@ -338,6 +338,8 @@ class ZnxLegacyV5Reader : public ZnxFormatReader {
 
   ZnxFieldStream* mStream = nullptr;
   ZnxImporter* mImporter;
+  // The models, the nodes naming a target or an up target and the cameras naming a background,
+  // by those names and walked in their order: several may share a name (they go in by Insert).
   ZnxNameMap mModels{20};
   ZnxNameMap mTargets{20};
   ZnxNameMap mUpTargets{20};

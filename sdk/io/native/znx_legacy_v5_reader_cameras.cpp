@@ -182,7 +182,7 @@ bool ZnxLegacyV5Reader::ReadCamera(ZnxCamera* camera) {
     if (stream->GetFieldCount("VideoClipTexture") > 0) {
       camera->SetBackgroundFileName(stream->ReadStringField("VideoClipTexture", ""));
     }
-    if (const char* background = camera->GetBackgroundFileName()) mBackgrounds.Add(background, camera);
+    if (const char* background = camera->GetBackgroundFileName()) mBackgrounds.Insert(background, camera);
   } else {
     camera->SetBackgroundMediaName(stream->ReadStringField("Media", ""));
   }

@@ -15,8 +15,6 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_switcher.h"
-#include "sdk/scene/znx_layer.h"
-#include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
@@ -115,19 +113,6 @@ void V5ModelsReadPivots(ZnxFieldStream* stream, ZnxNode* node) {
   stream->CloseField();
 }
 
-// A mesh given up before the read's fix-ups: the material elements its "Material" fields made
-// in its layers belong to no geometry (the fix-ups hand them over), so they go with it.
-void V5ModelsDropMesh(ZnxMesh* mesh) {
-  for (int32_t i = 0; i < mesh->GetLayerCount(); ++i) {
-    ZnxLayer* layer = mesh->GetLayer(i);
-    ZnxLayerElementMaterial* element = layer ? layer->GetMaterials() : nullptr;
-    if (!element || element->GetOwner()) continue;
-    layer->SetMaterials(nullptr);
-    element->Destroy();
-  }
-  mesh->Destroy();
-}
-
 }  // namespace
 
 bool ZnxLegacyV5Reader::ReadModel(ZnxNode* node) {
@@ -139,12 +124,12 @@ bool ZnxLegacyV5Reader::ReadModel(ZnxNode* node) {
   ReadModelShading(stream, node);
   ReadModelCulling(stream, node);
   if (stream->OpenField("LookAtModel")) {
-    mTargets.Add(StripTypePrefix(stream->ReadString()), node);
+    mTargets.Insert(StripTypePrefix(stream->ReadString()), node);
     stream->CloseField();
   }
   ReadModelTargetRotations(stream, node);
   if (stream->OpenField("UpVectorModel")) {
-    mUpTargets.Add(StripTypePrefix(stream->ReadString()), node);
+    mUpTargets.Insert(StripTypePrefix(stream->ReadString()), node);
     stream->CloseField();
   }
   if (stream->OpenField("Children")) {
@@ -178,7 +163,7 @@ bool ZnxLegacyV5Reader::ReadModelType(ZnxNode* node) {
       node->SetNodeAttribute(mesh);
     } else {
       // A corrupt block: the node keeps no attribute.
-      if (mesh) V5ModelsDropMesh(mesh);
+      if (mesh) mesh->Destroy();
       userProperties = false;
     }
   } else {

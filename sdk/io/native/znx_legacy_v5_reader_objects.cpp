@@ -84,7 +84,7 @@ void ZnxLegacyV5Reader::ReadObject(ZnxScene* scene, const char* type, const char
   if (std::strcmp(type, "Model") == 0) {
     if (ZnxNode* node = ZnxNode::Create(mManager, name)) {
       V5ObjectsAddToScene(scene, node);
-      mModels.Add(node->GetName(), node);
+      mModels.Insert(node->GetName(), node);
       ReadModel(node);
       RecordObject(fullName, node);
     }
@@ -157,7 +157,7 @@ bool ZnxLegacyV5Reader::ReadOldLayoutModels(ZnxScene* /*scene*/) {
     if (!stream->OpenField("Model")) break;
     const ZnxString name(StripTypePrefix(stream->ReadString()));
     if (ZnxNode* node = ZnxNode::Create(mManager, name.CStr())) {
-      mModels.Add(node->GetName(), node);
+      mModels.Insert(node->GetName(), node);
       if (stream->EnterBlock()) {
         ReadModel(node);
         stream->LeaveBlock();

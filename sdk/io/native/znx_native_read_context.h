@@ -71,6 +71,7 @@ class ZnxNativeReadContext {
   ZnxImporter* mImporter;
   ZnxNativeReaderB* mReader;
   ZnxStatus* mStatus;
+  // The nodes made from "Model" records, walked in name order; several may share a name.
   ZnxNameMap mModelsByName{20};
   ZnxDocumentInfo* mHeaderDocumentInfo = nullptr;
   bool mReadGlobalSettingsAtOpen = false;

@@ -195,6 +195,7 @@ class ZnxNativeReaderA : public ZnxFormatReader {
 
   ZnxFieldStream* mStream = nullptr;
   ZnxImporter* mImporter;
+  // The nodes made from "Model" records, walked in name order; several may share a name.
   ZnxNameMap mNames{20};
   ZnxSortedSet mSortedSet{20};
   ZnxNativePropertyTemplates mTemplates;

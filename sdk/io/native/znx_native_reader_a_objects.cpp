@@ -74,7 +74,7 @@ void ZnxNativeReaderA::ReadObject(ZnxDocument* document, const char* type, const
     if (modelType.IsEmpty()) modelType = std::strcmp(name, "Camera Switcher") == 0 ? "CameraSwitcher" : "Mesh";
     ZnxNode* node = GetOrCreateObject<ZnxNode>(mManager, name, reference, mTemplates);
     if (node) {
-      mNames.Add(name, node);
+      mNames.Insert(name, node);
       ReadModel(node, modelType.CStr());
       object = node;
     }

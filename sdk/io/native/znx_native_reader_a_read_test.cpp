@@ -126,8 +126,15 @@ TEST_F(NativeRead6Test, FilesOfEveryFormBecomeTheSameScene) {
   for (const auto& form : cases) {
     SCOPED_TRACE(form.mName);
     const std::string path = Write(form.mName, Read6SmallScene, form.mVersion, form.mBinary, form.mPassword);
-    ASSERT_TRUE(mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password",
-                                        form.mPassword ? form.mPassword : ""));
+    // A set to the value the settings already show answers false: the read-back tells.
+    const char* password = form.mPassword ? form.mPassword : "";
+    mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", password);
+    ASSERT_STREQ(mSettings->GetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", "-").CStr(), password);
+    // An open that reads the settings from "Objects" first hands the read the same blocks.
+    mImporter->SetOpenReadsGlobalSettings(true);
+    ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
+    EXPECT_EQ(DumpScene(mScene), kRead6SmallDump);
+    mImporter->SetOpenReadsGlobalSettings(false);
     ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
     int32_t major = 0, minor = 0, revision = 0;
     mImporter->GetFileVersionNumbers(major, minor, revision);

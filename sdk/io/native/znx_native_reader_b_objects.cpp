@@ -247,7 +247,7 @@ struct ZnxNativeObjectRecordReaders {
   static void Model(ZnxNativeReaderB& r, Record& o) {
     ZnxNode* node = Object<ZnxNode>(r, o);
     if (node) {
-      r.mContext->mModelsByName.Add(o.name, node);
+      r.mContext->mModelsByName.Insert(o.name, node);
       r.ReadModel(node);
     }
     o.object = node;

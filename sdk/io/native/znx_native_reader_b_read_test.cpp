@@ -189,7 +189,11 @@ class NativeRead7Test : public ::testing::Test {
     if (!mImporter->Initialize(path.c_str(), -1, mImporter->GetIOSettings())) return false;
     return mImporter->Import(mScene);
   }
-  void SetOption(const char* path, bool value) { ASSERT_TRUE(mSettings->SetBoolProp(path, value)); }
+  // A set to the value the settings already show answers false: the read-back tells.
+  void SetOption(const char* path, bool value) {
+    mSettings->SetBoolProp(path, value);
+    ASSERT_EQ(mSettings->GetBoolProp(path, !value), value) << path;
+  }
 
   ZnxTestFolder mFolder;
   ZnxManager* mManager = nullptr;
@@ -214,8 +218,10 @@ TEST_F(NativeRead7Test, FilesOfEveryFormBecomeTheSameScene) {
   for (const auto& form : cases) {
     SCOPED_TRACE(form.mName);
     const std::string path = Write(form.mName, Read7SmallScene, form.mVersion, form.mBinary, form.mPassword);
-    ASSERT_TRUE(mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password",
-                                        form.mPassword ? form.mPassword : ""));
+    // A set to the value the settings already show answers false: the read-back tells.
+    const char* password = form.mPassword ? form.mPassword : "";
+    mSettings->SetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", password);
+    ASSERT_STREQ(mSettings->GetStringProp("Import|AdvOptGrp|FileFormat|Znx|Password", "-").CStr(), password);
     ASSERT_TRUE(Import(path)) << mImporter->GetStatus().GetErrorString();
     EXPECT_EQ(DumpScene(mScene), kRead7SmallDump);
     EXPECT_STREQ(mScene->GetName(), "Scene");

@@ -11,6 +11,7 @@
 #include "uikit/orl/movie/array_edit.h"
 #include "uikit/orl/movie/font_manager.h"
 #include "uikit/orl/movie/font_state_bag.h"
+#include "uikit/orl/movie/fscommand_handler.h"
 #include "uikit/orl/movie/movie_timer.h"
 #include "uikit/orl/movie/profile_stats.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -94,6 +95,7 @@ MovieImpl::~MovieImpl() {
     if (state) state->Release();
   }
   if (log_) log_->Release();
+  if (fsCommandHandler_) fsCommandHandler_->Release();
   // Containers that outlive the movie (held elsewhere) keep their entries, out of the list and
   // without font managers, which read the font states released here.
   while (movieDefs_.Next != &movieDefs_) {
@@ -296,6 +298,12 @@ Log* MovieImpl::GetLog() {
     log_ = log;
   }
   return log_;
+}
+
+void MovieImpl::SetFSCommandHandler(FSCommandHandler* handler) {
+  if (handler) handler->AddRef();
+  if (fsCommandHandler_) fsCommandHandler_->Release();
+  fsCommandHandler_ = handler;
 }
 
 // ---------------------------------------------------------------------------------------------

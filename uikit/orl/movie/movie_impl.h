@@ -47,6 +47,7 @@ class DisplayObject;
 class FontManager;
 class FontResource;
 class FontStateBag;
+class FSCommandHandler;
 class HostStringCache;
 class LoadStates;
 class NamedCallback;
@@ -116,6 +117,7 @@ class MovieImpl : public RefCountBase, public StateBag {
     Flag2_FontsChanged = 0x2,
     Flag2_Restarting = 0x4,
     Flag2_Phase = 0x8,
+    Flag2_EnterFrame = 0x10,
   };
   enum ScaleMode : int32_t { Scale_NoScale = 0, Scale_ShowAll = 1, Scale_ExactFit = 2, Scale_NoBorder = 3 };
   static constexpr uint32_t kMaxMice = 6;
@@ -318,6 +320,11 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The next frame walk rebuilds the ordered list from the advance list under a new phase.
   void RequestAdvanceListRebuild() { flags_ |= Flag_RebuildAdvanceLists; }
   bool GetPhaseBit() const { return (flags2_ & Flag2_Phase) != 0; }
+  // The enter-frame flag: the event dispatcher sets it whenever an "enterFrame" listener is added
+  // or removed, so that the script runtime knows that its enter-frame work changed.
+  void SetEnterFrameFlag() { flags2_ |= Flag2_EnterFrame; }
+  bool GetEnterFrameFlag() const { return (flags2_ & Flag2_EnterFrame) != 0; }
+  void ClearEnterFrameFlag() { flags2_ &= ~Flag2_EnterFrame; }
   // After scripts add or move children: each object of the advance list moves up to just after
   // the nearest earlier object under the same top-level object (the child of a level's root),
   // so that each top-level subtree advances together. The ordered list is rebuilt after a move.
@@ -542,6 +549,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The movie's log without a reference: during an advance the one the advance fetched,
   // otherwise looked up in the state bag and kept.
   Log* GetLog();
+  // The host's fscommand hook (the movie keeps a reference); null removes it.
+  void SetFSCommandHandler(FSCommandHandler* handler);
+  FSCommandHandler* GetFSCommandHandler() const { return fsCommandHandler_; }
   uint32_t NextInstanceNumber() { return ++instanceCounter_; }
 
   // ---- render tree ----
@@ -623,6 +633,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   HashTable<MovieTicker*, bool, PointerHash> tickers_;
   Log* log_ = nullptr;
   State* userEventHandler_ = nullptr;
+  FSCommandHandler* fsCommandHandler_ = nullptr;
   State* state5_ = nullptr;
   State* state6_ = nullptr;
   FontStateBag* fontStates_ = nullptr;

@@ -2,15 +2,20 @@
 
 #include "uikit/kernel/memory_heap.h"
 
+#include <atomic>
+
 namespace Calyxa::Orl {
 
 namespace {
 constexpr uint32_t kStatTextFormatCache = 74;
-}
+std::atomic<uint64_t> gFormatStamps{0};
+}  // namespace
 
-bool FormatCacheSet::Matches(const Slot& s, uint64_t home, const void* value, bool byEqual) const {
+uint64_t NextFormatStamp() { return gFormatStamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+bool FormatCacheSet::Matches(const Slot& s, uint64_t home, const void* value, uint64_t stamp, bool byEqual) const {
   if (s.Home != home) return false;
-  if (s.Value == value) return true;
+  if (value && s.Stamp == stamp) return true;
   return byEqual && s.Value && value && equal_(s.Value, value);
 }
 
@@ -19,8 +24,9 @@ int64_t FormatCacheSet::Find(const void* value, uint64_t hash, bool byEqual) con
   const uint64_t home = hash & table_->Mask;
   const Slot* slot = &SlotsOf(table_)[home];
   if (slot->Next == kEmpty || slot->Home != home) return -1;
+  const uint64_t stamp = value ? stamp_(value) : 0;
   for (int64_t i = int64_t(home);;) {
-    if (Matches(SlotsOf(table_)[i], home, value, byEqual)) return i;
+    if (Matches(SlotsOf(table_)[i], home, value, stamp, byEqual)) return i;
     i = SlotsOf(table_)[i].Next;
     if (i == kEnd) return -1;
   }
@@ -29,9 +35,10 @@ int64_t FormatCacheSet::Find(const void* value, uint64_t hash, bool byEqual) con
 void FormatCacheSet::InsertInto(Table* t, const void* value, uint64_t hash) {
   t->Count += 1;
   const uint64_t i = hash & t->Mask;
+  const uint64_t stamp = value ? stamp_(value) : 0;
   Slot& head = SlotsOf(t)[i];
   if (head.Next == kEmpty) {
-    head = {kEnd, i, value};
+    head = {kEnd, i, value, stamp};
     return;
   }
   uint64_t f = (i + 1) & t->Mask;
@@ -42,10 +49,10 @@ void FormatCacheSet::InsertInto(Table* t, const void* value, uint64_t hash) {
     while (SlotsOf(t)[k].Next != int64_t(i)) k = uint64_t(SlotsOf(t)[k].Next);
     SlotsOf(t)[k].Next = int64_t(f);
     SlotsOf(t)[f] = head;
-    head = {kEnd, i, value};
+    head = {kEnd, i, value, stamp};
   } else {
     SlotsOf(t)[f] = head;
-    head = {int64_t(f), i, value};
+    head = {int64_t(f), i, value, stamp};
   }
 }
 
@@ -78,12 +85,30 @@ bool FormatCacheSet::Remove(const void* value, uint64_t hash, bool byEqual) {
   if (!table_) return false;
   const uint64_t home = hash & table_->Mask;
   if (SlotsOf(table_)[home].Next == kEmpty || SlotsOf(table_)[home].Home != home) return false;
+  const uint64_t stamp = value ? stamp_(value) : 0;
   int64_t previous = -1;
   for (int64_t i = int64_t(home); i != kEnd; previous = i, i = SlotsOf(table_)[i].Next) {
-    if (Matches(SlotsOf(table_)[i], home, value, byEqual)) {
+    if (Matches(SlotsOf(table_)[i], home, value, stamp, byEqual)) {
       RemoveSlot(i, previous);
       return true;
     }
+  }
+  return false;
+}
+
+bool FormatCacheSet::RemoveIdentical(const void* value) {
+  if (!table_ || !value) return false;
+  if (Remove(value, hash_(value), false)) return true;
+  // Not in its hash's chain: put in under other fields, or not held at all. A look at every
+  // slot tells; the tables stay small (their limits follow the formats in use).
+  const uint64_t stamp = stamp_(value);
+  for (uint64_t i = 0; i <= table_->Mask; ++i) {
+    const Slot& s = SlotsOf(table_)[i];
+    if (s.Next == kEmpty || s.Stamp != stamp) continue;
+    int64_t previous = -1;
+    for (int64_t k = int64_t(s.Home); k != int64_t(i); k = SlotsOf(table_)[k].Next) previous = k;
+    RemoveSlot(int64_t(i), previous);
+    return true;
   }
   return false;
 }

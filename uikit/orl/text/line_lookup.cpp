@@ -15,16 +15,40 @@ uint8_t LineLookup::Ordered(const LineBuffer& lines) {
   if (ordered_ != Order_Unknown) return ordered_;
   // Text ranges that follow one another without overlap, and bands that do the same, leave at
   // most one candidate for a position or a height: the last line that starts at or before it.
-  bool positions = true, heights = true;
+  // Band ends that never fall leave one answer for the first band ending past a height.
+  bool positions = true, heights = true, ends = true;
   const uint32_t n = lines.GetLineCount();
-  for (uint32_t i = 0; i + 1 < n && (positions || heights); ++i) {
+  for (uint32_t i = 0; i + 1 < n && (positions || heights || ends); ++i) {
     const Line* line = lines.GetLine(i);
     const Line* next = lines.GetLine(i + 1);
     if (line->GetTextPosition() + int64_t(line->GetTextLength()) > next->GetTextPosition()) positions = false;
     if (!(BandEnd(line) <= float(next->GetY()))) heights = false;
+    if (!(BandEnd(line) <= BandEnd(next))) ends = false;
   }
-  ordered_ = uint8_t(Order_Known | (positions ? Order_Positions : 0) | (heights ? Order_Heights : 0));
+  ordered_ = uint8_t(Order_Known | (positions ? Order_Positions : 0) | (heights ? Order_Heights : 0) |
+                     (ends ? Order_BandEnds : 0));
   return ordered_;
+}
+
+int64_t LineLookup::LineEndingPast(const LineBuffer& lines, float y) {
+  const uint32_t n = lines.GetLineCount();
+  if (n == 0) return -1;
+  if (Ordered(lines) & Order_BandEnds) {
+    // The first of the lines before the last whose band ends past the height.
+    uint32_t low = 0, high = n - 1;
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      if (y < BandEnd(lines.GetLine(mid))) {
+        high = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+    return low;
+  }
+  uint32_t line = 0;
+  while (line + 1 < n && !(y < BandEnd(lines.GetLine(line)))) ++line;
+  return line;
 }
 
 int64_t LineLookup::LineOfPosition(const LineBuffer& lines, int64_t position) {

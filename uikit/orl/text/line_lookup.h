@@ -34,6 +34,9 @@ class LineLookup {
   int64_t LineOfPosition(const LineBuffer& lines, int64_t position);
   // The first line whose band (top, height and leading) holds the height; -1 for none.
   int64_t LineAtHeight(const LineBuffer& lines, float y);
+  // The first line whose band ends past the height, or the last line when none does (a point
+  // below the text is on its last line); -1 without lines.
+  int64_t LineEndingPast(const LineBuffer& lines, float y);
   // The first glyph of the line that has characters and ends past the position; false when no
   // glyph does.
   bool GlyphOfPosition(const LineBuffer& lines, uint32_t index, int64_t position, Found* out);
@@ -42,7 +45,13 @@ class LineLookup {
   bool GlyphAtX(const LineBuffer& lines, uint32_t index, float x, const LineGlyph** glyph, int64_t* at);
 
  private:
-  enum Order : uint8_t { Order_Unknown = 0, Order_Positions = 2, Order_Heights = 4, Order_Known = 8 };
+  enum Order : uint8_t {
+    Order_Unknown = 0,
+    Order_Positions = 2,
+    Order_Heights = 4,
+    Order_Known = 8,
+    Order_BandEnds = 16,  // band ends never fall from one line to the next
+  };
   // Where a walk along a line stopped: the glyphs before Glyph are passed.
   struct PositionMark {
     const Line* Record = nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace Calyxa::Orl {
@@ -33,6 +34,19 @@ int64_t WalkLineAtHeight(const LineBuffer& lines, float y) {
     if (y >= top && y < top + float(l->GetHeight()) + float(l->GetLeading())) return i;
   }
   return -1;
+}
+
+// The first line before the last whose band ends past the height, else the last line.
+int64_t WalkLineEndingPast(const LineBuffer& lines, float y) {
+  const uint32_t n = lines.GetLineCount();
+  if (n == 0) return -1;
+  uint32_t line = 0;
+  while (line + 1 < n) {
+    const Line* l = lines.GetLine(line);
+    if (y < float(l->GetY()) + float(l->GetHeight()) + float(l->GetLeading())) break;
+    ++line;
+  }
+  return line;
 }
 
 // Glyph index, pen, font slot and image slot value of the glyph holding the position; -1 for none.
@@ -175,6 +189,7 @@ TEST_F(LineLookupTest, AnswersAsTheWalksFromTheStart) {
     }
     for (float y : scrambled(heights)) {
       ASSERT_EQ(lookup.LineAtHeight(lines, y), WalkLineAtHeight(lines, y)) << y;
+      ASSERT_EQ(lookup.LineEndingPast(lines, y), WalkLineEndingPast(lines, y)) << y;
     }
     // Glyph look-ups on every line, the lines taken in turn and interleaved.
     for (int pass = 0; pass < 2; ++pass) {
@@ -208,6 +223,45 @@ TEST_F(LineLookupTest, AnswersAsTheWalksFromTheStart) {
           EXPECT_EQ(at, want.At);
         }
       }
+    }
+  }
+}
+
+// Random documents: lines of random lengths (some empty), heights and leadings (some negative),
+// one after another, and now and then a line out of order or overlapping the one before. Every
+// line query gives what the walk from the first line gives.
+TEST_F(LineLookupTest, LineQueriesOfRandomDocumentsAnswerAsTheWalks) {
+  std::mt19937 random(138);
+  for (int document = 0; document < 60; ++document) {
+    SCOPED_TRACE(document);
+    const bool disorder = document % 3 == 2;
+    std::vector<LineSpec> specs;
+    int64_t position = 0;
+    int32_t y = 0;
+    const int count = 1 + int(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t length = random() % 5 == 0 ? 0 : 1 + random() % 40;
+      const uint32_t height = 100 + random() % 300;
+      const int32_t leading = int32_t(random() % 60) - 20;
+      int64_t at = position;
+      int32_t top = y;
+      if (disorder && random() % 10 == 0) {
+        at = std::max<int64_t>(0, position - int64_t(random() % 30));
+        top = std::max(0, y - int32_t(random() % 500));
+      }
+      specs.push_back({at, length, 0, top, height, leading, {}});
+      position = at + length;
+      y = top + int32_t(height) + std::max(leading, 0) + int32_t(random() % 3);
+    }
+    LineBuffer lines;
+    Build(&lines, specs);
+    LineLookup lookup;
+    for (int q = 0; q < 400; ++q) {
+      const int64_t p = int64_t(random() % uint32_t(position + 20)) - 5;
+      ASSERT_EQ(lookup.LineOfPosition(lines, p), WalkLineOfPosition(lines, p)) << p;
+      const float h = float(int32_t(random() % uint32_t(y + 400)) - 100) + (random() % 2 ? 0.5f : 0.0f);
+      ASSERT_EQ(lookup.LineAtHeight(lines, h), WalkLineAtHeight(lines, h)) << h;
+      ASSERT_EQ(lookup.LineEndingPast(lines, h), WalkLineEndingPast(lines, h)) << h;
     }
   }
 }

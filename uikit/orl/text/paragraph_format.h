@@ -4,6 +4,7 @@
 // formats do.
 
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/text/format_cache_set.h"
 
 #include <cstdint>
 
@@ -45,6 +46,8 @@ class ParagraphFormat : public RefCountBaseNTS {
   ParagraphFormat& operator=(const ParagraphFormat& other);
 
   TextAllocator* GetAllocator() const { return allocator_; }
+  // This object's own identity, as a text format's (TextFormat::GetStamp).
+  uint64_t GetStamp() const { return stamp_; }
   uint16_t GetFlags() const { return flags_; }
   bool IsPresent(uint16_t bits) const { return (flags_ & bits) != 0; }
 
@@ -90,6 +93,7 @@ class ParagraphFormat : public RefCountBaseNTS {
   ~ParagraphFormat() override;
 
  private:
+  uint64_t stamp_ = NextFormatStamp();
   TextAllocator* allocator_ = nullptr;
   TabStopBlock* tabStops_ = nullptr;
   uint16_t blockIndent_ = 0;

@@ -11,7 +11,9 @@ uint64_t AllocatorHashText(const void* v) { return static_cast<const TextFormat*
 bool AllocatorEqualText(const void* a, const void* b) {
   return *static_cast<const TextFormat*>(a) == *static_cast<const TextFormat*>(b);
 }
+uint64_t AllocatorStampText(const void* v) { return static_cast<const TextFormat*>(v)->GetStamp(); }
 uint64_t AllocatorHashParagraph(const void* v) { return static_cast<const ParagraphFormat*>(v)->GetHash(); }
+uint64_t AllocatorStampParagraph(const void* v) { return static_cast<const ParagraphFormat*>(v)->GetStamp(); }
 bool AllocatorEqualParagraph(const void* a, const void* b) {
   return *static_cast<const ParagraphFormat*>(a) == *static_cast<const ParagraphFormat*>(b);
 }
@@ -19,8 +21,8 @@ bool AllocatorEqualParagraph(const void* a, const void* b) {
 }  // namespace
 
 TextAllocator::TextAllocator(MemoryHeap* heap, uint8_t flags)
-    : textCache_(heap, AllocatorHashText, AllocatorEqualText),
-      paragraphCache_(heap, AllocatorHashParagraph, AllocatorEqualParagraph),
+    : textCache_(heap, AllocatorHashText, AllocatorEqualText, AllocatorStampText),
+      paragraphCache_(heap, AllocatorHashParagraph, AllocatorEqualParagraph, AllocatorStampParagraph),
       heap_(heap),
       defaultFormat_(heap),
       flags_(flags) {}
@@ -110,12 +112,14 @@ bool TextAllocator::CheckParagraphFormatCacheLimit(bool limitOnly) {
 }
 
 void TextAllocator::OnTextFormatDestroyed(TextFormat* format) {
-  // The first entry of its chain that is this format or equal to it.
-  textCache_.Remove(format, format->GetHash(), true);
+  // Its own entry, wherever its fields put it when it went in: an entry that outlived its
+  // format would be read through a freed pointer. A format the cache no longer names takes the
+  // first entry of its chain that is equal to it.
+  if (!textCache_.RemoveIdentical(format)) textCache_.Remove(format, format->GetHash(), true);
 }
 
 void TextAllocator::OnParagraphFormatDestroyed(ParagraphFormat* format) {
-  paragraphCache_.Remove(format, format->GetHash(), true);
+  if (!paragraphCache_.RemoveIdentical(format)) paragraphCache_.Remove(format, format->GetHash(), true);
 }
 
 }  // namespace Calyxa::Orl

@@ -152,12 +152,13 @@ TEST_F(TextAllocatorTest, ParagraphFormatsAreSharedAndFlushKeepsWhatThePredicate
   drop->Release();
 }
 
-// Values as their own hashes, so that chains are placed by hand.
+// Values as their own hashes and stamps, so that chains are placed by hand.
 uint64_t CacheTestHash(const void* v) { return uint64_t(reinterpret_cast<uintptr_t>(v)) >> 4; }
 bool CacheTestEqual(const void* a, const void* b) { return a == b; }
+uint64_t CacheTestStamp(const void* v) { return uint64_t(reinterpret_cast<uintptr_t>(v)); }
 
 TEST_F(TextAllocatorTest, CacheChainsSurviveDisplacementAndHeadRemoval) {
-  FormatCacheSet set(GlobalHeap, CacheTestHash, CacheTestEqual);
+  FormatCacheSet set(GlobalHeap, CacheTestHash, CacheTestEqual, CacheTestStamp);
   const auto v = [](uintptr_t h) { return reinterpret_cast<const void*>(h << 4); };
   // 1 and 9 share home 1; 2's home is taken by 9 after probing, then 2 displaces it.
   ASSERT_TRUE(set.Insert(v(1), 1));
@@ -169,6 +170,53 @@ TEST_F(TextAllocatorTest, CacheChainsSurviveDisplacementAndHeadRemoval) {
   EXPECT_GE(set.Find(v(1), 1, false), 0);
   EXPECT_EQ(set.Find(v(9), 9, false), -1);
   EXPECT_EQ(set.GetCount(), 2u);
+}
+
+uint64_t FormatHash(const void* v) { return static_cast<const TextFormat*>(v)->GetHash(); }
+bool FormatEqual(const void* a, const void* b) {
+  return *static_cast<const TextFormat*>(a) == *static_cast<const TextFormat*>(b);
+}
+uint64_t FormatStamp(const void* v) { return static_cast<const TextFormat*>(v)->GetStamp(); }
+
+// An entry left by a format that died (as one whose fields changed after it went in would
+// leave it) is never taken for the format that later gets the same address: the set knows a
+// format by its stamp. Formats are freed and made until an address repeats.
+TEST_F(TextAllocatorTest, AFreedFormatsAddressNeverFindsItsEntry) {
+  FormatCacheSet set(GlobalHeap, FormatHash, FormatEqual, FormatStamp);
+  TextFormat* gone = Distinct(7);
+  const void* address = gone;
+  const uint64_t hash = gone->GetHash();
+  ASSERT_TRUE(set.Insert(gone, hash));
+  gone->Release();  // not owned by an allocator: its entry stays
+  std::vector<TextFormat*> made;
+  TextFormat* again = nullptr;
+  for (int i = 0; i < 1000 && !again; ++i) {
+    TextFormat* f = Distinct(7);
+    if (static_cast<const void*>(f) == address) again = f;
+    made.push_back(f);
+  }
+  ASSERT_NE(again, nullptr) << "the heap never gave the freed address again";
+  EXPECT_EQ(again->GetHash(), hash);
+  EXPECT_EQ(set.Find(again, hash, false), -1);
+  EXPECT_FALSE(set.Remove(again, hash, false));
+  EXPECT_FALSE(set.RemoveIdentical(again));
+  EXPECT_EQ(set.GetCount(), 1u);
+  set.Rehash(0);
+  for (TextFormat* f : made) f->Release();
+}
+
+// A cached format whose fields change afterwards sits in the chain of its old hash; when it
+// dies it still takes its own entry, so no entry outlives its format.
+TEST_F(TextAllocatorTest, ACachedFormatChangedAfterwardsTakesItsEntryWhenItDies) {
+  TextFormat* free = Distinct(3);
+  TextFormat* cached = allocator_->AllocateTextFormat(*free);
+  ASSERT_GE(SlotOf(cached), 0);
+  cached->SetColor(0xFF00FF00u);
+  EXPECT_LT(SlotOf(cached), 0) << "no longer in the chain of its new hash";
+  cached->Release();
+  EXPECT_EQ(allocator_->GetTextCache().GetCount(), 0u);
+  EXPECT_EQ(allocator_->FindTextFormat(*free), nullptr);
+  free->Release();
 }
 
 // The hash recomputed by a script from the format's definition, independent of this code.

@@ -1,12 +1,27 @@
 #include "uikit/orl/text/text_clipboard.h"
 
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/text/styled_text.h"
 
 #include <cstring>
 
 namespace Calyxa::Orl {
 
+TextClipboard::~TextClipboard() { DropStyled(); }
+
+void TextClipboard::DropStyled() {
+  if (styled_) styled_->Release();
+  styled_ = nullptr;
+}
+
+void TextClipboard::SetTextAndStyled(const char16_t* text, size_t length, StyledText* styled) {
+  if (styled) styled->AddRef();
+  SetText(text, length);
+  styled_ = styled;
+}
+
 void TextClipboard::SetText(const char16_t* text, size_t length) {
+  DropStyled();
   if (!text) length = 0;
   if (!text_.Resize(length + 1)) {
     // No room for the new text: the clipboard empties rather than keep a text nobody copied.
@@ -19,6 +34,7 @@ void TextClipboard::SetText(const char16_t* text, size_t length) {
 }
 
 void TextClipboard::SetText(const String& text) {
+  DropStyled();
   const size_t count = text.GetLength();
   if (!text_.Resize(count + 1)) {
     text_.Clear();

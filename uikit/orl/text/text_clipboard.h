@@ -1,7 +1,8 @@
 #pragma once
 // The clipboard that text fields of every movie of a loader share (state 25): the text last
-// copied from a text field or given by a script, as UTF-16 units. It is the kit's own store; the
-// store hook is where a host may mirror it to the desktop.
+// copied from a text field or given by a script, as UTF-16 units, and with a rich copy its styled
+// form too. It is the kit's own store; the store hook is where a host may mirror it to the
+// desktop.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/kit_string.h"
@@ -11,12 +12,19 @@
 
 namespace Calyxa::Orl {
 
+class StyledText;
+
 class TextClipboard : public State {
  public:
   TextClipboard() : State(State_TextClipboard) {}
 
-  // Stores `length` units of `text` (null stores the empty text).
+  // Stores `length` units of `text` (null stores the empty text); any styled text goes.
   void SetText(const char16_t* text, size_t length);
+  // The plain text and its styled form (kept counted; null for none).
+  void SetTextAndStyled(const char16_t* text, size_t length, StyledText* styled);
+  bool HasStyledText() const { return styled_ != nullptr; }
+  // Not counted for the caller.
+  StyledText* GetStyledText() const { return styled_; }
   // Stores UTF-8 text; code points above U+FFFF and malformed sequences become U+FFFD.
   void SetText(const String& text);
   // The stored text, zero-terminated; empty before anything was stored.
@@ -24,12 +32,16 @@ class TextClipboard : public State {
   size_t GetLength() const { return text_.GetSize() ? text_.GetSize() - 1 : 0; }
 
  protected:
+  ~TextClipboard() override;
   // Called after every change with the new text and its length.
   virtual void OnTextStore(const char16_t* text, size_t length) { (void)text, (void)length; }
 
  private:
+  void DropStyled();
+
   // Units and a zero unit.
   ArrayBuf<char16_t> text_;
+  StyledText* styled_ = nullptr;
 };
 
 }  // namespace Calyxa::Orl

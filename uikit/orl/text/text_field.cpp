@@ -317,9 +317,8 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
     ClearLinks();
   }
   view_->SetFormatNeeded();
-  if (TextEditor* editor = view_->GetEditor()) {
-    if (!editor->IsReadOnly() && document) editor->Clamp(uint64_t(document->GetLength()));
-  }
+  // A new text puts the cursor at its start.
+  if (TextEditor* editor = view_->GetEditor()) editor->ResetCursor(TextEditor::Reset_WholeText);
   flags_ |= Flag_PositionStale;
   --reshaping_;
   if (notify) NotifyTextChanged();

@@ -111,6 +111,7 @@ void TextField::SetEditorFocus(bool focused, bool showSelection) {
   TextEditor* editor = view_->GetEditor();
   if (!editor || editor->IsReadOnly()) return;
   editor->SetFocused(focused);
+  if (focused) editor->SetCursorVisible(true);
   SetNeedsLayoutUpdate();
 }
 
@@ -171,7 +172,9 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
     if (IsSelectable() && kind == kFocusByKeyboard) SetSelection(0, uint64_t(view_->GetTextLength()));
     focusController_ = int32_t(controller);
     if (editor) {
-      editor->SetFocused(true);
+      editor->OnSetFocus();
+      // Focus shows the cursor at once; it blinks from there.
+      editor->SetCursorVisible(true);
       SetNeedsLayoutUpdate();
       if (!editor->IsReadOnly()) {
         if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {
@@ -189,7 +192,7 @@ void TextField::NotifyCompanionFocus(bool gained, DisplayObject* other, uint32_t
     focusController_ = -1;
     if (editor) {
       if (IsSelectable() && !(flags_ & Flag_AlwaysShowSelection)) editor->SetSelection(0, 0);
-      editor->SetFocused(false);
+      editor->OnKillFocus();
       SetNeedsLayoutUpdate();
       if (!editor->IsReadOnly()) {
         if (VirtualKeyboardState* keyboard = FindVirtualKeyboard(GetMovieImpl())) {

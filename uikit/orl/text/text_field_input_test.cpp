@@ -469,12 +469,12 @@ TEST_F(TextFieldInputTest, TheLayoutDrawsTheShownCaret) {
   f->Release();
 }
 
-// A selection dragged below the field scrolls it a line per tick and extends to that line.
+// A selection dragged below the field first takes the cursor to the line under the mouse, which
+// scrolls into view; then it scrolls a line per tick and extends to that line.
 TEST_F(TextFieldInputTest, DraggingPastTheBottomScrollsAndExtends) {
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "line\r";
   InputField* f = Field(EditTextChar::Multiline | EditTextChar::ReadOnly | EditTextChar::Selectable, lines.c_str());
-  const uint32_t bottom = f->GetView()->GetBottomVScroll();
   EventId down, move;
   down.Id = EventId::Event_MouseDown;
   move.Id = EventId::Event_MouseMove;
@@ -484,12 +484,17 @@ TEST_F(TextFieldInputTest, DraggingPastTheBottomScrollsAndExtends) {
   movie_->SetMousePosition(0, 100, 2500);
   f->DeliverMouseEvent(move);
   EXPECT_EQ(f->QueryOrderedAdvance(false), 1) << "a drag needs the advance";
+  // 2500 twips down, 40 of gutter, 241 to a line: line 10, now the last one shown.
+  const uint32_t bottom = f->GetView()->GetBottomVScroll();
+  const uint32_t first = f->GetView()->GetVScroll();
+  EXPECT_EQ(bottom, 10u);
+  EXPECT_EQ(f->GetView()->GetLineIndexOfChar(int64_t(f->GetSelectionEnd())), 10);
   f->AdvanceFrame(true, 0);
-  EXPECT_EQ(f->GetView()->GetVScroll(), 1u);
+  EXPECT_EQ(f->GetView()->GetVScroll(), first + 1);
   EXPECT_EQ(f->GetSelectionBegin(), 0u);
   EXPECT_EQ(f->GetView()->GetLineIndexOfChar(int64_t(f->GetSelectionEnd())), int64_t(bottom) + 1);
   f->AdvanceFrame(true, 0);
-  EXPECT_EQ(f->GetView()->GetVScroll(), 2u);
+  EXPECT_EQ(f->GetView()->GetVScroll(), first + 2);
   f->Release();
 }
 

@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/ref_count.h"
+#include "uikit/orl/text/format_cache_set.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,9 @@ class TextFormat : public RefCountBaseNTS {
   TextFormat& operator=(const TextFormat& other);
 
   TextAllocator* GetAllocator() const { return allocator_; }
+  // This object's own identity (NextFormatStamp): kept through assignment, never given to
+  // another format, so that caches can name a format that may die before them.
+  uint64_t GetStamp() const { return stamp_; }
   uint16_t GetPresent() const { return present_; }
   bool IsPresent(uint16_t bits) const { return (present_ & bits) != 0; }
 
@@ -160,6 +164,7 @@ class TextFormat : public RefCountBaseNTS {
   void ReplaceFontName(const char* text, size_t size);
   void ReplaceUrl(const char* text, size_t size);
 
+  uint64_t stamp_ = NextFormatStamp();
   TextAllocator* allocator_ = nullptr;
   // Where new names and URLs go (null: the global heap).
   MemoryHeap* heap_ = nullptr;

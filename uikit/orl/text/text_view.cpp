@@ -33,7 +33,7 @@ bool FontHandleCache::Rebuild(size_t capacity) {
   const size_t oldCapacity = GetCapacity();
   auto* fresh = static_cast<Entry*>(GlobalHeap->Alloc(capacity * sizeof(Entry)));
   if (!fresh) return false;
-  for (size_t i = 0; i < capacity; ++i) fresh[i] = Entry{-2, nullptr, nullptr};
+  for (size_t i = 0; i < capacity; ++i) fresh[i] = Entry{-2, 0, nullptr};
   entries_ = fresh;
   mask_ = capacity - 1;
   count_ = 0;
@@ -57,7 +57,7 @@ bool FontHandleCache::Resize(size_t n) {
 }
 
 // Takes over the caller's reference.
-void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
+void FontHandleCache::Place(uint64_t key, FontHandle* handle) {
   const size_t home = Home(key);
   Entry& at = entries_[home];
   ++count_;
@@ -81,8 +81,9 @@ void FontHandleCache::Place(const TextFormat* key, FontHandle* handle) {
   at = Entry{-1, key, handle};
 }
 
-bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
-  const int64_t found = Find(key);
+bool FontHandleCache::Set(const TextFormat* format, FontHandle* handle) {
+  const uint64_t key = format->GetStamp();
+  const int64_t found = FindKey(key);
   if (found >= 0) {
     if (handle) handle->AddRef();
     if (entries_[found].Value) entries_[found].Value->Release();
@@ -99,7 +100,9 @@ bool FontHandleCache::Set(const TextFormat* key, FontHandle* handle) {
   return true;
 }
 
-int64_t FontHandleCache::Find(const TextFormat* key) const {
+int64_t FontHandleCache::Find(const TextFormat* format) const { return FindKey(format->GetStamp()); }
+
+int64_t FontHandleCache::FindKey(uint64_t key) const {
   if (!entries_) return -1;
   const size_t home = Home(key);
   if (entries_[home].Next == -2 || Home(entries_[home].Key) != home) return -1;
@@ -593,6 +596,9 @@ void TextView::CreateLayout(TextLayout::Builder* builder) {
 
 void TextView::PrepareRender(TextLayout::Builder* builder) {
   EnsureFormatted();
+  // A highlight cursor is a highlight like the others; a plain one is drawn over the text.
+  const bool highlightCursor = editor_ && (editor_->GetFlags() & TextEditor::Flag_HighlightCursor);
+  if (highlightCursor) editor_->DrawCursor(builder);
   if (highlighter_) {
     // Highlights after or around a composition move or grow with it, as its text is shown.
     CompositionSpan span;
@@ -601,36 +607,7 @@ void TextView::PrepareRender(TextLayout::Builder* builder) {
     highlighter_->UpdateEffectiveRanges(composition ? &span : nullptr);
   }
   CreateLayout(builder);
-  AddCursor(builder);
-}
-
-void TextView::AddCursor(TextLayout::Builder* builder) {
-  // Only an editor that takes typing, while it has the focus, shows where typing goes.
-  if (!editor_ || editor_->IsReadOnly() || !editor_->IsFocused() || lines_.GetLineCount() == 0) return;
-  // The caret blinks: nothing in its hidden phase.
-  if (!editor_->IsCaretShown()) return;
-  const int64_t caret = int64_t(editor_->MapPastComposition(editor_->GetCaret(), true));
-  int64_t index = GetLineIndexOfChar(caret);
-  if (index < 0) index = caret > 0 ? int64_t(lines_.GetLineCount()) - 1 : 0;
-  const Line* line = lines_.GetLine(uint32_t(index));
-  // The pen before the caret's character.
-  int32_t pen = line->GetX();
-  int64_t at = line->GetTextPosition();
-  for (uint32_t i = 0; i < line->GetGlyphCount() && at < caret; ++i) {
-    at += line->GetGlyphs()[i].GetCharCount();
-    pen += line->GetGlyphs()[i].GetAdvance();
-  }
-  const Render::RectF& area = lines_.GetViewRect();
-  const uint32_t first = std::min(lines_.GetFirstVisibleLine(), lines_.GetLineCount() - 1);
-  const float top = area.y1 + float(line->GetY() - lines_.GetLine(first)->GetY());
-  Render::RectF box{area.x1 + float(pen) - float(lines_.GetHScroll()), top, 0, top + float(line->GetHeight())};
-  box.x2 = box.x1 + 20;
-  // The last fully visible line's caret is cut at the area's bottom rather than hidden.
-  if (box.y2 > area.y2 && uint32_t(index) == GetBottomVScroll()) box.y2 = area.y2;
-  if (box.x1 < area.x1 || box.x2 > area.x2 || box.y1 < area.y1 || box.y2 > area.y2) return;
-  const TextFormat* typing = document_ ? document_->GetDefaultTextFormat() : nullptr;
-  const uint32_t color = typing && typing->IsPresent(TextFormat::Present_Color) ? typing->GetColor() | 0xFF000000u : 0xFF000000u;
-  builder->AddCursor(box, color);
+  if (editor_ && !highlightCursor) editor_->DrawCursor(builder);
 }
 
 void* TextView::AllocateOnHeap(size_t size, const void* owner) {

@@ -64,6 +64,15 @@ class TextViewListener : public RefCountBaseNTS {
   virtual void OnHScrollChanged(TextView*, uint32_t) {}
   virtual void OnVScrollChanged(TextView*, uint32_t) {}
   virtual void OnScrollChanged(TextView*) {}
+  // The editor kit's questions and news: a key code it may translate before the key map sees it,
+  // the cursor's new position, the blink's phase, and whether an edit may remove or insert text.
+  virtual uint32_t TranslateKeyCode(TextView*, uint32_t code) { return code; }
+  virtual void OnCursorMoved(TextView*, int64_t) {}
+  virtual void OnBlinkChanged(TextView*, bool) {}
+  virtual bool MayRemoveText(TextView*, int64_t start, int64_t length) { return (void)start, (void)length, true; }
+  virtual bool MayInsertText(TextView*, int64_t position, int64_t length, const char16_t* text) {
+    return (void)position, (void)length, (void)text, true;
+  }
 };
 
 // The font of the run being formatted: kept while the runs after it name the same font.
@@ -77,7 +86,8 @@ struct FontSlot {
   FontHandle* Handle = nullptr;             // counted
 };
 
-// From a text format (by identity) to the font handle the font search found for it.
+// From a text format to the font handle the font search found for it, by the format's stamp:
+// a format that dies during a pass may leave its address to another, never its stamp.
 class FontHandleCache {
  public:
   FontHandleCache() = default;
@@ -87,9 +97,9 @@ class FontHandleCache {
 
   // The key's handle replaced, or a new entry; takes a reference to the handle (and drops the
   // replaced one). False when the heap refuses.
-  bool Set(const TextFormat* key, FontHandle* handle);
+  bool Set(const TextFormat* format, FontHandle* handle);
   // The entry's index, or -1.
-  int64_t Find(const TextFormat* key) const;
+  int64_t Find(const TextFormat* format) const;
   FontHandle* GetValue(int64_t index) const { return entries_[index].Value; }
   // Room for n entries: the next power of two, at least 8 (never too few for the entries held);
   // 0 drops every entry.
@@ -101,12 +111,13 @@ class FontHandleCache {
  private:
   struct Entry {
     int64_t Next;  // -2 free, -1 end of chain
-    const TextFormat* Key;
+    uint64_t Key;  // the format's stamp
     FontHandle* Value;
   };
-  size_t Home(const TextFormat* key) const { return size_t(reinterpret_cast<uintptr_t>(key)) & mask_; }
+  size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+  int64_t FindKey(uint64_t key) const;
   bool Rebuild(size_t capacity);
-  void Place(const TextFormat* key, FontHandle* handle);
+  void Place(uint64_t key, FontHandle* handle);
 
   Entry* entries_ = nullptr;
   size_t count_ = 0;
@@ -430,8 +441,6 @@ class TextView : public RefCountBase {
   int64_t compositionParagraph_ = -1;
   uint32_t lastMaxVScroll_ = 0;
   void FormatOnce();
-  // The caret of a focused editor, where the text shows it.
-  void AddCursor(TextLayout::Builder* builder);
   void PlaceVertically();
   void RealignLines();
 };

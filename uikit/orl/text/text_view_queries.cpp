@@ -153,13 +153,7 @@ int64_t TextView::GetCursorPosAtPoint(float x, float y) {
   if (n == 0) return 0;
   const uint32_t first = std::min(lines_.GetFirstVisibleLine(), n - 1);
   const float ly = y - lines_.GetViewRect().y1 + float(lines_.GetLine(first)->GetY());
-  uint32_t line = 0;
-  while (line + 1 < n) {
-    const Line* l = lines_.GetLine(line);
-    if (ly < float(l->GetY()) + float(l->GetHeight()) + float(l->GetLeading())) break;
-    ++line;
-  }
-  return GetCursorPosInLine(line, x);
+  return GetCursorPosInLine(uint32_t(lookup_.LineEndingPast(lines_, ly)), x);
 }
 
 int64_t TextView::GetFirstCharInParagraph(int64_t position) {

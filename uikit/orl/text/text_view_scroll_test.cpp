@@ -266,6 +266,8 @@ TEST_F(TextViewScrollTest, AFocusedEditorShowsItsCaret) {
   view_->SetEditor(editor);
   EXPECT_TRUE(Cursors(view_).empty());  // not focused
   editor->SetFocused(true);
+  EXPECT_TRUE(Cursors(view_).empty());  // focused, the cursor not shown yet
+  editor->SetCursorVisible(true);
   struct Case {
     uint64_t caret;
     uint32_t scroll;

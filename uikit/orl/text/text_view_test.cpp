@@ -391,6 +391,28 @@ TEST_F(TextViewTest, ImageSubstitutionsAreLaidOutAsOneEntry) {
   EXPECT_EQ(view_->GetLineBuffer().GetLine(0)->GetGlyphCount(), 6u);
 }
 
+// A format that dies during a pass may give its address to the next one made; the cache names
+// formats by their stamps, so the new format is never answered with the dead one's handle.
+TEST_F(TextViewTest, FontHandleCacheNeverAnswersANewFormatAtADeadOnesAddress) {
+  FontHandleCache cache;
+  TextFormat* gone = new TextFormat(nullptr);
+  const void* address = gone;
+  ASSERT_TRUE(cache.Set(gone, handle_));
+  gone->Release();
+  std::vector<TextFormat*> made;
+  TextFormat* again = nullptr;
+  for (int i = 0; i < 1000 && !again; ++i) {
+    TextFormat* f = new TextFormat(nullptr);
+    if (static_cast<const void*>(f) == address) again = f;
+    made.push_back(f);
+  }
+  ASSERT_NE(again, nullptr) << "the heap never gave the freed address again";
+  EXPECT_EQ(cache.Find(again), -1);
+  EXPECT_EQ(cache.GetCount(), 1u);
+  cache.Clear();
+  for (TextFormat* f : made) f->Release();
+}
+
 TEST_F(TextViewTest, FontHandleCacheGrowsBeforeItIsFourFifthsFull) {
   FontHandleCache cache;
   TextFormat keys[9];

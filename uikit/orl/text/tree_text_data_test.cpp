@@ -11,7 +11,10 @@
 #include "uikit/render/context/tree_cache.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/test_tree.h"
+#include "uikit/render/context/tree_cache_text.h"
 #include "uikit/render/hal/test_recording_hal.h"
+#include "uikit/render/text/text_mesh_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,60 @@ TEST_F(TreeTextDataTest, TheCacheNodeIsMadeOnceBelowAParent) {
   node_->SetRenderCache(0);
   delete made;
   delete parent;
+  hal->Release();
+}
+
+// A text asking for pixel snapping is placed on whole pixels under a 2D matrix that turns by
+// right angles; its build flags follow its mask role and edge AA mode; its shadow becomes its
+// filter parameters. The drawing side reads the data of the capture it displays.
+TEST_F(TreeTextDataTest, TheCacheNodeSnapsItsTranslationAndTakesItsShadow) {
+  auto* hal = new Render::Testing::RecordingHal();
+  Render::DisplayHandle* display = context_->CreateDisplayHandle(root_);
+  auto show = [&] {
+    ASSERT_TRUE(context_->Capture());
+    Render::Testing::RecordingNotify notify;
+    ASSERT_TRUE(Render::Context::NextCapture(display, &notify));
+    notify.ClearCaptureHolds();
+  };
+  show();
+  auto* parent = new Render::TreeCacheContainer(nullptr, Render::TreeCacheNode::Flag_Visible | 4);
+  auto* made = static_cast<Render::TreeCacheText*>(Data()->GetCacheNode(hal, parent, nullptr, node_, 1));
+  ASSERT_NE(made, nullptr);
+  Render::TransformState state;
+  state.M2D.SetIdentity();
+  state.M2D.M[0][3] = 10.5f;
+  state.M2D.M[1][3] = -3.5f;
+  made->UpdateMatrixHandle(state, hal->GetMatrixPool(), Render::Pass_2DValid);
+  EXPECT_EQ(made->GetMatrixHandle().GetMatrix2D().M[0][3], 10.5f) << "not asked";
+  auto* data = static_cast<TreeTextData*>(node_->GetWritableData(Render::Change_Content));
+  data->PixelSnap = true;
+  data->TextShadow.Size = 40;
+  data->TextShadow.OffsetX = 20;
+  show();
+  made->UpdateMatrixHandle(state, hal->GetMatrixPool(), Render::Pass_2DValid);
+  EXPECT_EQ(made->GetMatrixHandle().GetMatrix2D().M[0][3], 11.0f);
+  EXPECT_EQ(made->GetMatrixHandle().GetMatrix2D().M[1][3], -4.0f);
+  // Turned by 45 degrees: left as it is.
+  state.M2D.M[0][0] = state.M2D.M[1][1] = 0.70710678f;
+  state.M2D.M[0][1] = -0.70710678f;
+  state.M2D.M[1][0] = 0.70710678f;
+  made->UpdateMatrixHandle(state, hal->GetMatrixPool(), Render::Pass_2DValid);
+  EXPECT_EQ(made->GetMatrixHandle().GetMatrix2D().M[0][3], 10.5f);
+  // Edge smoothing on below an "on" parent; solid inside a mask.
+  made->SetEdgeAAMode(hal, Render::EffectiveEdgeAAMode(parent, 0));
+  EXPECT_EQ(made->GetBuildFlags(), uint32_t(Render::TextMeshProvider::Build_EdgeAA));
+  made->SetEdgeAAMode(hal, 8);
+  EXPECT_EQ(made->GetBuildFlags(), 0u);
+  made->SetMaskFlag(hal, Render::TreeCacheNode::Flag_InMask);
+  EXPECT_EQ(made->GetBuildFlags(), uint32_t(Render::TextMeshProvider::Build_Solid));
+  made->UpdateChanges(hal, Render::Change_Content);
+  EXPECT_TRUE(made->GetShadowFilter().Enabled);
+  EXPECT_FLOAT_EQ(made->GetShadowFilter().Strength, 36.0f);
+  EXPECT_FLOAT_EQ(made->GetShadowFilter().OffsetX, -1.0f);
+  node_->SetRenderCache(0);
+  delete made;
+  delete parent;
+  display->Release();
   hal->Release();
 }
 

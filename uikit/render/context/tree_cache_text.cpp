@@ -1,5 +1,7 @@
 #include "uikit/render/context/tree_cache_text.h"
 
+#include "uikit/render/color.h"
+
 #include "uikit/render/context/render_item.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_shape.h"
@@ -11,6 +13,7 @@
 #include "uikit/render/text/text_mesh_provider.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace Calyxa::Render {
 
@@ -36,6 +39,31 @@ std::atomic<TreeText::TextCacheMaker> gTextCacheMaker{nullptr};
 
 const RenderItemHandler& TreeCacheText::Handler = kTextHandler;
 
+TextShadowFilter MakeTextShadowFilter(const TreeText::Shadow& shadow) {
+  TextShadowFilter f;
+  f.Enabled = shadow.Size > 0;
+  f.Strength = std::min(shadow.Size * 0.05f, 3.0f) * 18.0f;
+  float x = -(shadow.OffsetX * 0.05f), y = -(shadow.OffsetY * 0.05f);
+  const float length = std::sqrt(x * x + y * y);
+  if (length > 2) {
+    x *= 2 / length;
+    y *= 2 / length;
+  }
+  f.OffsetX = x;
+  f.OffsetY = y;
+  Orl::Color(shadow.Color).GetRGBAFloats(f.Color);
+  return f;
+}
+
+bool AllowsPixelSnap(const Matrix2x4& m) { return !(std::fabs(m.M[0][0]) > 1e-6f && std::fabs(m.M[1][0]) > 1e-6f); }
+
+Matrix2x4 SnapTranslation(const Matrix2x4& m) {
+  Matrix2x4 snapped = m;
+  snapped.M[0][3] = std::round(m.M[0][3]);
+  snapped.M[1][3] = std::round(m.M[1][3]);
+  return snapped;
+}
+
 void TreeText::SetCacheMaker(TextCacheMaker maker) { gTextCacheMaker.store(maker, std::memory_order_release); }
 
 TreeCacheNode* TreeText::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCacheNode* previous, TreeNode* node, uint16_t depth) const {
@@ -47,7 +75,20 @@ TreeCacheNode* TreeText::GetCacheNode(HAL* hal, TreeCacheNode* parent, TreeCache
 }
 
 TreeCacheText::TreeCacheText(TreeNode* node, uint16_t flags, const TreeText* data)
-    : TreeCacheMeshNode(node, flags, &kTextHandler, data ? reinterpret_cast<uintptr_t>(data->Layout) : 0) {}
+    : TreeCacheMeshNode(node, flags, &kTextHandler, data ? reinterpret_cast<uintptr_t>(data->Layout) : 0) {
+  if (data) shadow_ = MakeTextShadowFilter(data->TextShadow);
+}
+
+uint32_t TreeCacheText::GetBuildFlags() const {
+  if (GetFlags() & Flag_InMask) return TextMeshProvider::Build_Solid;
+  return (GetFlags() & Flag_EdgeAAMask) == 4 ? uint32_t(TextMeshProvider::Build_EdgeAA) : 0u;
+}
+
+void TreeCacheText::UpdateShadow() {
+  const TreeNodeData* data = GetData();
+  shadow_ = data && data->Type == TreeNodeData::Type_Text ? MakeTextShadowFilter(static_cast<const TreeText*>(data)->TextShadow)
+                                                           : TextShadowFilter();
+}
 
 TreeCacheText::~TreeCacheText() {
   ReleaseMeshes();
@@ -61,14 +102,27 @@ uintptr_t TreeCacheText::ItemDataFor(const TreeNodeData* data) const {
 void TreeCacheText::UpdateChanges(HAL* hal, uint32_t changeBits) {
   TreeCacheMeshNode::UpdateChanges(hal, changeBits);
   if (changeBits & (Change_Content | Change_Value)) stale_ = true;
+  UpdateShadow();
 }
 
 void TreeCacheText::UpdateMatrixHandle(const TransformState& state, MatrixPool* pool, uint32_t passFlags) {
-  TreeCacheMeshNode::UpdateMatrixHandle(state, pool, passFlags);
+  // A text that asks for it is placed on whole pixels, unless turned by other than right angles
+  // or shown in 3D.
+  const TreeNodeData* data = GetData();
+  const bool snap = data && data->Type == TreeNodeData::Type_Text && static_cast<const TreeText*>(data)->PixelSnap &&
+                    !(passFlags & Pass_3DValid) && !(GetFlags() & Flag_3D) && AllowsPixelSnap(state.M2D);
+  const Matrix2x4 m2 = snap ? SnapTranslation(state.M2D) : state.M2D;
+  if (snap) {
+    TransformState snapped = state;
+    snapped.M2D = m2;
+    TreeCacheMeshNode::UpdateMatrixHandle(snapped, pool, passFlags);
+  } else {
+    TreeCacheMeshNode::UpdateMatrixHandle(state, pool, passFlags);
+  }
   // Glyph positions are snapped to pixels and vector glyphs placed and tinted under the matrix
   // and colour transform the meshes were built with: others build them again.
-  if (!(state.M2D == builtMatrix_) || !(state.Cx == builtCx_)) stale_ = true;
-  builtMatrix_ = state.M2D;
+  if (!(m2 == builtMatrix_) || !(state.Cx == builtCx_)) stale_ = true;
+  builtMatrix_ = m2;
   builtCx_ = state.Cx;
 }
 
@@ -107,13 +161,14 @@ bool TreeCacheText::BuildMeshes(HAL* hal) {
     cache_ = cache;
     stale_ = true;
   }
-  if (provider_->IsBuilt() && (stale_ || provider_->NeedsRebuild(handle_, layout->GetParams()))) {
+  const uint32_t buildFlags = GetBuildFlags();
+  if (provider_->IsBuilt() && (stale_ || buildFlags != builtFlags_ || provider_->NeedsRebuild(handle_, layout->GetParams()))) {
     ReleaseMeshes();
     provider_->Clear();
   }
   if (!provider_->IsBuilt()) {
-    const uint32_t buildFlags = (GetFlags() & 0x0C) == 4 ? uint32_t(TextMeshProvider::Build_EdgeAA) : 0u;
     if (!provider_->Build(hal, *layout, handle_, buildFlags)) return false;
+    builtFlags_ = buildFlags;
     stale_ = false;
     primitives_.assign(provider_->GetLayerCount(), nullptr);
     for (uint32_t i = 0; i < provider_->GetLayerCount(); ++i) {

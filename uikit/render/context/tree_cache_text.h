@@ -8,6 +8,7 @@
 // layout.
 
 #include "uikit/render/context/tree_cache.h"
+#include "uikit/render/context/tree_shape.h"
 #include "uikit/render/hal/render_queue.h"
 
 #include <cstdint>
@@ -19,7 +20,24 @@ class GlyphCache;
 class Primitive;
 class TextMeshLayout;
 class TextMeshProvider;
-class TreeText;
+
+// The text's shadow as a filter's parameter block (kind 9): enabled with a size above 0, its
+// strength, its offset in pixels (no longer than 2) and its colour as floats.
+struct TextShadowFilter {
+  static constexpr uint32_t kKind = 9;
+  uint32_t Kind = kKind;
+  bool Enabled = false;
+  float Strength = 0;
+  float OffsetX = 0, OffsetY = 0;
+  float Color[4] = {0, 0, 0, 0};
+};
+TextShadowFilter MakeTextShadowFilter(const TreeText::Shadow& shadow);
+
+// Whether a text drawn under the 2D matrix may be snapped to whole pixels: the matrix turns by
+// right angles only (not both entries of its first column above 1e-6 in magnitude).
+bool AllowsPixelSnap(const Matrix2x4& m);
+// The matrix with its translation rounded to whole pixels (halves away from zero).
+Matrix2x4 SnapTranslation(const Matrix2x4& m);
 
 class TreeCacheText : public TreeCacheMeshNode {
  public:
@@ -40,6 +58,12 @@ class TreeCacheText : public TreeCacheMeshNode {
   bool BuildMeshes(HAL* hal);
 
   TextMeshProvider* GetProvider() const { return provider_; }
+  // What the provider builds its meshes for: solid inside a mask, else edge-smoothed when the
+  // node's edge AA mode is on.
+  uint32_t GetBuildFlags() const;
+  // The shadow of the node's data as its filter parameters.
+  void UpdateShadow();
+  const TextShadowFilter& GetShadowFilter() const { return shadow_; }
 
  protected:
   // The render side's picture of the tree's layout object (null: nothing to draw). Asked at
@@ -67,6 +91,9 @@ class TreeCacheText : public TreeCacheMeshNode {
   Matrix2x4 builtMatrix_;
   Cxform builtCx_;
   bool stale_ = true;
+  // The build flags the meshes were made with: a new edge AA mode or mask role makes them anew.
+  uint32_t builtFlags_ = 0;
+  TextShadowFilter shadow_;
   ComplexLayerDraw complexDraw_;
 };
 

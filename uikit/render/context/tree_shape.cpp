@@ -104,6 +104,8 @@ TreeText::~TreeText() { Hold(Layout, nullptr); }
 bool TreeText::CopyInto(TreeText* copy) const {
   if (!CopyBaseInto(copy)) return false;
   Hold(copy->Layout, Layout);
+  copy->PixelSnap = PixelSnap;
+  copy->TextShadow = TextShadow;
   return true;
 }
 
@@ -114,12 +116,17 @@ TreeNode* TreeText::CloneIntoContext(Context* context) const {
   if (!data) return nullptr;
   CopyCloneFieldsTo(data);
   Hold(data->Layout, Layout);
+  data->PixelSnap = PixelSnap;
+  data->TextShadow = TextShadow;
   return context->CreateEntry(data);
 }
 
 void TreeText::CopyTo(EntryData* target) const {
   TreeNodeData::CopyTo(target);
-  Hold(static_cast<TreeText*>(target)->Layout, Layout);
+  auto* text = static_cast<TreeText*>(target);
+  Hold(text->Layout, Layout);
+  text->PixelSnap = PixelSnap;
+  text->TextShadow = TextShadow;
 }
 
 }  // namespace Calyxa::Render

@@ -47,6 +47,16 @@ class TreeText : public TreeNodeData {
 
   // The text's layout, counted; replaced with change bit Change_Content.
   RefCountBase* Layout = nullptr;
+  // The text is drawn with its translation snapped to whole pixels (under a 2D matrix that
+  // turns by right angles only).
+  bool PixelSnap = false;
+  // The text's shadow as the cache node's filter: a size (twips; none at 0), an offset (twips)
+  // and an ARGB colour.
+  struct Shadow {
+    float Size = 0;
+    float OffsetX = 0, OffsetY = 0;
+    uint32_t Color = 0;
+  } TextShadow;
 
   EntryData* Clone(LinearArena* arena) const override;
   void CopyTo(EntryData* target) const override;

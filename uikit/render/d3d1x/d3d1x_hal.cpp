@@ -3,7 +3,7 @@
 #include "platform/gpu/gpu_context.h"
 #include "platform/gpu/gpu_device.h"
 #include "uikit/render/context/filter_set.h"
-#include "uikit/render/d3d1x/color.h"
+#include "uikit/render/color.h"
 #include "uikit/render/d3d1x/d3d1x_texture_manager.h"
 #include "uikit/render/hal/queue_items.h"
 #include "uikit/render/image/texture.h"
@@ -366,7 +366,7 @@ void HAL::setRenderTargetImpl(RenderTarget* target, uint32_t flags, uint32_t cle
   context_->SetRenderTarget(views ? views->Target : nullptr);
   if (!(flags & Push_NoClear)) {
     float c[4];
-    Orl::Color(clearColor).GetRGBA(&c[0], &c[1], &c[2], &c[3]);
+    Orl::Color(clearColor).GetRGBAFloats(c);
     context_->ClearColor(c[0], c[1], c[2], c[3]);
   }
   CountStat(HalStats::Stat_RenderTargetSwitches);

@@ -1,7 +1,7 @@
 // The back end's draws: primitives, complex meshes, solid clears, mask rectangles and screen
 // quads.
 #include "platform/gpu/gpu_context.h"
-#include "uikit/render/d3d1x/color.h"
+#include "uikit/render/color.h"
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 #include "uikit/render/image/texture.h"
 #include "uikit/render/mesh/mesh.h"
@@ -22,7 +22,7 @@ constexpr uint32_t kScreenQuadKind = 0x80002;
 
 void HAL::SetColorUniform(uint32_t u, uint32_t color, uint32_t slot) {
   float c[4];
-  Orl::Color(color).GetRGBA(&c[0], &c[1], &c[2], &c[3]);
+  Orl::Color(color).GetRGBAFloats(c);
   interface_.SetUniform(u, c, 4, 0, slot);
 }
 
@@ -222,7 +222,7 @@ void HAL::ClearSolidRectangle(const RectI& rect, uint32_t color, bool blend) {
     // The frame's background: a tile clear costs a software rasteriser next to nothing,
     // where the quad would shade and blend every pixel of the target.
     float c[4];
-    Orl::Color(color).GetRGBA(&c[0], &c[1], &c[2], &c[3]);
+    Orl::Color(color).GetRGBAFloats(c);
     context_->ClearColor(c[0], c[1], c[2], c[3]);
   } else if (interface_.SetStaticShader(kScreenQuadKind, quad2_[1])) {
     interface_.BeginUniforms();

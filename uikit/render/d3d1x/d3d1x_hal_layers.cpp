@@ -6,7 +6,7 @@
 
 #include "platform/gpu/gpu_context.h"
 #include "uikit/render/context/filter_set.h"
-#include "uikit/render/d3d1x/color.h"
+#include "uikit/render/color.h"
 #include "uikit/render/d3d1x/d3d1x_texture.h"
 #include "uikit/render/d3d1x/filter_passes.h"
 #include "uikit/render/hal/queue_items.h"
@@ -43,7 +43,7 @@ void DropLayerRef(T*& object) {
   object = nullptr;
 }
 
-void ColorFloats(uint32_t color, float* out) { Orl::Color(color).GetRGBA(&out[0], &out[1], &out[2], &out[3]); }
+void ColorFloats(uint32_t color, float* out) { Orl::Color(color).GetRGBAFloats(out); }
 
 void SetInUseIf(RenderTarget* target, uint32_t use) {
   if (target) target->SetInUse(use);

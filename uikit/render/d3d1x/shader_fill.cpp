@@ -1,6 +1,6 @@
 // The shader manager's fill binding: which kind a draw takes and the uniforms its fill and
 // instances give.
-#include "uikit/render/d3d1x/color.h"
+#include "uikit/render/color.h"
 #include "uikit/render/d3d1x/shader_interface.h"
 #include "uikit/render/d3d1x/shader_manager.h"
 #include "uikit/render/hal/hal.h"
@@ -17,7 +17,7 @@ const MatrixHandle& EntryMatrix(const uint8_t* entries, uint32_t stride, uint32_
   return *reinterpret_cast<const MatrixHandle*>(entries + size_t(i) * stride);
 }
 
-void ColorFloats(uint32_t color, float out[4]) { Orl::Color(color).GetRGBA(&out[0], &out[1], &out[2], &out[3]); }
+void ColorFloats(uint32_t color, float out[4]) { Orl::Color(color).GetRGBAFloats(out); }
 
 }  // namespace
 

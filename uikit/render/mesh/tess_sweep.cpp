@@ -336,6 +336,8 @@ void TessellatorCore::ApplyIntersections(uint64_t from, uint64_t to, float below
     if (!(working_[i]->flags & Chain_Ended)) working_[i] = spanChains_[j++].chain;
   }
   for (uint64_t i = lo; i <= hi; ++i) positionMap_[uint32_t(working_[i]->snapPos)] = uint32_t(i);
+  spanLo_ = lo;
+  spanHi_ = hi;
 }
 
 void TessellatorCore::SweepIntersections(float a, float b, unsigned c) {
@@ -349,16 +351,27 @@ void TessellatorCore::SweepIntersections(float a, float b, unsigned c) {
   float d = i < n ? intersections_[i].y : intersections_[n - 1].y;
   if (c) ComputeStyles(working_);
   const bool topEmitted = i < n;
+  // The beam's first line is walked in full; after it, each crossing line only where its
+  // crossings moved chains (unless the beam's styles are too many to follow that way).
+  bool first = true, spans = false;
   while (i < n && !Failed()) {
     d = intersections_[i].y;
     uint64_t j = i;
     while (j < n && intersections_[j].y == d) ++j;
-    ComputeStyles(working_);
-    EmitEvent(working_, a);
+    if (spans) {
+      EmitCrossingLine(a);
+    } else {
+      ComputeStyles(working_);
+      EmitEvent(working_, a);
+      if (first && !walkEveryCrossingLine_ && !Failed()) spans = BeginCrossingLines();
+    }
+    first = false;
     ApplyIntersections(i, j, (d + (j < n ? intersections_[j].y : b)) * 0.5f);
+    if (spans && !Failed()) UpdateCrossingSpan(spanLo_, spanHi_);
     a = d;
     i = j;
   }
+  if (spans && !Failed()) EndCrossingLines();
   // After every crossing the active list's order is the working copy's.
   ComputeStyles(active_);
   // The top line's event is due in any case; a last crossing on the bottom line is left to the

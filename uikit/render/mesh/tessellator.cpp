@@ -75,6 +75,17 @@ void TessellatorCore::ResetArrays(bool resultToo) {
   regionsB_.SetArena(work_);
   triangles_.SetArena(work_);
   run_.SetArena(work_);
+  for (auto* a : {&pendingPrev_, &marked_, &lineVertexChains_}) a->Reset(), a->SetArena(work_);
+  lineVertices_.Reset();
+  lineVertices_.SetArena(work_);
+  crossingRegions_.Reset();
+  crossingRegions_.SetArena(work_);
+  crossingSlot_.Reset();
+  crossingSlot_.SetArena(work_);
+  crossingTrees_.Reset();
+  crossingTrees_.SetArena(work_);
+  crossingSize_ = 0;
+  pendingLeft_ = pendingRight_ = nullptr;
   if (!resultToo) return;
   complexSet_.Reset();
   nodes_.Reset();

@@ -99,6 +99,9 @@ class TessellatorCore {
   void SetEdgeAAWidth(float width);
   // Pair meshes also serve the single styles of the pair (default on).
   void SetSharedPairs(bool on) { sharedPairs_ = on; }
+  // For tests: every crossing line inside a beam walks every chain, as the sweep did before it
+  // updated only the chains the crossings move. Both must give the same output.
+  void SetWalkEveryCrossingLine(bool on) { walkEveryCrossingLine_ = on; }
 
   unsigned GetFillRule() const { return fillRule_; }
   bool IsStrokesMode() const { return strokes_; }
@@ -135,7 +138,17 @@ class TessellatorCore {
   static constexpr uint32_t kIndexMask = 0x0FFFFFFFu;
 
   // Chain flags.
-  enum : uint16_t { Chain_Ended = 2, Chain_Visible = 4, Chain_OnLine = 8, Chain_Crossed = 0x10, Chain_NeedsVertex = 0x20 };
+  enum : uint16_t {
+    Chain_Ended = 2,
+    Chain_Visible = 4,
+    Chain_OnLine = 8,
+    Chain_Crossed = 0x10,
+    Chain_NeedsVertex = 0x20,
+    // Crossing lines: the chain's region record holds the region right of it on the last line.
+    Chain_HasRegion = 0x40,
+    // Crossing lines: that region goes on across the line being emitted.
+    Chain_Continues = 0x80,
+  };
 
   struct Point {
     float x, y;
@@ -161,6 +174,12 @@ class TessellatorCore {
     uint32_t lineVertex;
     // The previous event's region right of this chain, kNone for none.
     uint32_t region;
+    // Crossing lines (Chain_HasRegion): the region right of this chain on the last line, and
+    // the chain's place on the line that made it.
+    Chain* regionRight = nullptr;
+    uint32_t regionPiece = 0;
+    uint32_t regionPos = 0;
+    uint16_t regionStyle = 0;
   };
   struct Intersection {
     uint32_t a, b;  // snapshot positions
@@ -231,6 +250,24 @@ class TessellatorCore {
   void ApplyIntersections(uint64_t from, uint64_t to, float below);
   void ComputeStyles(ChainList& list);
   float SegmentXAt(uint32_t seg, const Chain& chain, float y) const;
+
+  // Crossing lines, each walked over what its crossings change (tess_crossings.cpp). After the
+  // beam's first line, walked in full: false when the beam is walked in full throughout.
+  bool BeginCrossingLines();
+  // After ApplyIntersections reordered [lo, hi]: the styles and the visible chains there, and
+  // what the next line must close.
+  void UpdateCrossingSpan(uint64_t lo, uint64_t hi);
+  void EmitCrossingLine(float y);
+  // The region list the next full line expects, from the chains' region records.
+  void EndCrossingLines();
+  void AddCrossingDeltas(const Chain& chain, uint64_t pos, int32_t sign);
+  int32_t CrossingPrefix(uint32_t row, uint64_t end) const;
+  void CrossingAdd(uint32_t row, uint64_t pos, int32_t delta);
+  // The visible chain nearest before the position, or after it; null for none.
+  Chain* VisibleBefore(uint64_t pos) const;
+  Chain* VisibleAfter(uint64_t pos) const;
+  Chain* VisibleNumbered(int32_t k) const;
+  void AppendLineVertices(uint32_t piece, uint32_t after, uint32_t before, bool left);
   uint32_t LowerVertex(const Chain& chain) const;
 
   // Piece builder (tess_pieces.cpp).
@@ -325,6 +362,8 @@ class TessellatorCore {
   ChainList active_;
   ChainList working_;
   U32s positionMap_;
+  // ApplyIntersections' reordered span.
+  uint64_t spanLo_ = 0, spanHi_ = 0;
   // ApplyIntersections' scratch: a span's unended chains, each with its x.
   struct SpanChain {
     Chain* chain;
@@ -338,6 +377,30 @@ class TessellatorCore {
   ArenaBuffer<uint16_t> countedStyles_;
   ArenaBuffer<uint32_t> countedPlace_;
   uint32_t countedCount_ = 0;
+
+  // Crossing lines (working arena): per style of the beam's chains (at most kCrossingStyles),
+  // then for the visible chains, a Fenwick tree over the places of the beam's chains.
+  static constexpr uint32_t kCrossingStyles = 16;
+  bool walkEveryCrossingLine_ = false;
+  uint16_t crossingStyles_[kCrossingStyles] = {};
+  uint32_t crossingStyleCount_ = 0;
+  ArenaBuffer<uint8_t> crossingSlot_;
+  ArenaBuffer<int32_t> crossingTrees_;
+  uint64_t crossingSize_ = 0;
+  int32_t crossingVisible_ = 0;
+  // The span the next crossing line changes: its bounds, the visible chains just outside, and
+  // the chains whose regions of the last line it may close, in their order on that line.
+  Chain* pendingLeft_ = nullptr;
+  Chain* pendingRight_ = nullptr;
+  ChainList pendingPrev_;
+  ChainList marked_;
+  ChainList lineVertexChains_;
+  struct LineVertex {
+    uint32_t pos;
+    uint32_t vertex;
+  };
+  ArrayPaged<LineVertex, 16, 8> lineVertices_;
+  RegionList crossingRegions_;
 
   // Piece builder: regions in the working arena, pieces and nodes in the result arena.
   RegionList regionsA_, regionsB_;

@@ -710,6 +710,77 @@ TEST_F(TessellatorTest, ManyCrossingsInOneBandMatchTheWindingModel) {
   }
 }
 
+// Everything a tessellation gives back, in order: status, output vertices, meshes, triangles.
+std::vector<double> Output(Tessellator* tess) {
+  std::vector<double> out = {double(tess->GetStatus()), double(tess->GetVertexCount()), double(tess->GetMeshCount())};
+  for (unsigned i = 0; i < tess->GetVertexCount(); ++i) {
+    const TessVertex& v = tess->GetOutputVertex(i);
+    out.insert(out.end(), {v.x, v.y, double(v.Idx), double(v.Styles[0]), double(v.Styles[1]), double(v.Flags), double(v.Mesh)});
+  }
+  for (unsigned m = 0; m < tess->GetMeshCount(); ++m) {
+    out.push_back(tess->GetMeshTriCount(m));
+    for (unsigned t = 0; t < tess->GetMeshTriCount(m); ++t) {
+      uint32_t tri[3];
+      tess->GetTriangle(m, t, tri);
+      out.insert(out.end(), {double(tri[0]), double(tri[1]), double(tri[2])});
+    }
+  }
+  return out;
+}
+
+// Outlines that cross themselves many times: a zigzag of n teeth folded back over itself, and
+// a random scribble. Strokes mode fills them as stroke outlines do.
+std::vector<TestPath> SelfCrossingOutlines(std::mt19937& rng, int n) {
+  std::vector<TestPath> paths;
+  TestPath zigzag{{}, 0, 1};
+  for (int i = 0; i <= n; ++i) zigzag.points.push_back({float(i) * 10.0f / float(n), float(i % 2) * 10.0f});
+  for (int i = n; i >= 0; --i) zigzag.points.push_back({float(i) * 10.0f / float(n) + 0.31f, float((i + 1) % 2) * 10.0f + 0.2f});
+  zigzag.points.push_back(zigzag.points.front());
+  paths.push_back(zigzag);
+  std::uniform_real_distribution<float> coord(0, 10);
+  TestPath scribble{{}, 0, 2};
+  for (int i = 0; i < n; ++i) scribble.points.push_back({coord(rng), coord(rng)});
+  scribble.points.push_back(scribble.points.front());
+  paths.push_back(scribble);
+  return paths;
+}
+
+// Crossing lines are worked out from what their crossings move; walking every chain at each of
+// them, as the sweep did before, must give the same vertices, meshes and triangles in the same
+// order, under every fill rule, with and without the fringes, for shapes of few styles and of
+// more styles than the span update follows (those are walked in full either way).
+TEST_F(TessellatorTest, CrossingLinesGiveWhatWalkingEveryChainGives) {
+  std::mt19937 rng(138);
+  std::vector<std::vector<TestPath>> shapes;
+  for (int set = 0; set < 40; ++set) shapes.push_back(RandomSet(rng, set % 3 == 0 ? 0 : (set % 3 == 1 ? 10 : 4)));
+  for (int n : {8, 30, 80}) shapes.push_back(SelfCrossingOutlines(rng, n));
+  {
+    std::vector<TestPath> bars;
+    for (int i = 0; i < 30; ++i) {
+      const float y0 = 2.5f * float(i), y1 = 2.5f * float(29 - i);
+      bars.push_back({{{0, y0}, {100, y1}, {100, y1 + 1}, {0, y0 + 1}, {0, y0}}, 0, uint32_t(1 + i % 3)});
+    }
+    shapes.push_back(bars);
+    // Twenty styles: more than the span update follows.
+    for (TestPath& bar : bars) bar.right = uint32_t(1 + (&bar - bars.data()) % 20);
+    shapes.push_back(bars);
+  }
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    for (float aa : {0.0f, 0.05f}) {
+      for (unsigned rule : {0u, 1u, 2u}) {
+        SCOPED_TRACE("shape " + std::to_string(k) + " aa " + std::to_string(aa) + " rule " + std::to_string(rule));
+        tess->SetEdgeAAWidth(aa);
+        tess->SetWalkEveryCrossingLine(true);
+        Run(shapes[k], rule);
+        const std::vector<double> walked = Output(tess);
+        tess->SetWalkEveryCrossingLine(false);
+        Run(shapes[k], rule);
+        ASSERT_EQ(Output(tess), walked);
+      }
+    }
+  }
+}
+
 TEST_F(TessellatorTest, HostileInput) {
   // Coordinates near the float range overflow the slopes; everything read back stays in range.
   for (float aa : {0.0f, 0.5f}) {

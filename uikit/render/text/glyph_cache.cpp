@@ -13,8 +13,10 @@
 #include "uikit/render/text/glyph_fitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 
 namespace Calyxa::Render {
 
@@ -172,6 +174,11 @@ void GlyphCache::OnBeginFrame() {
 
 bool GlyphCache::SetParams(const GlyphCacheParams& params) {
   params_ = params;
+  // The ratios become the stroker's half widths for bold and outlined glyphs: a negative (or
+  // undefined) one would make every round join take the most steps. None widens nothing.
+  for (float* ratio : {&params_.EmboldenRatio, &params_.OutlineWidthRatio}) {
+    if (!(*ratio >= 0.0f) || !std::isfinite(*ratio)) *ratio = 0.0f;
+  }
   if (hal_ && hal_->IsInitialized()) Initialize();
   return true;
 }

@@ -212,6 +212,26 @@ TEST_F(GlyphCacheTest, SetParamsBeforeTheHalOnlyStores) {
   s->Release();
 }
 
+// Negative, undefined and endless embolden and outline ratios come in as none: the shape cache
+// strokes with what the glyph cache keeps, and a negative half width made the stroker take the
+// most steps at every round join.
+TEST_F(GlyphCacheTest, SetParamsTakesNoNegativeOrUndefinedRatios) {
+  const float cases[][3] = {{-1.0f, 0.0f, 0.0f},
+                            {-0.01f, 0.0f, 0.0f},
+                            {NAN, 0.0f, 0.0f},
+                            {INFINITY, 0.0f, 0.0f},
+                            {0.0f, 0.0f, 0.0f},
+                            {0.3f, 0.3f, 0.3f}};
+  for (const auto& c : cases) {
+    GlyphCacheParams p;
+    p.EmboldenRatio = c[0];
+    p.OutlineWidthRatio = c[0];
+    EXPECT_TRUE(cache->SetParams(p));
+    EXPECT_EQ(cache->GetParams().EmboldenRatio, c[1]) << c[0];
+    EXPECT_EQ(cache->GetParams().OutlineWidthRatio, c[2]) << c[0];
+  }
+}
+
 TEST_F(GlyphCacheTest, RasterSizes) {
   Init(GlyphCacheParams());
   struct Case {

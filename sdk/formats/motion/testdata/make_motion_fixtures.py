@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""Writes one skeleton and its motion both as BVH and as Acclaim ASF plus AMC, from the public
-descriptions of the two formats, with every joint's world position at chosen frames computed
-here by forward kinematics (numpy only):
+"""Writes one skeleton and its motion as BVH, as Acclaim ASF plus AMC and as HTR, and the world
+positions of its joints as marker trajectories in TRC, MCD, AOA and C3D, from the public
+descriptions of the formats, with every joint's world position at chosen frames computed here
+by forward kinematics (numpy only):
 
     make_motion_fixtures.py OUTPUT_FOLDER [FRAMES]
 
-writes walk.bvh, walk.asf, walk.amc and walk_positions.txt (lines "frame name x y z", in
-centimetres). The positions are those of the bones' starts (the node named after a bone) and of
-the leaves' ends (the bone's name with "_End").
+writes walk.bvh, walk.asf, walk.amc, walk.htr, walk.trc, walk.mcd, walk.aoa, walk.c3d and
+walk_positions.txt (lines "frame name x y z", in centimetres). The positions are those of the
+bones' starts (the node named after a bone) and of the leaves' ends (the bone's name with
+"_End"); the marker files hold one marker per such position and frame.
 
 Acclaim model (column vectors): a bone b turns its own segment and everything below it by
 G_b = G_parent * C_b * M_b * C_b^-1, where C_b is the bone's axis (Euler XYZ: X first) and M_b
@@ -15,7 +17,11 @@ the product of its DOF rotations in the order of its "dof" line, the later ones 
 the earlier ones. The segment runs from the parent's end along G_b * direction * length.
 The same motion in BVH: a joint per bone at the bone's start, with the local rotation
 C_b * M_b * C_b^-1 in the joint's CHANNELS order (applied in the listed order), and the child
-joints offset by the bone's rest vector.
+joints offset by the bone's rest vector. The same motion in HTR (Euler order ZYX: Rz Ry Rx,
+millimetres): a segment per bone with the base position (the parent's rest vector) and the base
+rotation C_b, and frame rotations M_b * C_b^-1, so that base times frame is the local rotation;
+the root's frames carry its translation and rotation. The marker files' axes: TRC, MCD and AOA
+keep the scene's x, y, z; C3D files hold (-x, z, y).
 """
 
 import math
@@ -216,6 +222,97 @@ def write_positions(path, frames):
         f.write("\n".join(out) + "\n")
 
 
+def marker_positions(frames):
+    """Per frame, (name, position) of every bone start and leaf end, in bone order."""
+    out = []
+    for f in range(frames):
+        starts, ends, _, _ = pose(f)
+        row = []
+        for name, *_ in BONES:
+            row.append((name, starts[name]))
+            if not children(name):
+                row.append((name + "_End", ends[name]))
+        out.append(row)
+    return out
+
+
+def write_htr(path, frames):
+    segments = [("root", "GLOBAL")] + [(b[0], b[1]) for b in BONES]
+    out = ["# written by make_motion_fixtures.py", "[Header]", "FileType htr", "DataType HTRS", "FileVersion 1",
+           "NumSegments %d" % len(segments), "NumFrames %d" % frames, "DataFrameRate 30",
+           "EulerRotationOrder ZYX", "CalibrationUnits mm", "RotationUnits Degrees", "GlobalAxisofGravity Y",
+           "BoneLengthAxis Y", "ScaleFactor 1.0", "[SegmentNames&Hierarchy]"]
+    out += ["%s\t%s" % s for s in segments]
+    out.append("[BasePosition]")
+    bones = {b[0]: b for b in BONES}
+
+    def rest_vector(name):
+        if name == "root":
+            return np.zeros(3)
+        _, _, direction, length, _, _, _ = bones[name]
+        return unit(direction) * length
+
+    for name, parent in segments:
+        base = rest_vector(parent) if parent != "GLOBAL" else np.zeros(3)
+        axis = bones[name][4] if name != "root" else (0, 0, 0)
+        out.append("%s\t%s\t%s\t1" % (name, "\t".join("%.10g" % (10 * v) for v in base),
+                                      "\t".join("%.10g" % v for v in axis)))
+    zyx = [AXES["Z"], AXES["Y"], AXES["X"]]
+    for name, _ in segments:
+        out.append("[%s]" % name)
+        for f in range(frames):
+            _, _, local, t = pose(f)
+            if name == "root":
+                translation = [10 * v for v in t]
+                turn = local["root"]
+            else:
+                bone = bones[name]
+                c = euler_xyz(bone[4])
+                translation = [0, 0, 0]
+                turn = c.T @ local[name]
+            z, y, x = decompose(turn, zyx)
+            out.append("%d\t%s\t%.10g\t%.10g\t%.10g\t1" % (f + 1, "\t".join("%.10g" % v for v in translation), x, y, z))
+    out.append("[EndOfFile]")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_trc(path, frames):
+    markers = marker_positions(frames)
+    names = [name for name, _ in markers[0]]
+    out = ["PathFileType\t4\t(X/Y/Z)\twalk.trc",
+           "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames",
+           "30.00\t30.00\t%d\t%d\tmm\t30.00\t1\t%d" % (frames, len(names), frames),
+           "Frame#\tTime\t" + "\t".join(n + "\t\t" for n in names),
+           "\t\t" + "\t".join("X%d\tY%d\tZ%d" % (i + 1, i + 1, i + 1) for i in range(len(names))), ""]
+    for f, row in enumerate(markers):
+        fields = ["%d" % (f + 1), "%.5f" % (f / 30.0)]
+        for _, p in row:
+            fields += ["%.6f" % (10 * v) for v in p]
+        out.append("\t".join(fields))
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_marker_text(path, frames):
+    markers = marker_positions(frames)
+    out = ["frames = %d markers = %d Hz = 30" % (frames, len(markers[0]))]
+    for row in markers:
+        out += ["%.10g %.10g %.10g" % tuple(p) for _, p in row]
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_c3d(path, frames):
+    sys.path.insert(0, __file__.rsplit("/", 1)[0] if "/" in __file__ else ".")
+    import c3d_files
+    markers = marker_positions(frames)
+    names = [name for name, _ in markers[0]]
+    data = [[(-10 * p[0], 10 * p[2], 10 * p[1], True) for _, p in row] for row in markers]
+    with open(path, "wb") as f:
+        f.write(c3d_files.Writer(c3d_files.DEC).file(data, rate=30.0, labels=names))
+
+
 def main():
     folder = sys.argv[1]
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 25
@@ -223,6 +320,11 @@ def main():
     write_asf(folder + "/walk.asf")
     write_amc(folder + "/walk.amc", frames)
     write_positions(folder + "/walk_positions.txt", frames)
+    write_htr(folder + "/walk.htr", frames)
+    write_trc(folder + "/walk.trc", frames)
+    write_marker_text(folder + "/walk.mcd", frames)
+    write_marker_text(folder + "/walk.aoa", frames)
+    write_c3d(folder + "/walk.c3d", frames)
 
 
 if __name__ == "__main__":

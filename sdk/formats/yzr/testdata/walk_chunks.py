@@ -2,9 +2,11 @@
 """A second reading of the YZR chunk layout, independent of the toolkit: walks each file given
 and checks that every chunk is at least a header long, ends inside its parent, and that the
 counted records (points, texture vertices, faces, smoothing groups, track keys) fill exactly the
-space their chunk gives them. Prints one line per file; exits 1 at the first fault.
+space their chunk gives them. With --written it also checks what a file the toolkit saved must
+be: no PARENT_NAME or emptied (id 0) chunk on disk, and the sub-chunks of every chunk in the
+format's rank order. Prints one line per file; exits 1 at the first fault.
 
-    walk_chunks.py file.yzr ...
+    walk_chunks.py [--written] file.yzr ...
 """
 
 import struct
@@ -122,15 +124,41 @@ def walk(blob):
     return root, count
 
 
+# The format's canonical order of sub-chunks: a higher rank comes first; ids without a rank
+# (0) follow in the order they were added.
+RANK = {0x0000: 35, 0x2D2D: 34, 0x2D3D: 33, 0x4D4D: 32, 0x0002: 31, 0x3D3D: 30, 0xB000: 29, 0x0011: 28,
+        0x0012: 27, 0x3D3E: 26, 0xAFFF: 25, 0xB00A: 24, 0x0100: 23, 0x7001: 22, 0x1400: 21, 0x1420: 20,
+        0x1450: 19, 0x1460: 18, 0x1500: 17, 0x2100: 16, 0x1200: 15, 0x1100: 14, 0x1300: 13, 0x1101: 12,
+        0x1201: 12, 0x1301: 12, 0x2200: 11, 0x2302: 10, 0x2300: 9, 0x3000: 8, 0x4000: 7, 0xB008: 6,
+        0xB009: 5, 0xB002: 4, 0xB003: 4, 0xB004: 4, 0xB006: 4, 0xB007: 4, 0xB001: 3, 0x4100: 2, 0x4600: 2,
+        0x4700: 2, 0x4010: 1}
+
+
+def check_written(root):
+    pending = [root]
+    while pending:
+        chunk = pending.pop()
+        if chunk.id in (0x80F0, 0x0000):
+            raise Fault("chunk %04X at %d must not be on disk" % (chunk.id, chunk.offset))
+        ranks = [RANK.get(c.id, 0) for c in chunk.children]
+        for before, after, child in zip(ranks, ranks[1:], chunk.children[1:]):
+            if after > before:
+                raise Fault("chunk %04X at %d comes after a chunk of lower rank" % (child.id, child.offset))
+        pending.extend(chunk.children)
+
+
 def main():
     status = 0
-    for path in sys.argv[1:]:
+    written = "--written" in sys.argv[1:]
+    for path in [a for a in sys.argv[1:] if a != "--written"]:
         with open(path, "rb") as f:
             blob = f.read()
         if not path.endswith(".yzr"):
             continue
         try:
-            _, count = walk(blob)
+            root, count = walk(blob)
+            if written:
+                check_written(root)
             print("%s: %d chunks, %d bytes" % (path, count, len(blob)))
         except Fault as fault:
             print("%s: %s" % (path, fault))

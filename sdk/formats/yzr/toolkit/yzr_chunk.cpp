@@ -7,6 +7,7 @@
 #include "sdk/foundation/znx_file.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_data.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
+#include "sdk/formats/yzr/toolkit/yzr_chunk_names.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
 #include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
@@ -264,6 +265,7 @@ void YzrCopyChunk(YzrChunk* source, YzrChunk** out) {
     YzrPushError(ERR_INVALID_ARG);
     return;
   }
+  const YzrTraceScope trace(source->id);
   if (!YzrNewChunkOfId(out, source->id)) return;
   YzrChunk* copy = *out;
   copy->length = source->length;

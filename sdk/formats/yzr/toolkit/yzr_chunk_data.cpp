@@ -9,6 +9,7 @@
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk.h"
 #include "sdk/formats/yzr/toolkit/yzr_chunk_ids.h"
+#include "sdk/formats/yzr/toolkit/yzr_chunk_names.h"
 #include "sdk/formats/yzr/toolkit/yzr_errors.h"
 
 namespace {
@@ -177,6 +178,12 @@ class YzrDataReader {
     mLeft -= got;
     mNext = 0;
     mEnd = size_t(got);
+    if (got == 0) {
+      // The file ended before the chunk did (it shrank since it was opened).
+      std::memset(to, 0, size);
+      Fail(ERR_READING_FILE);
+      return false;
+    }
     return Take(to, size);
   }
 
@@ -315,22 +322,10 @@ class YzrDataWriter {
   bool Fits(uint64_t, uint64_t) { return true; }
   template <typename T>
   void Array(T*& array, uint32_t count, size_t wordSize) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(array);
-    for (size_t i = 0; array && i < size_t(count) * sizeof(T); i += wordSize) {
-      if (wordSize == 2) {
-        uint16_t word;
-        std::memcpy(&word, bytes + i, 2);
-        YzrWriteWord(word);
-      } else {
-        uint32_t word;
-        std::memcpy(&word, bytes + i, 4);
-        YzrWriteDword(word);
-      }
-    }
+    if (!array) return;
+    YzrWriteWords(array, uint32_t(size_t(count) * sizeof(T) / wordSize), uint32_t(wordSize));
   }
-  void Bytes(uint8_t*& bytes, uint32_t size) {
-    for (uint32_t i = 0; bytes && i < size; ++i) YzrWriteByte(bytes[i]);
-  }
+  void Bytes(uint8_t*& bytes, uint32_t size) { YzrWriteBytes(size, bytes); }
 };
 
 template <typename Io, typename T, size_t N>
@@ -688,6 +683,7 @@ void* YzrAllocChunkData(YzrChunk* chunk) {
     YzrPushError(ERR_INVALID_ARG);
     return nullptr;
   }
+  const YzrTraceScope trace(chunk->id);
   const YzrLayout layout = YzrLayoutOf(chunk->id);
   if (layout == YzrLayout::Container) {
     chunk->data = nullptr;
@@ -706,6 +702,7 @@ void* YzrReadChunkData(YzrChunk* chunk) {
     return nullptr;
   }
   if (chunk->data) return chunk->data;
+  const YzrTraceScope trace(chunk->id);
   const YzrLayout layout = YzrLayoutOf(chunk->id);
   // A chunk built in memory has nothing to read; containers hold no data.
   if (layout == YzrLayout::Container || !YzrIsFileSlotOpen(chunk->sourceSlot)) return nullptr;
@@ -745,6 +742,7 @@ void YzrWriteChunkData(YzrChunk* chunk) {
 
 void YzrCopyChunkData(const YzrChunk* source, YzrChunk* destination) {
   if (!source || !destination || !source->data || destination->data) return;
+  const YzrTraceScope trace(source->id);
   const YzrLayout layout = YzrLayoutOf(source->id);
   if (layout == YzrLayout::Container) return;
   const size_t size = layout == YzrLayout::Raw ? YzrRawSize(source) : YzrRecordSize(layout);

@@ -1,8 +1,10 @@
 #include "sdk/formats/yzr/toolkit/yzr_database.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -52,7 +54,31 @@ void YzrFreeFileRecord(YzrFile* file) {
   if (file->file) ZnxDelete(file->file);
   ZnxFree(file->name);
   ZnxFree(file->originalName);
+  ZnxFree(file->temporaryName);
   ZnxFree(file);
+}
+
+// The folder part of a path, with its separator; empty for a bare name.
+std::string YzrFolderOf(const char* path) {
+  const std::string name(path);
+  const size_t cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+// A new empty file of a unique name in the folder, made atomically; empty when none can be made.
+std::string YzrMakeUniqueFile(const std::string& folder, const char* stem) {
+  std::string pattern = folder + stem + "XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return pattern;
+}
+
+// Gives a finished file the mode a file made with fopen would have had; mkstemp made it private.
+void YzrUseDefaultMode(const char* path) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  chmod(path, 0666 & ~mask);
 }
 
 struct YzrTreeFrame {
@@ -119,7 +145,15 @@ YzrFile* YzrOpenFile(const char* fileName, const char* mode) {
       YzrCloseFile(existing);
     }
   }
-  if (!file->file->Open(fileName, file->mode == 1 ? ZnxFile::kRead : ZnxFile::kWrite, true)) {
+  const char* openName = fileName;
+  if (file->mode == 2) {
+    // Written beside the target and renamed into place when complete (YzrCloseFile).
+    const std::string temporary = YzrMakeUniqueFile(YzrFolderOf(fileName), ".yzr-new-");
+    file->temporaryName = temporary.empty() ? nullptr : YzrStrDup(temporary.c_str());
+    openName = file->temporaryName;
+  }
+  if (!openName || !file->file->Open(openName, file->mode == 1 ? ZnxFile::kRead : ZnxFile::kWrite, true)) {
+    if (file->temporaryName) ZnxFileUtils::Delete(file->temporaryName);
     YzrPushError(ERR_OPENING_FILE);
     YzrUnregisterFile(file);
     YzrFreeFileRecord(file);
@@ -139,16 +173,12 @@ void YzrMoveFileAside(YzrFile* file) {
     return;
   }
   // A unique name beside the file, made atomically; the rename then replaces that empty file.
-  std::string name(file->name);
-  const size_t cut = name.find_last_of("/\\");
-  std::string pattern = (cut == std::string::npos ? std::string() : name.substr(0, cut + 1)) + ".yzrXXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
+  const std::string pattern = YzrMakeUniqueFile(YzrFolderOf(file->name), ".yzr");
+  if (pattern.empty()) {
     YzrPushError(ERR_OPENING_FILE);
     return;
   }
-  close(fd);
-  if (!ZnxFileUtils::Rename(file->name, pattern.c_str())) {
+  if (std::rename(file->name, pattern.c_str()) != 0) {
     ZnxFileUtils::Delete(pattern.c_str());
     YzrPushError(ERR_OPENING_FILE);
     return;
@@ -167,12 +197,21 @@ void YzrMoveFileAside(YzrFile* file) {
 void YzrCloseFile(YzrFile* file) {
   if (!file) return;
   if (file->file && file->file->IsOpen()) {
-    file->file->Close();
-    if (file->removeAtClose && file->name) {
-      // The moved original goes only when a new file took its name; after a failed write
-      // (nothing there, or an empty file) it is put back instead of being lost.
-      const bool replaced = file->originalName && ZnxFileUtils::Exist(file->originalName) &&
-                            ZnxFileUtils::Size(file->originalName) > 0;
+    const bool closed = file->file->Close();
+    if (file->temporaryName) {
+      // A new file takes its name only whole: a failed save or close leaves what was there.
+      const bool keep = closed && !file->failed && !YzrErrorsPending() && file->name;
+      if (keep) YzrUseDefaultMode(file->temporaryName);
+      const bool renamed = keep && std::rename(file->temporaryName, file->name) == 0;
+      if (!renamed) {
+        ZnxFileUtils::Delete(file->temporaryName);
+        // A write the close did not finish, or a whole file that could not take its name.
+        if (!closed || keep) YzrPushError(ERR_CLOSING_FILE);
+      }
+    } else if (file->removeAtClose && file->name) {
+      // New files appear under their names only once written in full (above), so the moved
+      // original goes only when a new file has taken its name; otherwise it is put back.
+      const bool replaced = file->originalName && ZnxFileUtils::Exist(file->originalName);
       if (replaced || !file->originalName) {
         ZnxFileUtils::Delete(file->name);
       } else {
@@ -428,6 +467,17 @@ void YzrUpdateNodeDirectory(YzrDatabase* database) {
   database->nodesStale = 0;
 }
 
+bool YzrCheckAnyDatabase(const YzrDatabase* database) {
+  if (!database) {
+    YzrPushError(ERR_INVALID_ARG);
+  } else if (!database->root) {
+    YzrPushError(ERR_INVALID_DATABASE);
+  } else if (YzrGetDatabaseKind(database) == kYzrNoDatabase) {
+    YzrPushError(ERR_WRONG_DATABASE);
+  }
+  return !YzrErrorsPending();
+}
+
 bool YzrCheckObjectDatabase(const YzrDatabase* database) {
   if (!database) {
     YzrPushError(ERR_INVALID_ARG);
@@ -522,14 +572,7 @@ int32_t YzrCountOmniLightObjects(YzrDatabase* database) {
 namespace {
 
 bool YzrCheckMaterialDatabase(YzrDatabase* database) {
-  if (!database) {
-    YzrPushError(ERR_INVALID_ARG);
-  } else if (!database->root) {
-    YzrPushError(ERR_INVALID_DATABASE);
-  } else if (YzrGetDatabaseKind(database) == kYzrNoDatabase) {
-    YzrPushError(ERR_WRONG_DATABASE);
-  }
-  if (YzrErrorsPending()) return false;
+  if (!YzrCheckAnyDatabase(database)) return false;
   YzrUpdateMaterialDirectory(database);
   return !YzrErrorsPending() && database->materials;
 }

@@ -66,6 +66,9 @@ YzrChunk* YzrGetMaterialChunk(YzrDatabase* database, int32_t index);
 YzrChunk* YzrFindNode(YzrDatabase* database, const char* name, uint32_t tag);
 YzrChunk* YzrGetNodeByIndex(YzrDatabase* database, int32_t index, uint32_t tag);
 int32_t YzrCountNodesOfTagInDirectory(YzrDatabase* database, uint32_t tag);
+// Checks a database of any kind: ERR_INVALID_ARG, ERR_INVALID_DATABASE or ERR_WRONG_DATABASE
+// (no known root chunk); true when it passes.
+bool YzrCheckAnyDatabase(const YzrDatabase* database);
 // Checks a database for the object getters: ERR_INVALID_ARG, ERR_INVALID_DATABASE or
 // ERR_WRONG_DATABASE (kinds other than mesh and project files); true when it passes.
 bool YzrCheckObjectDatabase(const YzrDatabase* database);

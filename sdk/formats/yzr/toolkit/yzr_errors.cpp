@@ -231,7 +231,7 @@ void YzrNewFile(YzrFile** out) {
     YzrPushError(ERR_NO_MEM);
     return;
   }
-  *file = YzrFile{nullptr, nullptr, 0, kYzrNoSlot, 0, nullptr};
+  *file = YzrFile{nullptr, nullptr, 0, kYzrNoSlot, 0, nullptr, nullptr, 0};
   *out = file;
 }
 

@@ -56,6 +56,10 @@ struct YzrFile {
   uint8_t removeAtClose;
   // The name the file had before it was moved aside; null unless removeAtClose.
   char* originalName;
+  // A file opened for writing is written beside its name under this one and takes its name
+  // when it closes, unless `failed` is set: a failed save never replaces what was there.
+  char* temporaryName;
+  uint8_t failed;
 };
 
 void YzrPushError(int32_t code);

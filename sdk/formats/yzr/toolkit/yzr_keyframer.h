@@ -109,3 +109,14 @@ void YzrReadCameraMotion(YzrChunk* node, YzrChunk* target, YzrCameraMotion** mot
 void YzrReadObjectMotion(YzrChunk* node, YzrObjectMotion** motion);
 void YzrReadOmniMotion(YzrChunk* node, YzrOmniMotion** motion);
 void YzrReadSpotMotion(YzrChunk* node, YzrChunk* target, YzrSpotMotion** motion);
+
+// The putters: each writes its node (and a camera's or spotlight's target node, when the target
+// track has keys) under KFDATA; a node of the same tag and name is emptied and its extension
+// data moves to the new one.
+void YzrPutObjectMotion(YzrDatabase* database, YzrObjectMotion* motion);
+void YzrPutCameraMotion(YzrDatabase* database, YzrCameraMotion* motion);
+void YzrPutOmniMotion(YzrDatabase* database, YzrOmniMotion* motion);
+void YzrPutSpotMotion(YzrDatabase* database, YzrSpotMotion* motion);
+void YzrPutKeyframerSettings(YzrDatabase* database, YzrKeyframerSettings* settings);
+void YzrPutKeyframerHeader(YzrDatabase* database, YzrKeyframerSettings* settings);
+void YzrPutKeyframerSegment(YzrDatabase* database, YzrKeyframerSettings* settings);

@@ -12,15 +12,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_record.h"
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
-namespace {
-
-struct YzrMapChunks {
-  uint32_t map;
-  uint32_t procedural;  // 0 for none
-  YzrTextureMap YzrMaterial::*field;
-};
-
-constexpr YzrMapChunks kYzrMaps[] = {
+const YzrMapChunks kYzrMaterialMaps[kYzrMaterialMapCount] = {
     {MAT_TEXMAP, MAT_SXP_TEXT_DATA, &YzrMaterial::texture},
     {MAT_TEXMASK, MAT_SXP_TEXT_MASKDATA, &YzrMaterial::textureMask},
     {MAT_TEX2MAP, MAT_SXP_TEXT2_DATA, &YzrMaterial::texture2},
@@ -38,6 +30,8 @@ constexpr YzrMapChunks kYzrMaps[] = {
     {MAT_REFLMAP, 0, &YzrMaterial::reflection},
     {MAT_REFLMASK, MAT_SXP_REFL_MASKDATA, &YzrMaterial::reflectionMask},
 };
+
+namespace {
 
 void YzrSetColor(float (&color)[3], float r, float g, float b) {
   color[0] = r;
@@ -138,7 +132,7 @@ void YzrFreeMapData(YzrTextureMap* map) {
 
 template <typename Visit>
 void YzrForEachMap(YzrMaterial* material, Visit visit) {
-  for (const YzrMapChunks& entry : kYzrMaps) visit(&(material->*entry.field));
+  for (const YzrMapChunks& entry : kYzrMaterialMaps) visit(&(material->*entry.field));
 }
 
 // One sub-chunk of a MAT_ENTRY; sub-chunks this reader does not know are passed over.
@@ -173,7 +167,7 @@ void YzrReadMaterialPart(YzrMaterial* m, YzrChunk* part) {
       m->autoCubicStep = data->frameInterval;
     }
   } else {
-    for (const YzrMapChunks& entry : kYzrMaps) {
+    for (const YzrMapChunks& entry : kYzrMaterialMaps) {
       YzrTextureMap* map = &(m->*entry.field);
       if (id == entry.map) {
         YzrReadTextureMapChunk(part, map);

@@ -58,6 +58,18 @@ struct YzrMaterial {
   char* fullName;
 };
 
+// A texture map of a material record with its map chunk and its procedural data's (0 for none).
+struct YzrMapChunks {
+  uint32_t map;
+  uint32_t procedural;
+  YzrTextureMap YzrMaterial::*field;
+};
+// The maps in the order they are written: texture to selfIllumMask, then the reflection map
+// (written with its auto-cubic settings) and its mask.
+constexpr int32_t kYzrMaterialMapCount = 16;
+constexpr int32_t kYzrMaterialMapsBeforeReflection = 14;
+extern const YzrMapChunks kYzrMaterialMaps[kYzrMaterialMapCount];
+
 void YzrInitTextureMap(YzrTextureMap* map);
 void YzrInitMaterial(YzrMaterial** material);
 void YzrReleaseMaterial(YzrMaterial** material);
@@ -68,3 +80,8 @@ void YzrGetMaterialByName(YzrDatabase* database, const char* name, YzrMaterial**
 void YzrReadMaterialChunk(YzrChunk* entry, YzrMaterial** material);
 void YzrReadTextureMapChunk(YzrChunk* mapChunk, YzrTextureMap* map);
 float YzrReadPercentage(YzrChunk* chunk);
+// Puts the material into the database as a MAT_ENTRY; an entry of the same name is replaced in
+// its place and keeps its extension data.
+void YzrPutMaterial(YzrDatabase* database, YzrMaterial* material);
+// Adds the sub-chunks of one map (nothing for a map without a file name).
+void YzrWriteTextureMapChunk(YzrChunk* mapChunk, const YzrTextureMap* map);

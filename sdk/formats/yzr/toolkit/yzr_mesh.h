@@ -75,3 +75,6 @@ void YzrGetMeshByIndex(YzrDatabase* database, int32_t index, YzrMesh** mesh);
 void YzrGetMeshByName(YzrDatabase* database, const char* name, YzrMesh** mesh);
 void YzrReadMeshChunk(YzrChunk* object, YzrMesh** mesh);
 int32_t YzrCountMaterialGroups(YzrChunk* faceArray);
+// Puts the mesh into the database as a NAMED_OBJECT under MDATA; an object of the same name is
+// replaced in its place and keeps its extension data (XDATA_SECTION).
+void YzrPutMesh(YzrDatabase* database, YzrMesh* mesh);

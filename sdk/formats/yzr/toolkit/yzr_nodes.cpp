@@ -41,17 +41,6 @@ T* YzrCopyOf(const T* values, size_t count) {
   return copy;
 }
 
-void YzrAddTrack(uint32_t id, uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,
-                 const void* values, YzrChunk* node) {
-  YzrChunk* track = YzrAddChunk(id, node);
-  if (!track) return;
-  auto* data = static_cast<YzrTrackData*>(YzrAllocChunkData(track));
-  if (!data) return;
-  data->header = YzrTrackHeader{trackFlags, 0, 0, keyCount};
-  data->keys = YzrCopyOf(keys, keyCount);
-  data->values = YzrCopyOf(static_cast<const uint8_t*>(values), size_t(keyCount) * YzrTrackValueSize(id));
-}
-
 // The release-level tables: values read per level, and the value a level writes.
 int32_t YzrLevelFromValue(uint32_t value, const uint32_t (&values)[3]) {
   for (int32_t level = 0; level < 3; ++level) {
@@ -359,6 +348,20 @@ void YzrGetParentName(YzrChunk* nodeHeader, char* buffer) {
   YzrChunk* chunk = YzrFindChildChunk(nodeHeader, PARENT_NAME);
   auto* data = chunk ? static_cast<YzrNameData*>(YzrReadChunkData(chunk)) : nullptr;
   if (data && data->name && *data->name) YzrCopyCut(buffer, data->name, 63);
+}
+
+void YzrAddTrack(uint32_t id, uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,
+                 const void* values, YzrChunk* node) {
+  YzrChunk* track = YzrAddChunk(id, node);
+  if (!track) return;
+  auto* data = static_cast<YzrTrackData*>(YzrAllocChunkData(track));
+  if (!data) return;
+  data->header = YzrTrackHeader{trackFlags, 0, 0, keyCount};
+  data->keys = YzrCopyOf(keys, keyCount);
+  data->values = YzrCopyOf(static_cast<const uint8_t*>(values), size_t(keyCount) * YzrTrackValueSize(id));
+  if ((keyCount > 0 && !data->keys) || (values && YzrTrackValueSize(id) > 0 && keyCount > 0 && !data->values)) {
+    YzrPushError(ERR_NO_MEM);
+  }
 }
 
 void YzrAddPosTrack(uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,

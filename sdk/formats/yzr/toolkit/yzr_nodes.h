@@ -52,6 +52,10 @@ void YzrAddNodeHeader(const char* name, int16_t flags1, int16_t flags2, const ch
 void YzrAddParentName(YzrChunk* nodeHeader, const char* name);
 // `buffer` holds at least 64 bytes.
 void YzrGetParentName(YzrChunk* nodeHeader, char* buffer);
+// A track chunk of the id under the node: the flags, the key count, and copies of the keys and
+// of as many values as the id's value size gives.
+void YzrAddTrack(uint32_t id, uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,
+                 const void* values, YzrChunk* node);
 void YzrAddPosTrack(uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,
                     const YzrPoint* positions, YzrChunk* node);
 void YzrAddColorTrack(uint32_t keyCount, uint16_t trackFlags, const YzrKeyHeader* keys,

@@ -95,3 +95,18 @@ void YzrGetCameraByName(YzrDatabase* database, const char* name, YzrCamera** cam
 void YzrReadCameraChunk(YzrChunk* object, YzrCamera** camera);
 // 2400 / lens; a lens of 0 or less (nothing a camera can have) gives the default 45 degrees.
 float YzrFieldOfViewOfLens(float lens);
+// 2400 / field of view; a field of view of 0 or less gives the lens of the default 45 degrees.
+float YzrLensOfFieldOfView(float fieldOfView);
+
+// The putters. A light or camera is a NAMED_OBJECT under MDATA; the settings and the background
+// are direct sub-chunks of MDATA, each replacing the one of its tag.
+void YzrPutLight(YzrDatabase* database, YzrLight* light);
+void YzrPutOmniLight(YzrDatabase* database, YzrLight* light);
+void YzrPutSpotLight(YzrDatabase* database, YzrLight* light);
+// Mesh files only. An object of the camera's name is emptied and left in place; the camera is
+// a new entry.
+void YzrPutCamera(YzrDatabase* database, YzrCamera* camera);
+void YzrPutMeshSettings(YzrDatabase* database, YzrMeshSettings* settings);
+void YzrPutBackground(YzrDatabase* database, YzrBackground* background);
+// A sub-chunk of the tag under the chunk holding the 32-bit value (integer or float bits).
+bool YzrAddValueChunk(YzrChunk* chunk, uint32_t tag, const void* value);

@@ -1,5 +1,6 @@
 #include "sdk/formats/yzr/toolkit/yzr_stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -126,7 +127,24 @@ float YzrReadFloat() { return YzrGetOrdered<float>(); }
 double YzrReadDouble() { return YzrGetOrdered<double>(); }
 
 void YzrWriteBytes(uint32_t count, const uint8_t* bytes) {
-  for (uint32_t i = 0; i < count && !YzrErrorsPending(); ++i) YzrWriteByte(bytes[i]);
+  if (count > 0 && bytes && !YzrErrorsPending()) YzrPut(bytes, count);
+}
+
+void YzrWriteWords(const void* words, uint32_t count, uint32_t wordSize) {
+  if (count == 0 || !words || YzrErrorsPending()) return;
+  const auto* from = static_cast<const uint8_t*>(words);
+  const size_t total = size_t(count) * wordSize;
+  if constexpr (std::endian::native == std::endian::little) {
+    YzrPut(from, total);
+  } else {
+    uint8_t buffer[4096];
+    for (size_t done = 0; done < total && !YzrErrorsPending();) {
+      const size_t step = std::min(sizeof(buffer), total - done) / wordSize * wordSize;
+      for (size_t i = 0; i < step; i += wordSize) YzrCopyOrdered(from + done + i, buffer + i, wordSize);
+      YzrPut(buffer, step);
+      done += step;
+    }
+  }
 }
 
 void YzrReadBytes(uint32_t count, uint8_t* buffer) {

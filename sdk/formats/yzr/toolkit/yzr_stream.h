@@ -71,6 +71,8 @@ float YzrReadFloat();
 double YzrReadDouble();
 
 void YzrWriteBytes(uint32_t count, const uint8_t* bytes);
+// `count` words of `wordSize` bytes (2 or 4) in one write, each in the file's byte order.
+void YzrWriteWords(const void* words, uint32_t count, uint32_t wordSize);
 void YzrReadBytes(uint32_t count, uint8_t* buffer);
 void YzrSkipBytes(uint32_t count);
 

@@ -29,47 +29,63 @@ const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictiona
 
 // ---- the runtime's services ----
 
+EventDispatcherInstance* DispatcherOf(Object* object) {
+  return object ? dynamic_cast<EventDispatcherInstance*>(object) : nullptr;
+}
+
 bool DispatchMovieEvent(Object* dispatcher, const EventId& event, DisplayObject* owner) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
   return !d || d->DispatchMovieEvent(event, owner);
+}
+
+bool CreateEventObject(VM& vm, Value& out, ASStringNode* type, bool bubbles, bool cancelable) {
+  GcPtr<EventInstance> made;
+  if (!EventDispatcherInstance::CreateEventObject(vm, made, type, bubbles, cancelable)) return false;
+  out.AssignObject(made.Get());
+  return true;
 }
 
 bool CloneEvent(const Value& event, Value& out) {
   EventInstance* e = AsEvent(event);
-  return e && e->Clone(out);
+  GcPtr<EventInstance> copy;
+  if (!e || !e->Clone(copy)) return false;
+  out.AssignObject(copy.Get());
+  return true;
 }
 
 bool Dispatch(Object* dispatcher, const Value& event, DisplayObject* owner) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
-  return !d || d->Dispatch(event, owner);
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  EventInstance* e = AsEvent(event);
+  return !d || !e || d->Dispatch(e, owner);
 }
 
 bool DispatchSimpleEvent(Object* dispatcher, ASStringNode* type, DisplayObject* owner) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
-  return !d || d->DispatchSimpleEvent(type, owner);
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  return !d || d->DispatchSimpleEvent(type, d->GetEventObject(), false, owner);
 }
 
 bool HasListenerFor(Object* dispatcher, ASStringNode* type, bool capture) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
   return d && d->HasListenerFor(type, capture);
 }
 
 bool HasMouseListeners(Object* dispatcher) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
   return d && d->HasMouseListeners();
 }
 
 uint32_t GetListenerFlags(Object* dispatcher) {
-  EventDispatcherInstance* d = AsEventDispatcher(dispatcher);
-  return d ? d->GetTypeHints() : 0;
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  const ListenerTables* tables = d ? d->GetTables() : nullptr;
+  return tables ? tables->typeHints : 0;
 }
 
 DisplayObjectInstance* DisplayInstanceOf(Object* instance) {
   return instance ? dynamic_cast<DisplayObjectInstance*>(instance) : nullptr;
 }
 
-void SetDisplayObject(Object* instance, DisplayObject* object) {
-  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) d->SetDisplayObject(object);
+void SetDisplayObject(Object* instance, DisplayObject* object, bool counted) {
+  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) d->SetDisplayObject(object, counted);
 }
 
 DisplayObject* GetDisplayObject(Object* instance) {
@@ -123,12 +139,12 @@ void TimerTick(Object*, uint32_t, bool) {}
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   static const ClassPackageRecord kLibrary[] = {
-      {"flash.system", kSystemClasses, std::size(kSystemClasses), nullptr, 0},
+      {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
+      {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
-      // flash.utils's functions under their avmplus names as well.
-      {"avmplus", nullptr, 0, kUtilsFunctions, kUtilsFunctionCount},
+      {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);
   return kLibrary;
@@ -136,7 +152,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
 
 const ClassServices& GetClassServices() {
   static const ClassServices kServices = {
-      &DispatchMovieEvent, &EventDispatcherInstance::CreateEventObject,
+      &DispatchMovieEvent, &CreateEventObject,
       &CloneEvent,         &Dispatch,
       &DispatchSimpleEvent, &HasListenerFor,
       &HasMouseListeners,  &GetListenerFlags,

@@ -54,7 +54,7 @@ TEST_F(MovieStartTest, TheMainTimelineIsAnInstanceOfTheDocumentClass) {
   EXPECT_EQ(MainTimelineClass(player.GetMovie()).rfind("boot_", 0), 0u) << MainTimelineClass(player.GetMovie());
   Orl::AS3::HostValue root;
   ASSERT_TRUE(player.GetMovie()->GetVariable(&root, "root"));
-  EXPECT_EQ(root.GetType(), Orl::AS3::HostValue::Type_Object);
+  EXPECT_EQ(root.GetType(), Orl::AS3::HostValue::Type_DisplayObject);
   root.Clear();
 }
 

@@ -79,12 +79,16 @@ class TestMoviePlayer {
   TestMoviePlayer(const TestMoviePlayer&) = delete;
   TestMoviePlayer& operator=(const TestMoviePlayer&) = delete;
 
-  // Loads the movie and makes its instance, which runs the first frame. "" or what failed.
-  std::string Open(const std::string& path) {
+  // A state of the host's loader, which the movie finds in its bag; set before Open.
+  void SetLoaderState(StateType type, State* state) { loader_->SetState(type, state); }
+  // Loads the movie and makes its instance, which runs the first frame unless `firstFrame` is
+  // false (then the first Advance runs it, and a host may set its hooks on the movie before).
+  // "" or what failed.
+  std::string Open(const std::string& path, bool firstFrame = true) {
     def_ = loader_->CreateMovie(path.c_str(), Orl::LoaderImpl::Load_WaitCompletion);
     if (!def_) return "the loader refused " + path;
     Orl::MemoryParams params;
-    movie_ = def_->CreateInstance(params, true, nullptr, 0);
+    movie_ = def_->CreateInstance(params, firstFrame, nullptr, 0);
     if (!movie_) return "no movie instance";
     const float rate = def_->GetFrameRate();
     frameSeconds_ = rate > 0 ? 1.0f / rate : 1.0f / 24.0f;

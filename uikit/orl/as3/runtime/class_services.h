@@ -44,8 +44,10 @@ struct ClassServices {
   uint32_t (*GetListenerFlags)(Object* dispatcher);
 
   // ---- flash.display ----
-  // The instance keeps a kit reference to the display object (replacing one it held).
-  void (*SetDisplayObject)(Object* instance, DisplayObject* object);
+  // The instance keeps the display object (replacing one it held): counted while the instance
+  // owns it, a plain pointer while the object's companion holds the instance (one of the two
+  // directions is counted, never both, so that neither keeps the other alive in a cycle).
+  void (*SetDisplayObject)(Object* instance, DisplayObject* object, bool counted);
   DisplayObject* (*GetDisplayObject)(Object* instance);
   // The function a MovieClip instance keeps for a frame (0-based), false without one.
   bool (*GetFrameScript)(Object* instance, uint32_t frame, Value& out);

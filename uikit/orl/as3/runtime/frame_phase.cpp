@@ -97,9 +97,8 @@ void MovieRoot::RunFramePhase() {
     const bool resort = movie_->IsRebuildingAdvanceLists() || !phase->IsInCurrentOrderedList();
     for (InteractiveObject* o = resort ? phase->GetAdvancePrev() : phase->GetOrderedPrev(); o;
          o = resort ? o->GetAdvancePrev() : o->GetOrderedPrev()) {
-      ScriptPart* part = o->GetScriptPart();
-      if (!part) continue;
-      auto* companion = static_cast<ScriptCompanion*>(part);
+      ScriptCompanion* companion = ScriptCompanion::Of(o);
+      if (!companion) continue;
       companion->SetStateFlag(ScriptCompanion::State_EnterFrameArmed, true);
       ContainerScriptPart* container = companion->AsContainerPart();
       if (!container || !(o->GetFlags() & DisplayObject::Flag_Sprite) || !container->IsFrameAdvanced()) continue;

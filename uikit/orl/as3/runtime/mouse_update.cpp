@@ -19,8 +19,7 @@ constexpr uint64_t kDoubleClickMs = 300;
 
 InteractiveScriptPart* InteractivePartOf(DisplayObject* object) {
   if (!object || !(object->GetFlags() & DisplayObject::Flag_Interactive)) return nullptr;
-  ScriptPart* part = object->GetScriptPart();
-  return part ? static_cast<InteractiveScriptPart*>(static_cast<ScriptCompanion*>(part)) : nullptr;
+  return dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object));
 }
 
 bool IsGone(DisplayObject* object) { return !object || (object->GetFlags() & DisplayObject::Flag_Unloaded); }

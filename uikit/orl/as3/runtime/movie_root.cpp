@@ -202,7 +202,7 @@ void MovieRoot::Shutdown() {
     mouse.lastTop.Clear();
     mouse.entered.Clear();
   }
-  for (auto& list : broadcasts_) list.Clear();
+  for (auto& list : listenerObjects_) list.Clear();
 }
 
 void MovieRoot::ForceCollect(unsigned flags) {
@@ -240,6 +240,7 @@ void MovieRoot::ReportLoading(bool flag) {
 
 void MovieRoot::Advance(bool flag) {
   if (!loadingReported_) ReportLoading(flag);
+  ProcessSockets();
   if (renderRequested_) {
     NotifyRenderListeners();
     ProcessFrame();

@@ -15,10 +15,11 @@
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_heap_limit.h"
 #include "uikit/orl/as3/runtime/object_interface.h"
+#include "uikit/orl/as3/runtime/socket_thread.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
-#include "uikit/orl/movie/weak_display_ref.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/movie/weak_display_ref.h"
 #include "uikit/orl/movie_root_hooks.h"
 
 #include <cstdarg>
@@ -125,6 +126,27 @@ class MovieRoot : public MovieRootHooks {
   // The entries of the level lose the object (the clip go-to natives clear level 3 before they
   // change a clip's frame).
   void ClearActionLevelFor(unsigned level, DisplayObject* object) { actionQueue_.ClearLevelFor(level, object); }
+
+  // ---- the listener registry (movie_root_listeners.cpp) ----
+  // The display objects whose script objects listen for a frame or stage event, by the event's
+  // kind, so that the frame and stage work visits only them. Held weakly, each once per kind.
+  enum ListenerKind : uint32_t {
+    Listener_EnterFrame = 2,
+    Listener_Activate = 0x1000011,
+    Listener_Deactivate = 0x1000012,
+    Listener_Render = 0x1000013,
+    Listener_Resize = 0x1000014,
+    Listener_FrameConstructed = 0x1000015,
+    Listener_ExitFrame = 0x1000016,
+  };
+  // Adds the object under the kind unless it is there already (dead entries met on the way are
+  // emptied). False for another kind, a null object or when memory is short.
+  bool RegisterListenerObject(uint32_t kind, DisplayObject* object);
+  // Empties the object's entry under the kind; nothing when it has none.
+  void UnregisterListenerObject(uint32_t kind, DisplayObject* object);
+  // The live objects of the kind, in the order they registered; dead and emptied entries are
+  // dropped on the way.
+  void GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out);
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   unsigned GetFramesToRun() const { return framesToRun_; }
@@ -141,13 +163,8 @@ class MovieRoot : public MovieRootHooks {
   // advanced, and the "exitFrame" events, in this order.
   void RunFramePhase();
   void QueueFrameScript(DisplayObject* clip, ContainerScriptPart* part, uint32_t frame);
-  // The broadcast lists: the display objects listening for a frame or stage event (enterFrame,
-  // activate, deactivate, render, resize, frameConstructed, exitFrame), held without a count.
-  // Adding an object already listed does nothing.
-  void AddBroadcastListener(uint32_t eventId, DisplayObject* object);
-  void RemoveBroadcastListener(uint32_t eventId, DisplayObject* object);
-  size_t GetBroadcastCount(uint32_t eventId) const;
-  // Each listed object's companion takes the event (OnEvent, which queues it); dead entries go.
+  // Each object of the listener registry under the event's kind: its companion takes the event
+  // (OnEvent, which queues it).
   void BroadcastFrameEvent(uint32_t eventId);
   void BroadcastEnterFrame() { BroadcastFrameEvent(EventId::Event_EnterFrame); }
   void BroadcastResize() { BroadcastFrameEvent(EventId::Event_Resize); }
@@ -161,11 +178,18 @@ class MovieRoot : public MovieRootHooks {
   // The per-advance step: until the main movie's loading has been reported complete, its
   // timeline's loaderInfo hears "init" once, then progress whenever `flag` is set or all is
   // loaded, and "complete" at the end (a timeline without a loaderInfo counts as reported at
-  // once); a render that was asked for tells the Render listeners and runs ProcessFrame; when
-  // `flag` is set, the collection asked for since the last frame (CollectOnNextFrame, the heap's
-  // limit handler) runs and the collector takes its per-frame step. Nothing is collected while
-  // collection is suspended.
+  // once); the sockets' events reach their owners (ProcessSockets); a render that was asked for
+  // tells the Render listeners and runs ProcessFrame; when `flag` is set, the collection asked
+  // for since the last frame (CollectOnNextFrame, the heap's limit handler) runs and the
+  // collector takes its per-frame step. Nothing is collected while collection is suspended.
   void Advance(bool flag);
+  // A socket worker for a script socket (the owner, its native part, hears the events); the
+  // root lists it and the caller gets a reference of its own. Null when memory ran out.
+  SocketThread* CreateSocketThread(bool flag, SocketEventSink* owner) { return sockets_.Create(flag, owner); }
+  // Once per update (Advance): the sockets' queued events reach their owners; workers whose
+  // socket objects are gone are dropped.
+  void ProcessSockets() { sockets_.Process(); }
+  size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
   // Dispatches one of them on the loaderInfo; the event classes do it (nothing here).
@@ -367,9 +391,8 @@ class MovieRoot : public MovieRootHooks {
   MemoryContext* context_ = nullptr;
   MovieHeapLimit spareLimit_;
   ActionQueue actionQueue_;
-  // The broadcast lists, by the event's place in kBroadcastIds.
-  static constexpr unsigned kBroadcastKinds = 7;
-  ArrayBuf<WeakDisplayRef, ContainerHeap::Owner> broadcasts_[kBroadcastKinds];
+  static constexpr unsigned kListenerKinds = 7;
+  ArrayBuf<WeakDisplayRef, ContainerHeap::Owner> listenerObjects_[kListenerKinds];
   // Per mouse: the top object of the last update, the objects entered (outermost first), and
   // per button the time (ms, 0 for none) and pixel position of the last click.
   static constexpr unsigned kMice = 6;
@@ -415,6 +438,7 @@ class MovieRoot : public MovieRootHooks {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  SocketThreadList sockets_;
 };
 
 }  // namespace Calyxa::Orl::AS3

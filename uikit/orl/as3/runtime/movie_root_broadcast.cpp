@@ -16,22 +16,6 @@
 
 namespace Calyxa::Orl::AS3 {
 
-namespace {
-
-// The event ids of the broadcast lists, in the order of the lists.
-constexpr uint32_t kBroadcastIds[] = {EventId::Event_EnterFrame, EventId::Event_Activate,         EventId::Event_Deactivate,
-                                      EventId::Event_Render,     EventId::Event_Resize,           EventId::Event_FrameConstructed,
-                                      EventId::Event_ExitFrame};
-
-int BroadcastIndex(uint32_t eventId) {
-  for (unsigned i = 0; i < std::size(kBroadcastIds); ++i) {
-    if (kBroadcastIds[i] == eventId) return int(i);
-  }
-  return -1;
-}
-
-}  // namespace
-
 DisplayObject* MovieRoot::GetStage() const { return movie_ ? movie_->GetLevelRoot(0) : nullptr; }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,73 +66,28 @@ void MovieRoot::ExecuteEntry(ActionQueue::Entry& entry) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Broadcast lists
-
-void MovieRoot::AddBroadcastListener(uint32_t eventId, DisplayObject* object) {
-  const int index = BroadcastIndex(eventId);
-  if (index < 0 || !object) return;
-  auto& list = broadcasts_[index];
-  size_t free = list.GetSize();
-  for (size_t i = 0; i < list.GetSize(); ++i) {
-    DisplayObject* listed = list[i].Get();
-    if (listed == object) return;
-    // A dead reference leaves its slot empty for the next add.
-    if (!listed && free == list.GetSize()) free = i;
-  }
-  if (free == list.GetSize() && !list.Resize(free + 1)) return;
-  list[free].Set(object);
-}
-
-void MovieRoot::RemoveBroadcastListener(uint32_t eventId, DisplayObject* object) {
-  const int index = BroadcastIndex(eventId);
-  if (index < 0 || !object) return;
-  auto& list = broadcasts_[index];
-  for (size_t i = 0; i < list.GetSize(); ++i) {
-    if (list[i].Get() == object) {
-      list[i].Clear();
-      return;
-    }
-  }
-}
-
-size_t MovieRoot::GetBroadcastCount(uint32_t eventId) const {
-  const int index = BroadcastIndex(eventId);
-  if (index < 0) return 0;
-  size_t count = 0;
-  const auto& list = broadcasts_[index];
-  for (size_t i = 0; i < list.GetSize(); ++i) count += list[i].Peek() ? 1 : 0;
-  return count;
-}
+// Broadcasts
 
 namespace {
 
-// Walks a broadcast list: empty and dead slots are dropped as the walk meets them; each live
-// object is held while `deliver` runs on it.
+// Each live object of the registry under the kind is held while `deliver` runs on it: a listener
+// may drop the last other reference.
 template <typename Deliver>
-void WalkBroadcast(ArrayBuf<WeakDisplayRef, ContainerHeap::Owner>& list, Deliver deliver) {
-  for (size_t i = 0; i < list.GetSize();) {
-    DisplayObject* object = list[i].Get();
-    if (!object) {
-      // The later entries move up, keeping the listeners' order; the walk goes on here.
-      const size_t last = list.GetSize() - 1;
-      for (size_t j = i; j < last; ++j) list[j] = list[j + 1];
-      list.Resize(last);
-      continue;
-    }
-    object->AddRef();
-    deliver(object);
-    object->Release();
-    ++i;
+void WalkListeners(MovieRoot& root, uint32_t kind, Deliver deliver) {
+  ArrayBuf<DisplayObject*> objects;
+  root.GetListenerObjects(kind, objects);
+  for (size_t i = 0; i < objects.GetSize(); ++i) objects[i]->AddRef();
+  for (size_t i = 0; i < objects.GetSize(); ++i) {
+    deliver(objects[i]);
+    objects[i]->Release();
   }
 }
 
 }  // namespace
 
 void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
-  const int index = BroadcastIndex(eventId);
-  if (index < 0) return;
   const EventId event = ScriptCompanion::MakeBroadcastEvent(eventId);
-  WalkBroadcast(broadcasts_[index], [&](DisplayObject* object) {
+  WalkListeners(*this, eventId, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->OnEvent(event);
   });
 }
@@ -156,7 +95,7 @@ void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
 void MovieRoot::BroadcastActivate(bool active) {
   const uint32_t id = active ? EventId::Event_Activate : EventId::Event_Deactivate;
   const EventId event = ScriptCompanion::MakeBroadcastEvent(id);
-  WalkBroadcast(broadcasts_[BroadcastIndex(id)], [&](DisplayObject* object) {
+  WalkListeners(*this, id, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->ExecuteEvent(event);
   });
 }

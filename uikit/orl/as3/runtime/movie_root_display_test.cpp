@@ -3,6 +3,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
@@ -292,9 +293,25 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});
   EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
   EXPECT_FALSE(root_->IsRenderRequested());
+
+  // A level past the last takes no entry; an entry without a display object does nothing; a run
+  // empties the level and keeps the executed entries for reuse.
+  const EventId load = ScriptCompanion::MakeBroadcastEvent(EventId::Event_Load);
+  ActionQueue& queue = root_->GetActionQueue();
+  EXPECT_EQ(queue.AddEvent(ActionQueue::kLevels, timeline, load), nullptr);
+  ASSERT_NE(queue.AddEvent(2, timeline, load), nullptr);
+  ASSERT_NE(queue.AddCallback(2, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(queue.GetCount(2), 2u);
+  root_->RunActionLevel(2);
+  EXPECT_EQ(queue.GetCount(2), 0u);
+  EXPECT_GE(queue.GetSpareCount(), 2u);
 }
 
 TEST_F(MovieRootDisplayTest, ATimelineWithoutALoaderInfoCountsAsReported) {
+  // The movie's start gave "root1" its LoaderInfo: this timeline loses it.
+  auto* main = root_->GetMainTimelineScriptObject();
+  ASSERT_NE(main, nullptr);
+  GetClassServices().SetLoaderInfo(main, nullptr);
   root_->Advance(false);
   EXPECT_TRUE(root_->IsLoadingReported());
   EXPECT_TRUE(root_->events.empty());

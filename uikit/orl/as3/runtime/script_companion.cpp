@@ -27,15 +27,17 @@ ScriptCompanion::ScriptCompanion(DisplayObject* owner, const char* defaultClass)
 }
 
 ScriptCompanion::~ScriptCompanion() {
-  // An instance made by this companion forgets its display object before it may outlive it.
-  if (Object* instance = instance_.Get()) {
-    if (GetClassServices().GetDisplayObject(instance) == owner_) GetClassServices().SetDisplayObject(instance, nullptr);
+  // The instance may outlive the display object: it forgets it. (An instance that counted the
+  // object forgot this companion before the object could go.)
+  if (Object* instance = GetAS3Object()) {
+    if (GetClassServices().GetDisplayObject(instance) == owner_) GetClassServices().SetDisplayObject(instance, nullptr, false);
   }
 }
 
 ScriptCompanion* ScriptCompanion::Of(const DisplayObject* object) {
   ScriptPart* part = object ? object->GetScriptPart() : nullptr;
-  return part ? static_cast<ScriptCompanion*>(part) : nullptr;
+  // A movie may carry parts of another kind (a host's own, a test's).
+  return part ? dynamic_cast<ScriptCompanion*>(part) : nullptr;
 }
 
 MovieRoot* ScriptCompanion::GetMovieRoot() const { return owner_ ? owner_->GetMovieRoot() : nullptr; }
@@ -103,7 +105,7 @@ bool ScriptCompanion::CreateASInstance() {
     FlagFailure(owner_);
     return false;
   }
-  GetClassServices().SetDisplayObject(made.GetObject(), owner_);
+  GetClassServices().SetDisplayObject(made.GetObject(), owner_, false);
   instance_.SetPtr(made.GetObject());
   rawInstance_ = nullptr;
   return true;
@@ -150,11 +152,22 @@ void ScriptCompanion::HoldInstance() {
   if (!rawInstance_) return;
   instance_.SetPtr(rawInstance_);
   rawInstance_ = nullptr;
+  // The instance's count on the owner goes; the owner's list holds it now (the hold keeps it
+  // while the count changes hands).
+  DisplayObject* owner = owner_;
+  owner->AddRef();
+  if (GetClassServices().GetDisplayObject(instance_.Get()) == owner) {
+    GetClassServices().SetDisplayObject(instance_.Get(), owner, false);
+  }
+  owner->Release();
 }
 
 void ScriptCompanion::KeepInstanceUncounted() {
   if (!instance_) return;
-  rawInstance_ = instance_.Get();
+  Object* instance = instance_.Get();
+  // The instance counts the owner from now on: a script that keeps it keeps the object.
+  if (GetClassServices().GetDisplayObject(instance) == owner_) GetClassServices().SetDisplayObject(instance, owner_, true);
+  rawInstance_ = instance;
   // Letting the count go may collect the instance, which then forgets this companion.
   instance_.Reset();
 }

@@ -193,8 +193,8 @@ uint8_t ScriptCompanion::ExecuteEvent(const EventId& event) {
       if (!(owner_->GetFlags2() & DisplayObject::Flag2_NameFixed)) return 1;
       CreateASInstance();
       if (DisplayObject* parent = owner_->GetParent()) {
-        if (ScriptPart* part = parent->GetScriptPart()) {
-          if (ContainerScriptPart* container = static_cast<ScriptCompanion*>(part)->AsContainerPart()) {
+        if (ScriptCompanion* part = ScriptCompanion::Of(parent)) {
+          if (ContainerScriptPart* container = part->AsContainerPart()) {
             (void)container;
             root->BindTimelineName(owner_);
           }

@@ -42,6 +42,7 @@ class BuiltinStrings {
     Str_valueOf = 25,
     Str_Class = 26,
     Str_Date = 27,
+    // The event types.
     Str_activate = 28,
     Str_added = 29,
     Str_addedToStage = 30,

@@ -94,6 +94,24 @@ TEST_F(GcCollectorTest, CountedPointersAddBeforeTheyRelease) {
   q.Adopt(a);  // takes over a's orphaned count and lets go of b
   EXPECT_EQ(a->GetRefCount(), 2u);
   EXPECT_EQ(b->GetRefCount(), 2u);
+  q.Adopt(a);  // the pointer it holds: nothing is stored or released
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  // Into an empty slot, and over a non-owning pointer (whose object keeps its count), the slot
+  // takes over the reference the caller made and adds none.
+  GcPtr<Node> r;
+  b->AddRef();
+  r.Adopt(b);
+  EXPECT_EQ(b->GetRefCount(), 3u);
+  r.Detach();
+  *r.GetRawAddress() = reinterpret_cast<GcObject*>(reinterpret_cast<uintptr_t>(b) | 1);
+  a->AddRef();
+  r.Adopt(a);
+  EXPECT_EQ(a->GetRefCount(), 3u);
+  EXPECT_EQ(b->GetRefCount(), 3u);
+  r.Reset();
+  b->Release();
+  EXPECT_EQ(a->GetRefCount(), 2u);
+  EXPECT_EQ(b->GetRefCount(), 2u);
   p.Reset();
   EXPECT_EQ(b->GetRefCount(), 1u);
   q.Reset();

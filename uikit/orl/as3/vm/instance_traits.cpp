@@ -137,6 +137,13 @@ bool InstanceTraits::AddInterfaces(VMAppDomain* domain, Traits* target) {
     for (uint64_t index = 0; index < it->GetSlotCount(); ++index) {
       const SlotInfo* binding = it->GetSlotInfo(index);
       if (binding->GetKind() < SlotInfo::Bind_Method || binding->GetKind() > SlotInfo::Bind_GetterSetter) continue;
+      // Code typed by the interface names the method in the interface's namespace: a class that
+      // implements it publicly answers that name with its own method.
+      const SlotInfo* own = target->FindSlotInNamespace(binding->GetName(), *vm.GetPublicNamespace(), nullptr);
+      if (own && own != binding && own->GetKind() >= SlotInfo::Bind_Method) {
+        if (!target->AddInterfaceAlias(binding->GetName(), binding->GetNamespace(), *own)) return false;
+        continue;
+      }
       if (!target->AddInterfaceBinding(*binding, *table)) return false;
     }
   }

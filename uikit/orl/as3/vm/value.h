@@ -27,6 +27,7 @@ class Object;
 class Traits;
 class VM;
 struct MethodThunkEntry;
+class BuiltinStrings;
 
 class Value {
  public:
@@ -186,6 +187,10 @@ class Value {
   // The text form of the value into s, whose node must belong to the VM's string manager (the
   // empty string will do).
   bool ToString(ASString& s) const;
+  // A short text for any value, the VM's internal kinds included, for diagnostic output: the
+  // string form of primitives, "thunk", "Method ind: n", "VTable ind: n", a namespace's kind and
+  // URI, "[object Name]" and "[class Name]", "ThunkClosure" and "VTableIndClosure". Never fails.
+  ASString ToDebugString(BuiltinStrings& builtins) const;
   // Appends the text ToString would make, without making a string node.
   bool AppendToStringBuffer(StringBuffer& buffer) const;
   // The primitive value of the value (hint 0 none, 1 number, 2 string) into out.

@@ -234,8 +234,9 @@ ASString VM::MakeString(const char* text) const { return ASString(GetStringManag
 ASString VM::MakeString(const char* text, size_t size) const { return ASString(GetStringManager()->CreateString(text, size)); }
 
 ASString VM::MakeConstString(const char* text) const {
-  if (!text) text = "";
-  return ASString(GetStringManager()->CreateConstString(text, std::strlen(text)));
+  // The native tables' names are the program's constants: measured once per process, not again
+  // by every machine.
+  return ASString(GetStringManager()->CreateConstString(text ? text : ""));
 }
 
 void VM::SetDefaultNamespace(Namespace* ns) { defaultNs_.SetPtr(ns); }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cmath>
@@ -193,9 +194,13 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  // Of the cached classes only EventDispatcher exists so far, as the display classes' parent.
+  // Of the cached classes only the dispatcher and the event classes of the library exist so far.
+  constexpr MovieVM::CachedClass kPresent[] = {MovieVM::Cache_EventDispatcher, MovieVM::Cache_Event,
+                                               MovieVM::Cache_MouseEvent,      MovieVM::Cache_TextEvent,
+                                               MovieVM::Cache_TimerEvent,      MovieVM::Cache_ProgressEvent};
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
-    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, i == MovieVM::Cache_EventDispatcher) << i;
+    const bool present = std::find(std::begin(kPresent), std::end(kPresent), MovieVM::CachedClass(i)) != std::end(kPresent);
+    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, present) << i;
   }
   EXPECT_FALSE(vm->IsExceptionPending());
   // The output writes to the movie's log with the type of its kind.

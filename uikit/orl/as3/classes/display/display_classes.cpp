@@ -45,8 +45,8 @@ void AssignInstance(Value& result, DisplayObject* object) {
 }
 
 ContainerScriptPart* ContainerPartOf(DisplayObject* object) {
-  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
-  return part ? static_cast<ScriptCompanion*>(part)->AsContainerPart() : nullptr;
+  ScriptCompanion* part = ScriptCompanion::Of(object);
+  return part ? part->AsContainerPart() : nullptr;
 }
 
 // The child argument of the container methods: TypeError 2007 for null.
@@ -89,9 +89,9 @@ void GetParent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
 
 void GetStageThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   DisplayObject* object = ObjectOf(vm, thisValue);
-  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
+  ScriptCompanion* part = ScriptCompanion::Of(object);
   MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  if (!part || !root || !static_cast<ScriptCompanion*>(part)->IsOnStage()) {
+  if (!part || !root || !part->IsOnStage()) {
     result.SetNull();
     return;
   }
@@ -102,8 +102,8 @@ void GetRoot(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& res
   DisplayObject* object = ObjectOf(vm, thisValue);
   MovieRoot* root = DisplayObjectInstance::RootOf(vm);
   if (!object || !root) return;
-  ScriptPart* part = object->GetScriptPart();
-  if (!part || !static_cast<ScriptCompanion*>(part)->IsOnStage()) {
+  ScriptCompanion* part = ScriptCompanion::Of(object);
+  if (!part || !part->IsOnStage()) {
     result.SetNull();
     return;
   }
@@ -223,8 +223,7 @@ const MethodThunkEntry kDisplayObjectMethods[] = {
 
 InteractiveScriptPart* InteractivePartOf(DisplayObject* object) {
   if (!object || !(object->GetFlags() & DisplayObject::Flag_Interactive)) return nullptr;
-  ScriptPart* part = object->GetScriptPart();
-  return part ? static_cast<InteractiveScriptPart*>(static_cast<ScriptCompanion*>(part)) : nullptr;
+  return dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object));
 }
 
 void GetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {

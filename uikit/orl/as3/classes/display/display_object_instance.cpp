@@ -28,7 +28,7 @@ DisplayObjectInstance::~DisplayObjectInstance() {
   if (ScriptCompanion* part = GetCompanion()) part->ForgetInstance(this);
   DisplayObject* object = displayObject_;
   displayObject_ = nullptr;
-  object->Release();
+  if (counted_) object->Release();
 }
 
 void DisplayObjectInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
@@ -37,16 +37,19 @@ void DisplayObjectInstance::VisitChildren(GcCollector* collector, GcVisitFn visi
 }
 
 ScriptCompanion* DisplayObjectInstance::GetCompanion() const {
-  ScriptPart* part = displayObject_ ? displayObject_->GetScriptPart() : nullptr;
-  return part ? static_cast<ScriptCompanion*>(part) : nullptr;
+  return ScriptCompanion::Of(displayObject_);
 }
 
-void DisplayObjectInstance::SetDisplayObject(DisplayObject* object) {
-  if (object == displayObject_) return;
-  if (object) object->AddRef();
+void DisplayObjectInstance::SetDisplayObject(DisplayObject* object, bool counted) {
+  counted = counted && object;
+  if (object == displayObject_ && counted == counted_) return;
+  // The new count first: the same object may change from counted to plain.
+  if (counted) object->AddRef();
   DisplayObject* old = displayObject_;
+  const bool oldCounted = counted_;
   displayObject_ = object;
-  if (old) old->Release();
+  counted_ = counted;
+  if (old && oldCounted) old->Release();
 }
 
 Object* DisplayObjectInstance::InstanceOf(DisplayObject* object) {
@@ -92,7 +95,7 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   CharacterDef* character = owner && owner->LookupCharacter(id, &lookup) ? lookup.Def : nullptr;
   DisplayObject* object = AS3Support::CreateCharacterInstance(root, character, owner, nullptr, int32_t(id), kind);
   if (!object) return;
-  SetDisplayObject(object);
+  SetDisplayObject(object, true);
   object->Release();
   if (ScriptCompanion* part = GetCompanion()) {
     part->SetRawInstance(this);

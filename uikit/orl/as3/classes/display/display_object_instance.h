@@ -27,10 +27,11 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
-  DisplayObject* GetDisplayObject() const { return displayObject_; }
-  // Keeps a counted reference to the object (replacing one held).
-  void SetDisplayObject(DisplayObject* object);
-  DisplayObject* GetDisplayObjectForEvents() const override { return displayObject_; }
+  DisplayObject* GetDisplayObject() const override { return displayObject_; }
+  // Keeps the object (replacing one held), counted when the instance owns it; a plain pointer
+  // when the object's companion holds the instance counted, which clears it before it goes.
+  void SetDisplayObject(DisplayObject* object, bool counted);
+  bool OwnsDisplayObject() const { return counted_; }
   ScriptCompanion* GetCompanion() const;
   const Value& GetLoaderInfo() const { return loaderInfo_; }
   void SetLoaderInfo(Object* info) { loaderInfo_ = info ? Value(info) : Value(); }
@@ -51,6 +52,7 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   bool FindClassSymbol(MovieRoot* root, uint32_t* id, MovieDefImpl** movieDef);
 
   DisplayObject* displayObject_ = nullptr;
+  bool counted_ = false;
   Value loaderInfo_;
 };
 

@@ -3,6 +3,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/movie_event_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
@@ -25,15 +26,14 @@ namespace {
 constexpr char kLoaderPackage[] = "flash.display";
 constexpr uint32_t kLoaderGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
 
-// A new library event, its fields set by the caller; null with the error printed.
+// A new library event of type T, its fields set by the caller; null with the error printed.
 template <typename T>
-T* MakeLibraryEvent(VM& vm, const ClassTypeRecord& type, Value& out) {
-  ClassTraits* traits = vm.GetClassTraitsForType(type);
-  InstanceTraits* instances = traits ? traits->GetInstanceTraits() : nullptr;
-  if (instances) instances->MakeInstance(out);
-  auto* event = dynamic_cast<T*>(out.IsObject() ? out.GetObject() : nullptr);
-  if (!event && vm.IsExceptionPending()) vm.OutputAndIgnoreException();
-  return event;
+T* MakeEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, GcPtr<EventInstance>& out) {
+  if (!MakeLibraryEvent(vm, type, name, false, false, out)) {
+    if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
+    return nullptr;
+  }
+  return dynamic_cast<T*>(out.Get());
 }
 
 }  // namespace
@@ -68,12 +68,12 @@ bool LoaderInfoInstance::DispatchPlain(unsigned typeIndex) {
   VM& vm = GetVM();
   ASStringNode* type = vm.GetBuiltins().Get(typeIndex);
   if (!HasListenerFor(type, false)) return true;
-  Value event;
+  GcPtr<EventInstance> event;
   if (!CreateEventObject(vm, event, type, false, false)) {
     vm.OutputAndIgnoreException();
     return true;
   }
-  return Dispatch(event, nullptr);
+  return Dispatch(event.Get(), nullptr);
 }
 
 void LoaderInfoInstance::OnOpen() { DispatchPlain(BuiltinStrings::Str_open); }
@@ -84,13 +84,12 @@ void LoaderInfoInstance::OnProgress(uint64_t loaded, uint64_t total) {
   VM& vm = GetVM();
   ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_progress);
   if (!HasListenerFor(type, false)) return;
-  Value event;
-  auto* progress = MakeLibraryEvent<ProgressEventInstance>(vm, kProgressEventType, event);
+  GcPtr<EventInstance> event;
+  auto* progress = MakeEvent<ProgressEventInstance>(vm, kProgressEventType, type, event);
   if (!progress) return;
-  progress->Init(ASString(type), false, false);
   progress->BytesLoaded = BytesLoaded;
   progress->BytesTotal = BytesTotal;
-  Dispatch(event, nullptr);
+  Dispatch(progress, nullptr);
 }
 
 void LoaderInfoInstance::OnInit(Object* content) {
@@ -106,12 +105,11 @@ void LoaderInfoInstance::OnIOError(const char* url) {
   if (!HasListenerFor(type, false)) return;
   char text[1024];
   std::snprintf(text, sizeof(text), "Error reading %s", url ? url : "");
-  Value event;
-  auto* error = MakeLibraryEvent<TextEventInstance>(vm, kIOErrorEventType, event);
+  GcPtr<EventInstance> event;
+  auto* error = MakeEvent<TextEventInstance>(vm, kIOErrorEventType, type, event);
   if (!error) return;
-  error->Init(ASString(type), false, false);
-  error->Text = vm.MakeString(text);
-  Dispatch(event, nullptr);
+  error->SetText(vm.MakeString(text).GetNode());
+  Dispatch(error, nullptr);
 }
 
 void LoaderInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {

@@ -1,305 +1,273 @@
+// The dispatcher's listener tables: registration, removal, the questions asked of them, their
+// bookkeeping (mouse counters, frame and stage type hints, the movie root's registry) and their
+// upkeep by the collector.
+
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 
 #include "uikit/kernel/as_string.h"
-#include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/kernel/memory_heap.h"
+#include "uikit/orl/as3/classes/events/display_chain.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
-#include "uikit/orl/as3/vm/class_traits.h"
-#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/display/display_object.h"
-#include "uikit/orl/display/event_id.h"
 #include "uikit/orl/movie/movie_impl.h"
+
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// The frame and stage event types: their hint bits and the broadcast ids they register under.
-struct BroadcastType {
-  unsigned text;
+// The frame and stage types: their typeHints bit and their kind in the movie root's registry.
+struct FrameType {
+  unsigned builtin;
   uint16_t hint;
-  uint32_t eventId;
+  uint32_t registryKind;
 };
-constexpr BroadcastType kBroadcastTypes[] = {
-    {BuiltinStrings::Str_enterFrame, EventDispatcherInstance::Hint_EnterFrame, EventId::Event_EnterFrame},
-    {BuiltinStrings::Str_activate, EventDispatcherInstance::Hint_Activate, EventId::Event_Activate},
-    {BuiltinStrings::Str_deactivate, EventDispatcherInstance::Hint_Deactivate, EventId::Event_Deactivate},
-    {BuiltinStrings::Str_render, EventDispatcherInstance::Hint_Render, EventId::Event_Render},
-    {BuiltinStrings::Str_resize, EventDispatcherInstance::Hint_Resize, EventId::Event_Resize},
-    {BuiltinStrings::Str_frameConstructed, EventDispatcherInstance::Hint_FrameConstructed, EventId::Event_FrameConstructed},
-    {BuiltinStrings::Str_exitFrame, EventDispatcherInstance::Hint_ExitFrame, EventId::Event_ExitFrame},
-};
-
-// The types the mouse-listener counts count.
-constexpr unsigned kMouseTypes[] = {BuiltinStrings::Str_mouseDown, BuiltinStrings::Str_mouseUp,  BuiltinStrings::Str_click,
-                                    BuiltinStrings::Str_doubleClick, BuiltinStrings::Str_mouseOver, BuiltinStrings::Str_mouseOut,
-                                    BuiltinStrings::Str_rollOver,  BuiltinStrings::Str_rollOut};
-
-// The type text and bubbling of the mouse event ids.
-struct MouseType {
-  uint32_t id;
-  unsigned text;
-  bool bubbles;
-};
-constexpr MouseType kMouseEvents[] = {
-    {EventId::Event_MouseMove, BuiltinStrings::Str_mouseMove, true},
-    {EventId::Event_MouseDown, BuiltinStrings::Str_mouseDown, true},
-    {EventId::Event_MouseUp, BuiltinStrings::Str_mouseUp, true},
-    {EventId::Event_RollOver, BuiltinStrings::Str_rollOver, false},
-    {EventId::Event_RollOut, BuiltinStrings::Str_rollOut, false},
-    {EventId::Event_MouseOver, BuiltinStrings::Str_mouseOver, true},
-    {EventId::Event_MouseOut, BuiltinStrings::Str_mouseOut, true},
-    {EventId::Event_Click, BuiltinStrings::Str_click, true},
-    {EventId::Event_DoubleClick, BuiltinStrings::Str_doubleClick, true},
-    {EventId::Event_MouseWheel, BuiltinStrings::Str_mouseWheel, true},
+const FrameType kFrameTypes[] = {
+    {BuiltinStrings::Str_enterFrame, EventDispatcherInstance::Hint_EnterFrame, MovieRoot::Listener_EnterFrame},
+    {BuiltinStrings::Str_activate, EventDispatcherInstance::Hint_Activate, MovieRoot::Listener_Activate},
+    {BuiltinStrings::Str_deactivate, EventDispatcherInstance::Hint_Deactivate, MovieRoot::Listener_Deactivate},
+    {BuiltinStrings::Str_render, EventDispatcherInstance::Hint_Render, MovieRoot::Listener_Render},
+    {BuiltinStrings::Str_resize, EventDispatcherInstance::Hint_Resize, MovieRoot::Listener_Resize},
+    {BuiltinStrings::Str_frameConstructed, EventDispatcherInstance::Hint_FrameConstructed, MovieRoot::Listener_FrameConstructed},
+    {BuiltinStrings::Str_exitFrame, EventDispatcherInstance::Hint_ExitFrame, MovieRoot::Listener_ExitFrame},
 };
 
-// The plain events a stage or device id becomes.
-struct PlainType {
-  uint32_t id;
-  unsigned text;
-};
-constexpr PlainType kPlainEvents[] = {
-    {EventId::Event_Activate, BuiltinStrings::Str_activate},
-    {EventId::Event_Deactivate, BuiltinStrings::Str_deactivate},
-    {EventId::Event_Render, BuiltinStrings::Str_render},
-    {EventId::Event_Resize, BuiltinStrings::Str_resize},
-    {EventId::Event_GamePadAnalogChange, BuiltinStrings::Str_gamePadAnalogChange},
+// The mouse types the counters count ("mouseMove" and "mouseWheel" are not among them).
+const unsigned kCountedMouseTypes[] = {
+    BuiltinStrings::Str_mouseDown, BuiltinStrings::Str_mouseUp,   BuiltinStrings::Str_click,   BuiltinStrings::Str_doubleClick,
+    BuiltinStrings::Str_mouseOver, BuiltinStrings::Str_mouseOut, BuiltinStrings::Str_rollOver, BuiltinStrings::Str_rollOut,
 };
 
-// A new instance of a library event class, not yet constructed by script (its fields set by the
-// caller); false with an exception pending.
-bool MakeEvent(VM& vm, const ClassTypeRecord& type, Value& out) {
-  ClassTraits* traits = vm.GetClassTraitsForType(type);
-  InstanceTraits* instances = traits ? traits->GetInstanceTraits() : nullptr;
-  if (!instances) {
-    if (!vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1065));
-    return false;
+const FrameType* FrameTypeOf(VM& vm, const ASStringNode* type) {
+  for (const FrameType& frame : kFrameTypes) {
+    if (vm.GetBuiltins().Get(frame.builtin) == type) return &frame;
   }
-  instances->MakeInstance(out);
-  return !vm.IsExceptionPending() && AsEvent(out);
+  return nullptr;
 }
 
-}  // namespace
-
-EventDispatcherInstance* AsEventDispatcher(Object* object) {
-  return object ? dynamic_cast<EventDispatcherInstance*>(object) : nullptr;
-}
-
-EventDispatcherInstance* AsEventDispatcher(const Value& value) {
-  return value.IsObject() ? AsEventDispatcher(value.GetObject()) : nullptr;
-}
-
-EventDispatcherInstance::~EventDispatcherInstance() {
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) listeners_[i].type->Release();
-}
-
-void EventDispatcherInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
-  ObjectInstance::VisitChildren(collector, visit);
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) {
-    // A weak listener is not the dispatcher's to keep alive.
-    if (!listeners_[i].function.IsWeak()) Value::VisitChild(collector, listeners_[i].function, visit);
-  }
-}
-
-void EventDispatcherInstance::NoteListenerChange(ASStringNode* type, bool capture, bool added, bool listEmpty) {
-  BuiltinStrings& names = GetVM().GetBuiltins();
-  for (unsigned text : kMouseTypes) {
-    if (names.Get(text) != type) continue;
-    uint8_t& count = mouseCounts_[capture ? 0 : 1];
-    // A count that reached 255 stays there: it no longer knows how many there are.
-    if (count != 255) count = uint8_t(added ? count + 1 : count - (count > 0 ? 1 : 0));
-    return;
-  }
-  for (const BroadcastType& broadcast : kBroadcastTypes) {
-    if (names.Get(broadcast.text) != type) continue;
-    if (added) typeHints_ |= broadcast.hint;
-    if (!listEmpty) return;
-    DisplayObject* object = GetDisplayObjectForEvents();
-    MovieRoot* root = object ? object->GetMovieRoot() : nullptr;
-    if (!root) return;
-    if (added) {
-      root->AddBroadcastListener(broadcast.eventId, object);
-    } else {
-      root->RemoveBroadcastListener(broadcast.eventId, object);
-    }
-    return;
-  }
-}
-
-void EventDispatcherInstance::AddListener(ASStringNode* type, const Value& function, bool capture, int32_t priority,
-                                          bool weak) {
-  size_t insertAt = listeners_.GetSize();
-  bool any = false;
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) {
-    const Listener& l = listeners_[i];
-    if (l.type != type || l.capture != capture) continue;
-    const bool alive = !l.function.IsWeak() || l.function.IsWeakRefAlive();
-    if (alive && Value::StrictEqual(Value::CopyAsStrong(l.function), function)) return;
-    any = true;
-    if (insertAt == listeners_.GetSize() && l.priority < priority) insertAt = i;
-  }
-  Listener record{type, priority, capture, Value()};
-  if (!listeners_.Resize(listeners_.GetSize() + 1)) {
-    GetVM().RaiseMemoryError();
-    return;
-  }
-  for (size_t i = listeners_.GetSize() - 1; i > insertAt; --i) {
-    // Listeners move as bytes (their values are relocatable).
-    std::memcpy(static_cast<void*>(&listeners_[i]), &listeners_[i - 1], sizeof(Listener));
-  }
-  new (&listeners_[insertAt]) Listener(record);
-  listeners_[insertAt].function.Assign(function);
-  if (weak) listeners_[insertAt].function.MakeWeak();
-  type->AddRef();
-  NoteListenerChange(type, capture, true, !any);
-}
-
-void EventDispatcherInstance::RemoveListener(ASStringNode* type, const Value& function, bool capture) {
-  size_t found = listeners_.GetSize();
-  size_t remaining = 0;
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) {
-    const Listener& l = listeners_[i];
-    if (l.type != type || l.capture != capture) continue;
-    const bool alive = !l.function.IsWeak() || l.function.IsWeakRefAlive();
-    if (found == listeners_.GetSize() && alive && Value::StrictEqual(Value::CopyAsStrong(l.function), function)) {
-      found = i;
-    } else {
-      ++remaining;
-    }
-  }
-  if (found == listeners_.GetSize()) return;
-  listeners_[found].function.SetUndefined();
-  const size_t last = listeners_.GetSize() - 1;
-  for (size_t i = found; i < last; ++i) {
-    std::memcpy(static_cast<void*>(&listeners_[i]), &listeners_[i + 1], sizeof(Listener));
-  }
-  new (&listeners_[last]) Listener{type, 0, false, Value()};
-  listeners_.Resize(last);
-  NoteListenerChange(type, capture, false, remaining == 0);
-  type->Release();
-}
-
-bool EventDispatcherInstance::HasListenerFor(ASStringNode* type, bool capture) const {
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) {
-    const Listener& l = listeners_[i];
-    if (l.type == type && l.capture == capture && (!l.function.IsWeak() || l.function.IsWeakRefAlive())) return true;
+bool IsCountedMouseType(VM& vm, const ASStringNode* type) {
+  for (unsigned builtin : kCountedMouseTypes) {
+    if (vm.GetBuiltins().Get(builtin) == type) return true;
   }
   return false;
 }
 
-bool EventDispatcherInstance::InvokeListeners(EventInstance& event, bool capture) {
-  ASStringNode* type = event.GetType().GetNode();
-  // Listeners may add and remove listeners: the ones present now run, in their order.
-  ValueArray snapshot;
-  for (size_t i = 0; i < listeners_.GetSize(); ++i) {
-    const Listener& l = listeners_[i];
-    if (l.type != type || l.capture != capture) continue;
-    if (l.function.IsWeak() && !l.function.IsWeakRefAlive()) continue;
-    if (!snapshot.PushBack(Value::CopyAsStrong(l.function))) {
-      GetVM().RaiseMemoryError();
+
+// The bytecode file that defined a function value, or null for natives and unknown kinds.
+VMAbcFile* DefiningFile(const Value& function, unsigned depth = 0) {
+  const Value strong = Value::CopyAsStrong(function);
+  switch (strong.GetKind()) {
+    case Value::Kind_MethodInd:
+    case Value::Kind_VTableInd: {
+      auto* owner = static_cast<Traits*>(strong.GetOwner());
+      if (strong.GetKind() == Value::Kind_VTableInd && owner) {
+        VTable* table = owner->GetVTable();
+        if (table && strong.GetIndex() < table->GetSize() && depth < 2) return DefiningFile(table->GetEntry(strong.GetIndex()), depth + 1);
+      }
+      return owner ? owner->GetAbcFile() : nullptr;
+    }
+    case Value::Kind_VTableIndClosure: {
+      Object* bound = strong.GetOwnerObject();
+      Traits* traits = bound ? bound->GetTraits() : nullptr;
+      if (traits && (strong.GetFlags() & Value::kSuperTableFlag)) traits = traits->GetParent();
+      VTable* table = traits ? traits->GetVTable() : nullptr;
+      if (table && strong.GetIndex() < table->GetSize() && depth < 2) return DefiningFile(table->GetEntry(strong.GetIndex()), depth + 1);
+      return traits ? traits->GetAbcFile() : nullptr;
+    }
+    case Value::Kind_Object: {
+      Object* object = strong.GetObject();
+      if (!object) return nullptr;
+      if (VMAbcFile* file = object->GetTraits()->GetAbcFile()) return file;
+      auto* function = dynamic_cast<FunctionObject*>(object);
+      return function && depth < 2 ? DefiningFile(function->GetCallable(), depth + 1) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+ListenerTables::~ListenerTables() {
+  auto destroy = [](ASStringNode*, ListenerList* list) { delete list; };
+  capture.ForEach(destroy);
+  bubble.ForEach(destroy);
+}
+
+EventDispatcherInstance::EventDispatcherInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
+
+EventDispatcherInstance::~EventDispatcherInstance() {
+  target_.Reset();
+  aggregator_ = nullptr;
+  delete tables_;
+}
+
+EventDispatcherInstance* AsEventDispatcher(const Value& v) {
+  if (!v.IsObject() || !v.GetObject() || v.GetObject()->GetTraits()->IsClassTraits()) return nullptr;
+  return dynamic_cast<EventDispatcherInstance*>(v.GetObject());
+}
+
+MovieRoot* EventDispatcherInstance::GetMovieRoot() const {
+  if (DisplayObject* object = GetDisplayObject()) return object->GetMovieRoot();
+  auto* movieVM = dynamic_cast<MovieVM*>(&GetVM());
+  return movieVM ? movieVM->GetMovieRoot() : nullptr;
+}
+
+const ListenerList* EventDispatcherInstance::FindList(ASStringNode* type, bool useCapture) const {
+  if (!tables_) return nullptr;
+  ListenerList* const* list = tables_->Table(useCapture).Find(type);
+  return list ? *list : nullptr;
+}
+
+bool EventDispatcherInstance::AddEventListener(ASStringNode* type, const Value& listener, bool useCapture, int32_t priority,
+                                               bool weak) {
+  VM& vm = GetVM();
+  if (!tables_) {
+    tables_ = new (vm.GetHeap()) ListenerTables(vm.GetHeap());
+    if (!tables_) {
+      vm.RaiseMemoryError();
       return false;
     }
   }
-  if (snapshot.GetSize() == 0) return true;
-  VM& vm = GetVM();
-  const BorrowedObjectValue self(this);
-  const BorrowedObjectValue eventValue(&event);
-  event.SetCurrentTarget(self.Get());
-  for (size_t i = 0; i < snapshot.GetSize(); ++i) {
-    Value argument(eventValue.Get());
-    Value result;
-    vm.ExecuteValue(snapshot[i], Value::GetNull(), result, 1, &argument);
-    if (vm.IsExceptionPending()) {
-      vm.OutputAndIgnoreException();
+  StringNodeHash<ListenerList*>& table = tables_->Table(useCapture);
+  ListenerList* list = nullptr;
+  if (ListenerList** found = table.Find(type)) {
+    list = *found;
+  } else {
+    list = new (vm.GetHeap()) ListenerList;
+    if (!list || !table.Add(type, list)) {
+      delete list;
+      vm.RaiseMemoryError();
       return false;
     }
-    if (event.HasFlag(EventInstance::Flag_StopImmediate)) break;
   }
+  // The same function again keeps its first registration, priority and all.
+  if (list->FindAlive(listener) >= 0) return true;
+  const size_t oldCount = list->GetSize();
+  const size_t at = list->InsertionPoint(priority);
+  if (!list->InsertAt(at, priority, listener)) {
+    vm.RaiseMemoryError();
+    return false;
+  }
+  NoteAdded(type, useCapture, oldCount);
+  if (weak) (*list)[at].function.MakeWeak();
   return true;
 }
 
-bool EventDispatcherInstance::Dispatch(const Value& eventValue, DisplayObject* chainStart) {
-  (void)chainStart;
-  EventInstance* event = AsEvent(eventValue);
-  if (!event) return true;
-  Value copy;
-  if (event->HasFlag(EventInstance::Flag_Dispatched)) {
-    if (!event->Clone(copy)) return true;
-    event = AsEvent(copy);
-  }
-  // The event stays alive while its listeners run, whatever they drop.
-  const Value held(BorrowedObjectValue(event).Get());
-  const BorrowedObjectValue self(this);
-  event->SetTarget(self.Get());
-  event->SetFlag(EventInstance::Flag_Dispatched, true);
-  event->SetPhase(EventInstance::Phase_AtTarget);
-  InvokeListeners(*event, false);
-  event->SetCurrentTarget(Value::GetNull());
-  return !event->HasFlag(EventInstance::Flag_DefaultPrevented);
+void EventDispatcherInstance::RemoveEventListener(ASStringNode* type, const Value& listener, bool useCapture) {
+  ListenerList* list = const_cast<ListenerList*>(FindList(type, useCapture));
+  if (!list) return;
+  const ptrdiff_t at = list->FindAlive(listener);
+  if (at < 0) return;
+  list->RemoveAt(size_t(at));
+  NoteRemoved(type, useCapture, list->GetSize());
 }
 
-bool EventDispatcherInstance::CreateEventObject(VM& vm, Value& out, ASStringNode* type, bool bubbles, bool cancelable) {
-  if (!MakeEvent(vm, kEventType, out)) return false;
-  AsEvent(out)->Init(ASString(type), bubbles, cancelable);
-  return true;
-}
-
-bool EventDispatcherInstance::DispatchSimpleEvent(ASStringNode* type, DisplayObject* chainStart) {
-  if (!HasListenerFor(type, false)) return true;
-  Value event;
-  if (!CreateEventObject(GetVM(), event, type, false, false)) {
-    GetVM().OutputAndIgnoreException();
-    return true;
-  }
-  return Dispatch(event, chainStart);
-}
-
-bool EventDispatcherInstance::DispatchMovieEvent(const EventId& movieEvent, DisplayObject* owner) {
+void EventDispatcherInstance::NoteAdded(ASStringNode* type, bool useCapture, size_t oldCount) {
   VM& vm = GetVM();
-  BuiltinStrings& names = vm.GetBuiltins();
-  Value event;
-  for (const MouseType& mouse : kMouseEvents) {
-    if (mouse.id != movieEvent.Id) continue;
-    ASStringNode* type = names.Get(mouse.text);
-    // Nobody listens here: the event object is not made (the dispatch runs at the target only).
-    if (!HasListenerFor(type, false)) return true;
-    if (!MakeEvent(vm, kMouseEventType, event)) {
-      vm.OutputAndIgnoreException();
-      return true;
-    }
-    auto* made = static_cast<MouseEventInstance*>(AsEvent(event));
-    made->Init(ASString(type), mouse.bubbles, false);
-    const uint32_t controller = movieEvent.Controller;
-    if (owner) {
-      made->LocalX = owner->GetMouseX(controller);
-      made->LocalY = owner->GetMouseY(controller);
-    }
-    MovieImpl* movie = owner ? owner->GetMovieImpl() : nullptr;
-    float x = 0, y = 0;
-    uint32_t buttons = 0;
-    if (movie && controller < MovieImpl::kMaxMice) {
-      movie->GetMousePosition(controller, &x, &y);
-      if (MouseState* state = movie->GetMouse(controller)) buttons = state->Buttons;
-    }
-    made->StageX = x * 0.05;
-    made->StageY = y * 0.05;
-    made->ButtonDown = (buttons & 1) != 0;
-    made->Delta = movieEvent.WheelDelta;
-    return Dispatch(event, owner);
+  if (IsCountedMouseType(vm, type)) {
+    uint8_t& count = tables_->MouseCount(useCapture);
+    if (count < kMouseCountLimit) ++count;
+    return;
   }
-  for (const PlainType& plain : kPlainEvents) {
-    if (plain.id != movieEvent.Id) continue;
-    ASStringNode* type = names.Get(plain.text);
-    if (!HasListenerFor(type, false)) return true;
-    if (!CreateEventObject(vm, event, type, false, false)) {
-      vm.OutputAndIgnoreException();
-      return true;
-    }
-    return Dispatch(event, owner);
+  const FrameType* frame = FrameTypeOf(vm, type);
+  if (!frame) return;
+  tables_->typeHints |= frame->hint;
+  MovieRoot* root = GetMovieRoot();
+  if (frame->hint == Hint_EnterFrame && root && root->GetMovieImpl()) root->GetMovieImpl()->SetEnterFrameFlag();
+  DisplayObject* object = GetDisplayObject();
+  if (oldCount == 0 && object && root) root->RegisterListenerObject(frame->registryKind, object);
+}
+
+void EventDispatcherInstance::NoteRemoved(ASStringNode* type, bool useCapture, size_t newCount) {
+  VM& vm = GetVM();
+  if (IsCountedMouseType(vm, type)) {
+    // A counter that reached the limit no longer knows how many there are: it stays.
+    uint8_t& count = tables_->MouseCount(useCapture);
+    if (count != kMouseCountLimit && count > 0) --count;
+    return;
   }
-  return true;
+  const FrameType* frame = FrameTypeOf(vm, type);
+  if (!frame) return;
+  MovieRoot* root = GetMovieRoot();
+  if (frame->hint == Hint_EnterFrame && root && root->GetMovieImpl()) root->GetMovieImpl()->SetEnterFrameFlag();
+  DisplayObject* object = GetDisplayObject();
+  if (newCount == 0 && object && root) root->UnregisterListenerObject(frame->registryKind, object);
+}
+
+bool EventDispatcherInstance::HasListenerFor(ASStringNode* type, bool useCapture) const {
+  const ListenerList* list = FindList(type, useCapture);
+  return list && !list->IsEmpty();
+}
+
+bool EventDispatcherInstance::HasEventListener(ASStringNode* type) const {
+  return HasListenerFor(type, false) || HasListenerFor(type, true);
+}
+
+bool EventDispatcherInstance::WillTriggerFor(ASStringNode* type, bool useCapture) const {
+  if (HasListenerFor(type, useCapture)) return true;
+  return AnyAncestor(GetDisplayObject(), [&](const DisplayObject* p) {
+    const EventDispatcherInstance* dispatcher = DispatcherOf(p);
+    return dispatcher && dispatcher->HasListenerFor(type, useCapture);
+  });
+}
+
+bool EventDispatcherInstance::WillTrigger(ASStringNode* type) const {
+  if (HasEventListener(type)) return true;
+  return AnyAncestor(GetDisplayObject(), [&](const DisplayObject* p) {
+    const EventDispatcherInstance* dispatcher = DispatcherOf(p);
+    return dispatcher && dispatcher->HasEventListener(type);
+  });
+}
+
+bool EventDispatcherInstance::HasMouseListeners() const {
+  return tables_ && (tables_->captureMouseCount > 0 || tables_->bubbleMouseCount > 0);
+}
+
+void EventDispatcherInstance::RemoveListenersOfFile(VMAbcFile* file) {
+  if (!tables_ || !file) return;
+  auto sweep = [file](ASStringNode*, ListenerList* list) {
+    for (size_t i = list->GetSize(); i-- > 0;) {
+      if (DefiningFile((*list)[i].function) == file) list->RemoveAt(i);
+    }
+  };
+  tables_->capture.ForEach(sweep);
+  tables_->bubble.ForEach(sweep);
+}
+
+void EventDispatcherInstance::PruneDeadListeners() {
+  if (!tables_) return;
+  for (bool useCapture : {true, false}) {
+    tables_->Table(useCapture).ForEach([&](ASStringNode* type, ListenerList* list) {
+      for (size_t i = list->GetSize(); i-- > 0;) {
+        if ((*list)[i].IsAlive()) continue;
+        list->RemoveAt(i);
+        NoteRemoved(type, useCapture, list->GetSize());
+      }
+    });
+  }
+}
+
+void EventDispatcherInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  ObjectInstance::VisitChildren(collector, visit);
+  target_.Visit(collector, visit);
+  if (!tables_) return;
+  // The tables change only in the trial pass of a collection, and never while the machine is
+  // taken down; other walks skip the dead listeners.
+  if (collector->AreRootsSuspended() && !GetVM().IsUnloading()) PruneDeadListeners();
+  auto visitStrong = [&](ASStringNode*, ListenerList* list) {
+    for (size_t i = 0; i < list->GetSize(); ++i) {
+      Value& function = (*list)[i].function;
+      if (!function.IsWeak()) Value::VisitChild(collector, function, visit);
+    }
+  };
+  tables_->capture.ForEach(visitStrong);
+  tables_->bubble.ForEach(visitStrong);
 }
 
 }  // namespace Calyxa::Orl::AS3

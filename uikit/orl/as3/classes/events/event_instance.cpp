@@ -1,148 +1,198 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 
-#include "uikit/kernel/kit_string.h"
-#include "uikit/orl/as3/classes/events/event_classes.h"
-#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
-#include "uikit/orl/as3/classes/toplevel/constants_class.h"
+#include "uikit/kernel/as_string.h"
+#include "uikit/kernel/string_buffer.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
-
-#include <cmath>
 
 namespace Calyxa::Orl::AS3 {
 
-EventInstance* AsEvent(const Value& value) {
-  return value.IsObject() && value.GetObject() ? dynamic_cast<EventInstance*>(value.GetObject()) : nullptr;
+namespace {
+
+// A property of an object read by its public name; false when it has none (with an exception
+// pending when reading it threw).
+bool ReadPublic(Object& object, const char* name, Value& out) {
+  VM& vm = object.GetVM();
+  return object.GetProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeConstString(name))), out);
 }
 
-EventInstance::EventInstance(InstanceTraits* traits) : ObjectInstance(traits), type_(GetVM().GetBuiltin(0)) {}
+// The node a String-typed field takes from a value: null, undefined and the null string give the
+// null string, as the String type's coercion does; anything else its text.
+bool StringFieldOf(VM& vm, const Value& v, ASString& out) {
+  if (v.IsUndefined() || v.IsNullObject() || v.IsNullString()) {
+    out = ASString(vm.GetStringManager()->GetNullNode());
+    return true;
+  }
+  return v.ToString(out);
+}
+
+// Appends at most kMaxPieceBytes of a text.
+bool AppendPiece(StringBuffer& text, const char* piece, size_t size) {
+  return text.AppendText(piece, ptrdiff_t(CutAtCharacter(piece, size, EventInstance::kMaxPieceBytes)));
+}
+
+}  // namespace
+
+size_t CutAtCharacter(const char* text, size_t size, size_t max) {
+  if (size <= max) return size;
+  // The byte after the cut must start a character: back over the continuation bytes of the
+  // character that would be split.
+  size_t n = max;
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+EventInstance* AsEvent(const Value& v) {
+  if (!v.IsObject() || !v.GetObject() || v.GetObject()->GetTraits()->IsClassTraits()) return nullptr;
+  return dynamic_cast<EventInstance*>(v.GetObject());
+}
+
+EventInstance::EventInstance(InstanceTraits* traits) : ObjectInstance(traits) {
+  type_ = traits->GetVM().GetBuiltin(BuiltinStrings::Str_Empty).GetNode();
+  type_->AddRef();
+}
+
+EventInstance::~EventInstance() {
+  currentTarget_.Reset();
+  target_.Reset();
+  type_->Release();
+}
 
 void EventInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   ObjectInstance::VisitChildren(collector, visit);
-  Value::VisitChild(collector, target_, visit);
-  Value::VisitChild(collector, currentTarget_, visit);
+  currentTarget_.Visit(collector, visit);
+  target_.Visit(collector, visit);
 }
 
-void EventInstance::Init(const ASString& type, bool bubbles, bool cancelable) {
+void EventInstance::SetType(ASStringNode* type) {
+  type->AddRef();
+  type_->Release();
   type_ = type;
-  SetFlag(Flag_Bubbles, bubbles);
-  SetFlag(Flag_Cancelable, cancelable);
 }
 
 void EventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  ASString type = GetVM().GetBuiltin(0);
-  if (argc > 0 && !argv[0].ToString(type)) return;
-  Init(type, argc > 1 && argv[1].ToBoolean(), argc > 2 && argv[2].ToBoolean());
+  VM& vm = GetVM();
+  if (argc == 0) {
+    vm.ThrowArgumentError(VM::Error(vm, 1063));
+    return;
+  }
+  if (argc >= 3) SetCancelable(argv[2].ToBoolean());
+  if (argc >= 2) SetBubbles(argv[1].ToBoolean());
+  ASString type = vm.GetBuiltin(BuiltinStrings::Str_Empty);
+  if (StringFieldOf(vm, argv[0], type)) SetType(type.GetNode());
 }
 
-void EventInstance::CopyFrom(const EventInstance& source) {
-  type_ = source.type_;
-  flags_ = source.flags_ & (Flag_Bubbles | Flag_Cancelable);
+bool EventInstance::IsScriptDefined() const { return GetTraits()->IsAbcTraits(); }
+
+ClassTraits* GetEventClassTraits(VM& vm) {
+  if (auto* movieVM = dynamic_cast<MovieVM*>(&vm)) {
+    if (ClassTraits* cached = movieVM->GetCachedClass(MovieVM::Cache_Event)) return cached;
+  }
+  return vm.GetClassTraitsForType(kEventType);
 }
 
-void EventInstance::AppendText(String& out) const {
-  const ASString name = GetTraits()->GetName();
-  out.AppendText("[");
-  out.AppendText(name.ToCStr());
-  out.AppendText(" type=\"");
-  out.AppendText(type_.ToCStr());
-  out.AppendText("\" bubbles=");
-  out.AppendText(HasFlag(Flag_Bubbles) ? "true" : "false");
-  out.AppendText(" cancelable=");
-  out.AppendText(HasFlag(Flag_Cancelable) ? "true" : "false");
-  out.AppendText(" eventPhase=");
-  const char digit[2] = {char('0' + phase_), 0};
-  out.AppendText(digit);
-}
+ClassTraits* EventInstance::GetEventClass() const { return GetEventClassTraits(GetVM()); }
 
-bool EventInstance::Clone(Value& out) {
-  auto* traits = static_cast<InstanceTraits*>(GetTraits());
+bool EventInstance::Clone(GcPtr<EventInstance>& out) {
+  out.Reset();
+  VM& vm = GetVM();
+  Value args[3] = {Value(ASString(type_)), Value(Bubbles()), Value(IsCancelable())};
+  const bool script = IsScriptDefined();
+  if (script) {
+    // A script class may answer these itself.
+    static const char* const kNames[3] = {"type", "bubbles", "cancelable"};
+    for (int i = 0; i < 3; ++i) {
+      Value found;
+      if (ReadPublic(*this, kNames[i], found)) {
+        args[i] = found;
+      } else if (vm.IsExceptionPending()) {
+        return false;
+      }
+    }
+  }
+  ClassTraits* eventClass = GetEventClass();
+  InstanceTraits* instances = eventClass ? eventClass->GetInstanceTraits() : nullptr;
+  Class* classObject = instances ? instances->GetClass() : nullptr;
+  if (!classObject) {
+    if (!vm.IsExceptionPending()) vm.ThrowTypeError(VM::Error(vm, 2007));
+    return false;
+  }
   Value made;
-  traits->MakeInstance(made);
+  classObject->Construct(made, 3, args);
+  if (vm.IsExceptionPending()) return false;
   EventInstance* copy = AsEvent(made);
-  if (GetVM().IsExceptionPending() || !copy) return false;
-  copy->CopyFrom(*this);
-  out.Swap(made);
+  if (!copy) {
+    vm.ThrowTypeError(VM::Error(vm, 2007));
+    return false;
+  }
+  copy->currentTarget_.Assign(currentTarget_);
+  copy->target_.Assign(target_);
+  copy->eventPhase_ = eventPhase_;
+  // The default and stop bits go along; the copy itself was never dispatched.
+  constexpr uint8_t kCopied = Flag_DefaultPrevented | Flag_StopPropagation | Flag_StopImmediatePropagation;
+  copy->flags_ = uint8_t((copy->flags_ & ~kCopied) | (flags_ & kCopied));
+  if (script) {
+    Value found;
+    if (ReadPublic(*this, "target", found) && found.IsObject()) copy->target_.SetPtr(found.GetObject());
+    if (vm.IsExceptionPending()) return false;
+    if (ReadPublic(*this, "currentTarget", found) && found.IsObject()) copy->currentTarget_.SetPtr(found.GetObject());
+    if (vm.IsExceptionPending()) return false;
+    if (ReadPublic(*this, "eventPhase", found)) {
+      uint32_t phase = 0;
+      if (!found.ToUInt32(phase)) return false;
+      copy->eventPhase_ = phase;
+    } else if (vm.IsExceptionPending()) {
+      return false;
+    }
+  }
+  out.SetPtr(copy);
   return true;
 }
 
-void MouseEventInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
-  EventInstance::VisitChildren(collector, visit);
-  Value::VisitChild(collector, RelatedObject, visit);
-}
-
-void MouseEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  EventInstance::AS3Constructor(argc, argv);
-  if (argc < 2) SetFlag(Flag_Bubbles, true);
-  double n = 0;
-  if (argc > 3 && argv[3].ToNumber(n)) LocalX = n;
-  if (argc > 4 && argv[4].ToNumber(n)) LocalY = n;
-  if (argc > 5) RelatedObject.Assign(argv[5]);
-  CtrlKey = argc > 6 && argv[6].ToBoolean();
-  AltKey = argc > 7 && argv[7].ToBoolean();
-  ShiftKey = argc > 8 && argv[8].ToBoolean();
-  ButtonDown = argc > 9 && argv[9].ToBoolean();
-  int32_t delta = 0;
-  if (argc > 10 && argv[10].ToInt32(delta)) Delta = delta;
-}
-
-void MouseEventInstance::CopyFrom(const EventInstance& source) {
-  EventInstance::CopyFrom(source);
-  if (auto* mouse = dynamic_cast<const MouseEventInstance*>(&source)) {
-    LocalX = mouse->LocalX, LocalY = mouse->LocalY, StageX = mouse->StageX, StageY = mouse->StageY;
-    RelatedObject.Assign(mouse->RelatedObject);
-    CtrlKey = mouse->CtrlKey, AltKey = mouse->AltKey, ShiftKey = mouse->ShiftKey, ButtonDown = mouse->ButtonDown;
-    Delta = mouse->Delta;
+bool EventInstance::FormatToString(ASString& out, const Value& className, unsigned nameCount, const Value* names) {
+  VM& vm = GetVM();
+  ASString text = vm.GetBuiltin(BuiltinStrings::Str_Empty);
+  if (!className.ToString(text)) return false;
+  StringBuffer buffer(vm.GetHeap());
+  // The opening piece is "[" with the class name.
+  StringBuffer opening(vm.GetHeap());
+  bool ok = opening.AppendText("[") && opening.AppendText(text.ToCStr(), ptrdiff_t(text.GetSize())) &&
+            AppendPiece(buffer, opening.ToCStr(), opening.GetSize());
+  for (unsigned i = 0; ok && i < nameCount; ++i) {
+    ASString name = vm.GetBuiltin(BuiltinStrings::Str_Empty);
+    if (!names[i].ToString(name)) return false;
+    Value value;
+    if (!GetProperty(Multiname(vm.GetPublicNamespace(), Value(name)), value)) {
+      if (!vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1069));
+      return false;
+    }
+    ASString valueText = vm.GetBuiltin(BuiltinStrings::Str_Empty);
+    if (!value.ToString(valueText)) return false;
+    // The name piece is " name=".
+    StringBuffer piece(vm.GetHeap());
+    ok = piece.AppendText(" ") && piece.AppendText(name.ToCStr(), ptrdiff_t(name.GetSize())) && piece.AppendText("=") &&
+         AppendPiece(buffer, piece.ToCStr(), piece.GetSize());
+    const bool quoted = value.IsString() && !value.IsNullString();
+    ok = ok && (!quoted || buffer.AppendText("\"")) && AppendPiece(buffer, valueText.ToCStr(), valueText.GetSize()) &&
+         (!quoted || buffer.AppendText("\""));
   }
-}
-
-void ProgressEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  EventInstance::AS3Constructor(argc, argv);
-  double n = 0;
-  if (argc > 3 && argv[3].ToNumber(n)) BytesLoaded = n;
-  if (argc > 4 && argv[4].ToNumber(n)) BytesTotal = n;
-}
-
-void ProgressEventInstance::CopyFrom(const EventInstance& source) {
-  EventInstance::CopyFrom(source);
-  if (auto* progress = dynamic_cast<const ProgressEventInstance*>(&source)) {
-    BytesLoaded = progress->BytesLoaded;
-    BytesTotal = progress->BytesTotal;
+  ok = ok && buffer.AppendText("]");
+  if (!ok) {
+    vm.RaiseMemoryError();
+    return false;
   }
+  out = vm.MakeString(buffer.ToCStr(), buffer.GetSize());
+  return true;
 }
 
-void ProgressEventInstance::AppendText(String& out) const {
-  EventInstance::AppendText(out);
-  char text[64];
-  out.AppendText(" bytesLoaded=");
-  out.AppendText(text, ptrdiff_t(NumberToString(text, sizeof(text), BytesLoaded)));
-  out.AppendText(" bytesTotal=");
-  out.AppendText(text, ptrdiff_t(NumberToString(text, sizeof(text), BytesTotal)));
-}
-
-TextEventInstance::TextEventInstance(InstanceTraits* traits) : EventInstance(traits), Text(GetVM().GetBuiltin(0)) {}
-
-void TextEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  EventInstance::AS3Constructor(argc, argv);
-  ASString text = GetVM().GetBuiltin(0);
-  if (argc > 3 && !argv[3].ToString(text)) return;
-  Text = text;
-  int32_t id = 0;
-  if (argc > 4 && argv[4].ToInt32(id)) ErrorId = id;
-}
-
-void TextEventInstance::CopyFrom(const EventInstance& source) {
-  EventInstance::CopyFrom(source);
-  if (auto* text = dynamic_cast<const TextEventInstance*>(&source)) {
-    Text = text->Text;
-    ErrorId = text->ErrorId;
-  }
-}
-
-void TextEventInstance::AppendText(String& out) const {
-  EventInstance::AppendText(out);
-  out.AppendText(" text=\"");
-  out.AppendText(Text.ToCStr());
-  out.AppendText("\"");
+bool EventInstance::ToText(ASString& out) {
+  VM& vm = GetVM();
+  const Value names[4] = {Value(vm.MakeConstString("type")), Value(vm.MakeConstString("bubbles")),
+                          Value(vm.MakeConstString("cancelable")), Value(vm.MakeConstString("eventPhase"))};
+  return FormatToString(out, Value(vm.MakeConstString(GetClassName())), 4, names);
 }
 
 }  // namespace Calyxa::Orl::AS3

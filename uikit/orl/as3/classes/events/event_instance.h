@@ -1,117 +1,122 @@
 #pragma once
-// flash.events.Event and the event classes the movie runtime makes (MouseEvent, TimerEvent,
-// ProgressEvent, TextEvent, ErrorEvent, IOErrorEvent): their fields, their constructors, the
-// flags a dispatch reads and writes, and the copy that clone makes. Each class's type texts are
-// String constants of its class object.
+// flash.events.Event: the native instance of every event object (type, targets, phase and the
+// flag bits that the dispatcher and the listeners read and set), with the conventions every event
+// class follows: constructed from (type, bubbles, cancelable), cloned into an object of its own
+// class, and printed through formatToString. The event classes with fields of their own derive
+// from EventInstance and append them.
 
-#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
-#include "uikit/orl/as3/vm/value.h"
+#include "uikit/orl/as3/vm/gc_object.h"
 
+#include <cstddef>
 #include <cstdint>
+
+namespace Calyxa {
+class ASString;
+struct ASStringNode;
+}  // namespace Calyxa
 
 namespace Calyxa::Orl::AS3 {
 
 class EventInstance : public ObjectInstance {
  public:
-  enum Flags : uint8_t {
+  enum FlagBits : uint8_t {
     Flag_Bubbles = 0x01,
     Flag_Cancelable = 0x02,
-    Flag_StopPropagation = 0x04,
-    Flag_StopImmediate = 0x08,
-    Flag_DefaultPrevented = 0x10,
+    Flag_DefaultPrevented = 0x04,
+    Flag_StopPropagation = 0x08,
+    Flag_StopImmediatePropagation = 0x10,
     Flag_Dispatched = 0x20,
   };
-  enum Phase : uint8_t { Phase_Capturing = 1, Phase_AtTarget = 2, Phase_Bubbling = 3 };
+  enum Phase : uint32_t { Phase_Capturing = 1, Phase_AtTarget = 2, Phase_Bubbling = 3 };
+  // The most bytes of one piece of formatToString's text (the opening with the class name, a
+  // name, a value's text): longer ones are cut, before a whole character.
+  static constexpr size_t kMaxPieceBytes = 1023;
 
+  // The empty type, no targets, at target, no flags.
   explicit EventInstance(InstanceTraits* traits);
+  ~EventInstance() override;
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
-  // (type, bubbles = false, cancelable = false)
+  // (type, bubbles = false, cancelable = false): ArgumentError 1063 without arguments; a
+  // conversion that throws leaves its field as it was.
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
-  const ASString& GetType() const { return type_; }
-  void SetType(const ASString& type) { type_ = type; }
-  void Init(const ASString& type, bool bubbles, bool cancelable);
-  bool HasFlag(uint8_t flag) const { return (flags_ & flag) != 0; }
-  void SetFlag(uint8_t flag, bool on) { flags_ = on ? uint8_t(flags_ | flag) : uint8_t(flags_ & ~flag); }
-  uint8_t GetPhase() const { return phase_; }
-  void SetPhase(uint8_t phase) { phase_ = phase; }
-  const Value& GetTarget() const { return target_; }
-  const Value& GetCurrentTarget() const { return currentTarget_; }
-  void SetTarget(const Value& target) { target_.Assign(target); }
-  void SetCurrentTarget(const Value& target) { currentTarget_.Assign(target); }
-  // Copies what a clone keeps (type, bubbles, cancelable and the subclass's own fields).
-  virtual void CopyFrom(const EventInstance& source);
-  // "[Event type="a" bubbles=false cancelable=false eventPhase=2]" with the class's own name.
-  virtual void AppendText(String& out) const;
+  // ---- the operations of every event class ----
+  // The class name toString prints.
+  virtual const char* GetClassName() const { return "Event"; }
+  // The class a copy is made of: the VM's cached flash.events.Event for Event and the classes
+  // that use its instance unchanged.
+  virtual ClassTraits* GetEventClass() const;
+  // A new event of GetEventClass() with this event's type, flags bits 0-4, targets and phase
+  // (read through the properties of a script-defined class); not dispatched. False, with an
+  // exception pending, when it cannot be made. Event classes with fields of their own run this
+  // first and then copy their fields.
+  virtual bool Clone(GcPtr<EventInstance>& out);
 
-  // A new event of the same class with the same fields (target and flags of the dispatch
-  // cleared); false with an exception pending.
-  bool Clone(Value& out);
+  // ---- fields ----
+  ASStringNode* GetType() const { return type_; }
+  void SetType(ASStringNode* type);
+  Object* GetTarget() const { return target_.Get(); }
+  void SetTarget(Object* target) { target_.SetPtr(target); }
+  Object* GetCurrentTarget() const { return currentTarget_.Get(); }
+  void SetCurrentTarget(Object* target) { currentTarget_.SetPtr(target); }
+  uint32_t GetEventPhase() const { return eventPhase_; }
+  void SetEventPhase(uint32_t phase) { eventPhase_ = phase; }
+  uint8_t GetFlags() const { return flags_; }
+  bool Bubbles() const { return (flags_ & Flag_Bubbles) != 0; }
+  bool IsCancelable() const { return (flags_ & Flag_Cancelable) != 0; }
+  bool IsDefaultPrevented() const { return (flags_ & Flag_DefaultPrevented) != 0; }
+  // Either stop bit: the dispatch ends after the current object.
+  bool IsPropagationStopped() const { return (flags_ & (Flag_StopPropagation | Flag_StopImmediatePropagation)) != 0; }
+  bool IsImmediatePropagationStopped() const { return (flags_ & Flag_StopImmediatePropagation) != 0; }
+  bool WasDispatched() const { return (flags_ & Flag_Dispatched) != 0; }
+  void SetBubbles(bool on) { SetFlag(Flag_Bubbles, on); }
+  void SetCancelable(bool on) { SetFlag(Flag_Cancelable, on); }
+  void MarkDispatched() { flags_ |= Flag_Dispatched; }
+  // Only on a cancelable event; none of the three is ever undone.
+  void PreventDefault() {
+    if (IsCancelable()) flags_ |= Flag_DefaultPrevented;
+  }
+  void StopPropagation() { flags_ |= Flag_StopPropagation; }
+  void StopImmediatePropagation() { flags_ |= Flag_StopImmediatePropagation; }
+  // Whether the event's class was defined by loaded code rather than by the class library.
+  bool IsScriptDefined() const;
+
+  // "[" class name, then " name=value" for each property name, then "]"; String values in double
+  // quotes. False with ReferenceError 1069 pending for a name the event does not have, or with
+  // the exception of a reading or a conversion that threw.
+  bool FormatToString(ASString& out, const Value& className, unsigned nameCount, const Value* names);
+  // formatToString of the class name and "type", "bubbles", "cancelable" and "eventPhase".
+  bool ToText(ASString& out);
 
  protected:
-  ASString type_;
-  Value target_;
-  Value currentTarget_;
+  void SetFlag(uint8_t bit, bool on) { flags_ = on ? uint8_t(flags_ | bit) : uint8_t(flags_ & ~bit); }
+
+ private:
+  ASStringNode* type_;  // counted
+  GcPtr<Object> currentTarget_;
+  GcPtr<Object> target_;
+  uint32_t eventPhase_ = Phase_AtTarget;
   uint8_t flags_ = 0;
-  uint8_t phase_ = Phase_AtTarget;
 };
 
-class MouseEventInstance : public EventInstance {
- public:
-  explicit MouseEventInstance(InstanceTraits* traits) : EventInstance(traits) {}
-  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
-  // (type, bubbles = true, cancelable = false, localX, localY, relatedObject, ctrlKey, altKey,
-  // shiftKey, buttonDown, delta)
-  void AS3Constructor(unsigned argc, const Value* argv) override;
-  void CopyFrom(const EventInstance& source) override;
+inline constexpr char kEventsPackage[] = "flash.events";
 
-  double LocalX = 0, LocalY = 0, StageX = 0, StageY = 0;
-  Value RelatedObject;
-  bool CtrlKey = false, AltKey = false, ShiftKey = false, ButtonDown = false;
-  int32_t Delta = 0;
-};
+// The event behind a value, or null.
+EventInstance* AsEvent(const Value& v);
+// The class traits of flash.events.Event: the movie's VM keeps them, another VM looks them up.
+ClassTraits* GetEventClassTraits(VM& vm);
+// The number of bytes of a UTF-8 text of `size` bytes that fit in `max` bytes without cutting a
+// character.
+size_t CutAtCharacter(const char* text, size_t size, size_t max);
 
-class ProgressEventInstance : public EventInstance {
- public:
-  explicit ProgressEventInstance(InstanceTraits* traits) : EventInstance(traits) {}
-  // (type, bubbles, cancelable, bytesLoaded = 0, bytesTotal = 0)
-  void AS3Constructor(unsigned argc, const Value* argv) override;
-  void CopyFrom(const EventInstance& source) override;
-  void AppendText(String& out) const override;
-
-  double BytesLoaded = 0, BytesTotal = 0;
-};
-
-// TextEvent, and ErrorEvent and IOErrorEvent below it: a text, and an error id for the errors.
-class TextEventInstance : public EventInstance {
- public:
-  explicit TextEventInstance(InstanceTraits* traits);
-  // (type, bubbles, cancelable, text = "", id = 0)
-  void AS3Constructor(unsigned argc, const Value* argv) override;
-  void CopyFrom(const EventInstance& source) override;
-  void AppendText(String& out) const override;
-
-  ASString Text;
-  int32_t ErrorId = 0;
-};
+// The instance traits of Event: MakeInstance builds an EventInstance.
+using EventInstanceTraits = NativeInstanceTraits<EventInstance>;
 
 extern const ClassTypeRecord kEventType;
-extern const ClassTypeRecord kMouseEventType;
-extern const ClassTypeRecord kTimerEventType;
-extern const ClassTypeRecord kProgressEventType;
-extern const ClassTypeRecord kTextEventType;
-extern const ClassTypeRecord kErrorEventType;
-extern const ClassTypeRecord kIOErrorEventType;
+extern const ClassTypeRecord kEventPhaseType;
 extern const ClassInfoRecord kEventClassInfo;
-extern const ClassInfoRecord kMouseEventClassInfo;
-extern const ClassInfoRecord kTimerEventClassInfo;
-extern const ClassInfoRecord kProgressEventClassInfo;
-extern const ClassInfoRecord kTextEventClassInfo;
-extern const ClassInfoRecord kErrorEventClassInfo;
-extern const ClassInfoRecord kIOErrorEventClassInfo;
-
-// The event a value holds, or null.
-EventInstance* AsEvent(const Value& value);
+extern const ClassInfoRecord kEventPhaseClassInfo;
 
 }  // namespace Calyxa::Orl::AS3

@@ -82,7 +82,6 @@ const ClassTypeRecord kStringType = {kFinal, 64, kStringClassMethodCount, 0, kSt
 const ClassTypeRecord kArrayType = {kDynamic, sizeof(ArrayInstance), 0, 5, kArrayMethodCount, 0, "Array", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kQNameType = {kFinal, sizeof(QNameInstance), 0, 0, 0, 0, "QName", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kCatchType = {kFinal, 64, 0, 0, 0, 0, "Catch", "", &kObjectType, kNoInterfaces};
-const ClassTypeRecord kDomainType = {kFinal, 64, 0, 0, 0, 0, "Domain", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kVoidType = {kFinal, 64, 0, 0, 0, 0, "void", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kXMLType = {kDynamicFinal, 64, 0, 0, 0, 0, "XML", "", &kObjectType, kNoInterfaces};
 const ClassTypeRecord kXMLListType = {kDynamicFinal, 64, 0, 0, 0, 0, "XMLList", "", &kObjectType, kNoInterfaces};
@@ -104,7 +103,6 @@ const ClassInfoRecord kStringClassInfo = {&kStringType, &StringFactory, kStringC
 const ClassInfoRecord kArrayClassInfo = {&kArrayType, &ArrayFactory, nullptr, kArrayClassMembers, kArrayMethods, nullptr};
 const ClassInfoRecord kQNameClassInfo = {&kQNameType, &QNameFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kCatchClassInfo = {&kCatchType, &CanonicalFactory<kCatchClassInfo, Traits::Type_Catch>, nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kDomainClassInfo = {&kDomainType, &CanonicalFactory<kDomainClassInfo>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kVoidClassInfo = {&kVoidType, &CanonicalFactory<kVoidClassInfo>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kXMLClassInfo = {&kXMLType, &CanonicalFactory<kXMLClassInfo, Traits::Type_XML>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kXMLListClassInfo = {&kXMLListType, &CanonicalFactory<kXMLListClassInfo, Traits::Type_XMLList>, nullptr, nullptr, nullptr, nullptr};
@@ -116,6 +114,8 @@ const ClassInfoRecord* const kClassRegistrationList[] = {
     &kRangeErrorClassInfo,     &kReferenceErrorClassInfo, &kSecurityErrorClassInfo, &kSyntaxErrorClassInfo,
     &kTypeErrorClassInfo,      &kURIErrorClassInfo,     &kUninitializedErrorClassInfo, &kVerifyErrorClassInfo,
     &kMemoryErrorClassInfo,    &kMathClassInfo,         &kDateClassInfo,          &kRegExpClassInfo,
+    &kIllegalOperationErrorClassInfo, &kInvalidSWFErrorClassInfo, &kIOErrorClassInfo, &kEOFErrorClassInfo,
+    &kScriptTimeoutErrorClassInfo, &kStackOverflowErrorClassInfo,
 };
 const size_t kClassRegistrationCount = std::size(kClassRegistrationList);
 

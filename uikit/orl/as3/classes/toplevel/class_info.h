@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace Calyxa {
+class ASString;
+}
+
 namespace Calyxa::Orl::AS3 {
 
 class ClassTraits;
@@ -74,6 +78,10 @@ struct MethodThunkEntry {
   unsigned GetMaxArgs() const { return (packed >> kMaxArgsShift) & 0xFFF; }
   bool HasFreeArgs() const { return (packed & kFreeArgs) != 0; }
   unsigned GetDefaultCount() const { return packed >> kDefaultCountShift; }
+  // The printed name: "AS3::name()" (dotted: "AS3.name()") in the builtin namespace,
+  // "flash_proxy::name()" in the proxy namespace, the namespace text itself before other names,
+  // and only "name()" without a namespace or in the vector package's.
+  ASString GetDisplayName(VM& vm, bool dotted) const;
 };
 
 // Packs a method entry's word.

@@ -120,9 +120,10 @@ void ErrorClass::InitPrototype(Object* prototype) {
   Class::InitPrototype(prototype);
 }
 
-#define CALYXA_ERROR_CLASS(Name, Package)                                                                                 \
-  const ClassTypeRecord k##Name##Type = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, #Name, Package, &kErrorType, \
-                                         kNoInterfaces};                                                                \
+#define CALYXA_ERROR_CLASS(Name, Package) CALYXA_ERROR_SUBCLASS(Name, Package, Error)
+#define CALYXA_ERROR_SUBCLASS(Name, Package, Parent)                                                                       \
+  const ClassTypeRecord k##Name##Type = {kErrorFlags, sizeof(ErrorInstance), 0, 0, 0, 0, #Name, Package, &k##Parent##Type, \
+                                         kNoInterfaces};                                                                   \
   const ClassInfoRecord k##Name##ClassInfo = {&k##Name##Type, &ErrorFactory<k##Name##ClassInfo>, nullptr, nullptr, nullptr, nullptr};
 
 const ClassTypeRecord kErrorType = {kErrorFlags, sizeof(ErrorInstance), 2, 0, 2, 2, "Error", "", &kObjectType, kNoInterfaces};
@@ -138,8 +139,16 @@ CALYXA_ERROR_CLASS(TypeError, "")
 CALYXA_ERROR_CLASS(URIError, "")
 CALYXA_ERROR_CLASS(UninitializedError, "")
 CALYXA_ERROR_CLASS(VerifyError, "")
+// The classes of flash.errors: nothing but their place in the class tree.
+CALYXA_ERROR_CLASS(IllegalOperationError, "flash.errors")
+CALYXA_ERROR_CLASS(InvalidSWFError, "flash.errors")
+CALYXA_ERROR_CLASS(IOError, "flash.errors")
+CALYXA_ERROR_SUBCLASS(EOFError, "flash.errors", IOError)
 CALYXA_ERROR_CLASS(MemoryError, "flash.errors")
+CALYXA_ERROR_CLASS(ScriptTimeoutError, "flash.errors")
+CALYXA_ERROR_CLASS(StackOverflowError, "flash.errors")
 
+#undef CALYXA_ERROR_SUBCLASS
 #undef CALYXA_ERROR_CLASS
 
 }  // namespace Calyxa::Orl::AS3

@@ -61,7 +61,13 @@ extern const ClassTypeRecord kTypeErrorType;
 extern const ClassTypeRecord kURIErrorType;
 extern const ClassTypeRecord kUninitializedErrorType;
 extern const ClassTypeRecord kVerifyErrorType;
+extern const ClassTypeRecord kIllegalOperationErrorType;
+extern const ClassTypeRecord kInvalidSWFErrorType;
+extern const ClassTypeRecord kIOErrorType;
+extern const ClassTypeRecord kEOFErrorType;
 extern const ClassTypeRecord kMemoryErrorType;
+extern const ClassTypeRecord kScriptTimeoutErrorType;
+extern const ClassTypeRecord kStackOverflowErrorType;
 
 extern const ClassInfoRecord kErrorClassInfo;
 extern const ClassInfoRecord kArgumentErrorClassInfo;
@@ -75,6 +81,12 @@ extern const ClassInfoRecord kTypeErrorClassInfo;
 extern const ClassInfoRecord kURIErrorClassInfo;
 extern const ClassInfoRecord kUninitializedErrorClassInfo;
 extern const ClassInfoRecord kVerifyErrorClassInfo;
+extern const ClassInfoRecord kIllegalOperationErrorClassInfo;
+extern const ClassInfoRecord kInvalidSWFErrorClassInfo;
+extern const ClassInfoRecord kIOErrorClassInfo;
+extern const ClassInfoRecord kEOFErrorClassInfo;
 extern const ClassInfoRecord kMemoryErrorClassInfo;
+extern const ClassInfoRecord kScriptTimeoutErrorClassInfo;
+extern const ClassInfoRecord kStackOverflowErrorClassInfo;
 
 }  // namespace Calyxa::Orl::AS3

@@ -51,7 +51,8 @@ double AsDouble(const Value& v) {
 }
 
 // The digits methods: toFixed (f), toExponential (E) and toPrecision (G) through the kernel's
-// double formatter; a decimal comma of the C library's locale becomes a point there.
+// double formatter; a decimal comma of the C library's locale becomes a point there. Non-finite
+// values give NaN, Infinity and -Infinity.
 template <NumberKind Kind, char Letter>
 void Digits(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   uint32_t digits = 0;
@@ -61,7 +62,13 @@ void Digits(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& resu
     vm.ThrowRangeError(VM::Error(vm, 1002));
     return;
   }
-  DoubleFormatter formatter(nullptr, AsDouble(thisValue));
+  const double value = AsDouble(thisValue);
+  // The C library spells these "nan", "-nan" or "inf"; scripts see ActionScript's own words.
+  if (!std::isfinite(value)) {
+    result.AssignString(vm.MakeConstString(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity"));
+    return;
+  }
+  DoubleFormatter formatter(nullptr, value);
   char spec[16];
   std::snprintf(spec, sizeof(spec), "%c:.%u", Letter, unsigned(digits));
   formatter.Parse(StringSpan{spec, std::strlen(spec)});

@@ -3,6 +3,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/as3/classes/toplevel/absent_value.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr uint32_t kMatchLimit = 10000000;
 constexpr uint32_t kDepthLimit = 1000000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+// Subjects from this length on (past the start offset) are matched by compiled code.
+constexpr size_t kJitSubjectBytes = 16 * 1024;
 
 pcre2_match_context* LimitedMatchContext() {
   struct Holder {
@@ -228,6 +232,14 @@ void RegExpInstance::Compile() {
 int RegExpInstance::Run(const char* text, size_t size, size_t start) {
   pcre2_match_context* context = LimitedMatchContext();
   if (!code_ || !context || start > size) return 0;
+  // The interpreter checks the subject's UTF-8 from the start offset to its end on every call, so
+  // a loop of matches over a long text costs its length per match; compiled code checks as it
+  // goes. Compiling costs about what checking 16 KiB does, so only long subjects pay for it;
+  // where the JIT cannot take the pattern, the interpreter serves.
+  if (!jitTried_ && size - start >= kJitSubjectBytes) {
+    jitTried_ = true;
+    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+  }
   const int pairs = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text), size, start, 0, matchData_, context);
   if (pairs <= 0) return 0;
   PCRE2_SIZE* pair = pcre2_get_ovector_pointer(matchData_);
@@ -258,6 +270,17 @@ int RegExpInstance::Step(const char* text, size_t size) {
   return pairs;
 }
 
+namespace {
+
+// The match's input: the subject up to its first NUL, the subject itself when it holds none, so
+// that each match of a long text does not copy it.
+Value InputOf(VM& vm, const ASString& subject) {
+  const size_t length = strnlen(subject.ToCStr(), subject.GetSize());
+  return length == subject.GetSize() ? Value(subject) : Value(vm.MakeString(subject.ToCStr(), length));
+}
+
+}  // namespace
+
 bool RegExpInstance::Exec(const ASString& subject, Value& out) {
   out.SetNull();
   const char* text = subject.ToCStr();
@@ -280,7 +303,7 @@ bool RegExpInstance::Exec(const ASString& subject, Value& out) {
     }
   }
   const bool described = match->AddDynamicAttr(vm.MakeConstString("index"), Value(int32_t(pair[0])), 0) &&
-                         match->AddDynamicAttr(vm.MakeConstString("input"), Value(vm.MakeString(text, strnlen(text, size))), 0) &&
+                         match->AddDynamicAttr(vm.MakeConstString("input"), InputOf(vm, subject), 0) &&
                          (!namedGroups_ || AddNamedGroups(*match, text, pairs));
   if (!described) {
     vm.RaiseMemoryError();

@@ -76,6 +76,7 @@ class RegExpInstance : public Instance {
   int32_t lastIndex_ = 0;
   uint32_t flags_ = 0;
   bool namedGroups_ = false;
+  bool jitTried_ = false;
 };
 
 class RegExpClass : public Class {
@@ -88,9 +89,6 @@ class RegExpClass : public Class {
 
 // The RegExp instance behind a value, or null.
 RegExpInstance* AsRegExp(const Value& v);
-
-// Whether a pattern, flags or replacement argument counts as not given.
-inline bool IsNullOrUndefined(const Value& v) { return v.IsUndefined() || v.IsNullObject() || v.IsNullString(); }
 
 // Bytes of the UTF-8 character at pos, at least one (also at the end and on a malformed
 // sequence): how far a search steps past an empty match.

@@ -209,6 +209,26 @@ TEST_F(RegExpTest, SubjectsThatAreNotUtf8AndPatternsThatDoNotEnd) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// Long subjects are matched by compiled code: the same matches, the same barriers at bytes that
+// are not UTF-8, the same match limit.
+TEST_F(RegExpTest, LongSubjectsMatchAsShortOnesDo) {
+  const std::string pad(20000, 'x');
+  const std::string text = pad + "a\xED\xA0\x80" "b" + pad + "needle" + pad + "needle";
+  const Value subject(ASString(strings->CreateString(text.data(), text.size())));
+  EXPECT_EQ(Print(Call(NewRegExp("a.b", "s"), AS3("exec"), {subject})), "null");
+  const Value needles = NewRegExp("ne+dle", "g");
+  std::vector<std::string> found;
+  for (int i = 0; i < 3; ++i) {
+    const Value match = Call(needles, AS3("exec"), {subject});
+    found.push_back(match.IsObject() && match.GetObject() ? Print(Get(match, "index")) : "null");
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"40005", "60011", "null"}));
+  // search counts characters: the surrogate half is one.
+  EXPECT_EQ(Print(Call(subject, AS3("search"), {NewRegExp("b", "")})), "20002");
+  const std::string runaway = std::string(20000, 'a') + "!";
+  EXPECT_EQ(Print(Call(NewRegExp("^(a+)+$", ""), AS3("test"), {StrValue(runaway.c_str())})), "false");
+}
+
 TEST_F(RegExpTest, ManyGroupsAndNamedGroups) {
   // Every group is recorded, also past the 32nd; a named one past it too.
   std::string pattern;

@@ -3,6 +3,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/as3/classes/toplevel/absent_value.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/regexp_class.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The functions of the top-level package. So far the two output functions, trace and print,
+// The functions of the top-level package: the URI codecs, escape and unescape, the number tests
+// and parsers, isXMLName, and the two output functions, trace and print,
 // which write their arguments' texts, one space apart, as one line to the VM's trace output.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"

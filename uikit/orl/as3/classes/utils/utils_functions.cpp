@@ -1,13 +1,22 @@
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/string_buffer.h"
+#include "uikit/kernel/uri.h"
+#include "uikit/kernel/url_codec.h"
+#include "uikit/kernel/url_navigator.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/runtime/interval_timer.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/object.h"
+#include "uikit/orl/movie/fscommand_handler.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 #include <string>
@@ -101,7 +110,94 @@ void GetTimer(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsi
   result.SetSInt32(movie ? int32_t(movie->GetTimer()) : 0);
 }
 
+// escapeMultiByte and unescapeMultiByte work as escape and unescape while System.useCodePage is
+// false, and no movie can set it yet (flash.system.System is not part of the library).
+void EscapeMultiByte(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  ASString text = vm.GetBuiltin(0);
+  if (argc > 0 && !argv[0].ToString(text)) return;
+  StringBuffer out(vm.GetHeap());
+  URI::Escape(text.ToCStr(), text.GetSize(), &out, false);
+  result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
+}
+
+// A malformed escape gives the empty text (unescape would keep what came before it).
+void UnescapeMultiByte(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  ASString text = vm.GetBuiltin(0);
+  if (argc > 0 && !argv[0].ToString(text)) return;
+  StringBuffer out(vm.GetHeap());
+  if (!UrlCodec::UnescapeText(text.ToCStr(), text.GetSize(), &out, UrlCodec::EscapeMode::Chars)) {
+    result.AssignString(vm.GetBuiltin(0));
+    return;
+  }
+  result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
+}
+
+// navigateToURL(request, window): the request's url goes to the host's navigator; the window is
+// not used. A null request, like one without a url, navigates nowhere.
+void NavigateToURL(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
+  MovieImpl* movie = MovieOf(vm);
+  if (!movie) return;
+  State* state = movie->GetStateBag()->GetStateAddRef(State_UrlNavigator);
+  if (!state) {
+    Log::LogError(movie->GetLog(), "navigateToURL failed! UrlNavigator state is not installed.");
+    return;
+  }
+  auto* navigator = static_cast<UrlNavigator*>(state);
+  Value url;
+  Object* request = argc > 0 && argv[0].IsObject() ? argv[0].GetObject() : nullptr;
+  ASString text = vm.GetBuiltin(0);
+  if (request && request->GetProperty(Multiname(vm.GetPublicNamespace(), vm.MakeConstString("url")), url) &&
+      !url.IsUndefined() && !url.IsNullObject() && !url.IsNullString() && url.ToString(text)) {
+    if (UrlNavigator::IsWebUrl(text.ToCStr())) {
+      navigator->NavigateToUrl(String(text.ToCStr(), text.GetSize()));
+    } else {
+      Log::LogError(movie->GetLog(), "navigateToURL refused %s: only http and https URLs are opened.", text.ToCStr());
+    }
+  }
+  navigator->Release();
+}
+
+// registerClassAlias(name, class): the name now stands for the class; a null class changes
+// nothing.
+void RegisterClassAlias(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
+  ASString name = vm.GetBuiltin(0);
+  if (argc > 0 && !argv[0].ToString(name)) return;
+  Object* object = argc > 1 && argv[1].IsObject() ? argv[1].GetObject() : nullptr;
+  if (!object) return;
+  if (!object->GetTraits()->IsClassTraits()) {
+    vm.ThrowTypeError(VM::Error(vm, 1034));
+    return;
+  }
+  if (!vm.RegisterClassName(name, static_cast<Class*>(object)->GetClassTraits())) vm.RaiseMemoryError();
+}
+
+// getClassByAlias(name): the class registered under the name; ReferenceError 1014 when none is.
+void GetClassByAlias(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  ASString name = vm.GetBuiltin(0);
+  if (argc > 0 && !argv[0].ToString(name)) return;
+  ClassTraits* traits = vm.GetRegisteredClass(name);
+  Class* registered = traits ? traits->GetInstanceTraits()->GetClass() : nullptr;
+  if (!registered) {
+    vm.ThrowReferenceError(VM::Error(vm, 1014));
+    return;
+  }
+  result.AssignObject(registered);
+}
+
+// fscommand(command, args): both as texts to the host's handler, when the movie has one.
+void FSCommand(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
+  MovieImpl* movie = MovieOf(vm);
+  FSCommandHandler* handler = movie ? movie->GetFSCommandHandler() : nullptr;
+  if (!handler || argc == 0) return;
+  ASString command = vm.GetBuiltin(0);
+  ASString args = vm.GetBuiltin(0);
+  if (!argv[0].ToString(command)) return;
+  if (argc > 1 && !argv[1].ToString(args)) return;
+  handler->Callback(movie, command.ToCStr(), args.ToCStr());
+}
+
 const ClassTypeRecord* const kUIntArg[2] = {nullptr, &kUIntType};
+const ClassTypeRecord* const kStringToString[2] = {&kStringType, &kStringType};
 
 }  // namespace
 
@@ -114,7 +210,27 @@ const MethodThunkEntry kUtilsFunctions[] = {
     {&ClearTimer, kUIntArg, "clearInterval", nullptr, PackMethod(0, 1, 1), nullptr},
     {&ClearTimer, kUIntArg, "clearTimeout", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetTimer, kUntypedArgs, "getTimer", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&EscapeMultiByte, kStringToString, "escapeMultiByte", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&UnescapeMultiByte, kStringToString, "unescapeMultiByte", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 const size_t kUtilsFunctionCount = std::size(kUtilsFunctions);
+
+const MethodThunkEntry kAvmplusFunctions[] = {
+    {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetQualifiedSuperclassName, kUntypedArgs, "getQualifiedSuperclassName", nullptr, PackMethod(0, 1, 1), nullptr},
+};
+const size_t kAvmplusFunctionCount = std::size(kAvmplusFunctions);
+
+const MethodThunkEntry kNetFunctions[] = {
+    {&NavigateToURL, kUntypedArgs, "navigateToURL", nullptr, PackMethod(0, 1, 2), nullptr},
+    {&GetClassByAlias, kUntypedArgs, "getClassByAlias", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&RegisterClassAlias, kUntypedArgs, "registerClassAlias", nullptr, PackMethod(0, 2, 2), nullptr},
+};
+const size_t kNetFunctionCount = std::size(kNetFunctions);
+
+const MethodThunkEntry kSystemFunctions[] = {
+    {&FSCommand, kUntypedArgs, "fscommand", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+};
+const size_t kSystemFunctionCount = std::size(kSystemFunctions);
 
 }  // namespace Calyxa::Orl::AS3

@@ -11,12 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 namespace {
 
 class UtilsFunctionsTest : public Testing::VMTest {
  protected:
+  // The result of one call of a package function, found by name in one of the tables.
+  Value Run(const MethodThunkEntry* table, size_t count, const char* name, std::vector<Value> args) {
+    Value result;
+    for (size_t i = 0; i < count; ++i) {
+      if (std::string(table[i].name) != name) continue;
+      Value function;
+      function.SetThunk(&table[i]);
+      vm->ExecuteValue(function, Value(), result, unsigned(args.size()), args.data());
+      return result;
+    }
+    ADD_FAILURE() << "no function " << name;
+    return result;
+  }
   std::string QualifiedName(const Value& v) {
     Value function, result;
     function.SetThunk(&kUtilsFunctions[0]);
@@ -54,6 +68,35 @@ TEST_F(UtilsFunctionsTest, QualifiedNamesOfDisplayClassesAndTopLevelValues) {
       {Value(), "void"},
   };
   for (const Row& row : rows) EXPECT_EQ(QualifiedName(row.value), row.name);
+}
+
+TEST_F(UtilsFunctionsTest, ClassAliases) {
+  Class* sprite = vm->GetClassTraits(Str("flash.display.Sprite"), vm->GetFrontDomain());
+  ASSERT_NE(sprite, nullptr);
+  const Value spriteValue(static_cast<Object*>(sprite));
+  Run(kNetFunctions, kNetFunctionCount, "registerClassAlias", {StrValue("s"), spriteValue});
+  ASSERT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(Run(kNetFunctions, kNetFunctionCount, "getClassByAlias", {StrValue("s")}).GetObject(), sprite);
+  // A null class leaves the table as it was: an unknown name stays unknown, a known one known.
+  Run(kNetFunctions, kNetFunctionCount, "registerClassAlias", {StrValue("t"), Value::GetNull()});
+  Run(kNetFunctions, kNetFunctionCount, "registerClassAlias", {StrValue("s"), Value::GetNull()});
+  EXPECT_EQ(Run(kNetFunctions, kNetFunctionCount, "getClassByAlias", {StrValue("s")}).GetObject(), sprite);
+  Run(kNetFunctions, kNetFunctionCount, "getClassByAlias", {StrValue("t")});
+  EXPECT_EQ(TakeErrorId(), 1014);
+  // Something that is no class is refused.
+  Run(kNetFunctions, kNetFunctionCount, "registerClassAlias", {StrValue("u"), NewObject()});
+  EXPECT_EQ(TakeErrorId(), 1034);
+}
+
+TEST_F(UtilsFunctionsTest, MultiByteEscapesWithoutCodePages) {
+  const auto text = [&](const char* name, const char* arg) {
+    const Value result = Run(kUtilsFunctions, kUtilsFunctionCount, name, {StrValue(arg)});
+    return std::string(result.AsString().ToCStr());
+  };
+  EXPECT_EQ(text("escapeMultiByte", "\xC3\xA9\xE2\x82\xAC @"), "%E9%u20AC%20@");
+  EXPECT_EQ(text("unescapeMultiByte", "%u0041%E9"), "A\xC3\xA9");
+  // Where unescape keeps what came before a malformed escape, this gives nothing.
+  EXPECT_EQ(text("unescapeMultiByte", "a%zzb"), "");
 }
 
 }  // namespace

@@ -179,6 +179,9 @@ class TypedVector : public VectorBase {
   }
   // The elements, for the natives of other classes that fill or read vectors.
   const Element* GetData() const { return elements_.GetData(); }
+  // Elements the storage has room for: a quarter more than the length past the old capacity, in
+  // whole fours.
+  size_t GetCapacity() const { return elements_.GetCapacity(); }
 
  protected:
   bool Resize(uint64_t length) override {

@@ -127,6 +127,33 @@ TEST_F(VectorClassesTest, IndexWritesReadsAndTheFixedFlag) {
   EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2"}));
 }
 
+TEST_F(VectorClassesTest, StorageGrowsByAQuarterAndWordsReadByTheElementType) {
+  VectorBase* v = New(Typed(VM::Builtin_VectorUInt), {});
+  ASSERT_NE(v, nullptr);
+  auto* storage = static_cast<TypedVector<UIntElement>*>(v);
+  // n + n/4 past the capacity, rounded up to four: 1 -> 4, 5 -> 8 (6 rounded), 9 -> 12 (11 rounded).
+  const size_t capacities[] = {4, 4, 4, 4, 8, 8, 8, 8, 12};
+  for (uint32_t i = 0; i < 9; ++i) {
+    ASSERT_TRUE(v->SetProperty(Index(Value(i)), Value(4294967295.0))) << "a write at the length appends";
+    EXPECT_EQ(storage->GetCapacity(), capacities[i]) << "length " << i + 1;
+  }
+  Value read;
+  ASSERT_TRUE(v->GetProperty(Index(Value(int32_t(8))), read));
+  EXPECT_EQ(read.GetKind(), Value::Kind_UInt);
+  EXPECT_EQ(read.AsUInt(), 4294967295u);
+  // The same word in a Vector.<int> is -1.
+  VectorBase* ints = New(Typed(VM::Builtin_VectorInt), {});
+  ASSERT_TRUE(ints->SetProperty(Index(Value(int32_t(0))), Value(uint32_t(0xFFFFFFFFu))));
+  ASSERT_TRUE(ints->GetProperty(Index(Value(int32_t(0))), read));
+  EXPECT_EQ(read.GetKind(), Value::Kind_Int);
+  EXPECT_EQ(read.AsInt(), -1);
+  // Shrinking below half the capacity gives the room back; length 0 frees it.
+  ASSERT_TRUE(v->SetProperty(Public("length"), Value(int32_t(5))));
+  EXPECT_EQ(storage->GetCapacity(), 8u);
+  ASSERT_TRUE(v->SetProperty(Public("length"), Value(int32_t(0))));
+  EXPECT_EQ(storage->GetCapacity(), 0u);
+}
+
 TEST_F(VectorClassesTest, ConversionCall) {
   Class* ints = Typed(VM::Builtin_VectorInt);
   GcPtr<Object> arrayObject;
