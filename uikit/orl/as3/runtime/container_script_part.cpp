@@ -65,7 +65,8 @@ bool ContainerScriptPart::AddChildAt(DisplayObject* child, int64_t index) {
   const DisplayObject* up = container;
   for (int steps = 0; up && steps < kMaxAncestors; ++steps, up = up->GetParent()) {
     if (up == child) {
-      if (vm) vm->ThrowArgumentError(VM::Error(*vm, 2024));
+      // 2024: the container itself; 2150: one of its ancestors.
+      if (vm) vm->ThrowArgumentError(VM::Error(*vm, up == container ? 2024 : 2150));
       return false;
     }
   }

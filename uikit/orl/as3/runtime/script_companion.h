@@ -234,7 +234,8 @@ class ContainerScriptPart final : public InteractiveScriptPart {
 
   // ---- children ----
   // Adds the child at the end, or moves it there when it is a child already. False (with
-  // ArgumentError 2024 pending) when the child is this container or one of its ancestors.
+  // ArgumentError 2024 pending) when the child is this container, or 2150 when it is one of its
+  // ancestors.
   bool AddChild(DisplayObject* child);
   // The same at an index (clamped to the child count).
   bool AddChildAt(DisplayObject* child, int64_t index);
