@@ -7,7 +7,7 @@ namespace Calyxa::Orl::AS3 {
 
 IntervalTimer::IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args,
                              unsigned argc)
-    : vm_(vm), interval_(delayMs * 1000u), singleShot_(singleShot) {
+    : vm_(vm), interval_(uint64_t(delayMs) * 1000u), singleShot_(singleShot) {
   callback_.Assign(callback);
   if (!arguments_.Resize(argc)) {
     active_ = false;
@@ -25,8 +25,8 @@ uint64_t IntervalTimer::CatchUpStep(uint64_t now, uint64_t frameMicros) const {
   uint64_t d = interval_;
   if (d * 10 < frameMicros) d = frameMicros / 10;
   if (d == 0) return 0;
-  const uint32_t dividend = uint32_t(now - nextTime_ + d);
-  return d * (dividend / uint32_t(d));
+  // All 64 bits: the low 32 of a long delay's step would wrap.
+  return d * ((now - nextTime_ + d) / d);
 }
 
 void IntervalTimer::Tick(MovieImpl* movie, float frameSeconds) {

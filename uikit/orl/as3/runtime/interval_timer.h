@@ -17,9 +17,9 @@ class VM;
 class IntervalTimer : public MovieTimer {
  public:
   // A callback record: the function (any value), the delay in milliseconds (kept in
-  // microseconds as an unsigned 32-bit product, as the language has it), single shot for
-  // setTimeout, and the arguments each call passes. False from IsActive when the arguments could
-  // not be kept.
+  // microseconds, 64 bits wide: a 32-bit product would wrap past 4,294,967 ms and fire early),
+  // single shot for setTimeout, and the arguments each call passes. False from IsActive when the
+  // arguments could not be kept.
   IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args, unsigned argc);
   ~IntervalTimer() override;
 
@@ -40,7 +40,7 @@ class IntervalTimer : public MovieTimer {
   ValueArray arguments_;
   uint32_t fireCount_ = 0;
   uint32_t repeatCount_ = 0;
-  uint32_t interval_;
+  uint64_t interval_;
   uint64_t nextTime_ = 0;
   bool active_ = true;
   bool singleShot_;

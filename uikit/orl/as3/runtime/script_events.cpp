@@ -35,8 +35,7 @@ void ScriptCompanion::QueueEvent(unsigned level, const EventId& event) {
 bool ScriptCompanion::IsOnStage() const {
   const DisplayObject* top = owner_;
   for (int steps = 0; top && steps < kMaxAncestors; ++steps) {
-    ScriptPart* part = top->GetScriptPart();
-    const auto* companion = part ? static_cast<const ScriptCompanion*>(part) : nullptr;
+    const ScriptCompanion* companion = Of(top);
     if (companion && companion->IsStage()) return true;
     DisplayObject* parent = top->GetParent();
     if (!parent || !parent->GetScriptPart()) return false;
