@@ -19,26 +19,6 @@
 
 namespace Calyxa::Orl::AS3 {
 
-namespace {
-
-bool NamesAgree(DisplayObject* occupant, const char* name) {
-  if (!(occupant->GetFlags() & DisplayObject::Flag_Interactive)) return true;
-  const bool unnamed = (occupant->GetFlags2() & DisplayObject::Flag2_NoInstanceName) != 0;
-  if (!name || !*name) return unnamed;
-  if (unnamed) return false;
-  ASString own(occupant->GetRootHooks()->GetStringManager()->GetEmptyNode());
-  occupant->GetName(&own);
-  return std::strcmp(own.ToCStr(), name) == 0;
-}
-
-bool IsIdentity(const Render::Matrix2x4& m) {
-  Render::Matrix2x4 identity;
-  identity.SetIdentity();
-  return m == identity;
-}
-
-}  // namespace
-
 DisplayObjContainer* ContainerScriptPart::GetContainer() const { return static_cast<DisplayObjContainer*>(GetOwner()); }
 
 void ContainerScriptPart::LinkForAdvance(DisplayObject* child) {
@@ -268,34 +248,14 @@ DisplayObject* ContainerScriptPart::AddDisplayObject(const PlaceData& data, cons
   DisplayList& list = sprite->GetDisplayList();
   DisplayObject* occupant = list.GetDisplayObjectAtDepth(data.Depth);
   uint32_t mode = placeFlags & DisplayList::Place_ReplaceOccupant;
-  if (placeFlags & TimelineContainer::Placed_Normal) {
-    if (occupant && !occupant->IsTimelineControlled() && occupant->CanReturnToTimeline()) {
-      occupant->SetTimelineControlled(true);
-    }
-    const bool flagged = occupant && (occupant->GetFlags() & DisplayObject::Flag_MarkedForRemove);
-    // Scripts took the occupant off the timeline: the placement leaves it alone.
-    if (occupant && !flagged && !occupant->IsTimelineControlled()) return nullptr;
-    if (occupant) {
-      const bool agree = NamesAgree(occupant, name);
-      if (occupant->GetDepth() >= -1 && occupant->GetId() == id && agree && occupant->GetCreateFrame() == frame) {
-        // The same placement again (a loop or a jump back): the occupant takes its values.
-        PlaceData copy = data;
-        if (!(copy.Flags & PlaceData::Has_BlendMode) && occupant->GetBlendMode() != 0) {
-          copy.BlendMode = 0;
-          copy.Flags |= PlaceData::Has_BlendMode;
-        }
-        if (!(copy.Flags & PlaceData::Has_Matrix) && !IsIdentity(occupant->GetMatrix())) {
-          copy.Matrix.SetIdentity();
-          copy.Flags |= PlaceData::Has_Matrix;
-        }
-        list.MoveDisplayObject(sprite, copy);
-        if (ScriptCompanion::Of(occupant) && !(occupant->GetFlags2() & DisplayObject::Flag2_NoInstanceName)) BindChildName(occupant);
-        return nullptr;
-      }
-      if (flagged && occupant->GetId() == id && agree) mode |= DisplayList::Place_ReplaceOccupant;
-    }
-  } else {
-    mode |= DisplayList::Place_ReplaceOccupant;
+  switch (sprite->ApplyPlacementToOccupant(occupant, data, name, id, frame, placeFlags, &mode)) {
+    case Sprite::Occupant_Leave:
+      return nullptr;
+    case Sprite::Occupant_Reused:
+      if (ScriptCompanion::Of(occupant) && !(occupant->GetFlags2() & DisplayObject::Flag2_NoInstanceName)) BindChildName(occupant);
+      return nullptr;
+    case Sprite::Occupant_Place:
+      break;
   }
   CharacterDef* character = LookupChildCharacter(sprite, data.CharacterId, "Sprite::AddDisplayObject(): unknown cid = %d\n");
   if (!character || !sprite->MayPlace(character)) return nullptr;

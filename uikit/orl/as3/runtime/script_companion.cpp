@@ -92,6 +92,12 @@ bool ScriptCompanion::CreateASInstance() {
   const String name = GetClassName();
   Class* found = vm->GetClassTraits(vm->MakeString(name.ToCStr(), name.GetSize()), domain_.Get());
   InstanceTraits* instances = found ? found->GetClassTraits()->GetInstanceTraits() : nullptr;
+  if (!instances && name == String(GetDefaultClassName())) {
+    // A default class the library does not hold yet (flash.text.StaticText...): the object
+    // simply has no script instance; nothing in the movie asked for one.
+    if (vm->IsExceptionPending()) vm->ClearException();
+    return false;
+  }
   if (!instances) {
     if (!vm->IsExceptionPending()) vm->ThrowReferenceError(VM::Error(*vm, 1065));
     ReportException();
