@@ -1,11 +1,12 @@
 // Writes 100 optical markers as marker trajectories (MCD, TRC, and C3D in both point layouts)
-// through the motion writer base, and reads each file back through the importer; beside them,
-// the BVH import of a generated 31-joint motion (motion_import_bench's) as the reference cost of
-// a key. Each step runs in a child process, timed from outside, the best of three. Argument:
-// frames (10,000 frames are 4 million marker keys: x, y, z and occlusion of each marker).
+// through the exporter and the formats' writer plug-ins, and reads each file back through the
+// importer; beside them, the BVH import of a generated 31-joint motion (motion_import_bench's)
+// as the reference cost of a key. Each step runs in a child process, timed from outside, the
+// best of three. Argument: frames (10,000 frames are 4 million marker keys: x, y, z and
+// occlusion of each marker).
 //
-// Counters, per format: write_<f>_s (with building the scene, scene_s) and read_<f>_s (seconds), read_<f>_ns_per_key,
-// read_<f>_vs_bvh (time per key over the BVH import's; goal: at most 1.5), read_c3d_float_vs_mcd
+// Counters, per format: write_<f>_s (which includes building the scene, scene_s alone) and
+// read_<f>_s (seconds), read_<f>_ns_per_key, read_<f>_vs_bvh (time per key over the BVH import's; goal: at most 1.5), read_c3d_float_vs_mcd
 // (goal: at most 0.8), and write_ and read_allocs_per_sample (goal: far below 1: nothing is
 // allocated per sample).
 
@@ -19,19 +20,15 @@
 #include <vector>
 
 #include "bench/child_process_run.h"
+#include "bench/motion_generator.h"
 #include "sdk/animation/curve/anim_curve_core.h"
 #include "sdk/animation/znx_anim_curve.h"
 #include "sdk/animation/znx_anim_layer.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_path_utils.h"
-#include "sdk/foundation/znx_status.h"
-#include "sdk/formats/motion/znx_c3d_motion_file.h"
-#include "sdk/formats/motion/znx_marker_text_file.h"
 #include "sdk/formats/motion/znx_motion_options.h"
-#include "sdk/formats/motion/znx_motion_writer.h"
-#include "sdk/formats/motion/znx_trc_file.h"
-#include "sdk/io/znx_builtin_plugin_options.h"
+#include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
@@ -50,32 +47,8 @@ std::string TempPath(const std::string& name, int frames) {
          std::to_string(frames) + name;
 }
 
-// A writer of one motion file type on the motion writer base.
-template <typename File>
-class BenchWriter : public ZnxMotionWriter {
- public:
-  BenchWriter(ZnxManager* manager, ZnxStatus* status, const char* mode)
-      : ZnxMotionWriter(manager, 0, status), mMode(mode) {}
-  ZnxMotionFile* CreateMotionFile(const char* path) override {
-    File* file = nullptr;
-    if constexpr (std::is_constructible_v<File, ZnxIOSettings*>) {
-      file = ZnxNew<File>(nullptr);
-    } else {
-      file = ZnxNew<File>();
-    }
-    if (file && file->Open(path, mMode)) return file;
-    ZnxDelete(file);
-    return nullptr;
-  }
-  void AdjustWriteOptions() override {}
-
- private:
-  const char* mMode;
-};
-
-// A scene of 100 selected markers, each keyed at every frame, and the export options of all of
-// its frames.
-ZnxScene* MarkerScene(ZnxManager* manager, ZnxIOSettings* settings, int frames) {
+// A scene of 100 selected markers, each keyed at every frame.
+ZnxScene* MarkerScene(ZnxManager* manager, int frames) {
   ZnxScene* scene = ZnxScene::Create(manager, "markers");
   scene->CreateAnimStack("take");
   ZnxAnimLayer* layer = scene->GetSourceObject<ZnxAnimStack>(0)->GetLayer(0);
@@ -104,10 +77,6 @@ ZnxScene* MarkerScene(ZnxManager* manager, ZnxIOSettings* settings, int frames) 
       curve->KeyModifyEnd();
     }
   }
-  FillMotionBaseWriterIOSettings(settings, nullptr);
-  settings->SetIntProp(ZnxMotionOptions::kExportFrameCount, frames);
-  settings->SetBoolProp(ZnxMotionOptions::kExportFromGlobalPosition, false);
-  settings->GetExportTiming().SetTimeMode(0, kRate);
   return scene;
 }
 
@@ -131,27 +100,27 @@ void StoreAllocations(const std::string& countPath) {
 
 // Builds the scene a write's child writes, and nothing else.
 int BuildSceneOnly(int frames) {
-  ZnxManager* manager = ZnxManager::Create();
-  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  return MarkerScene(manager, settings, frames) ? 0 : 1;
+  return MarkerScene(ZnxManager::Create(), frames) ? 0 : 1;
 }
 
-// Writes the markers; with a count file, the write's allocations (not the scene's) go there.
-template <typename File>
-int WriteMarkers(const std::string& path, int frames, const char* mode, bool realFormat,
-                 const std::string& countPath = "") {
+// Writes the markers through the exporter and the format's writer plug-in, all frames from 0;
+// with a count file, the write's allocations (not the scene's) go there.
+int WriteMarkers(const std::string& path, int frames, bool realFormat, const std::string& countPath = "") {
   ZnxManager* manager = ZnxManager::Create();
   ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
-  ZnxScene* scene = MarkerScene(manager, settings, frames);
+  ZnxScene* scene = MarkerScene(manager, frames);
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  if (!exporter->Initialize(path.c_str(), -1, settings) || !exporter->GetExportOptions()) return 1;
+  settings->SetIntProp(ZnxMotionOptions::kExportFrameCount, frames);
+  settings->SetTimeProp(ZnxMotionOptions::kExportStart, ZnxTime(0));
+  settings->SetBoolProp(ZnxMotionOptions::kExportFromGlobalPosition, false);
   settings->SetBoolProp(ZnxMotionOptions::kExportC3DRealFormat, realFormat);
-  ZnxStatus status;
-  BenchWriter<File> writer(manager, &status, mode);
-  writer.SetIOSettings(settings);
+  settings->GetExportTiming().SetTimeMode(0, kRate);
   if (!countPath.empty()) {
     ZnxSetMallocHandler(CountingMalloc);
     ZnxSetReallocHandler(CountingRealloc);
   }
-  const bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+  const bool ok = exporter->Export(scene);
   if (!countPath.empty()) StoreAllocations(countPath);
   return ok ? 0 : 1;
 }
@@ -171,35 +140,6 @@ int ImportFile(const std::string& path, const std::string& countPath = "") {
   return ok ? 0 : 1;
 }
 
-// motion_import_bench's BVH: 31 joints, 96 channels a frame.
-bool WriteBvh(const std::string& path, int frames) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return false;
-  std::fprintf(file, "HIERARCHY\nROOT root\n{\n  OFFSET 0 0 0\n"
-                     "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n");
-  for (int chain = 0; chain < 5; ++chain) {
-    for (int j = 0; j < 6; ++j) {
-      const std::string pad(size_t(2 * (j + 1)), ' ');
-      std::fprintf(file, "%sJOINT c%dj%d\n%s{\n%s  OFFSET %d %d 0\n%s  CHANNELS 3 Zrotation Xrotation Yrotation\n",
-                   pad.c_str(), chain, j, pad.c_str(), pad.c_str(), j == 0 ? chain - 2 : 0, j == 0 ? 0 : 10,
-                   pad.c_str());
-    }
-    std::fprintf(file, "              End Site\n              {\n                OFFSET 0 10 0\n              }\n");
-    for (int j = 5; j >= 0; --j) std::fprintf(file, "%s}\n", std::string(size_t(2 * (j + 1)), ' ').c_str());
-  }
-  std::fprintf(file, "}\nMOTION\nFrames: %d\nFrame Time: 0.0333333\n", frames);
-  for (int f = 0; f < frames; ++f) {
-    std::fprintf(file, "%.4f 90.0000 %.4f", 0.5 * f, -0.25 * f);
-    for (int j = 0; j <= 30; ++j) {
-      for (int c = 0; c < 3; ++c) {
-        std::fprintf(file, " %.4f", 40.0 * std::sin(0.013 * f * (c + 1) + 0.37 * j) + 5.0 * c);
-      }
-    }
-    std::fputc('\n', file);
-  }
-  return std::fclose(file) == 0;
-}
-
 struct Format {
   const char* name;
   const char* extension;
@@ -210,13 +150,13 @@ void BM_MarkerFiles(benchmark::State& state) {
   const int frames = int(state.range(0));
   using S = const std::string&;
   const Format formats[] = {
-      {"mcd", ".mcd", [](S p, int f, S c) { return WriteMarkers<ZnxMarkerTextFile>(p, f, "w", false, c); }},
-      {"trc", ".trc", [](S p, int f, S c) { return WriteMarkers<ZnxTrcFile>(p, f, "w", false, c); }},
-      {"c3d_float", ".c3d", [](S p, int f, S c) { return WriteMarkers<ZnxC3dMotionFile>(p, f, "wb", true, c); }},
-      {"c3d_integer", "_i.c3d", [](S p, int f, S c) { return WriteMarkers<ZnxC3dMotionFile>(p, f, "wb", false, c); }},
+      {"mcd", ".mcd", [](S p, int f, S c) { return WriteMarkers(p, f, false, c); }},
+      {"trc", ".trc", [](S p, int f, S c) { return WriteMarkers(p, f, false, c); }},
+      {"c3d_float", ".c3d", [](S p, int f, S c) { return WriteMarkers(p, f, true, c); }},
+      {"c3d_integer", "_i.c3d", [](S p, int f, S c) { return WriteMarkers(p, f, false, c); }},
   };
   const std::string bvh = TempPath(".bvh", frames);
-  if (!WriteBvh(bvh, frames)) {
+  if (!motion_bench::WriteBvh(bvh, frames)) {
     state.SkipWithError("cannot write the BVH file");
     return;
   }

@@ -48,8 +48,9 @@ function(vistrel_haxe_conformance test_target)
     list(APPEND _outputs "${_swf}" "${_expected}")
   endforeach()
   # Programs that a test plays itself, compiled only: the robustness checks (robust/), each ending
-  # in an error on purpose, and the host programs (host/), whose output reaches a host's hooks.
-  foreach(_folder robust host)
+  # in an error on purpose, the host programs (host/), whose output reaches a host's hooks, and
+  # the programs whose numbers a script of oracle/ computes independently.
+  foreach(_folder robust host oracle)
     file(GLOB _compiled_only CONFIGURE_DEPENDS "${_dir}/${_folder}/*.hx")
     foreach(_source IN LISTS _compiled_only)
       get_filename_component(_name "${_source}" NAME_WE)

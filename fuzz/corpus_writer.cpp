@@ -33,7 +33,6 @@
 #include "sdk/foundation/znx_xml_writer.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
 #include "sdk/formats/motion/znx_acclaim_test_text.h"
-#include "sdk/formats/motion/znx_bvh_test_printer.h"
 #include "sdk/formats/yzr/toolkit/yzr_test_writer.h"
 #include "sdk/formats/zip/znx_zip_test_writer.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -63,6 +62,7 @@
 #include "fuzz/cache_seeds.h"
 #include "fuzz/iff_seeds.h"
 #include "fuzz/font_seeds.h"
+#include "fuzz/format_write_seeds.h"
 #include "fuzz/image_file_seeds.h"
 #include "fuzz/legacy_v5_seeds.h"
 #include "fuzz/marker_seeds.h"
@@ -851,8 +851,8 @@ std::string WithFirstAmcFrames(const std::string& text, int frames) {
 
 // BVH. A seed's size sets the inputs made from it, and every input pays for the objects of each
 // joint, so the seeds are small and together reach what one long file did: the motion
-// generator's skeleton with its first two frames, and the same printed back by the project's own
-// printing; a small file with every kind of joint and channel order, in both line ends; one
+// generator's skeleton with its first two frames, and the same written back by the project's
+// BVH writer; a small file with every kind of joint and channel order, in both line ends; one
 // joint moving for 88 frames; and that small file with its second frame line spread over more
 // than the reader's first line buffer, at the size of the long file this set replaced (libFuzzer
 // takes its longest input from the largest seed).
@@ -901,9 +901,15 @@ bool WriteBvhSeeds(const std::string& corpus) {
   const std::string source = gScratch + "/walk.bvh", printed = gScratch + "/printed.bvh";
   bool read = Store(gScratch, "walk.bvh", walk) && importer->Initialize(source.c_str()) && importer->Import(scene);
   importer->Destroy();
+  // Written back by the BVH writer: the selected root joint, its first two frames.
   ZnxNode* root = scene->GetRootNode()->FindChild("root", true);
-  ZnxAnimStack* take = scene->GetSourceObjectCount<ZnxAnimStack>() > 0 ? scene->GetSourceObject<ZnxAnimStack>(0) : nullptr;
-  read = read && ZnxBvhTestPrinter::Print(printed, scene, root, take, 2, 30.0);
+  if (root) root->SetSelected(true);
+  ZnxIOSettings* settings = ZnxIOSettings::Create(manager, "IOSRoot");
+  ZnxExporter* exporter = ZnxExporter::Create(manager, "exporter");
+  read = read && root && exporter->Initialize(printed.c_str(), -1, settings) && exporter->GetExportOptions();
+  settings->SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 2);
+  read = read && exporter->Export(scene);
+  exporter->Destroy();
   manager->Destroy();
   ok = read && Store(folder, "printed.bvh", ReadAll(printed)) && ok;
   unlink(source.c_str());
@@ -1468,6 +1474,8 @@ int main(int argc, char** argv) {
   ok = BitmapSeeds::WriteBitmapSeeds(corpus, Store) && ok;
   ok = CacheSeeds::WriteCacheSeeds(corpus, gScratch, Store) && ok;
   ok = IffSeeds::WriteIffSeeds(corpus, gScratch, Store) && ok;
+  // After the readers' seeds, which it writes back and takes in.
+  ok = FormatWriteSeeds::Write(corpus, gScratch, Store, ReadAll) && ok;
   for (const char* name : {"native.znx", "table.xlf", "rig.template"}) unlink((gScratch + "/" + name).c_str());
   rmdir(gScratch.c_str());
   return ok ? 0 : 1;

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "sdk/foundation/znx_affine_matrix.h"
+#include "sdk/foundation/znx_test_folder.h"
+#include "sdk/geometry/znx_mesh.h"
+#include "sdk/io/znx_exporter.h"
+#include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/scene/znx_light.h"
@@ -216,6 +220,81 @@ std::string RunFramingWithoutMeshesScenario() {
 TEST(FramingRenderTest, TheAKeyFramesNodesWithoutGeometryByTheirPositions) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunAndExit(&RunFramingWithoutMeshesScenario), ::testing::ExitedWithCode(0), "");
+}
+
+// A box written by the OBJ or the DXF writer opens in the viewer: after A it is drawn where the
+// bounds of what was read project, and those are the bounds of the box written.
+std::string RunWrittenBoxScenario(const char* extension) {
+  const std::string label = std::string(extension) + ": ";
+  ZnxTestFolder folder;
+  const std::string path = folder.Sub(std::string("box.") + extension);
+  {
+    ZnxManager* manager = ZnxManager::Create();
+    ZnxScene* scene = ZnxScene::Create(manager, "box");
+    RenderAddCube(scene, 1.5)->LclTranslation.Set(ZnxVector3(3, 1, -2));
+    ZnxExporter* exporter = ZnxExporter::Create(manager, "");
+    const bool written = exporter->Initialize(path.c_str()) && exporter->Export(scene);
+    manager->Destroy();
+    RENDER_CHECK(written, label + "the box is not written");
+  }
+  ViewerCore* core = nullptr;
+  ViewerApp* app = StartSmall(core);
+  RENDER_CHECK(core && core->GetRenderer(), std::string("start-up: ") + GetLastErrorText());
+  RENDER_CHECK(core->LoadScene(path.c_str()), label + core->GetLoadError().Buffer());
+  RENDER_CHECK(core->IsSceneReady(), label + "scene not ready");
+  const uint32_t width = 256, height = 192;
+  ResizeAndHideHelpers(*core, width, height);
+  app->Run(2);
+  const std::string settled = PressAAndSettle(app, false);
+  RENDER_CHECK(settled.empty(), label + settled);
+  RenderFrame frame = RenderRead(static_cast<D3D11SceneRenderer*>(core->GetRenderer()));
+  RENDER_CHECK(frame.width == width && frame.height == height, label + "frame size");
+
+  const RenderProjector projector = RenderMakeProjector(*core, width, height);
+  RenderBox expected;
+  double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+  std::vector<ZnxNode*> pending{core->GetScene()->GetRootNode()};
+  while (!pending.empty()) {
+    ZnxNode* node = pending.back();
+    pending.pop_back();
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    ZnxMesh* mesh = node->GetMesh();
+    if (!mesh) continue;
+    const ZnxAffineMatrix world = node->EvaluateGlobalTransform();
+    for (int32_t i = 0; i < mesh->GetControlPointsCount(); ++i) {
+      const ZnxVector4 p = world.MultiplyPoint(mesh->GetControlPointAt(i));
+      const double point[3] = {p[0], p[1], p[2]};
+      for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+      double x = 0, y = 0;
+      RENDER_CHECK(projector.Project(point, x, y), label + "a point lies behind the camera");
+      expected.minX = std::min(expected.minX, x), expected.maxX = std::max(expected.maxX, x);
+      expected.minY = std::min(expected.minY, y), expected.maxY = std::max(expected.maxY, y);
+    }
+  }
+  const double written[2][3] = {{1.5, -0.5, -3.5}, {4.5, 2.5, -0.5}};
+  for (int k = 0; k < 3; ++k) {
+    RENDER_CHECK(std::abs(low[k] - written[0][k]) < 1e-6 && std::abs(high[k] - written[1][k]) < 1e-6,
+                 label + "what was read is not where the box was written");
+  }
+  const bool matches = RenderBoxesMatch(RenderCoveredBox(frame), expected, 2.0);
+  if (!matches) RenderWritePng(frame, RenderOutputPath((std::string("written_box_") + extension).c_str()));
+  RENDER_CHECK(matches, label + "the drawn box is not where its bounds project");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+std::string RunWrittenBoxes() {
+  std::string failures;
+  for (const char* extension : {"obj", "dxf"}) {
+    const std::string failure = RunWrittenBoxScenario(extension);
+    if (!failure.empty()) failures += (failures.empty() ? "" : "; ") + failure;
+  }
+  return failures;
+}
+
+TEST(FramingRenderTest, WrittenObjAndDxfFilesOpenAndAreFramedWhereTheirBoundsProject) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunWrittenBoxes), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

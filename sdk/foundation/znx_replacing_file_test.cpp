@@ -55,4 +55,42 @@ TEST(ZnxReplacingFile, TheTargetChangesOnlyOnCommit) {
   EXPECT_FALSE(file.Begin(""));
 }
 
+TEST(ZnxReplacingFile, ADeviceIsWrittenDirectlyAndALinkIsFollowed) {
+  // A device is the file to write; it is neither renamed over nor removed.
+  {
+    ZnxReplacingFile file;
+    ASSERT_TRUE(file.Begin("/dev/null"));
+    EXPECT_TRUE(file.IsDirect());
+    EXPECT_STREQ(file.GetTemporaryPath(), "/dev/null");
+    Append(file.GetTemporaryPath(), "gone");
+    ASSERT_TRUE(file.Commit());
+    ASSERT_TRUE(file.Begin("/dev/null"));
+    file.Discard();
+  }
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "still the device";
+
+  // A link: the file it names is replaced, the link stays a link.
+  ZnxTestFolder dir;
+  const std::string real = dir.WriteFile("real.txt", "earlier");
+  const std::string link = dir.Sub("link.txt");
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ZnxReplacingFile file;
+  ASSERT_TRUE(file.Begin(link.c_str()));
+  EXPECT_FALSE(file.IsDirect());
+  EXPECT_EQ(std::string(file.GetTemporaryPath()).rfind(real + ".tmp", 0), 0u) << "beside the file linked to";
+  Append(file.GetTemporaryPath(), "new");
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.ReadFile(real), "new");
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  // A folder is no file to write: it is taken as it is, and opening it for writing fails.
+  ASSERT_TRUE(file.Begin(dir.Path()));
+  EXPECT_TRUE(file.IsDirect());
+  EXPECT_EQ(std::fopen(file.GetTemporaryPath(), "w"), nullptr);
+  file.Discard();
+  EXPECT_TRUE(ZnxFileUtils::Exist(real.c_str()));
+}
+
 }  // namespace

@@ -21,7 +21,7 @@
 #include "sdk/formats/motion/znx_mcd_aoa_writer.h"
 #include "sdk/formats/motion/znx_trc_reader.h"
 #include "sdk/formats/motion/znx_trc_writer.h"
-#include "sdk/formats/obj/znx_obj_writer.h"
+#include "sdk/formats/dxfobj/znx_obj_writer.h"
 #include "sdk/formats/yzr/znx_yzr_reader.h"
 #include "sdk/formats/yzr/znx_yzr_writer.h"
 #include "sdk/formats/zip/znx_zip_reader.h"
@@ -204,7 +204,7 @@ ZnxFormatReader* CreateMcdAoaReader(ZnxManager* manager, ZnxImporter* importer, 
 template <bool kMcd>
 ZnxFormatWriter* CreateMcdAoaWriter(ZnxManager* manager, ZnxExporter* exporter, int32_t pluginId) {
   if (!exporter) return nullptr;
-  ZnxMcdAoaWriter* writer = ZnxNew<ZnxMcdAoaWriter>(manager, pluginId, kMcd, &exporter->GetStatus());
+  ZnxMcdAoaWriter* writer = ZnxNew<ZnxMcdAoaWriter>(manager, pluginId, &exporter->GetStatus(), kMcd);
   if (writer) writer->SetIOSettings(exporter->GetIOSettings());
   return writer;
 }

@@ -17,8 +17,11 @@ StringBuffer::~StringBuffer() {
 
 bool StringBuffer::Reserve(size_t n) {
   if (n < capacity_) return true;
-  if (n > size_t(-1) - growSize_) return false;
-  const size_t capacity = (n + growSize_) & ~(growSize_ - 1);
+  if (n > (size_t(-1) - growSize_) / 5 * 4) return false;
+  // A quarter more than asked, as the kit's growable arrays grow: a text built by many appends
+  // is copied a bounded number of times per byte, not once per grow step.
+  const size_t want = n + n / 4;
+  const size_t capacity = (want + growSize_) & ~(growSize_ - 1);
   void* p;
   if (data_) {
     p = GlobalHeap->Realloc(data_, capacity);

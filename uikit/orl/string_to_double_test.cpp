@@ -1,17 +1,12 @@
 #include "uikit/orl/string_to_double.h"
 
 #include "uikit/kernel/test_child_process.h"
-#include "uikit/kernel/test_folder.h"
+#include "uikit/kernel/test_comma_locale.h"
 #include "uikit/orl/white_space.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,38 +39,17 @@ TEST(StringToDouble, ReadsLikeTheCLibraryInTheCLocale) {
 }
 
 TEST(StringToDouble, IgnoresALocaleWithADecimalComma) {
-  // A locale whose decimal separator is ',': the installed German one, or one made with
-  // localedef into the test's folder. Such a locale is read through LOCPATH, which the C library
-  // keeps for good, so it is used in a child process.
-  Testing::TestFolder folder("calyxa_locale");
-  std::string made;
-  if (locale_t installed = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(0))) {
-    freelocale(installed);
-  } else {
-    made = folder.Path() + "/de_DE.UTF-8";
-    const Testing::ChildResult built = Testing::RunChildProcess({"localedef", "-i", "de_DE", "-f", "UTF-8", made});
-    if (built.ExitCode != 0) GTEST_SKIP() << "no de_DE locale and localedef could not make one";
-  }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!made.empty()) setenv("LOCPATH", folder.Path().c_str(), 1);
-    const locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(0));
-    if (!comma) _exit(10);
-    uselocale(comma);
-    if (std::string(localeconv()->decimal_point) != ",") _exit(11);
+  const Testing::CommaLocale comma;
+  if (!comma.Available()) GTEST_SKIP() << "no de_DE locale and localedef could not make one";
+  const int code = comma.Run([] {
     const char text[] = "1.5e3x";
     const char* end = nullptr;
-    if (StringToDouble(text, &end) != 1500 || end != text + 5) _exit(12);
-    if (StringToDouble("2,5", &end) != 2) _exit(13);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  // 10: no locale, 11: its separator is not ',', 12: 1.5e3x misread, 13: ',' taken as a separator.
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  if (!made.empty()) Testing::RunChildProcess({"rm", "-rf", made});
+    if (StringToDouble(text, &end) != 1500 || end != text + 5) return 1;
+    if (StringToDouble("2,5", &end) != 2) return 2;
+    return 0;
+  });
+  // 1: 1.5e3x misread, 2: ',' taken as a separator; 10: no locale, 11: its separator is not ','.
+  EXPECT_EQ(code, 0);
 }
 
 TEST(IsWhiteSpace, TheSetAndHowItDiffersFromPython) {

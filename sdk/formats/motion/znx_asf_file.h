@@ -28,6 +28,9 @@ class ZnxAsfFile : public ZnxMotionTokenizer {
   bool Read(ZnxAsfSkeleton* skeleton, bool removeDofLessBones, bool baseTranslationInOffset,
             bool baseRotationInPreRotation);
 
+  // The skeleton as ASF text (znx_acclaim_write.cpp).
+  void Write(ZnxAsfSkeleton* skeleton);
+
   ZnxIOSettings* settings = nullptr;
 
  private:

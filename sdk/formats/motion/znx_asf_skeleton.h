@@ -81,6 +81,16 @@ class ZnxAsfBone {
                           bool baseRotationInPreRotation);
   void ApplyLimits(ZnxNode* node, bool baseTranslationInOffset, bool baseRotationInPreRotation);
 
+  // ---- writing (znx_asf_skeleton_build.cpp)
+  // The node's source pivots and its curve nodes in the first layer of its scene's current
+  // take (none are made); nothing for a null node.
+  void BindNode(ZnxNode* node);
+  // The curve nodes of the whole subtree forgotten.
+  void Unbind();
+  // Childless bones without length or animation go, from the last child to the first, one
+  // pass from this bone down.
+  void PruneEmptyLeaves();
+
   // ---- motion (znx_amc_file.cpp)
   // On the whole subtree: the curves of the kinds of DOFs each bone has.
   void CreateCurves(ZnxScene* scene);
@@ -161,6 +171,20 @@ class ZnxAsfSkeleton : public ZnxMotionASFScene {
   // missing).
   void ConnectMotion(ZnxScene* scene, ZnxNode* parentNode, const char* takeName, bool limits,
                      bool baseTranslationInOffset, bool baseRotationInPreRotation);
+
+  // ---- writing (znx_asf_skeleton_build.cpp)
+  // The bones of the skeleton nodes below the root node, with "Dummy" bones where a node's
+  // children start apart; false for a null root node.
+  bool BuildFromScene(ZnxNode* rootNode, bool translation, const ZnxVector4& scale, bool writeDefaultAsBase);
+  // Every bone bound to the node of its name below the root node ("Dummy" bones have none).
+  bool BindScene(ZnxNode* rootNode);
+  ZnxAsfBone* CreateRootFromNode(ZnxNode* node);
+  void AddBonesFromNode(ZnxNode* node, ZnxAsfBone* bone, bool translation, const ZnxVector4& scale,
+                        bool writeDefaultAsBase);
+  // The bone's axis matrices, axis, offset, direction and length from a start, a rotation
+  // (x, y, z degrees) and a scale.
+  void SetBoneFromNodeTransform(ZnxAsfBone* bone, const ZnxVector4& start, const ZnxVector4& rotation,
+                                const ZnxVector4& scale) const;
 
   char name[kNameSize] = {};
   double massUnit = 1.0;

@@ -16,10 +16,12 @@ namespace {
 constexpr const char* kBvhSeparators = " \t\r\n";
 enum BvhBody : int32_t { eOpen = 0, eOffset, eChannels, eJoint, eEndSite, eClose };
 
-// A number as "%g" writes it, in the "C" conventions.
+// A number as "%.10g" writes it, in the "C" conventions. Ten significant digits: with six (as
+// "%g" gives) a written motion comes back a few thousandths of a degree off, which a chain of
+// joints turns into drift of its ends.
 struct BvhNumberText {
   explicit BvhNumberText(double value) {
-    const auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 6);
+    const auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 10);
     *result.ptr = 0;
   }
   char text[32];
@@ -214,12 +216,18 @@ void ZnxBvhFile::EndFrameLine() { Print(0, "\n"); }
 
 void ZnxBvhFile::WriteJointValues(bool isRoot, const ZnxVector4& jointTranslation,
                                   const ZnxVector4& jointRotation, bool rotationOnly) {
-  if (!isRoot && rotationOnly) {
-    Print(0, "%s %s %s ", BvhNumberText(jointRotation[2]).text, BvhNumberText(jointRotation[1]).text,
-          BvhNumberText(jointRotation[0]).text);
-    return;
+  // Each value followed by a blank, written straight: a frame line holds many of them.
+  char line[6 * 32];
+  char* end = line;
+  auto put = [&end, &line](double value) {
+    end = std::to_chars(end, line + sizeof line - 1, value, std::chars_format::general, 10).ptr;
+    *end++ = ' ';
+  };
+  if (isRoot || !rotationOnly) {
+    for (int32_t i = 0; i < 3; ++i) put(jointTranslation[i]);
   }
-  Print(0, "%s %s %s %s %s %s ", BvhNumberText(jointTranslation[0]).text, BvhNumberText(jointTranslation[1]).text,
-        BvhNumberText(jointTranslation[2]).text, BvhNumberText(jointRotation[2]).text, BvhNumberText(jointRotation[1]).text,
-        BvhNumberText(jointRotation[0]).text);
+  put(jointRotation[2]);
+  put(jointRotation[1]);
+  put(jointRotation[0]);
+  PrintText(line, size_t(end - line));
 }

@@ -71,7 +71,7 @@ class ZnxBvhFile : public ZnxMotionTokenizer {
   int32_t GetFrameCount() const { return mFrameCount; }
   double GetFrameTime() const { return mFrameTime; }
 
-  // ---- writing (numbers as "%g" in the "C" conventions)
+  // ---- writing (numbers as "%.10g" in the "C" conventions)
   void WriteJointHeader(const char* jointName, bool isRoot, const ZnxVector4& jointOffset,
                         int32_t depth, bool rotationOnly, bool rotationOrderFlag);
   void WriteJointEnd(int32_t depth);

@@ -275,8 +275,8 @@ TEST(BvhPrinting, LinesOfAJointTheMotionHeaderAndAFrame) {
             "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
             "  JOINT Chest\n  {\n    OFFSET 1 2 3\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
             "    End Site\n    {\n      OFFSET 0 0 7.125\n    }\n  }\n}\n"
-            "MOTION\nFrames:\t2\nFrame Time:\t0.00833333\n"
-            "1 2 3 30 20 10 1.23457e+08 -1e-07 0.5 \n"
+            "MOTION\nFrames:\t2\nFrame Time:\t0.008333333333\n"
+            "1 2 3 30 20 10 123456789 -1e-07 0.5 \n"
             "JOINT X\n{\n  OFFSET 0 0 0\n  CHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation Xrotation\n");
 }
 

@@ -1,19 +1,18 @@
 #pragma once
-// One writer class for two motion formats: Adaptive Optics AOA (format flag false) and
-// Superfluo MCD (true). Writing them is not part of this build yet.
+// One writer class for two marker formats on the marker writer base: Superfluo MCD (flag true)
+// and Adaptive Optics AOA (false), which share one text layout.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_writer.h"
 
-class ZnxMcdAoaWriter : public ZnxPendingFormatWriter {
+class ZnxMcdAoaWriter : public ZnxMotionWriter {
  public:
-  ZnxMcdAoaWriter(ZnxManager* manager, int32_t id, bool mcd, ZnxStatus* status)
-      : ZnxPendingFormatWriter(manager, id, status, mcd ? "MCD" : "AOA"), mMcd(mcd) {}
+  ZnxMcdAoaWriter(ZnxManager* manager, int32_t id, ZnxStatus* status, bool mcd);
+
   bool IsMcd() const { return mMcd; }
-  const char* GetDescription() const {
-    return mMcd ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter";
-  }
+  ZnxMotionFile* CreateMotionFile(const char* path) override;
+  void AdjustWriteOptions() override;
 
  private:
   bool mMcd;

@@ -1,9 +1,8 @@
 // The motion readers against independent readings: numpy's forward kinematics of one motion
 // written as BVH, as ASF plus AMC and as HTR, and its joints' positions written as TRC, MCD, AOA
 // and C3D marker trajectories (testdata/make_motion_fixtures.py), scipy's
-// rotations of the BVH channels, a few lines of Python reading the AMC numbers, assimp's node
-// and channel counts, and a BVH printed from the scene and read again. A check whose tool is
-// missing is skipped.
+// rotations of the BVH channels, a few lines of Python reading the AMC numbers, and assimp's
+// node and channel counts. A check whose tool is missing is skipped.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "sdk/foundation/znx_test_tool.h"
-#include "sdk/formats/motion/znx_bvh_test_printer.h"
 #include "sdk/formats/motion/znx_motion_test_fixture.h"
 #include "sdk/formats/motion/znx_motion_test_math.h"
 
@@ -191,7 +189,7 @@ TEST_F(MotionIndependentTest, BvhRotationKeysAreScipysProductsOfTheChannels) {
   }
 }
 
-// Nodes under the reference node, and those with rotation keys.
+// Nodes under the reference node, and those with rotation keys (end nodes aside).
 void CountJoints(ZnxNode* top, int& nodes, int& animated, ZnxAnimStack* take) {
   std::vector<ZnxNode*> pending;
   for (int32_t i = 0; i < top->GetChildCount(); ++i) pending.push_back(top->GetChild(i));
@@ -200,59 +198,29 @@ void CountJoints(ZnxNode* top, int& nodes, int& animated, ZnxAnimStack* take) {
     pending.pop_back();
     ++nodes;
     ZnxAnimCurveNode* rotation = node->LclRotation.GetCurveNodeForStack(take, false);
-    if (rotation && !ZnxBvhTestPrinter::IsEndSite(node)) ++animated;
+    const std::string name = node->GetName();
+    const bool end = node->GetChildCount() == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, "_End") == 0;
+    if (rotation && !end) ++animated;
     for (int32_t i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
   }
 }
 
-TEST_F(MotionIndependentTest, AssimpCountsTheSameJointsAndAPrintedBvhReadsBackTheSame) {
+// The BVH writer's files against assimp are checked with the writers (znx_motion_writers_test).
+TEST_F(MotionIndependentTest, AssimpCountsTheSameJointsAsTheReader) {
   if (!mHaveNumpy) GTEST_SKIP() << "python3-numpy is not installed";
   ASSERT_TRUE(ImportFile(mFolder.Sub("walk.bvh"))) << mStatus;
-  ZnxNode* root = Node("root");
-  ASSERT_NE(root, nullptr);
-  const std::string printed = mFolder.Sub("printed.bvh");
-  ASSERT_TRUE(ZnxBvhTestPrinter::Print(printed, mScene, root, Stack("walk"), 25, kRate));
-
-  ZnxScene* first = mScene;
-  mScene = ZnxScene::Create(mManager, "again");
-  ASSERT_TRUE(ImportFile(printed)) << mStatus;
-  // The joints, their offsets and their rotations at every frame agree within the printed
-  // precision (six significant digits).
-  ZnxScene* second = mScene;
-  std::vector<ZnxNode*> a = ZnxBvhTestPrinter::Joints(root);
-  std::vector<ZnxNode*> b = ZnxBvhTestPrinter::Joints(Node("root"));
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t j = 0; j < a.size(); ++j) {
-    EXPECT_STREQ(a[j]->GetName(), b[j]->GetName());
-    const ZnxVector3 offsetA = a[j]->LclTranslation.Get<ZnxVector3>(), offsetB = b[j]->LclTranslation.Get<ZnxVector3>();
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(offsetA[i], offsetB[i], 1e-4 * (1 + std::fabs(offsetA[i])));
-    for (int f = 0; f < 25; f += 6) {
-      mScene = first;
-      mScene->SetCurrentAnimationStack(Stack("walk"));
-      const ZnxVector4 ra = a[j]->EvaluateLocalRotation(Frame(f, kRate));
-      mScene = second;
-      mScene->SetCurrentAnimationStack(Stack("printed"));
-      const ZnxVector4 rb = b[j]->EvaluateLocalRotation(Frame(f, kRate));
-      EXPECT_LT(TestRotation::EulerXYZ(ra[0], ra[1], ra[2]).MaxDifference(TestRotation::EulerXYZ(rb[0], rb[1], rb[2])), 2e-5)
-          << a[j]->GetName() << " frame " << f;
-    }
-  }
-
   if (access(kAssimp, X_OK) != 0) GTEST_SKIP() << "assimp-utils is not installed";
-  for (const std::string& file : {mFolder.Sub("walk.bvh"), printed}) {
-    std::string out;
-    ASSERT_TRUE(ZnxRunTool({kAssimp, "info", file, "-r"}, out)) << file;
-    int assimpNodes = -1, assimpChannels = -1;
-    for (const auto& row : Lines(out)) {
-      if (row.size() == 2 && row[0] == "Nodes:") assimpNodes = std::stoi(row[1]);
-      if (row.size() == 3 && row[0] == "Animation" && row[1] == "Channels:") assimpChannels = std::stoi(row[2]);
-    }
-    mScene = file == printed ? second : first;
-    int nodes = 0, animated = 0;
-    CountJoints(Node("BVH:reference"), nodes, animated, Stack(file == printed ? "printed" : "walk"));
-    EXPECT_EQ(nodes, assimpNodes) << file;
-    EXPECT_EQ(animated, assimpChannels) << file;
+  std::string out;
+  ASSERT_TRUE(ZnxRunTool({kAssimp, "info", mFolder.Sub("walk.bvh"), "-r"}, out));
+  int assimpNodes = -1, assimpChannels = -1;
+  for (const auto& row : Lines(out)) {
+    if (row.size() == 2 && row[0] == "Nodes:") assimpNodes = std::stoi(row[1]);
+    if (row.size() == 3 && row[0] == "Animation" && row[1] == "Channels:") assimpChannels = std::stoi(row[2]);
   }
+  int nodes = 0, animated = 0;
+  CountJoints(Node("BVH:reference"), nodes, animated, Stack("walk"));
+  EXPECT_EQ(nodes, assimpNodes);
+  EXPECT_EQ(animated, assimpChannels);
 }
 
 }  // namespace

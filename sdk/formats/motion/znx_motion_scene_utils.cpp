@@ -28,6 +28,17 @@ ZnxAnimStack* ZnxFindMotionStack(ZnxScene* scene, const char* name) {
   return nullptr;
 }
 
+std::vector<ZnxNode*> ZnxMotionSubtree(ZnxNode* top) {
+  std::vector<ZnxNode*> nodes, pending{top};
+  while (!pending.empty()) {
+    ZnxNode* node = pending.back();
+    pending.pop_back();
+    nodes.push_back(node);
+    for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
+  }
+  return nodes;
+}
+
 ZnxNode* ZnxCreateLimbNode(ZnxManager* manager, const char* name) {
   ZnxNode* node = ZnxNode::Create(manager, name);
   if (!node) return nullptr;

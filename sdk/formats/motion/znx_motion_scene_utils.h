@@ -1,7 +1,8 @@
 #pragma once
-// Small scene helpers the motion readers share.
+// Small scene helpers the motion readers and writers share.
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/foundation/znx_vector4.h"
@@ -17,6 +18,9 @@ class ZnxTime;
 
 // The scene's animation stack of exactly that name, or null.
 ZnxAnimStack* ZnxFindMotionStack(ZnxScene* scene, const char* name);
+
+// The nodes of the subtree, each before its children, children in order.
+std::vector<ZnxNode*> ZnxMotionSubtree(ZnxNode* top);
 
 // A node with a limb-node skeleton attribute (of an empty name).
 ZnxNode* ZnxCreateLimbNode(ZnxManager* manager, const char* name);

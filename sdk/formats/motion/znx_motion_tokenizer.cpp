@@ -382,6 +382,10 @@ void ZnxMotionTokenizer::ReportError(const char* format, ...) {
   va_end(arguments);
 }
 
+void ZnxMotionTokenizer::PrintText(const char* text, size_t length) {
+  if (mFile && length > 0) std::fwrite(text, 1, length, mFile);
+}
+
 void ZnxMotionTokenizer::Print(int32_t indent, const char* format, ...) {
   if (!mFile) return;
   for (int32_t i = 0; i < indent; ++i) {

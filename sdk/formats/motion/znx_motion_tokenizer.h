@@ -103,6 +103,8 @@ class ZnxMotionTokenizer {
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Two blanks per indent level, then the text; numbers are written in the "C" conventions.
   void Print(int32_t indent, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // The text as it is, without indent or formatting.
+  void PrintText(const char* text, size_t length);
 
  private:
   bool ReadPhysicalLine(int32_t& length);

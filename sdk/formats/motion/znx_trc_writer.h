@@ -1,12 +1,15 @@
 #pragma once
-// The Motion Analysis TRC writer. It registers with the built-in plug-ins; writing Motion Analysis TRC files is not part of this build yet.
+// The Motion Analysis TRC writer, on the marker writer base: the selected markers' global
+// positions in millimetres, hidden samples as empty fields.
 
 #include <cstdint>
 
-#include "sdk/io/znx_pending_format_plugins.h"
+#include "sdk/formats/motion/znx_motion_writer.h"
 
-class ZnxTrcWriter : public ZnxPendingFormatWriter {
+class ZnxTrcWriter : public ZnxMotionWriter {
  public:
-  ZnxTrcWriter(ZnxManager* manager, int32_t id, ZnxStatus* status)
-      : ZnxPendingFormatWriter(manager, id, status, "Motion Analysis TRC") {}
+  ZnxTrcWriter(ZnxManager* manager, int32_t id, ZnxStatus* status);
+
+  ZnxMotionFile* CreateMotionFile(const char* path) override;
+  void AdjustWriteOptions() override;
 };

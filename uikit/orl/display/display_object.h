@@ -95,6 +95,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
     Flag2_TimelineControlled = 0x0008,
     Flag2_CanReturnToTimeline = 0x0010,
     Flag2_ListenerFailed = 0x0020,
+    // Placed by a timeline: scripts may not rename it until they take it out of its container.
+    Flag2_TimelinePlaced = 0x0040,
   };
   enum Type : int { Type_General = 1, Type_Sprite = 3, Type_TextField = 4, Type_StaticText = 5, Type_Button = 6 };
   // The id removals use to mean any character.

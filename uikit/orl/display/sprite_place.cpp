@@ -98,6 +98,7 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
     child->SetName(ASString(GetRootHooks()->GetStringManager()->CreateString(name, std::strlen(name))));
   }
   child->SetCreateFrame(frame);
+  child->SetFlags2(Flag2_TimelinePlaced, true);
   list.PlaceDisplayObject(this, data, child, mode);
   // Values the host set for this path before the object existed.
   GetRootHooks()->ApplyPendingVariables(child);

@@ -189,6 +189,8 @@ bool TextField::UpdateImageSubstitution(const String& id, Render::Image* image) 
 namespace {
 
 constexpr LogMessageId kSubstitutionReport{0x24000};
+// The largest side a script's bitmap can have.
+constexpr double kMaxSubstitutionPixels = 8191;
 
 // UTF-8 to UTF-16 code units; false when the text has more than `capacity` of them or is not
 // UTF-8.
@@ -247,6 +249,21 @@ bool TextField::ProceedImageSubstitution(const ImageSubstitutionRequest& request
   const int64_t h = int64_t(r.y2) - r.y1;
   if (w <= 0 || h <= 0) return report("image has one zero dimension");
   if (length == 0) return report("subString should be specified");
+  // Script numbers: a size or baseline that is negative, not a number or beyond the largest
+  // image side is refused rather than laid out.
+  const struct {
+    bool has;
+    double pixels;
+    const char* why;
+  } sizes[] = {
+      {request.HasWidth, request.Width, "width should be from 0 to 8191 pixels"},
+      {request.HasHeight, request.Height, "height should be from 0 to 8191 pixels"},
+      {request.HasBaseLineX, request.BaseLineX, "baseLineX should be from 0 to 8191 pixels"},
+      {request.HasBaseLineY, request.BaseLineY, "baseLineY should be from 0 to 8191 pixels"},
+  };
+  for (const auto& size : sizes) {
+    if (size.has && !(size.pixels >= 0 && size.pixels <= kMaxSubstitutionPixels)) return report(size.why);
+  }
 
   // Twips, from the image's own size unless the script gave them.
   const float width = request.HasWidth ? float(request.Width * 20) : float(w * 20);

@@ -2,12 +2,15 @@
 // services the movie runtime asks of the event, display, loader and timer classes
 // (runtime/class_services.h). A package joins the library by its line here.
 
+#include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/filters/bitmap_filter.h"
+#include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
@@ -99,12 +102,12 @@ bool GetFrameScript(Object* instance, uint32_t frame, Value& out) {
 }
 
 void SetLoaderInfo(Object* instance, Object* loaderInfo) {
-  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) d->SetLoaderInfo(loaderInfo);
+  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) DisplayObjectInstance::StoreLoaderInfo(d, loaderInfo);
 }
 
 Object* GetLoaderInfo(Object* instance) {
   DisplayObjectInstance* d = DisplayInstanceOf(instance);
-  return d && d->GetLoaderInfo().IsObject() ? d->GetLoaderInfo().GetObject() : nullptr;
+  return d ? d->GetLoaderInfo() : nullptr;
 }
 
 bool CreateLoaderInfo(VM& vm, Value& out, Object* content, Object* loader, MovieDefImpl* movieDef) {
@@ -138,12 +141,17 @@ void TimerTick(Object*, uint32_t, bool) {}
 
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
+  size_t filterCount = 0;
+  const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
+      {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
+      {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
+      {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +53,27 @@ std::string Join(const std::vector<std::string>& lines) {
   return all;
 }
 
+// Sets TZ while it lives and restores what was there.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const std::string& zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone.c_str(), 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 class ConformanceTest : public KitTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ConformanceTest, PrintsWhatHaxesInterpreterPrints) {
@@ -60,6 +84,12 @@ TEST_P(ConformanceTest, PrintsWhatHaxesInterpreterPrints) {
   text << file.rdbuf();
   const std::vector<std::string> expected = Split(text.str(), '\n');
   ASSERT_FALSE(expected.empty()) << "haxe's interpreter printed nothing for " << name;
+
+  // A program written for a time zone plays in it, as haxe's interpreter ran it.
+  std::ifstream zoneFile(std::string(kProgramDir) + "/" + name + ".tz");
+  std::string zone;
+  std::optional<ZoneScope> inZone;
+  if (zoneFile && std::getline(zoneFile, zone) && !zone.empty()) inZone.emplace(zone);
 
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(std::string(kProgramDir) + "/" + name + ".swf"), "");

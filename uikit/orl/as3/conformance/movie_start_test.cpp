@@ -50,7 +50,8 @@ class MovieStartTest : public KitTest {
 TEST_F(MovieStartTest, TheMainTimelineIsAnInstanceOfTheDocumentClass) {
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(kDir + "/LazyStatics.swf"), "");
-  // haxe binds its boot class to the main timeline; the host's "root" is that instance.
+  // haxe binds its boot class to the main timeline; the host's "root" is that instance, a
+  // display object.
   EXPECT_EQ(MainTimelineClass(player.GetMovie()).rfind("boot_", 0), 0u) << MainTimelineClass(player.GetMovie());
   Orl::AS3::HostValue root;
   ASSERT_TRUE(player.GetMovie()->GetVariable(&root, "root"));

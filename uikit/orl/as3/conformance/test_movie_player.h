@@ -106,6 +106,7 @@ class TestMoviePlayer {
   }
 
   Orl::MovieImpl* GetMovie() const { return movie_; }
+  Orl::MovieDefImpl* GetMovieDef() const { return def_; }
   const std::vector<std::string>& Lines() const { return log_->lines; }
   const std::vector<std::string>& Errors() const { return log_->errors; }
 

@@ -117,6 +117,7 @@ DisplayObject* ContainerScriptPart::RemoveChild(DisplayObject* child) {
     child->SetCreateFrame(0);
     if (ScriptCompanion* part = ScriptCompanion::Of(child)) part->KeepInstanceUncounted();
   }
+  child->SetFlags2(DisplayObject::Flag2_TimelinePlaced, false);
   // The caller's reference.
   return child;
 }
@@ -272,6 +273,7 @@ DisplayObject* ContainerScriptPart::AddDisplayObject(const PlaceData& data, cons
     child->SetTimelineControlled(false);
   }
   child->SetCreateFrame(frame);
+  child->SetFlags2(DisplayObject::Flag2_TimelinePlaced, true);
   ScriptCompanion* part = ScriptCompanion::Of(child);
   if (part && data.ClassName && (data.Flags & PlaceData::Has_ClassName)) part->SetClassName(data.ClassName);
   list.PlaceDisplayObject(sprite, data, child, mode);

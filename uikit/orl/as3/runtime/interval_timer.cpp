@@ -25,7 +25,6 @@ uint64_t IntervalTimer::CatchUpStep(uint64_t now, uint64_t frameMicros) const {
   uint64_t d = interval_;
   if (d * 10 < frameMicros) d = frameMicros / 10;
   if (d == 0) return 0;
-  // All 64 bits: the low 32 of a long delay's step would wrap.
   return d * ((now - nextTime_ + d) / d);
 }
 

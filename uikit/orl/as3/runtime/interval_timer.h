@@ -16,10 +16,10 @@ class VM;
 
 class IntervalTimer : public MovieTimer {
  public:
-  // A callback record: the function (any value), the delay in milliseconds (kept in
-  // microseconds, 64 bits wide: a 32-bit product would wrap past 4,294,967 ms and fire early),
-  // single shot for setTimeout, and the arguments each call passes. False from IsActive when the
-  // arguments could not be kept.
+  // A callback record: the function (any value), the delay in milliseconds (kept in 64-bit
+  // microseconds: a delay over 71 minutes must not wrap into a short one), single shot for
+  // setTimeout, and the arguments each call passes. False from IsActive when the arguments could
+  // not be kept.
   IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args, unsigned argc);
   ~IntervalTimer() override;
 

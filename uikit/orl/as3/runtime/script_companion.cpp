@@ -23,7 +23,6 @@ namespace Calyxa::Orl::AS3 {
 ScriptCompanion::ScriptCompanion(DisplayObject* owner, const char* defaultClass) : owner_(owner), defaultClass_(defaultClass) {
   MovieRoot* root = GetMovieRoot();
   if (root && !root->GetVM()) root->CreateVM();
-  if (root && root->GetVM()) domain_.SetPtr(root->GetVM()->GetFrontDomain());
 }
 
 ScriptCompanion::~ScriptCompanion() {
@@ -55,10 +54,22 @@ Object* ScriptCompanion::GetLoaderInfo() const {
   return instance ? GetClassServices().GetLoaderInfo(instance) : nullptr;
 }
 
-VMAppDomain* ScriptCompanion::GetAppDomain() const { return domain_.Get(); }
+VMAppDomain* ScriptCompanion::GetAppDomain() const {
+  if (domain_) return domain_.Get();
+  MovieRoot* root = GetMovieRoot();
+  return root && root->GetVM() ? root->GetVM()->GetFrontDomain() : nullptr;
+}
 
 void ScriptCompanion::SetAppDomain(VMAppDomain* domain) {
-  if (domain) domain_.SetPtr(domain);
+  if (!domain) return;
+  // The front domain lives as long as the machine: it is not counted, so that an object a script
+  // made and keeps in a static does not keep the machine (and its own instance) alive.
+  MovieRoot* root = GetMovieRoot();
+  if (root && root->GetVM() && domain == root->GetVM()->GetFrontDomain()) {
+    domain_.Reset();
+  } else {
+    domain_.SetPtr(domain);
+  }
 }
 
 void ScriptCompanion::SetClassName(const char* name) {
@@ -151,7 +162,7 @@ void ScriptCompanion::SetRawInstance(Object* instance) {
 
 void ScriptCompanion::ForgetInstance(const Object* instance) {
   if (rawInstance_ == instance) rawInstance_ = nullptr;
-  if (instance_.Get() == instance) instance_.Reset();
+  if (instance_.Get() == instance) instance_.Detach();
 }
 
 void ScriptCompanion::HoldInstance() {

@@ -92,7 +92,8 @@ class ScriptCompanion : public ScriptPart {
   void EnsureInstance();
   // The instance made the display object and owns it: the companion keeps it without a count.
   void SetRawInstance(Object* instance);
-  // The instance is going: the companion forgets it wherever it kept it.
+  // The instance is being destroyed: the companion stops pointing at it wherever it kept it,
+  // without a release (a counted one goes only when the collector frees a cycle).
   void ForgetInstance(const Object* instance);
   // The counted slot holds the instance (taken from the uncounted one).
   virtual void HoldInstance();

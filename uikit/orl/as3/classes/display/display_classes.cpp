@@ -1,14 +1,16 @@
-// The thunks and class records of flash.display: DisplayObject's place and geometry,
-// InteractiveObject's mouse settings, DisplayObjectContainer's children, Sprite's button mode,
-// MovieClip's frames and frame scripts, and the classes the movie makes instances of (Stage,
-// Shape, Bitmap, SimpleButton).
+// The thunks and class records of flash.display: InteractiveObject's mouse settings,
+// DisplayObjectContainer's children, Sprite's button mode, MovieClip's frames and frame scripts,
+// and the classes the movie makes instances of (Stage, Shape, SimpleButton). DisplayObject's
+// members live in display_object_natives.cpp.
 
 #include "uikit/orl/as3/classes/display/display_classes.h"
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
@@ -36,7 +38,7 @@ DisplayObject* ObjectOf(VM& vm, const Value& thisValue) {
 }
 
 void AssignInstance(Value& result, DisplayObject* object) {
-  Object* instance = DisplayObjectInstance::InstanceOf(object);
+  Object* instance = DisplayObjectInstance::EnsureInstanceOf(object);
   if (instance) {
     result = Value(instance);
   } else {
@@ -59,165 +61,10 @@ DisplayObject* ChildArgument(VM& vm, unsigned argc, const Value* argv) {
   return child->GetDisplayObject();
 }
 
-// ---- DisplayObject ----
-
-void GetName(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  if (!object) return;
-  ASString name(vm.GetBuiltin(0));
-  object->GetName(&name);
-  result.AssignString(name);
-}
-
-void SetName(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  ASString name(vm.GetBuiltin(0));
-  if (!object || !StringArgument(vm, argc, argv, 0, name)) return;
-  // The timeline named it: scripts may not rename it.
-  if (object->GetFlags2() & DisplayObject::Flag2_NameFixed) {
-    vm.ThrowError(VM::Error(vm, 1074));
-    return;
-  }
-  object->SetName(name);
-}
-
-void GetParent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  if (!object) return;
-  AssignInstance(result, object->GetParent());
-}
-
-void GetStageThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  ScriptCompanion* part = ScriptCompanion::Of(object);
-  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  if (!part || !root || !part->IsOnStage()) {
-    result.SetNull();
-    return;
-  }
-  AssignInstance(result, root->GetStage());
-}
-
-void GetRoot(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  if (!object || !root) return;
-  ScriptCompanion* part = ScriptCompanion::Of(object);
-  if (!part || !part->IsOnStage()) {
-    result.SetNull();
-    return;
-  }
-  AssignInstance(result, root->GetRootOf(object));
-}
-
-template <double (DisplayObject::*Get)() const>
-void GetNumber(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber((object->*Get)());
-}
-
-template <void (DisplayObject::*Set)(double)>
-void SetNumber(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  double n = 0;
-  if (object && argc && argv[0].ToNumber(n)) (object->*Set)(n);
-}
-
-// alpha reads and writes 0..1 (the movie layer keeps percent).
-void GetAlpha(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber(object->GetAlpha() / 100.0);
-}
-void SetAlpha(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  double n = 0;
-  if (object && argc && argv[0].ToNumber(n)) object->SetAlpha(n * 100.0);
-}
-// scaleX and scaleY are factors (the movie layer keeps percent).
-void GetScaleX(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber(object->GetXScale() / 100.0);
-}
-void SetScaleX(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  double n = 0;
-  if (object && argc && argv[0].ToNumber(n)) object->SetXScale(n * 100.0);
-}
-void GetScaleY(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber(object->GetYScale() / 100.0);
-}
-void SetScaleY(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  double n = 0;
-  if (object && argc && argv[0].ToNumber(n)) object->SetYScale(n * 100.0);
-}
-
-void GetVisible(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetBool(object->GetVisible());
-}
-void SetVisible(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  if (object && argc) object->SetVisible(argv[0].ToBoolean());
-}
-
-void GetMouseX(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber(object->GetMouseX(0));
-}
-void GetMouseY(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (DisplayObject* object = ObjectOf(vm, thisValue)) result.SetNumber(object->GetMouseY(0));
-}
-
-void GetLoaderInfoThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  auto* self = NativeThis<DisplayObjectInstance>(vm, thisValue);
-  if (!self) return;
-  if (self->GetLoaderInfo().IsObject()) {
-    result.Assign(self->GetLoaderInfo());
-    return;
-  }
-  // An object inside a loaded movie answers with its movie root's loaderInfo.
-  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  DisplayObject* movieRoot = root && self->GetDisplayObject() ? root->GetRootOf(self->GetDisplayObject()) : nullptr;
-  auto* rootInstance = movieRoot ? AsDisplayObjectInstance(Value(DisplayObjectInstance::InstanceOf(movieRoot))) : nullptr;
-  if (rootInstance && rootInstance->GetLoaderInfo().IsObject()) {
-    result.Assign(rootInstance->GetLoaderInfo());
-  } else {
-    result.SetNull();
-  }
-}
-
-const ClassTypeRecord* const kStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kStringArg[2] = {nullptr, &kStringType};
-const ClassTypeRecord* const kNumberResult[1] = {&kNumberType};
-const ClassTypeRecord* const kNumberArg[2] = {nullptr, &kNumberType};
-const ClassTypeRecord* const kBooleanResult[1] = {&kBooleanType};
-const ClassTypeRecord* const kBooleanArg[2] = {nullptr, &kBooleanType};
-const ClassTypeRecord* const kIntResult[1] = {&kIntType};
-
-const MethodThunkEntry kDisplayObjectMethods[] = {
-    {&GetName, kStringResult, "name", nullptr, kGetter, nullptr},
-    {&SetName, kStringArg, "name", nullptr, kSetter, nullptr},
-    {&GetParent, kUntypedArgs, "parent", nullptr, kGetter, nullptr},
-    {&GetStageThunk, kUntypedArgs, "stage", nullptr, kGetter, nullptr},
-    {&GetRoot, kUntypedArgs, "root", nullptr, kGetter, nullptr},
-    {&GetNumber<&DisplayObject::GetX>, kNumberResult, "x", nullptr, kGetter, nullptr},
-    {&SetNumber<&DisplayObject::SetX>, kNumberArg, "x", nullptr, kSetter, nullptr},
-    {&GetNumber<&DisplayObject::GetY>, kNumberResult, "y", nullptr, kGetter, nullptr},
-    {&SetNumber<&DisplayObject::SetY>, kNumberArg, "y", nullptr, kSetter, nullptr},
-    {&GetNumber<&DisplayObject::GetRotation>, kNumberResult, "rotation", nullptr, kGetter, nullptr},
-    {&SetNumber<&DisplayObject::SetRotation>, kNumberArg, "rotation", nullptr, kSetter, nullptr},
-    {&GetNumber<&DisplayObject::GetWidth>, kNumberResult, "width", nullptr, kGetter, nullptr},
-    {&SetNumber<&DisplayObject::SetWidth>, kNumberArg, "width", nullptr, kSetter, nullptr},
-    {&GetNumber<&DisplayObject::GetHeight>, kNumberResult, "height", nullptr, kGetter, nullptr},
-    {&SetNumber<&DisplayObject::SetHeight>, kNumberArg, "height", nullptr, kSetter, nullptr},
-    {&GetScaleX, kNumberResult, "scaleX", nullptr, kGetter, nullptr},
-    {&SetScaleX, kNumberArg, "scaleX", nullptr, kSetter, nullptr},
-    {&GetScaleY, kNumberResult, "scaleY", nullptr, kGetter, nullptr},
-    {&SetScaleY, kNumberArg, "scaleY", nullptr, kSetter, nullptr},
-    {&GetAlpha, kNumberResult, "alpha", nullptr, kGetter, nullptr},
-    {&SetAlpha, kNumberArg, "alpha", nullptr, kSetter, nullptr},
-    {&GetVisible, kBooleanResult, "visible", nullptr, kGetter, nullptr},
-    {&SetVisible, kBooleanArg, "visible", nullptr, kSetter, nullptr},
-    {&GetMouseX, kNumberResult, "mouseX", nullptr, kGetter, nullptr},
-    {&GetMouseY, kNumberResult, "mouseY", nullptr, kGetter, nullptr},
-    {&GetLoaderInfoThunk, kUntypedArgs, "loaderInfo", nullptr, kGetter, nullptr},
-};
+const ClassTypeRecord* const kTextArg[2] = {nullptr, &kStringType};
+const ClassTypeRecord* const kFlagResult[1] = {&kBooleanType};
+const ClassTypeRecord* const kFlagArg[2] = {nullptr, &kBooleanType};
+const ClassTypeRecord* const kIndexResult[1] = {&kIntType};
 
 // ---- InteractiveObject ----
 
@@ -251,10 +98,10 @@ void SetInteractiveOff(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
 }
 
 const MethodThunkEntry kInteractiveObjectMethods[] = {
-    {&GetDoubleClickEnabled, kBooleanResult, "doubleClickEnabled", nullptr, kGetter, nullptr},
-    {&SetDoubleClickEnabled, kBooleanArg, "doubleClickEnabled", nullptr, kSetter, nullptr},
-    {&GetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kBooleanResult, "mouseEnabled", nullptr, kGetter, nullptr},
-    {&SetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kBooleanArg, "mouseEnabled", nullptr, kSetter, nullptr},
+    {&GetDoubleClickEnabled, kFlagResult, "doubleClickEnabled", nullptr, kGetter, nullptr},
+    {&SetDoubleClickEnabled, kFlagArg, "doubleClickEnabled", nullptr, kSetter, nullptr},
+    {&GetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagResult, "mouseEnabled", nullptr, kGetter, nullptr},
+    {&SetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagArg, "mouseEnabled", nullptr, kSetter, nullptr},
 };
 
 // ---- DisplayObjectContainer ----
@@ -357,9 +204,9 @@ const MethodThunkEntry kContainerMethods[] = {
     {&RemoveChildThunk, kChildArgs, "removeChild", nullptr, PackMethod(0, 1, 1), nullptr},
     {&RemoveChildAtThunk, kIndexArg, "removeChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetChildAtThunk, kIndexArg, "getChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&GetChildByNameThunk, kStringArg, "getChildByName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetChildByNameThunk, kTextArg, "getChildByName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetChildIndexThunk, kIndexOfArgs, "getChildIndex", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&NumChildrenThunk, kIntResult, "numChildren", nullptr, kGetter, nullptr},
+    {&NumChildrenThunk, kIndexResult, "numChildren", nullptr, kGetter, nullptr},
     {&ContainsThunk, kContainsArgs, "contains", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 
@@ -375,8 +222,8 @@ void SetButtonMode(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
 }
 
 const MethodThunkEntry kSpriteMethods[] = {
-    {&GetButtonMode, kBooleanResult, "buttonMode", nullptr, kGetter, nullptr},
-    {&SetButtonMode, kBooleanArg, "buttonMode", nullptr, kSetter, nullptr},
+    {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
+    {&SetButtonMode, kFlagArg, "buttonMode", nullptr, kSetter, nullptr},
 };
 
 // ---- MovieClip ----
@@ -456,8 +303,8 @@ const ClassTypeRecord* const kFrameArg[2] = {nullptr, nullptr};
 
 const MethodThunkEntry kMovieClipMethods[] = {
     {&AddFrameScript, kUntypedArgs, "addFrameScript", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
-    {&CurrentFrame, kIntResult, "currentFrame", nullptr, kGetter, nullptr},
-    {&TotalFrames, kIntResult, "totalFrames", nullptr, kGetter, nullptr},
+    {&CurrentFrame, kIndexResult, "currentFrame", nullptr, kGetter, nullptr},
+    {&TotalFrames, kIndexResult, "totalFrames", nullptr, kGetter, nullptr},
     {&Play, kUntypedArgs, "play", nullptr, PackMethod(0, 0, 0), nullptr},
     {&Stop, kUntypedArgs, "stop", nullptr, PackMethod(0, 0, 0), nullptr},
     {&GotoFrame<true>, kFrameArg, "gotoAndPlay", nullptr, PackMethod(0, 1, 2), nullptr},
@@ -478,13 +325,13 @@ void StageHeight(const MethodThunkEntry&, VM& vm, const Value&, Value& result, u
 }
 
 const MethodThunkEntry kStageMethods[] = {
-    {&StageWidth, kIntResult, "stageWidth", nullptr, kGetter, nullptr},
-    {&StageHeight, kIntResult, "stageHeight", nullptr, kGetter, nullptr},
+    {&StageWidth, kIndexResult, "stageWidth", nullptr, kGetter, nullptr},
+    {&StageHeight, kIndexResult, "stageHeight", nullptr, kGetter, nullptr},
 };
 
 template <typename T, uint32_t TypeCode, const ClassInfoRecord& Info>
 GcPtr<ClassTraits>& DisplayFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<T>>(out, vm, Info, TypeCode);
+  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<T>>(out, vm, Info, TypeCode);
 }
 
 template <size_t N>
@@ -497,9 +344,8 @@ constexpr uint32_t kPlain = ClassTypeRecord::Flag_Present;
 constexpr uint32_t kDynamic = kPlain | ClassTypeRecord::Flag_Dynamic;
 
 }  // namespace
-
-const ClassTypeRecord kDisplayObjectType = {kPlain, uint16_t(sizeof(DisplayObjectInstance)), 0, 0, Count(kDisplayObjectMethods),
-                                            0, "DisplayObject", kPackage, &kEventDispatcherType, kNoInterfaces};
+const ClassTypeRecord kIBitmapDrawableType = {kPlain | ClassTypeRecord::Flag_Interface, 64, 0, 0, 0, 0, "IBitmapDrawable", kPackage,
+                                              &kObjectType, kNoInterfaces};
 const ClassTypeRecord kInteractiveObjectType = {kPlain, uint16_t(sizeof(InteractiveObjectInstance)), 0, 0,
                                                 Count(kInteractiveObjectMethods), 0, "InteractiveObject", kPackage,
                                                 &kDisplayObjectType, kNoInterfaces};
@@ -514,26 +360,22 @@ const ClassTypeRecord kStageType = {kPlain, uint16_t(sizeof(StageInstance)), 0, 
                                     kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, 0, 0, "Shape", kPackage,
                                     &kDisplayObjectType, kNoInterfaces};
-const ClassTypeRecord kBitmapType = {kPlain, uint16_t(sizeof(BitmapInstance)), 0, 0, 0, 0, "Bitmap", kPackage,
-                                     &kDisplayObjectType, kNoInterfaces};
 const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, 0, 0, "SimpleButton", kPackage,
                                            &kInteractiveObjectType, kNoInterfaces};
 
 namespace {
 
-extern const ClassInfoRecord kDisplayObjectClassInfo;
+extern const ClassInfoRecord kIBitmapDrawableClassInfo;
 extern const ClassInfoRecord kInteractiveObjectClassInfo;
 extern const ClassInfoRecord kContainerClassInfo;
 extern const ClassInfoRecord kSpriteClassInfo;
 extern const ClassInfoRecord kMovieClipClassInfo;
 extern const ClassInfoRecord kStageClassInfo;
 extern const ClassInfoRecord kShapeClassInfo;
-extern const ClassInfoRecord kBitmapClassInfo;
 extern const ClassInfoRecord kSimpleButtonClassInfo;
 
-const ClassInfoRecord kDisplayObjectClassInfo = {
-    &kDisplayObjectType, &DisplayFactory<DisplayObjectInstance, Traits::Type_DisplayObject, kDisplayObjectClassInfo>, nullptr,
-    nullptr, kDisplayObjectMethods, nullptr};
+const ClassInfoRecord kIBitmapDrawableClassInfo = {&kIBitmapDrawableType, &CanonicalFactory<kIBitmapDrawableClassInfo>, nullptr,
+                                                   nullptr, nullptr, nullptr};
 const ClassInfoRecord kInteractiveObjectClassInfo = {
     &kInteractiveObjectType,
     &DisplayFactory<InteractiveObjectInstance, Traits::Type_InteractiveObject, kInteractiveObjectClassInfo>, nullptr, nullptr,
@@ -549,20 +391,19 @@ const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType,
                                              nullptr, nullptr, kMovieClipMethods, nullptr};
 const ClassInfoRecord kStageClassInfo = {&kStageType, &DisplayFactory<StageInstance, Traits::Type_Stage, kStageClassInfo>,
                                          nullptr, nullptr, kStageMethods, nullptr};
+// Shape has no display traits kind of its own: its instances are told apart by their class.
 const ClassInfoRecord kShapeClassInfo = {&kShapeType, &DisplayFactory<ShapeInstance, 0, kShapeClassInfo>, nullptr, nullptr,
                                          nullptr, nullptr};
-const ClassInfoRecord kBitmapClassInfo = {&kBitmapType, &DisplayFactory<BitmapInstance, Traits::Type_Bitmap, kBitmapClassInfo>,
-                                          nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kSimpleButtonClassInfo = {
     &kSimpleButtonType, &DisplayFactory<SimpleButtonInstance, Traits::Type_SimpleButton, kSimpleButtonClassInfo>, nullptr,
     nullptr, nullptr, nullptr};
 
 }  // namespace
 
-const ClassInfoRecord* const kDisplayClassList[] = {&kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
-                                                    &kSpriteClassInfo,        &kMovieClipClassInfo,         &kStageClassInfo,
-                                                    &kShapeClassInfo,         &kBitmapClassInfo,            &kSimpleButtonClassInfo,
-                                                    &kLoaderClassInfo,        &kLoaderInfoClassInfo};
+const ClassInfoRecord* const kDisplayClassList[] = {
+    &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
+    &kSpriteClassInfo,          &kMovieClipClassInfo,     &kStageClassInfo,             &kShapeClassInfo,
+    &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3

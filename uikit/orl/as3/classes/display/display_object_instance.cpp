@@ -4,41 +4,60 @@
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
-#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie_load_data.h"
+#include "uikit/orl/script_part.h"
 
 namespace Calyxa::Orl::AS3 {
 
-DisplayObjectInstance* AsDisplayObjectInstance(const Value& value) {
-  return value.IsObject() && value.GetObject() ? dynamic_cast<DisplayObjectInstance*>(value.GetObject()) : nullptr;
+namespace {
+
+// Parent chains are walked at most this far: a broken tree cannot hold a walk.
+constexpr int kMaxDepth = 4096;
+
+}  // namespace
+
+DisplayObjectReleaseRecord::~DisplayObjectReleaseRecord() { Hold(nullptr); }
+
+void DisplayObjectReleaseRecord::Hold(DisplayObject* object) {
+  if (object) object->AddRef();
+  if (object_) object_->Release();
+  object_ = object;
 }
 
-MovieRoot* DisplayObjectInstance::RootOf(VM& vm) {
-  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
-  return movieVM ? movieVM->GetMovieRoot() : nullptr;
+DisplayObjectInstance::DisplayObjectInstance(InstanceTraits* traits) : EventDispatcherInstance(traits) {
+  releaseRecord_ = new (GlobalHeap) DisplayObjectReleaseRecord;
 }
 
 DisplayObjectInstance::~DisplayObjectInstance() {
-  if (!displayObject_) return;
-  if (ScriptCompanion* part = GetCompanion()) part->ForgetInstance(this);
-  DisplayObject* object = displayObject_;
-  displayObject_ = nullptr;
-  if (counted_) object->Release();
+  if (displayObject_) {
+    // The part must not keep a pointer to an instance that goes.
+    if (ScriptCompanion* part = GetCompanion()) part->ForgetInstance(this);
+    // A display object released while the collector runs could reach script objects the
+    // collection is freeing: the collector lets it go once the collection ended.
+    GcCollector* collector = GetVM().GetCollector();
+    if (counted_ && collector && collector->IsCollecting() && releaseRecord_) {
+      releaseRecord_->Hold(displayObject_);
+      releaseRecord_->AddRef();
+      collector->DeferRelease(releaseRecord_);
+    }
+  }
+  if (releaseRecord_) releaseRecord_->Release();
+  SetDisplayObject(nullptr, false);
+  loaderInfo_.Reset();
 }
 
 void DisplayObjectInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   EventDispatcherInstance::VisitChildren(collector, visit);
-  Value::VisitChild(collector, loaderInfo_, visit);
+  loaderInfo_.Visit(collector, visit);
 }
 
-ScriptCompanion* DisplayObjectInstance::GetCompanion() const {
-  return ScriptCompanion::Of(displayObject_);
-}
+ScriptCompanion* DisplayObjectInstance::GetCompanion() const { return ScriptCompanion::Of(displayObject_); }
 
 void DisplayObjectInstance::SetDisplayObject(DisplayObject* object, bool counted) {
   counted = counted && object;
@@ -52,12 +71,62 @@ void DisplayObjectInstance::SetDisplayObject(DisplayObject* object, bool counted
   if (old && oldCounted) old->Release();
 }
 
-Object* DisplayObjectInstance::InstanceOf(DisplayObject* object) {
+void DisplayObjectInstance::StoreLoaderInfo(DisplayObjectInstance* instance, Object* loaderInfo) {
+  instance->AddRef();
+  if (loaderInfo) {
+    instance->loaderInfo_.SetPtr(loaderInfo);
+  } else {
+    instance->loaderInfo_.Reset();
+  }
+  instance->Release();
+}
+
+uint32_t DisplayObjectInstance::KindOf(const Object* object) {
+  if (!object) return 0;
+  const Traits* traits = object->GetTraits();
+  if (traits->IsClassTraits()) return 0;
+  const uint32_t kind = traits->GetTypeCode();
+  return IsDisplayKind(kind) ? kind : 0;
+}
+
+Object* DisplayObjectInstance::InstanceOf(const DisplayObject* object) {
+  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
+  return part ? part->GetAS3Object() : nullptr;
+}
+
+Object* DisplayObjectInstance::EnsureInstanceOf(DisplayObject* object) {
   ScriptPart* part = object ? object->GetScriptPart() : nullptr;
   if (!part) return nullptr;
-  auto* companion = static_cast<ScriptCompanion*>(part);
-  companion->EnsureInstance();
-  return companion->GetAS3Object();
+  if (!part->GetAS3Object()) {
+    if (ScriptCompanion* companion = ScriptCompanion::Of(object)) companion->EnsureInstance();
+  }
+  return part->GetAS3Object();
+}
+
+MovieImpl* DisplayObjectInstance::MovieOf(const DisplayObject* object) { return object ? object->GetMovieImpl() : nullptr; }
+
+DisplayObject* DisplayObjectInstance::FindRoot(DisplayObject* object) {
+  for (int depth = 0; object && depth < kMaxDepth; ++depth, object = object->GetParent()) {
+    auto* instance = dynamic_cast<DisplayObjectInstance*>(InstanceOf(object));
+    if (instance && instance->GetLoaderInfo()) return object;
+  }
+  return nullptr;
+}
+
+bool DisplayObjectInstance::IsOnStage(const DisplayObject* object) {
+  MovieImpl* movie = MovieOf(object);
+  const DisplayObject* stage = movie ? movie->GetStage() : nullptr;
+  if (!stage) return false;
+  for (int depth = 0; object && depth < kMaxDepth; ++depth) {
+    if (!object->GetParent()) return object == stage;
+    object = object->GetParent();
+  }
+  return false;
+}
+
+MovieRoot* DisplayObjectInstance::RootOf(VM& vm) {
+  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
+  return movieVM ? movieVM->GetMovieRoot() : nullptr;
 }
 
 bool DisplayObjectInstance::FindClassSymbol(MovieRoot* root, uint32_t* id, MovieDefImpl** movieDef) {
@@ -69,11 +138,9 @@ bool DisplayObjectInstance::FindClassSymbol(MovieRoot* root, uint32_t* id, Movie
   for (Traits* traits = GetTraits(); traits && traits->IsAbcTraits() && depth < Traits::kMaxChainDepth;
        traits = traits->GetParent(), ++depth) {
     const ASString name = traits->GetQualifiedName();
-    for (MovieDefImpl* candidate : {def}) {
-      if (candidate->GetDataDef()->FindSymbolOfClass(name.ToCStr(), id)) {
-        *movieDef = candidate;
-        return true;
-      }
+    if (def->GetDataDef()->FindSymbolOfClass(name.ToCStr(), id)) {
+      *movieDef = def;
+      return true;
     }
   }
   return false;
@@ -99,8 +166,10 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   object->Release();
   if (ScriptCompanion* part = GetCompanion()) {
     part->SetRawInstance(this);
-    // A class of loaded code looks its classes up where that code lives.
-    part->SetAppDomain(GetTraits()->GetAppDomain());
+    // A class of loaded code looks its classes up where that code lives. A library class keeps
+    // the companion's default: counting the system domain from a display object that a script
+    // keeps in a static would keep the machine alive.
+    if (GetTraits()->IsAbcTraits()) part->SetAppDomain(GetTraits()->GetAppDomain());
     if (ContainerScriptPart* container = part->AsContainerPart()) container->EnsureFirstFrame();
   }
   if (object->GetFlags() & DisplayObject::Flag_Interactive) {
@@ -139,6 +208,10 @@ bool MovieClipInstance::SetFrameScript(uint32_t frame, const Value& function) {
   }
   frameScripts_[frame].Assign(function);
   return true;
+}
+
+DisplayObjectInstance* AsDisplayObjectInstance(const Value& value) {
+  return value.IsObject() && value.GetObject() ? dynamic_cast<DisplayObjectInstance*>(value.GetObject()) : nullptr;
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -1,11 +1,17 @@
 #pragma once
-// The native instances of flash.display: each keeps a kit reference to its display object. An
-// instance the movie made for a display object (a timeline placement, the main timeline) is
-// given its object before its constructor runs; one a script makes (new Sprite(), new a linked
-// symbol's class) makes its own in its constructor: the symbol bound to its class, else an empty
-// object of its kind, owned by the instance.
+// The script face of a movie-layer display object: flash.display.DisplayObject's native
+// instance, the base of every display class's. An instance the movie made for a display object
+// (a timeline placement, the main timeline) is given its object before its constructor runs; one
+// a script makes (new Sprite(), new a linked symbol's class) makes its own in its constructor:
+// the symbol bound to its class, else an empty object of its kind, owned by the instance. The
+// instance counts its object only while it owns it; while the object's companion holds the
+// instance counted, the instance keeps a plain pointer, which the companion clears before it
+// goes (the two would otherwise keep each other alive). The display traits kind (24 to 35, the
+// traits' type code) tells display classes apart without a class lookup.
 
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/value.h"
 
 #include <cstdint>
@@ -13,6 +19,7 @@
 namespace Calyxa::Orl {
 class DisplayObject;
 class MovieDefImpl;
+class MovieImpl;
 }  // namespace Calyxa::Orl
 
 namespace Calyxa::Orl::AS3 {
@@ -20,21 +27,38 @@ namespace Calyxa::Orl::AS3 {
 class MovieRoot;
 class ScriptCompanion;
 
+// Keeps a display object alive past its instance while the collector runs: the collector's
+// deferred chain releases it once the collection ends.
+class DisplayObjectReleaseRecord : public DeferredReleaseObject {
+ public:
+  DisplayObjectReleaseRecord() = default;
+  ~DisplayObjectReleaseRecord() override;
+  // Takes a reference to the object (releasing one held).
+  void Hold(DisplayObject* object);
+
+ private:
+  DisplayObject* object_ = nullptr;
+};
+
 class DisplayObjectInstance : public EventDispatcherInstance {
  public:
-  explicit DisplayObjectInstance(InstanceTraits* traits) : EventDispatcherInstance(traits) {}
+  explicit DisplayObjectInstance(InstanceTraits* traits);
   ~DisplayObjectInstance() override;
+  // The dispatcher's walk, then loaderInfo.
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
+  // The bound display object; DisplayObject itself makes none on demand.
   DisplayObject* GetDisplayObject() const override { return displayObject_; }
-  // Keeps the object (replacing one held), counted when the instance owns it; a plain pointer
-  // when the object's companion holds the instance counted, which clears it before it goes.
-  void SetDisplayObject(DisplayObject* object, bool counted);
+  // Binds the instance to the object (replacing one held), counted when the instance owns it; a
+  // plain pointer when the object's companion holds the instance counted.
+  void SetDisplayObject(DisplayObject* object, bool counted = true);
   bool OwnsDisplayObject() const { return counted_; }
   ScriptCompanion* GetCompanion() const;
-  const Value& GetLoaderInfo() const { return loaderInfo_; }
-  void SetLoaderInfo(Object* info) { loaderInfo_ = info ? Value(info) : Value(); }
+
+  Object* GetLoaderInfo() const { return loaderInfo_.Get(); }
+  // The instance must not be null; null clears the field.
+  static void StoreLoaderInfo(DisplayObjectInstance* instance, Object* loaderInfo);
 
   // The kind of display object a script-made instance gets: the character factory's kind
   // (AS3Support::CreateCharacterInstance), 0 for classes that make none.
@@ -42,8 +66,24 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   // The built-in empty character of that kind, for an instance whose class no symbol is bound to.
   virtual uint32_t GetEmptyCharacterId() const { return 0; }
 
-  // The instance of a display object (made on demand), or null.
-  static Object* InstanceOf(DisplayObject* object);
+  // Display traits kinds.
+  static bool IsDisplayKind(uint32_t kind) { return kind >= Traits::Type_DisplayObject && kind <= Traits::Type_Loader; }
+  static bool IsContainerKind(uint32_t kind) { return IsDisplayKind(kind) && kind > Traits::Type_SimpleButton; }
+  static bool IsSpriteKind(uint32_t kind) { return kind == Traits::Type_Sprite || kind == Traits::Type_MovieClip; }
+  // The kind of an object's instance traits (a class object never counts); 0 for other objects.
+  static uint32_t KindOf(const Object* object);
+
+  // The script object of a display object as its part holds it (none is made), or null.
+  static Object* InstanceOf(const DisplayObject* object);
+  // The same, made first when the object has none yet and its part can make one.
+  static Object* EnsureInstanceOf(DisplayObject* object);
+  // The movie a display object plays in, or null.
+  static MovieImpl* MovieOf(const DisplayObject* object);
+  // The first display object from `object` up whose script object has a loaderInfo (a movie
+  // root), or null. The walk is bounded.
+  static DisplayObject* FindRoot(DisplayObject* object);
+  // Whether the topmost ancestor of `object` is its movie's stage.
+  static bool IsOnStage(const DisplayObject* object);
   static MovieRoot* RootOf(VM& vm);
 
  private:
@@ -51,9 +91,10 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   // definition it comes from; false when none is.
   bool FindClassSymbol(MovieRoot* root, uint32_t* id, MovieDefImpl** movieDef);
 
+  GcPtr<Object> loaderInfo_;
   DisplayObject* displayObject_ = nullptr;
+  DisplayObjectReleaseRecord* releaseRecord_ = nullptr;
   bool counted_ = false;
-  Value loaderInfo_;
 };
 
 class InteractiveObjectInstance : public DisplayObjectInstance {
@@ -97,11 +138,6 @@ class MovieClipInstance : public SpriteInstance {
 class StageInstance : public DisplayObjectContainerInstance {
  public:
   using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
-};
-
-class BitmapInstance : public DisplayObjectInstance {
- public:
-  using DisplayObjectInstance::DisplayObjectInstance;
 };
 
 class SimpleButtonInstance : public InteractiveObjectInstance {

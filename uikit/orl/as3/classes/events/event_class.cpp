@@ -111,7 +111,7 @@ struct TypeName {
   const char* constant;
   const char* text;
 };
-const TypeName kTypeNames[] = {
+constexpr TypeName kTypeNames[] = {
     {"ACTIVATE", "activate"},
     {"ADDED", "added"},
     {"ADDED_TO_STAGE", "addedToStage"},

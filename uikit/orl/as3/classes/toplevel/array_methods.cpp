@@ -234,7 +234,13 @@ void ArraySearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
     from = std::min(from, length - 1);
     if (from >= 0) found = FindBackward(storage, argv[0], uint64_t(from));
   }
-  result.SetSInt32(int32_t(found));
+  // An index from 2^31 up does not fit the int result: it is given as the Number it is, never
+  // as a negative int.
+  if (found > INT32_MAX) {
+    result.SetNumber(double(found));
+  } else {
+    result.SetSInt32(int32_t(found));
+  }
 }
 
 void ArrayLengthGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
@@ -284,9 +290,20 @@ void JoinWith(VM& vm, ArrayInstance& array, const ASString& separator, bool loca
     if (IsNoValue(element)) continue;
     fits = AppendSeparators(text, separator, uint64_t(i) - separators);
     separators = uint64_t(i);
+    if (!fits) break;
+    if (!locale) {
+      // The text goes straight into the buffer: no string is made per element.
+      if (!element.AppendToStringBuffer(text)) {
+        if (vm.IsExceptionPending()) return;
+        fits = false;  // memory
+        break;
+      }
+      fits = text.GetSize() <= kMaxJoinBytes;
+      continue;
+    }
     ASString piece = vm.GetBuiltin(0);
     if (!ElementText(vm, element, locale, piece)) return;
-    fits = fits && piece.GetSize() <= kMaxJoinBytes - text.GetSize() && text.AppendText(piece.ToCStr(), ptrdiff_t(piece.GetSize()));
+    fits = piece.GetSize() <= kMaxJoinBytes - text.GetSize() && text.AppendText(piece.ToCStr(), ptrdiff_t(piece.GetSize()));
   }
   if (fits && storage.GetLength() > 0) fits = AppendSeparators(text, separator, storage.GetLength() - 1 - separators);
   if (!fits) {

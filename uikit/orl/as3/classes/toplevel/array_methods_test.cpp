@@ -205,6 +205,98 @@ TEST_F(ArrayMethodsTest, FarSparseArraysCostTheirElements) {
   EXPECT_EQ(storage.GetLength(), SparseArray::kMaxLength);
 }
 
+// The stored elements as the model writes them: "LENGTH I:V ..." (undefined is a hole). The walk
+// follows the stored keys, so far lengths cost nothing.
+std::string ModelText(const SparseArray& storage) {
+  std::string text = std::to_string(storage.GetLength());
+  for (int64_t i = storage.NextIndex(SparseArray::kNoIndex); i != SparseArray::kNoIndex; i = storage.NextIndex(i)) {
+    const Value& v = storage.At(uint64_t(i));
+    if (!v.IsUndefined()) text += " " + std::to_string(i) + ":" + std::to_string(v.AsInt());
+  }
+  return text;
+}
+
+// 500 random method sequences on arrays with holes and keys up to 2^32 - 2, against a dict model
+// of the same methods.
+TEST_F(ArrayMethodsTest, AgreesWithDictModel) {
+  const std::string script = std::string(VISTREL_TESTDATA_DIR) + "/sparse_array_model.py";
+  const Calyxa::Testing::ChildResult model =
+      Calyxa::Testing::RunChildProcess({Calyxa::Testing::Python3(), script, "methods", "123", "500", "16"});
+  ASSERT_EQ(model.ExitCode, 0) << model.Output;
+  std::istringstream lines(model.Output);
+  ArrayInstance* array = nullptr;
+  Value result;
+  std::string last;
+  int calls = 0;
+  for (std::string text; std::getline(lines, text);) {
+    std::istringstream line(text);
+    std::string op;
+    line >> op;
+    if (op == "seq") {
+      array = Make({});
+      continue;
+    }
+    ASSERT_NE(array, nullptr);
+    SparseArray& storage = array->GetStorage();
+    std::string rest;
+    std::getline(line, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    if (op == "set" || op == "resize") {
+      last = text;
+      uint64_t x = 0;
+      int32_t v = 0;
+      line.clear();
+      std::istringstream args(rest);
+      args >> x >> v;
+      ASSERT_TRUE(op == "set" ? storage.Set(x, Value(v)) : storage.Resize(x)) << text;
+    } else if (op == "call") {
+      last = text;
+      ++calls;
+      std::istringstream args(rest);
+      std::string name;
+      args >> name;
+      std::vector<Value> values;
+      for (std::string token; args >> token;) {
+        if (token == "u") {
+          values.push_back(Value());
+        } else if (token[0] == 'i') {
+          values.push_back(Value(int32_t(std::stoll(token.substr(1)))));
+        } else {
+          // [LENGTH;I:V;...]
+          ArrayInstance* other = Make({});
+          std::istringstream parts(token.substr(1, token.size() - 2));
+          std::string part;
+          std::getline(parts, part, ';');
+          const uint64_t length = std::stoull(part);
+          while (std::getline(parts, part, ';')) {
+            const size_t colon = part.find(':');
+            ASSERT_TRUE(other->GetStorage().Set(std::stoull(part.substr(0, colon)), Value(int32_t(std::stol(part.substr(colon + 1))))));
+          }
+          ASSERT_TRUE(other->GetStorage().Resize(length));
+          values.push_back(Value(other));
+        }
+      }
+      result = Call(name.c_str(), Value(array), values);
+      ASSERT_EQ(TakeErrorId(), -1) << text;
+    } else if (op == "result") {
+      std::string shown;
+      if (ArrayInstance* made = AsArray(result)) {
+        shown = "a " + ModelText(made->GetStorage());
+      } else if (result.IsUndefined()) {
+        shown = "u";
+      } else {
+        double d = 0;
+        ASSERT_TRUE(result.ToNumber(d));
+        shown = "v " + std::to_string(int64_t(d));
+      }
+      ASSERT_EQ(shown, rest) << last;
+    } else {
+      ASSERT_EQ(ModelText(storage), rest) << last;
+    }
+  }
+  EXPECT_GT(calls, 3000);
+}
+
 // Random method sequences on arrays of small ints: where ActionScript and ECMAScript agree (dense
 // arrays, starts that stay in range), node's answers are the expected ones.
 TEST_F(ArrayMethodsTest, AgreesWithNodeOnDenseArrays) {

@@ -82,62 +82,17 @@ int CompareUnits(const ASStringNode* a, const ASStringNode* b, bool fold) {
   }
 }
 
-// A counted copy of each element, so that a compare function or a conversion that changes the
-// array leaves the items valid.
-struct PlainItem {
-  Value value;
-  uint32_t index = 0;
-  void Swap(PlainItem& other) {
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
-struct NumericItem {
-  double key = 0;
-  Value value;
-  uint32_t index = 0;
-  void Swap(NumericItem& other) {
-    std::swap(key, other.key);
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
-struct StringItem {
-  Value text;
-  Value value;
-  uint32_t index = 0;
-  const ASStringNode* Text() const { return text.GetStringNode(); }
-  void Swap(StringItem& other) {
-    text.Swap(other.text);
-    value.Swap(other.value);
-    std::swap(index, other.index);
-  }
-};
-
 // The elements the sort orders: the dense run from 0 up (its undefined elements too), then the
 // keys beyond it in the hash's slot order; holes beyond the dense run are not gathered.
-std::vector<PlainItem> Gather(SparseArray& storage) {
-  std::vector<PlainItem> items;
+std::vector<PlainSortItem> Gather(SparseArray& storage) {
+  std::vector<PlainSortItem> items;
   items.reserve(storage.GetDenseSize() + storage.GetSparseCount());
   for (size_t i = 0; i < storage.GetDenseSize(); ++i) items.push_back({storage.At(i), uint32_t(i)});
   storage.ForEachSparse([&](const uint64_t& key, const Value& v) { items.push_back({v, uint32_t(key)}); });
   return items;
 }
 
-// Each item with its key; false, with the conversion's exception pending, when one failed.
-bool WithNumbers(std::vector<PlainItem>& plain, std::vector<NumericItem>& out) {
-  out.resize(plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    if (!plain[i].value.ToNumber(out[i].key)) return false;
-    out[i].value.Swap(plain[i].value);
-    out[i].index = plain[i].index;
-  }
-  return true;
-}
-
-bool WithTexts(VM& vm, std::vector<PlainItem>& plain, std::vector<StringItem>& out) {
+bool WithTexts(VM& vm, std::vector<PlainSortItem>& plain, std::vector<StringSortItem>& out) {
   out.resize(plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     ASString text = vm.GetBuiltin(0);
@@ -147,19 +102,6 @@ bool WithTexts(VM& vm, std::vector<PlainItem>& plain, std::vector<StringItem>& o
     out[i].index = plain[i].index;
   }
   return true;
-}
-
-// A script compare function's answer as an order: NaN and +0 put x after y, -0 before; only a
-// failed call gives 0. After a failure the function is not called again.
-int CallCompare(VM& vm, const Value& function, const Value& x, const Value& y) {
-  if (vm.IsExceptionPending()) return 0;
-  Value args[2] = {x, y};
-  Value answer;
-  double d = 0;
-  if (!vm.ExecuteValue(function, Value::GetUndefined(), answer, 2, args) || !answer.ToNumber(d)) return 0;
-  if (std::isnan(d) || d > 0) return 1;
-  if (d < 0) return -1;
-  return std::signbit(d) ? -1 : 1;
 }
 
 // The fields of sortOn: a name and its options each.
@@ -202,50 +144,90 @@ double CompareFields(VM& vm, const std::vector<SortField>& fields, const Value& 
   return result;
 }
 
-// Sorts, checks uniqueness when asked (true when two neighbours are equal), and gives the items'
-// order.
-template <typename Item, typename Before, typename Equal>
-bool SortItems(std::vector<Item>& items, bool unique, Before&& before, Equal&& equal) {
-  QuickSort(items.data(), 0, int64_t(items.size()), before);
-  if (!unique) return false;
-  for (size_t i = 1; i < items.size(); ++i) {
-    if (equal(items[i - 1], items[i])) return true;
-  }
-  return false;
-}
-
-// The common end of sort and sortOn: the receiver takes the values in the items' order (the
-// length it had kept, the missing elements holes at its end), or a new Array gets their indices.
-template <typename Item>
-void Finish(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, const std::vector<Item>& items,
-            uint32_t options, bool duplicate, Value& result) {
+// The common end of sort and sortOn over count sorted items: the receiver takes their values in
+// order (the length it had kept, the missing elements holes at its end), or a new Array gets
+// their indices. take(j, out) moves the value of item j out (it is not needed after this);
+// indexOf(j) gives its index in the receiver.
+template <typename Take, typename IndexOf>
+void Finish(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, size_t count, Take&& take,
+            IndexOf&& indexOf, uint32_t options, bool duplicate, Value& result) {
   if (vm.IsExceptionPending()) return;
   if (duplicate) {
     result.SetNull();
     return;
   }
-  SparseArray sorted;
-  bool stored = true;
   const bool indexed = options & Sort_ReturnIndexedArray;
-  for (const Item& item : items) stored = stored && (indexed ? sorted.PushBack(Value(item.index)) : sorted.PushBack(item.value));
-  stored = stored && sorted.Resize(std::max<uint64_t>(length, items.size()));
-  if (!indexed) {
-    if (!stored || !array.GetStorage().Assign(sorted)) {
-      vm.RaiseMemoryError();
-      return;
+  std::vector<Value> values(count);
+  for (size_t j = 0; j < count; ++j) {
+    if (indexed) {
+      values[j].SetUInt32(indexOf(j));
+    } else {
+      take(j, values[j]);
     }
-    result.Assign(thisValue);
-    return;
   }
+  ArrayInstance* target = &array;
   GcPtr<Object> made;
-  vm.MakeArray(made);
-  ArrayInstance* out = made ? AsArray(Value(made.Get())) : nullptr;
-  if (!out) return;
-  if (!stored || !out->GetStorage().Assign(sorted)) {
+  if (indexed) {
+    vm.MakeArray(made);
+    target = made ? AsArray(Value(made.Get())) : nullptr;
+    if (!target) return;
+  }
+  if (!target->GetStorage().AssignMoved(values.data(), values.size(), length)) {
     vm.RaiseMemoryError();
     return;
   }
-  result.AssignObject(out);
+  if (indexed) {
+    result.AssignObject(target);
+  } else {
+    result.Assign(thisValue);
+  }
+}
+
+// Finish over items that carry their value and index.
+template <typename Item>
+void FinishItems(VM& vm, const Value& thisValue, ArrayInstance& array, uint64_t length, std::vector<Item>& items,
+                 uint32_t options, bool duplicate, Value& result) {
+  Finish(
+      vm, thisValue, array, length, items.size(), [&](size_t j, Value& out) { out.Swap(items[j].value); },
+      [&](size_t j) { return items[j].index; }, options, duplicate, result);
+}
+
+// A numeric key and where its element waits among the gathered items.
+struct KeySlot {
+  double key;
+  uint32_t slot;
+  void Swap(KeySlot& other) { std::swap(*this, other); }
+};
+
+// The numeric sort of a dense array of primitives, the usual case: converting a primitive runs
+// no script code, so the keys alone are sorted and the values are read from the array at the
+// end, without a counted copy of each beforehand. False, having done nothing, for any other array.
+bool NumericSortInPlace(VM& vm, const Value& thisValue, ArrayInstance& array, bool descending, bool unique,
+                        uint32_t options, Value& result) {
+  const SparseArray& storage = array.GetStorage();
+  if (!storage.IsDense()) return false;
+  const size_t count = storage.GetDenseSize();
+  for (size_t i = 0; i < count; ++i) {
+    if (!storage.At(i).IsPrimitive()) return false;
+  }
+  std::vector<KeySlot> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!storage.At(i).ToNumber(keys[i].key)) return false;
+    keys[i].slot = uint32_t(i);
+  }
+  const bool duplicate = SortItems(
+      keys, unique, [&](const KeySlot& x, const KeySlot& y) { return descending ? x.key > y.key : x.key < y.key; },
+      [](const KeySlot& x, const KeySlot& y) { return x.key == y.key; });
+  if (duplicate || (options & Sort_ReturnIndexedArray) || vm.IsExceptionPending()) {
+    Finish(
+        vm, thisValue, array, storage.GetLength(), count, [&](size_t j, Value& out) { out = storage.At(keys[j].slot); },
+        [&](size_t j) { return keys[j].slot; }, options, duplicate, result);
+    return true;
+  }
+  // The elements move into their sorted places without a copy.
+  array.GetStorage().PermuteDense([&](size_t j) { return size_t(keys[j].slot); });
+  result.Assign(thisValue);
+  return true;
 }
 
 }  // namespace
@@ -256,6 +238,19 @@ int SortStringCompare(const ASStringNode* a, const ASStringNode* b, bool descend
   }
   const int r = CompareBytes(a, b, caseInsensitive);
   return descending ? -r : r;
+}
+
+// A script compare function's answer as an order: NaN and +0 put x after y, -0 before; only a
+// failed call gives 0. After a failure the function is not called again.
+int CallCompareFunction(VM& vm, const Value& function, const Value& x, const Value& y) {
+  if (vm.IsExceptionPending()) return 0;
+  Value args[2] = {x, y};
+  Value answer;
+  double d = 0;
+  if (!vm.ExecuteValue(function, Value::GetUndefined(), answer, 2, args) || !answer.ToNumber(d)) return 0;
+  if (std::isnan(d) || d > 0) return 1;
+  if (d < 0) return -1;
+  return std::signbit(d) ? -1 : 1;
 }
 
 void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
@@ -279,39 +274,48 @@ void ArraySort(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
   }
   SparseArray& storage = array->GetStorage();
   const uint64_t length = storage.GetLength();
-  std::vector<PlainItem> plain = Gather(storage);
   const bool descending = options & Sort_Descending;
   const bool unique = options & Sort_UniqueSort;
   Value made;
+  if (IsNoValue(function) && (options & Sort_Numeric) && NumericSortInPlace(vm, thisValue, *array, descending, unique, options, made)) {
+    if (!vm.IsExceptionPending()) result.Swap(made);
+    return;
+  }
+  std::vector<PlainSortItem> plain = Gather(storage);
   if (!IsNoValue(function)) {
-    const auto order = [&](const PlainItem& x, const PlainItem& y) {
-      return descending ? CallCompare(vm, function, y.value, x.value) : CallCompare(vm, function, x.value, y.value);
+    const auto order = [&](const PlainSortItem& x, const PlainSortItem& y) {
+      return descending ? CallCompareFunction(vm, function, y.value, x.value) : CallCompareFunction(vm, function, x.value, y.value);
     };
     const bool duplicate = SortItems(
-        plain, unique, [&](const PlainItem& x, const PlainItem& y) { return order(x, y) < 0; },
-        [&](const PlainItem& x, const PlainItem& y) { return order(x, y) == 0; });
-    Finish(vm, thisValue, *array, length, plain, options, duplicate, made);
+        plain, unique, [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) < 0; },
+        [&](const PlainSortItem& x, const PlainSortItem& y) { return order(x, y) == 0; });
+    FinishItems(vm, thisValue, *array, length, plain, options, duplicate, made);
   } else if (options & Sort_Numeric) {
-    // A conversion that fails leaves the receiver as it was: nothing is lost to the sort.
-    std::vector<NumericItem> items;
-    if (!WithNumbers(plain, items)) return;
+    // The keys sort alone; the gathered items keep the values. A conversion that fails leaves
+    // the receiver as it was: nothing is lost to the sort.
+    std::vector<KeySlot> keys(plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+      if (!plain[i].value.ToNumber(keys[i].key)) return;
+      keys[i].slot = uint32_t(i);
+    }
     const bool duplicate = SortItems(
-        items, unique,
-        [&](const NumericItem& x, const NumericItem& y) { return descending ? x.key > y.key : x.key < y.key; },
-        [](const NumericItem& x, const NumericItem& y) { return x.key == y.key; });
-    Finish(vm, thisValue, *array, length, items, options, duplicate, made);
+        keys, unique, [&](const KeySlot& x, const KeySlot& y) { return descending ? x.key > y.key : x.key < y.key; },
+        [](const KeySlot& x, const KeySlot& y) { return x.key == y.key; });
+    Finish(
+        vm, thisValue, *array, length, keys.size(), [&](size_t j, Value& out) { out.Swap(plain[keys[j].slot].value); },
+        [&](size_t j) { return plain[keys[j].slot].index; }, options, duplicate, made);
   } else {
-    std::vector<StringItem> items;
+    std::vector<StringSortItem> items;
     if (!WithTexts(vm, plain, items)) return;
     const bool fold = options & Sort_CaseInsensitive;
     const bool collate = options & Sort_Collate;
-    const auto order = [&](const StringItem& x, const StringItem& y) {
+    const auto order = [&](const StringSortItem& x, const StringSortItem& y) {
       return SortStringCompare(x.Text(), y.Text(), descending, fold, collate);
     };
     const bool duplicate = SortItems(
-        items, unique, [&](const StringItem& x, const StringItem& y) { return order(x, y) < 0; },
-        [&](const StringItem& x, const StringItem& y) { return order(x, y) == 0; });
-    Finish(vm, thisValue, *array, length, items, options, duplicate, made);
+        items, unique, [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) < 0; },
+        [&](const StringSortItem& x, const StringSortItem& y) { return order(x, y) == 0; });
+    FinishItems(vm, thisValue, *array, length, items, options, duplicate, made);
   }
   if (!vm.IsExceptionPending()) result.Swap(made);
 }
@@ -357,13 +361,13 @@ void ArraySortOn(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   const uint32_t first = fields.empty() ? 0 : fields[0].options;
   SparseArray& storage = array->GetStorage();
   const uint64_t length = storage.GetLength();
-  std::vector<PlainItem> items = Gather(storage);
+  std::vector<PlainSortItem> items = Gather(storage);
   const bool duplicate = SortItems(
       items, first & Sort_UniqueSort,
-      [&](const PlainItem& x, const PlainItem& y) { return CompareFields(vm, fields, x.value, y.value) < 0; },
-      [&](const PlainItem& x, const PlainItem& y) { return CompareFields(vm, fields, x.value, y.value) == 0; });
+      [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) < 0; },
+      [&](const PlainSortItem& x, const PlainSortItem& y) { return CompareFields(vm, fields, x.value, y.value) == 0; });
   Value made;
-  Finish(vm, thisValue, *array, length, items, first & (Sort_UniqueSort | Sort_ReturnIndexedArray), duplicate, made);
+  FinishItems(vm, thisValue, *array, length, items, first & (Sort_UniqueSort | Sort_ReturnIndexedArray), duplicate, made);
   if (!vm.IsExceptionPending()) result.Swap(made);
 }
 

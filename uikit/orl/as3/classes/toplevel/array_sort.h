@@ -3,10 +3,12 @@
 // quicksort and the String order of sorts.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/orl/as3/vm/value.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace Calyxa {
 struct ASStringNode;
@@ -14,7 +16,6 @@ struct ASStringNode;
 
 namespace Calyxa::Orl::AS3 {
 
-class Value;
 class VM;
 
 // The option bits of sort and sortOn: the Array class constants, and 1024 for collation.
@@ -84,6 +85,57 @@ bool QuickSort(Item* items, int64_t start, int64_t end, Before&& before) {
     end = pending[depth].end;
   }
 }
+
+// Sorts the items and, when unique is asked, compares each pair of neighbours once more: true
+// when a pair is equal (the sort then fails).
+template <typename Item, typename Before, typename Equal>
+bool SortItems(std::vector<Item>& items, bool unique, Before&& before, Equal&& equal) {
+  QuickSort(items.data(), 0, int64_t(items.size()), before);
+  if (!unique) return false;
+  for (size_t i = 1; i < items.size(); ++i) {
+    if (equal(items[i - 1], items[i])) return true;
+  }
+  return false;
+}
+
+// The items of sorts, Array's and the vectors' alike: each holds a counted copy of its element,
+// so that a compare function or a conversion that changes the collection leaves the items valid.
+struct PlainSortItem {
+  Value value;
+  uint32_t index = 0;
+  void Swap(PlainSortItem& other) {
+    value.Swap(other.value);
+    std::swap(index, other.index);
+  }
+};
+
+struct NumericSortItem {
+  double key = 0;
+  Value value;
+  uint32_t index = 0;
+  void Swap(NumericSortItem& other) {
+    std::swap(key, other.key);
+    value.Swap(other.value);
+    std::swap(index, other.index);
+  }
+};
+
+struct StringSortItem {
+  Value text;
+  Value value;
+  uint32_t index = 0;
+  const ASStringNode* Text() const { return text.GetStringNode(); }
+  void Swap(StringSortItem& other) {
+    text.Swap(other.text);
+    value.Swap(other.value);
+    std::swap(index, other.index);
+  }
+};
+
+// A script compare function's answer for (x, y), called with undefined as this: -1 puts x first,
+// 1 puts it after (NaN and +0 too, -0 before); only a failed call gives 0, and after a failure
+// the function is not called again.
+int CallCompareFunction(VM& vm, const Value& function, const Value& x, const Value& y);
 
 // The methods (Array's native call).
 void ArraySort(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv);

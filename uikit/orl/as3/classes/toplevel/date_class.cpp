@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/date_parse.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -50,12 +51,51 @@ double DayWithinYear(double t) { return std::floor(t / kMsPerDay) - DayFromYear(
 
 }  // namespace
 
+namespace {
+
+// The Gregorian date of a day number (days since 1970-01-01), in whole 400-year eras of 146097
+// days: exact, and a few integer steps whatever the year. False beyond the days an int64 holds
+// with room (times far past the clipped range), which the bisection below answers instead.
+struct CivilDate {
+  double year;
+  int month;  // 0..11
+  int date;   // 1..31
+};
+
+template <typename Int>
+void CivilFromDayNumber(Int days, CivilDate& out) {
+  const Int z = days + 719468;  // days since 0000-03-01
+  const Int era = (z >= 0 ? z : z - 146096) / 146097;
+  const Int dayOfEra = z - era * 146097;
+  const Int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const Int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from 1 March
+  const Int shifted = (5 * dayOfYear + 2) / 153;  // 0 = March
+  out.date = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  out.month = int(shifted < 10 ? shifted + 2 : shifted - 10);
+  out.year = double(yearOfEra + era * 400 + (out.month <= 1 ? 1 : 0));
+}
+
+bool CivilFromDays(double days, CivilDate& out) {
+  // Every clipped time's day lies within 10^8 of the epoch: 32-bit arithmetic, whose divisions
+  // are the cheaper ones; 64-bit beyond.
+  if (std::fabs(days) < 1e9) {
+    CivilFromDayNumber(int32_t(days), out);
+    return true;
+  }
+  if (!(std::fabs(days) < 1e15)) return false;
+  CivilFromDayNumber(int64_t(days), out);
+  return true;
+}
+
+}  // namespace
+
 double DayFromYear(double y) {
   return 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) + std::floor((y - 1601) / 400);
 }
 
 double YearFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.year;
   // The years that 365-day and 366-day years would give bracket the answer: bisect between them.
   double low = 1970 + std::floor(t / 31622400000.0);
   double high = 1970 + std::floor(t / 31536000000.0);
@@ -73,6 +113,7 @@ double YearFromTime(double t) {
 
 double MonthFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.month;
   const double d = DayWithinYear(t);
   const int* ends = kMonthEnds[IsLeap(YearFromTime(t)) ? 1 : 0];
   int month = 0;
@@ -82,6 +123,7 @@ double MonthFromTime(double t) {
 
 double DateFromTime(double t) {
   if (std::isnan(t)) return kNaN;
+  if (CivilDate civil; CivilFromDays(std::floor(t / kMsPerDay), civil)) return civil.date;
   const double d = DayWithinYear(t);
   const int month = int(MonthFromTime(t));
   if (month == 0) return d + 1;
@@ -271,8 +313,7 @@ void Set(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result,
     daylight = DaylightOffset(t);
     date->SetDaylightOffset(daylight);
   }
-  const double shift = UTC ? 0 : double(date->GetZoneOffset()) + daylight;
-  const double local = t + shift;
+  const double local = t + (UTC ? 0 : double(date->GetZoneOffset()) + daylight);
   double parts[7] = {YearFromTime(local),     MonthFromTime(local),    DateFromTime(local),
                      Part(local, 4),          Part(local, 5),          Part(local, 6),
                      Part(local, 7)};
@@ -289,10 +330,16 @@ void Set(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result,
     x = std::floor(local / kMsPerDay) * kMsPerDay + MakeTime(parts[3], parts[4], parts[5], parts[6]);
   }
   if (std::isnan(t)) x = kNaN;
-  // The time value alone: the daylight offset keeps its value from before the change.
-  const int32_t keep = UTC ? date->GetDaylightOffset() : daylight;
-  date->SetTime(x - shift);
-  date->SetDaylightOffset(keep);
+  if (UTC) {
+    // The time value alone: the daylight offset stays as it was.
+    const int32_t keep = date->GetDaylightOffset();
+    date->SetTime(x);
+    date->SetDaylightOffset(keep);
+  } else {
+    // The new local time takes its own daylight hour, as the constructor gives it: a summer
+    // month set on a winter date lands on the same instant as that local time constructed.
+    date->ComposeLocal(x);
+  }
   result.SetNumber(date->GetTime());
 }
 
@@ -320,8 +367,24 @@ void UTCThunk(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigne
   result.SetNumber(TimeClip(x));
 }
 
-// Text dates are read by the parser of the text formats, which is not here yet: they are invalid.
-void ParseThunk(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigned, Value*) { result.SetNumber(kNaN); }
+// A date text's time value; a text without a zone is read in defaultZone.
+double ParseText(const ASString& text, double defaultZone) {
+  DateParseResult parsed;
+  parsed.Parse(text.ToCStr(), text.GetSize());
+  return parsed.GetTime(defaultZone);
+}
+
+// Texts without a zone are read in the standard zone of now, without a daylight hour.
+void ParseThunk(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetNumber(kNaN);
+  ASString text = vm.GetBuiltin(0);
+  if (!argv[0].ToString(text)) return;
+  double now = 0;
+  int32_t zone = 0;
+  int32_t daylight = 0;
+  Now(now, zone, daylight);
+  result.SetNumber(ParseText(text, zone));
+}
 
 const ClassTypeRecord* const kNumberResult[8] = {&kNumberType, &kNumberType, &kNumberType, &kNumberType,
                                                  &kNumberType, &kNumberType, &kNumberType, &kNumberType};
@@ -418,9 +481,13 @@ bool DateInstance::Compose(unsigned argc, const Value* argv) {
     time_ = 0;
     return false;
   }
-  daylightOffset_ = DaylightOffset(x);
-  time_ = TimeClip(x - zoneOffset_ - daylightOffset_);
+  ComposeLocal(x);
   return true;
+}
+
+void DateInstance::ComposeLocal(double local) {
+  daylightOffset_ = DaylightOffset(local);
+  time_ = TimeClip(local - zoneOffset_ - daylightOffset_);
 }
 
 void DateInstance::AS3Constructor(unsigned argc, const Value* argv) {
@@ -434,8 +501,12 @@ void DateInstance::AS3Constructor(unsigned argc, const Value* argv) {
   Value primitive;
   if (!argv[0].ToPrimitive(*vm.GetStringManager(), primitive, 2)) return;
   double t = kNaN;
-  // Text dates wait for the parser of the text formats: until then they are invalid.
-  if (!primitive.IsString() && !primitive.ToNumber(t)) return;
+  if (primitive.IsString()) {
+    ASString text = vm.GetBuiltin(0);
+    if (primitive.ToString(text)) t = ParseText(text, zoneOffset_);
+  } else if (!primitive.ToNumber(t)) {
+    return;
+  }
   SetTime(t);
 }
 

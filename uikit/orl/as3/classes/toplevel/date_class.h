@@ -27,6 +27,9 @@ class DateInstance : public Instance {
   // Composes the time value from arguments in local time, as the constructor does; false with
   // the conversion's exception pending.
   bool Compose(unsigned argc, const Value* argv);
+  // The time value of a local time: the daylight hour of that local time (taken as if it were a
+  // time value), then the zone and daylight offsets subtracted and the result clipped.
+  void ComposeLocal(double local);
 
  private:
   int32_t zoneOffset_ = 0;

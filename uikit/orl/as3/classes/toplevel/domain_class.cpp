@@ -5,6 +5,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/sys_file.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/byte_view.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
@@ -97,15 +98,29 @@ void Load(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result
   if (!vm.IsExceptionPending()) result.SetBool(loaded);
 }
 
+// The whole of the ByteArray, wherever its position stands. A null argument is the null object
+// error (1009) rather than a read through nothing; any other object is no ByteArray (1034).
+void LoadBytes(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  if (argc == 0 || argv[0].IsNullObject() || argv[0].IsUndefined()) {
+    vm.ThrowTypeError(VM::Error(vm, 1009));
+    return;
+  }
+  const ByteView* bytes = argv[0].IsObject() ? AsByteView(argv[0].GetObject()) : nullptr;
+  if (!bytes) {
+    vm.ThrowTypeError(VM::Error(vm, 1034));
+    return;
+  }
+  DomainOf(thisValue)->LoadBytes(bytes->GetViewData(), bytes->GetViewLength());
+}
+
 const ClassTypeRecord* const kStringToBoolean[2] = {&kBooleanType, &kStringType};
 
 const MethodThunkEntry kDomainClassMethods[] = {
     {&CurrentDomain, kUntypedArgs, "currentDomain", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},
 };
 
-// loadBytes reads a ByteArray's storage, which the library's ByteArray class does not hold yet.
 const MethodThunkEntry kDomainMethods[] = {
-    {&NotImplementedThunk, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&LoadBytes, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 1), nullptr},
     {&ParentDomain, kUntypedArgs, "parentDomain", nullptr, PackMethod(MethodThunkEntry::Code_Getter, 0, 0), nullptr},
     {&GetClass, kUntypedArgs, "getClass", nullptr, PackMethod(0, 1, 1), nullptr},
     {&Load, kStringToBoolean, "load", nullptr, PackMethod(0, 1, 1), nullptr},

@@ -13,11 +13,12 @@
 namespace Calyxa::Orl::AS3 {
 namespace {
 
+// A package of the test's own: the library's flash.geom answers before a listed class of that name.
 int gPointFactoryRuns = 0;
 
 GcPtr<ClassTraits>& CountingPointFactory(GcPtr<ClassTraits>& out, VM& vm);
 
-const ClassTypeRecord kPointType = {ClassTypeRecord::Flag_Present, 64, 0, 0, 0, 0, "Point", "flash.geom", &kObjectType, kNoInterfaces};
+const ClassTypeRecord kPointType = {ClassTypeRecord::Flag_Present, 64, 0, 0, 0, 0, "Point", "calyxa.testgeom", &kObjectType, kNoInterfaces};
 const ClassInfoRecord kPointInfo = {&kPointType, &CountingPointFactory, nullptr, nullptr, nullptr, nullptr};
 const ClassTypeRecord kSpriteType = {ClassTypeRecord::Flag_Present, 64, 0, 0, 0, 0, "Sprite", "flash.display", &kObjectType, kNoInterfaces};
 const ClassInfoRecord kSpriteInfo = {&kSpriteType, &CanonicalFactory<kSpriteInfo>, nullptr, nullptr, nullptr, nullptr};
@@ -53,19 +54,19 @@ TEST_F(LibraryGlobalTest, AListedClassBecomesAGlobalSlotTheFirstTimeItIsNamed) {
   const uint64_t slots = global->GetTraits()->GetSlotCount();
   const size_t created = global->GetCreatedClassCount();
   Value first, second;
-  ASSERT_TRUE(global->GetProperty(In(NS_Public, "flash.geom", "Point"), first));
+  ASSERT_TRUE(global->GetProperty(In(NS_Public, "calyxa.testgeom", "Point"), first));
   EXPECT_EQ(global->GetTraits()->GetSlotCount(), slots + 1);
   EXPECT_EQ(global->GetCreatedClassCount(), created + 1);
   ASSERT_TRUE(first.IsObject() && first.GetObject());
   EXPECT_STREQ(first.GetObject()->GetTraitsName().ToCStr(), "Point");
   // The second reference reads the slot: nothing is built or added again.
-  ASSERT_TRUE(global->GetProperty(In(NS_Public, "flash.geom", "Point"), second));
+  ASSERT_TRUE(global->GetProperty(In(NS_Public, "calyxa.testgeom", "Point"), second));
   EXPECT_EQ(second.GetObject(), first.GetObject());
   EXPECT_EQ(global->GetTraits()->GetSlotCount(), slots + 1);
   EXPECT_EQ(gPointFactoryRuns, 1);
   // However often and however it is asked for, the class is built once per machine.
   EXPECT_NE(vm->GetClassTraitsForType(kPointType), nullptr);
-  EXPECT_NE(global->FindClassTraits(Str("Point"), *vm->MakeInternedNamespace(NS_Public, "flash.geom")), nullptr);
+  EXPECT_NE(global->FindClassTraits(Str("Point"), *vm->MakeInternedNamespace(NS_Public, "calyxa.testgeom")), nullptr);
   EXPECT_EQ(gPointFactoryRuns, 1);
 }
 
@@ -76,8 +77,8 @@ TEST_F(LibraryGlobalTest, OnlyTheClassesOwnPublicPackageFindsIt) {
   EXPECT_EQ(global->FindClassTraits(Str("Sprite"), *vm->MakeInternedNamespace(NS_Public, "flash.text")), nullptr);
   EXPECT_FALSE(global->GetProperty(In(NS_Public, "flash.text", "Sprite"), v));
   for (unsigned kind : {unsigned(NS_Protected), unsigned(NS_PackageInternal), unsigned(NS_Explicit)}) {
-    EXPECT_FALSE(global->GetProperty(In(kind, "flash.geom", "Point"), v)) << kind;
-    EXPECT_EQ(global->FindClassTraits(Str("Point"), *vm->MakeInternedNamespace(kind, "flash.geom")), nullptr) << kind;
+    EXPECT_FALSE(global->GetProperty(In(kind, "calyxa.testgeom", "Point"), v)) << kind;
+    EXPECT_EQ(global->FindClassTraits(Str("Point"), *vm->MakeInternedNamespace(kind, "calyxa.testgeom")), nullptr) << kind;
   }
   EXPECT_EQ(gPointFactoryRuns, 0);
   EXPECT_EQ(global->GetCreatedClassCount(), created);

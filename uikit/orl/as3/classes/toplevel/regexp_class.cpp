@@ -162,6 +162,8 @@ RegExpInstance* AsRegExp(const Value& v) {
 RegExpInstance::~RegExpInstance() {
   pcre2_match_data_free(matchData_);
   pcre2_code_free(code_);
+  if (inputSubject_) inputSubject_->Release();
+  if (inputText_) inputText_->Release();
 }
 
 void RegExpInstance::AS3Constructor(unsigned argc, const Value* argv) {
@@ -270,16 +272,22 @@ int RegExpInstance::Step(const char* text, size_t size) {
   return pairs;
 }
 
-namespace {
-
-// The match's input: the subject up to its first NUL, the subject itself when it holds none, so
-// that each match of a long text does not copy it.
-Value InputOf(VM& vm, const ASString& subject) {
-  const size_t length = strnlen(subject.ToCStr(), subject.GetSize());
-  return length == subject.GetSize() ? Value(subject) : Value(vm.MakeString(subject.ToCStr(), length));
+Value RegExpInstance::InputOf(const ASString& subject) {
+  // An exec loop runs on one subject: measuring it to its first NUL on every match cost a pass
+  // over the whole text per match. The string manager keeps one node per text, so the same node
+  // is the same text.
+  if (subject.GetNode() != inputSubject_) {
+    const size_t length = strnlen(subject.ToCStr(), subject.GetSize());
+    const ASString text = length == subject.GetSize() ? subject : GetVM().MakeString(subject.ToCStr(), length);
+    subject.GetNode()->AddRef();
+    text.GetNode()->AddRef();
+    if (inputSubject_) inputSubject_->Release();
+    if (inputText_) inputText_->Release();
+    inputSubject_ = subject.GetNode();
+    inputText_ = text.GetNode();
+  }
+  return Value(ASString(inputText_));
 }
-
-}  // namespace
 
 bool RegExpInstance::Exec(const ASString& subject, Value& out) {
   out.SetNull();
@@ -303,7 +311,7 @@ bool RegExpInstance::Exec(const ASString& subject, Value& out) {
     }
   }
   const bool described = match->AddDynamicAttr(vm.MakeConstString("index"), Value(int32_t(pair[0])), 0) &&
-                         match->AddDynamicAttr(vm.MakeConstString("input"), InputOf(vm, subject), 0) &&
+                         match->AddDynamicAttr(vm.MakeConstString("input"), InputOf(subject), 0) &&
                          (!namedGroups_ || AddNamedGroups(*match, text, pairs));
   if (!described) {
     vm.RaiseMemoryError();

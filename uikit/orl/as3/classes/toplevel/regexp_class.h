@@ -4,6 +4,7 @@
 // String pattern methods drive its exec step. Subjects may hold any bytes: a text with a lone
 // surrogate or a malformed sequence is matched around them, never read as UTF-8 it is not.
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/kernel/kit_string.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 
@@ -64,6 +65,8 @@ class RegExpInstance : public Instance {
   // The exec step's search and lastIndex move: Run's pair count.
   int Step(const char* text, size_t size);
   void Compile();
+  // A match's input: the subject up to its first NUL (the subject itself when it holds none).
+  Value InputOf(const ASString& subject);
   // Adds a property per named group to a match Array.
   bool AddNamedGroups(Object& match, const char* text, int pairs);
 
@@ -77,6 +80,9 @@ class RegExpInstance : public Instance {
   uint32_t flags_ = 0;
   bool namedGroups_ = false;
   bool jitTried_ = false;
+  // The subject InputOf measured last and its input, each held.
+  ASStringNode* inputSubject_ = nullptr;
+  ASStringNode* inputText_ = nullptr;
 };
 
 class RegExpClass : public Class {

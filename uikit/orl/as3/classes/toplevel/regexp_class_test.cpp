@@ -148,6 +148,17 @@ TEST_F(RegExpTest, ConstructionFlagsAndText) {
   EXPECT_EQ(Print(Call(NewRegExp("b", ""), Public("test"), {StrValue("xyz")})), "false");
 }
 
+TEST_F(RegExpTest, EachMatchsInputIsItsOwnSubject) {
+  // One RegExp over subjects in turn, one with a NUL: each match names the text it was found in.
+  const Value re = NewRegExp("a", "");
+  const std::string withNul("xa\0b", 4);
+  const Value subjects[] = {StrValue("ya"), Value(ASString(strings->CreateString(withNul.data(), withNul.size()))),
+                            StrValue("ya"), StrValue("za")};
+  std::vector<std::string> inputs;
+  for (const Value& subject : subjects) inputs.push_back(Print(Get(Call(re, AS3("exec"), {subject}), "input")));
+  EXPECT_EQ(inputs, (std::vector<std::string>{"\"ya\"", "\"xa\"", "\"ya\"", "\"za\""}));
+}
+
 TEST_F(RegExpTest, LastIndex) {
   // A global RegExp for one letter on three letters: 1, 2, 3, then null and 3 again.
   const Value re = NewRegExp("[a-z]", "g");

@@ -359,4 +359,13 @@ bool SparseArray::Assign(const SparseArray& other) {
   return ok;
 }
 
+bool SparseArray::AssignMoved(Value* values, size_t count, uint64_t length) {
+  length = std::max<uint64_t>(length, count);
+  if (length > kMaxLength || !dense_.Resize(count)) return false;
+  ClearSparse();
+  for (size_t i = 0; i < count; ++i) dense_[i].Swap(values[i]);
+  length_ = length;
+  return true;
+}
+
 }  // namespace Calyxa::Orl::AS3

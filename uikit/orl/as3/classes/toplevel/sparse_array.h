@@ -66,6 +66,33 @@ class SparseArray {
   // then the stored keys in ascending order; kNoIndex at the end.
   int64_t NextIndex(int64_t previous) const;
   bool Assign(const SparseArray& other);
+  // Becomes values[0 .. count) (moved in: their slots are left undefined) followed by holes up
+  // to length (at least count). False, with the array unchanged, when memory is short or length
+  // passes the largest length.
+  bool AssignMoved(Value* values, size_t count, uint64_t length);
+  // Reorders the dense run in place so that element j becomes the one that was at sourceOf(j),
+  // a permutation of the dense indices; values move, nothing is copied or allocated but a bit
+  // per element.
+  template <typename SourceOf>
+  void PermuteDense(SourceOf&& sourceOf) {
+    const size_t n = dense_.GetSize();
+    std::vector<bool> done(n);
+    for (size_t start = 0; start < n; ++start) {
+      if (done[start]) continue;
+      Value held;
+      held.Swap(dense_[start]);
+      for (size_t j = start;;) {
+        done[j] = true;
+        const size_t from = sourceOf(j);
+        if (from == start) {
+          dense_[j].Swap(held);
+          break;
+        }
+        dense_[j].Swap(dense_[from]);
+        j = from;
+      }
+    }
+  }
 
   // The keys beyond the dense run in [from, end), ascending: the work follows the stored
   // elements, not the range.

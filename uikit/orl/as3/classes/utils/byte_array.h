@@ -4,6 +4,7 @@
 // position: enough for the natives of other classes that hand bytes through it.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/orl/as3/classes/toplevel/byte_view.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 
@@ -11,7 +12,7 @@
 
 namespace Calyxa::Orl::AS3 {
 
-class ByteArrayInstance : public ObjectInstance {
+class ByteArrayInstance : public ObjectInstance, public ByteView {
  public:
   // Empty, position 0.
   explicit ByteArrayInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
@@ -27,6 +28,9 @@ class ByteArrayInstance : public ObjectInstance {
   // (they never shrink); the position drops to the length when it lay beyond. False, with nothing
   // changed, when memory is short.
   bool SetLength(uint32_t length);
+
+  const uint8_t* GetViewData() const override { return GetData(); }
+  uint32_t GetViewLength() const override { return length_; }
 
  private:
   uint32_t position_ = 0;

@@ -183,6 +183,30 @@ class TypedVector : public VectorBase {
   // whole fours.
   size_t GetCapacity() const { return elements_.GetCapacity(); }
 
+  // ---- raw element work for the methods: indices below the length, no fixed check ----
+  Element& ElementAt(uint64_t index) { return elements_[size_t(index)]; }
+  // The length setter's growth and shrinking; false when memory is short or past the cap.
+  bool ResizeElements(uint64_t length) { return Resize(length); }
+  // Removes [start, start + count) and moves the later elements down.
+  void EraseElements(uint64_t start, uint64_t count) {
+    const size_t n = elements_.GetSize();
+    for (size_t i = size_t(start); i < size_t(start + count); ++i) E::Drop(elements_[i]);
+    for (size_t i = size_t(start); i + count < n; ++i) elements_[i] = elements_[i + size_t(count)];
+    // The tail now repeats moved elements: cleared without a release (a Value clears itself).
+    for (size_t i = n - size_t(count); i < n; ++i) elements_[i] = Element();
+    elements_.Resize(n - size_t(count));
+  }
+  // Opens count empty elements at start (at most the length), the later ones moving up; each
+  // opened element must be stored before anything else reads it. False when memory is short or
+  // past the cap (nothing changes then).
+  bool OpenElements(uint64_t start, uint64_t count) {
+    const size_t n = elements_.GetSize();
+    if (n + count > kMaxLength || !elements_.Resize(n + size_t(count))) return false;
+    for (size_t i = n; i-- > size_t(start);) elements_[i + size_t(count)] = elements_[i];
+    for (size_t i = size_t(start); i < size_t(start + count); ++i) elements_[i] = Element();
+    return true;
+  }
+
  protected:
   bool Resize(uint64_t length) override {
     const size_t old = elements_.GetSize();

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/vec/vector_base.h"
+#include "uikit/orl/as3/classes/vec/vector_methods.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -18,39 +19,7 @@ constexpr uint32_t kVectorFlags = ClassTypeRecord::Flag_Present | ClassTypeRecor
 // The typed classes take dynamic properties beside their elements.
 constexpr uint32_t kTypedVectorFlags = kVectorFlags | ClassTypeRecord::Flag_Dynamic;
 
-template <typename V>
-V* VectorOfThis(VM& vm, const Value& thisValue) {
-  auto* vector = dynamic_cast<V*>(AsVector(thisValue));
-  if (!vector) vm.ThrowTypeError(VM::Error(vm, 1034));
-  return vector;
-}
-
-void LengthGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) result.SetUInt32(uint32_t(vector->GetLength()));
-}
-
-void LengthSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
-  VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue);
-  uint32_t length = 0;
-  if (vector && argv[0].ToUInt32(length)) vector->SetLength(length);
-}
-
-void FixedGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) result.SetBool(vector->IsFixed());
-}
-
-// No check: a fixed vector may be unfixed again.
-void FixedSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
-  if (VectorBase* vector = VectorOfThis<VectorBase>(vm, thisValue)) vector->SetFixed(argv[0].ToBoolean());
-}
-
-const MethodThunkEntry kVectorMembers[] = {
-    {&LengthGetter, kUntypedArgs, "length", nullptr, PackMethod(1, 0, 0), nullptr},
-    {&LengthSetter, kUntypedArgs, "length", nullptr, PackMethod(2, 1, 1), nullptr},
-    {&FixedGetter, kUntypedArgs, "fixed", nullptr, PackMethod(1, 0, 0), nullptr},
-    {&FixedSetter, kUntypedArgs, "fixed", nullptr, PackMethod(2, 1, 1), nullptr},
-};
-constexpr uint16_t kVectorMemberCount = uint16_t(std::size(kVectorMembers));
+constexpr uint16_t kVectorMemberCount = uint16_t(kVectorMethodCount);
 
 // The instance traits of a vector of an element class: named "Vector.<" + the element's
 // qualified name + ">", builtin kind 16.
@@ -60,7 +29,7 @@ class VectorObjectInstanceTraits : public InstanceTraits {
       : InstanceTraits(vm, vm.GetObjectInstanceTraits(), false, true, vm.GetVectorNamespace()), element_(element), name_(name) {
     typeCode_ = Type_VectorObject;
     SetInstanceSize(sizeof(ObjectVector));
-    for (const MethodThunkEntry& entry : kVectorMembers) NoteBinding(AddMethod(kVectorIntClassInfo, entry));
+    for (const MethodThunkEntry& entry : kObjectVectorMethods) NoteBinding(AddMethod(kVectorIntClassInfo, entry));
   }
   void MakeInstance(Value& out) override {
     void* memory = AllocInstance();
@@ -117,15 +86,15 @@ const ClassTypeRecord kVectorStringType = {kTypedVectorFlags, sizeof(StringVecto
 
 const ClassInfoRecord kVectorClassInfo = {&kVectorType, &CanonicalFactory<kVectorClassInfo>, nullptr, nullptr, nullptr, nullptr};
 const ClassInfoRecord kVectorIntClassInfo = {&kVectorIntType, &TypedVectorFactory<kVectorIntClassInfo, IntVector, Traits::Type_VectorInt>,
-                                             nullptr, nullptr, kVectorMembers, nullptr};
+                                             nullptr, nullptr, kIntVectorMethods, nullptr};
 const ClassInfoRecord kVectorUIntClassInfo = {&kVectorUIntType, &TypedVectorFactory<kVectorUIntClassInfo, UIntVector, Traits::Type_VectorUInt>,
-                                              nullptr, nullptr, kVectorMembers, nullptr};
+                                              nullptr, nullptr, kUIntVectorMethods, nullptr};
 const ClassInfoRecord kVectorDoubleClassInfo = {&kVectorDoubleType,
                                                 &TypedVectorFactory<kVectorDoubleClassInfo, NumberVector, Traits::Type_VectorNumber>,
-                                                nullptr, nullptr, kVectorMembers, nullptr};
+                                                nullptr, nullptr, kNumberVectorMethods, nullptr};
 const ClassInfoRecord kVectorStringClassInfo = {&kVectorStringType,
                                                 &TypedVectorFactory<kVectorStringClassInfo, StringVector, Traits::Type_VectorString>,
-                                                nullptr, nullptr, kVectorMembers, nullptr};
+                                                nullptr, nullptr, kStringVectorMethods, nullptr};
 
 ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
   if (!element) return nullptr;

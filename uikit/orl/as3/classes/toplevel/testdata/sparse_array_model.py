@@ -11,6 +11,16 @@ Prints random operation sequences and, after every step, the state the model exp
 
 insert stores C consecutive values V, V+1, ...; push, insert and set beyond the largest length
 change nothing, and so does resize beyond it. Holes are absent keys. Usage: sparse_array_model.py SEED SEQUENCES STEPS
+
+With "methods" first (sparse_array_model.py methods SEED SEQUENCES STEPS), the sequences call
+Array's methods on arrays with holes and keys up to 2^32 - 2, built by set and resize:
+
+  call NAME ARG ...           ARG: i<int>, u (undefined), [LENGTH;I:V;...] (an array)
+  result u | result v N | result a LENGTH I:V ...
+  state LENGTH I:V ...
+
+Starts and counts are ints and uints as the methods convert them; every index is counted in 64
+bits, so lengths from 2^31 up count forward; an index found at 2^31 or above is a Number.
 """
 import random
 import sys
@@ -127,5 +137,181 @@ def main():
     sys.stdout.write("\n".join(out) + "\n")
 
 
+def int32(v):
+    v &= 0xFFFFFFFF
+    return v - 2**32 if v >= 2**31 else v
+
+
+def methods_main(seed, sequences, steps):
+    rng = random.Random(seed)
+    out = []
+    counter = [1000]
+
+    def value():
+        counter[0] += 1
+        return counter[0]
+
+    def show(length, model):
+        return " ".join([str(length)] + [f"{k}:{v}" for k, v in sorted(model.items())])
+
+    def first_hole(model, start, end):
+        i = start
+        for k in sorted(k for k in model if k >= start):
+            if k != i:
+                break
+            i += 1
+        return i if i < end else -1
+
+    def last_hole(model, start):
+        i = start
+        for k in sorted((k for k in model if k <= start), reverse=True):
+            if k != i:
+                break
+            i -= 1
+        return i
+
+    for _ in range(sequences):
+        model, length = {}, 0
+        out.append("seq")
+        for _ in range(steps):
+            def index():
+                pick = rng.random()
+                if pick < 0.5:
+                    return rng.randrange(0, 12)
+                if pick < 0.7:
+                    return min(max(0, length + rng.randrange(-3, 3)), MAX_LENGTH - 1)
+                if pick < 0.85:
+                    return MAX_LENGTH - 1 - rng.randrange(0, 4)
+                return rng.randrange(0, MAX_LENGTH)
+
+            def start_arg():
+                pick = rng.random()
+                if pick < 0.6:
+                    return rng.randrange(-length - 3, length + 3) if length < 2**20 else rng.randrange(-20, 20)
+                return rng.choice([-2**31, 2**31 - 1, rng.randrange(-2**31, 2**31)])
+
+            op = rng.choice(["set", "set", "resize", "pop", "push", "shift", "unshift", "splice", "splice", "slice",
+                             "concat", "indexOf", "lastIndexOf", "reverse"])
+            if op == "set":
+                i, v = index(), value()
+                out.append(f"set {i} {v}")
+                model[i] = v
+                length = max(length, i + 1)
+                out.append("state " + show(length, model))
+                continue
+            if op == "resize":
+                n = rng.choice([MAX_LENGTH, index(), rng.randrange(0, 20)])
+                out.append(f"resize {n}")
+                model = {k: v for k, v in model.items() if k < n}
+                length = n
+                out.append("state " + show(length, model))
+                continue
+            args, result = [], "result u"
+            if op == "pop":
+                if length:
+                    v = model.pop(length - 1, None)
+                    length -= 1
+                    result = "result u" if v is None else f"result v {v}"
+            elif op == "shift":
+                if length:
+                    v = model.get(0)
+                    model = {k - 1: val for k, val in model.items() if k >= 1}
+                    length -= 1
+                    result = "result u" if v is None else f"result v {v}"
+            elif op in ("push", "unshift"):
+                values = [value() for _ in range(rng.randrange(0, 3))]
+                args = [f"i{v}" for v in values]
+                if length + len(values) > MAX_LENGTH:
+                    continue  # refused with RangeError 1005: the rows keep to what fits
+                if op == "push":
+                    for j, v in enumerate(values):
+                        model[length + j] = v
+                else:
+                    model = {k + len(values): val for k, val in model.items()}
+                    for j, v in enumerate(values):
+                        model[j] = v
+                length += len(values)
+                result = f"result v {length}"
+            elif op == "reverse":
+                model = {length - 1 - k: val for k, val in model.items()}
+                result = "result a " + show(length, model)
+            elif op == "slice":
+                s, e = start_arg(), rng.choice([start_arg(), 16777215])
+                args = [f"i{s}", f"i{e}"]
+                if s < 0:
+                    s = max(s + length, 0)
+                if e < 0:
+                    e += length
+                e = min(e, length)
+                n = max(0, e - s)
+                result = "result a " + show(n, {k - s: v for k, v in model.items() if s <= k < e})
+            elif op == "splice":
+                argc = rng.choice([0, 1, 2, 2, 3, 4])
+                first = start_arg()
+                count = rng.choice([0, 1, 2, 5, rng.randrange(0, 2**32)])
+                inserted = [value() for _ in range(max(0, argc - 2))]
+                if inserted and length + len(inserted) > MAX_LENGTH - 8:
+                    continue
+                args = ([f"i{first}"] if argc > 0 else []) + ([f"i{count}"] if argc > 1 else []) + [f"i{v}" for v in inserted]
+                start = first if argc > 0 else 0
+                if start < 0:
+                    start = max(start + length, 0)
+                if argc < 2:
+                    count = (length - start) & 0xFFFFFFFF
+                n = min(count, max(0, length - start))
+                removed = {k - start: v for k, v in model.items() if start <= k < start + n}
+                model = {(k - n if k >= start + n else k): v for k, v in model.items() if not start <= k < start + n}
+                length -= n
+                result = "result a " + show(n, removed)
+                if inserted:
+                    at = min(start, length)
+                    model = {(k + len(inserted) if k >= at else k): v for k, v in model.items()}
+                    for j, v in enumerate(inserted):
+                        model[at + j] = v
+                    length += len(inserted)
+            elif op == "concat":
+                other_length = rng.randrange(0, 6)
+                other = {k: value() for k in range(other_length) if rng.random() < 0.7}
+                if length + other_length > MAX_LENGTH:
+                    continue
+                args = ["[" + ";".join([str(other_length)] + [f"{k}:{v}" for k, v in sorted(other.items())]) + "]"]
+                joined = dict(model)
+                joined.update({length + k: v for k, v in other.items()})
+                result = "result a " + show(length + other_length, joined)
+            else:
+                present = list(model.values())
+                target = rng.choice(present + ["u"]) if present and rng.random() < 0.8 else rng.choice(["u", value()])
+                args = ["u" if target == "u" else f"i{target}"]
+                if rng.random() < 0.6:
+                    args.append(f"i{start_arg()}")
+                f = int(args[1][1:]) if len(args) > 1 else (0 if op == "indexOf" else 2**31 - 1)
+                if f < 0:
+                    f += length
+                found = -1
+                if op == "indexOf":
+                    if 0 <= f < length:
+                        if target == "u":
+                            found = first_hole(model, f, length)
+                        else:
+                            keys = [k for k, v in model.items() if v == target and k >= f]
+                            found = min(keys) if keys else -1
+                else:
+                    i = min(f, length - 1)
+                    if i >= 0:
+                        if target == "u":
+                            found = last_hole(model, i)
+                        else:
+                            keys = [k for k, v in model.items() if v == target and k <= i]
+                            found = max(keys) if keys else -1
+                result = f"result v {found}"
+            out.append(" ".join(["call", op] + args))
+            out.append(result)
+            out.append("state " + show(length, model))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1] == "methods":
+        methods_main(*(int(a) for a in sys.argv[2:5]))
+    else:
+        main()

@@ -1,0 +1,67 @@
+#pragma once
+// flash.display.BitmapData, as far as images in text and Bitmap display objects need it: the
+// size, transparency and fill colour a script gives, the pixels made on first use, and the
+// image resource that text substitutions and Bitmaps show, or a library image attached in their
+// place. Pixel methods come with the class's full form.
+
+#include "uikit/orl/as3/classes/toplevel/class_info.h"
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/runtime/bitmap_holders.h"
+
+#include <cstdint>
+
+namespace Calyxa::Render {
+class DrawableImage;
+class Image;
+}  // namespace Calyxa::Render
+
+namespace Calyxa::Orl {
+class Resource;
+}
+
+namespace Calyxa::Orl::AS3 {
+
+class BitmapDataInstance : public ObjectInstance, public BitmapImageHolder {
+ public:
+  // Images are made only within these sides and this many pixels.
+  static constexpr uint32_t kMaxSide = 8191;
+  static constexpr uint32_t kMaxPixels = 0xFFFFFF;
+
+  explicit BitmapDataInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
+  ~BitmapDataInstance() override;
+  // new BitmapData(width, height, transparent = true, fillColor = 0xFFFFFFFF): ArgumentError 1063
+  // with fewer than two arguments, 2015 for a side that is not positive. No pixels are made yet.
+  void AS3Constructor(unsigned argc, const Value* argv) override;
+
+  // The attached image's size when there is one, else the size the script gave.
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  bool IsTransparent() const { return transparent_; }
+  uint32_t GetFillColor() const { return fillColor_; }
+  // The pixels: an image over the attached library image, else a new one of the script's size
+  // filled with its colour (opaque images get alpha 0xFF); null beyond the size limits.
+  Render::Image* GetDrawableImage();
+  // Releases the pixels; the size reads 0 afterwards.
+  void Dispose();
+
+  ImageResource* GetImageResource() override;
+  bool AttachImage(ImageResource* resource, MovieDefImpl* movieDef) override;
+  Resource* GetSourceMovie() const { return sourceMovie_; }
+
+ private:
+  ImageResource* imageResource_ = nullptr;
+  Render::Image* image_ = nullptr;
+  Resource* sourceMovie_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  bool transparent_ = true;
+  uint32_t fillColor_ = 0;
+};
+
+// The bitmap data behind a value, or null.
+BitmapDataInstance* AsBitmapData(const Value& v);
+
+extern const ClassTypeRecord kBitmapDataType;
+extern const ClassInfoRecord kBitmapDataClassInfo;
+
+}  // namespace Calyxa::Orl::AS3
