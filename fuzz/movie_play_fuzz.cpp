@@ -2,7 +2,9 @@
 // (with zlib and the ActionScript 3 support, waiting for completion); a loaded movie becomes a
 // movie instance, which advances 30 frames with a capture each, the drawing side taking every
 // capture, and jumps its main timeline to frames the input's last bytes choose. Timelines place,
-// move, replace and remove through the real display lists, nested sprites included.
+// move, replace and remove through the real display lists, nested sprites included. A mouse
+// moves, presses and wheels along a path the input's first bytes choose, so that the script side's
+// mouse update and event glue run on whatever the movie put under it.
 
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
@@ -11,6 +13,7 @@
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
+#include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
@@ -38,6 +41,31 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The mouse's record before frame `i`: a position from the input's head, a press or a release
+// on some frames, a wheel turn on others.
+void MoveMouse(Orl::MovieImpl* movie, const uint8_t* data, size_t size, int i) {
+  if (size == 0) return;
+  const uint8_t b = data[size_t(i) % size];
+  const uint8_t c = data[size_t(i * 7 + 1) % size];
+  Orl::InputEvent e;
+  e.EventType = Orl::InputEvent::MouseMove;
+  e.Mouse = Orl::InputEvent::MouseFields{float(b) * 2.0f, float(c) * 2.0f, 0, 0, 0};
+  movie->HandleEvent(e);
+  if (b & 0x10) {
+    e.EventType = (i & 1) ? Orl::InputEvent::MouseUp : Orl::InputEvent::MouseDown;
+    movie->HandleEvent(e);
+  }
+  if (c & 0x20) {
+    e.EventType = Orl::InputEvent::MouseWheel;
+    e.Mouse.Wheel = float(int8_t(c)) / 32.0f;
+    movie->HandleEvent(e);
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fuzz::ForgetCheckedTypes();
   Orl::LoaderImpl* impl = gPlayLoader->GetLoaderImpl();
@@ -49,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Orl::MovieImpl* movie = def->CreateInstance(params, false, nullptr, 0);
   if (movie) {
     Render::Testing::RecordingNotify notify;
+    Orl::InputEvent focus;
+    focus.EventType = Orl::InputEvent::FocusGained;
+    movie->HandleEvent(focus);
     for (int i = 0; i < 30; ++i) {
+      MoveMouse(movie, data, size, i);
       movie->Advance(0.1f, 0, true);
       Render::Context::NextCapture(movie->GetDisplayHandle(), &notify);
       notify.Clear();

@@ -111,6 +111,8 @@ class MovieDataDef : public CharacterDef, public ResourceReport {
   bool GetResourceHandle(uint32_t id, ResourceHandle* handle) { return loadData_->GetResourceHandle(id, handle); }
   // The ActionScript class SymbolClass linked to a character id (0: the main timeline).
   bool GetLinkedClassName(uint32_t id, String* name) { return loadData_->GetLinkedClassName(id, name); }
+  // The character SymbolClass linked to the class of that qualified name ("pkg.Name").
+  bool FindSymbolOfClass(const char* name, uint32_t* id) { return loadData_->FindSymbolOfClass(name, id); }
   // The font of the first font record with the id (the load task alone asks).
   Font* FindFont(uint32_t id);
   void* AllocTagMemory(size_t size) { return loadData_->AllocTagMemory(size); }

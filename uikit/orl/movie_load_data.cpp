@@ -245,6 +245,17 @@ bool MovieLoadData::GetLinkedClassName(uint32_t id, String* name) {
   return found != nullptr;
 }
 
+bool MovieLoadData::FindSymbolOfClass(const char* name, uint32_t* id) {
+  Lock::Locker hold(IsLoading() ? &resourceLock_ : nullptr);
+  for (size_t i = 0; i < symbolClasses_.GetCapacity(); ++i) {
+    const auto& slot = symbolClasses_.GetSlot(i);
+    if (slot.next == ExportNameTable::kEmpty || std::strcmp(slot.value.ToCStr(), name) != 0) continue;
+    *id = slot.key;
+    return true;
+  }
+  return false;
+}
+
 bool MovieLoadData::ResizeFrameLists(uint32_t frames) {
   Lock::Locker hold(&framesLock_);
   playlist_.Resize(frames);

@@ -132,6 +132,8 @@ class MovieLoadData : public RefCountBase {
   // entry for the same id replaces it.
   bool AddSymbolClass(const String& name, uint32_t id);
   bool GetLinkedClassName(uint32_t id, String* name);
+  // The character SymbolClass linked to the class of that qualified name; false when none is.
+  bool FindSymbolOfClass(const char* name, uint32_t* id);
   uint32_t GetNextBindingIndex() const { return nextBindingIndex_; }
   // Calls visit(id, handle) for every entry of the character table, shadowed ones included.
   template <typename F>

@@ -67,8 +67,9 @@ class MovieRootHooks : public RefCountBase {
 
   // ---- input and focus ----
   virtual void OnMovieFocus(bool focused) = 0;
-  virtual void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state) = 0;
-  virtual void ProcessRollOver(uint32_t mouse, MouseState* state) = 0;
+  // After the movie took a mouse's record (or found the display tree changed under it): the
+  // mouse's roll, over, drag, button, click, wheel and move events.
+  virtual void UpdateMouse(uint32_t mouse, MouseState* state) = 0;
   virtual void OnMouseReevaluated(uint32_t mouse) = 0;
   virtual void OnMouseProcessed(uint32_t mouse) = 0;
   virtual void SetMouseCursor(uint32_t mouse, int32_t cursor) = 0;

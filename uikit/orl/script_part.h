@@ -31,6 +31,14 @@ class ScriptPart {
   virtual Object* GetAS3Object() const { return nullptr; }
   // The loaderInfo of that object (the root of a loaded movie has one), or null.
   virtual Object* GetLoaderInfo() const { return nullptr; }
+  // The display list is about to take the object out (`done`: its own unloading finished).
+  // Answers `done`; a companion whose instance listens for the removal events queues them and
+  // marks the object's removal pending (depth -2): the list then keeps the object until the
+  // queued event completes the removal.
+  virtual bool DeferRemoval(bool done) { return done; }
+  // The object leaves its parent's timeline: the parent's instance forgets the property that
+  // named it, and the companion holds its instance without a count.
+  virtual void ReleaseInstance() {}
 
  protected:
   ~ScriptPart() = default;

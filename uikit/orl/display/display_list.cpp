@@ -4,6 +4,7 @@
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/movie/array_edit.h"
+#include "uikit/orl/script_part.h"
 
 namespace Calyxa::Orl {
 
@@ -248,10 +249,21 @@ bool DisplayList::UnloadEntry(DisplayObject* owner, size_t index) {
   DisplayObject* object = entries_[index].Object;
   if (object->GetFlags() & DisplayObject::Flag_MarkedForRemove) return false;
   if ((object->GetFlags() & DisplayObject::Flag_Unloaded) || object->GetDepth() < -1) return false;
-  const bool done = object->OnUnloading();
+  bool done = object->OnUnloading();
+  AS3::ScriptPart* part = object->GetScriptPart();
+  if (part) done = part->DeferRemoval(done);
   object->SetFlags(DisplayObject::Flag_Unloaded, true);
+  if (part) part->ReleaseInstance();
   bool removed = false;
-  if (done) {
+  if (object->GetDepth() < -1) {
+    // Its companion queued the removal events: the object waits before every live child, out of
+    // the render tree, until the queued event finishes the removal (FinishRemoval).
+    object->SetFlags(DisplayObject::Flag_Unloaded, false);
+    const DisplayEntry entry = entries_[index];
+    ArrayRemove(&entries_, index);
+    if (!ArrayInsert(&entries_, FindDepthIndex(object->GetDepth()), entry)) entry.Object->Release();
+    Changed();
+  } else if (done) {
     object->OnRemoved();
     object->SetParent(nullptr);
     EraseEntry(index);
@@ -270,6 +282,18 @@ bool DisplayList::UnloadEntry(DisplayObject* owner, size_t index) {
   cachedByName_ = nullptr;
   MarkStaleIfOutOfOrder();
   return removed;
+}
+
+void DisplayList::FinishRemoval(DisplayObject* owner, size_t index) {
+  if (index >= entries_.GetSize()) return;
+  RemoveFromRenderTree(owner, index);
+  DisplayObject* object = entries_[index].Object;
+  object->SetFlags(DisplayObject::Flag_Unloaded, true);
+  object->OnRemoved();
+  object->SetParent(nullptr);
+  EraseEntry(index);
+  Changed();
+  MarkStaleIfOutOfOrder();
 }
 
 bool DisplayList::RemoveEntryWithUnload(DisplayObject* owner, size_t index) {

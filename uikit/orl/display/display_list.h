@@ -88,6 +88,8 @@ class DisplayList {
   void RemoveAt(DisplayObject* owner, size_t index);
   // False when the child stays (marked, already unloaded, or its unloading deferred).
   bool RemoveEntryWithUnload(DisplayObject* owner, size_t index);
+  // Takes out the child whose removal was pending: it is unloaded and leaves the list.
+  void FinishRemoval(DisplayObject* owner, size_t index);
   bool SwapEntries(DisplayObject* owner, size_t a, size_t b);
   void Clear(DisplayObject* owner);
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const;

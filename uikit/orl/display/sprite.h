@@ -138,6 +138,16 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   virtual void StopAllSounds();
 
   // ---- what the timeline's tags drive ----
+  // Whether a child of `character` may be made here: nesting is bounded, and a sprite
+  // definition may not contain itself. Logs the refusal once per sprite.
+  bool MayPlace(CharacterDef* character);
+  // What a placement does to the object at its depth: Occupant_Leave (scripts took it off the
+  // timeline), Occupant_Reused (the same placement again, a loop or a jump back: it took the
+  // placement's values), else Occupant_Place (a new object goes there; `mode` gains the replace
+  // bit when it takes the occupant's place).
+  enum OccupantRule { Occupant_Place, Occupant_Leave, Occupant_Reused };
+  OccupantRule ApplyPlacementToOccupant(DisplayObject* occupant, const PlaceData& data, const char* name, int32_t id,
+                                        int32_t frame, uint32_t placeFlags, uint32_t* mode);
   void AddDisplayObject(const PlaceData& data, const char* name, void* eventHandlers, int32_t createFrame,
                         uint32_t placeFlags) override;
   void MoveDisplayObject(const PlaceData& data) override;
@@ -161,9 +171,6 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   bool IsRemoved() const { return (GetFlags() & Flag_Unloaded) || GetDepth() < -1; }
   // The number of sprites from the root down to this one.
   int NestingDepth() const;
-  // Whether a child of `character` may be made here: nesting is bounded, and a sprite
-  // definition may not contain itself. Logs the refusal once per sprite.
-  bool MayPlace(CharacterDef* character);
   void PropagateNoAdvance(uint32_t bit);
   // Unlinks the hit area (its holder link too, when it is still this sprite's).
   void DropHitArea();

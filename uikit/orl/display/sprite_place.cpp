@@ -47,6 +47,36 @@ bool Sprite::MayPlace(CharacterDef* character) {
   return !refuse;
 }
 
+Sprite::OccupantRule Sprite::ApplyPlacementToOccupant(DisplayObject* occupant, const PlaceData& data, const char* name,
+                                                      int32_t id, int32_t frame, uint32_t placeFlags, uint32_t* mode) {
+  if (!(placeFlags & Placed_Normal)) {
+    *mode |= DisplayList::Place_ReplaceOccupant;
+    return Occupant_Place;
+  }
+  if (occupant && !occupant->IsTimelineControlled() && occupant->CanReturnToTimeline()) {
+    occupant->SetTimelineControlled(true);
+  }
+  const bool flagged = occupant && (occupant->GetFlags() & Flag_MarkedForRemove);
+  if (occupant && !flagged && !occupant->IsTimelineControlled()) return Occupant_Leave;
+  if (!occupant) return Occupant_Place;
+  const bool agree = NamesAgree(occupant, name);
+  if (occupant->GetDepth() >= -1 && occupant->GetId() == id && agree && occupant->GetCreateFrame() == frame) {
+    PlaceData copy = data;
+    if (!(copy.Flags & PlaceData::Has_BlendMode) && occupant->GetBlendMode() != 0) {
+      copy.BlendMode = 0;
+      copy.Flags |= PlaceData::Has_BlendMode;
+    }
+    if (!(copy.Flags & PlaceData::Has_Matrix) && !IsIdentity(occupant->GetMatrix())) {
+      copy.Matrix.SetIdentity();
+      copy.Flags |= PlaceData::Has_Matrix;
+    }
+    GetDisplayList().MoveDisplayObject(this, copy);
+    return Occupant_Reused;
+  }
+  if (flagged && occupant->GetId() == id && agree) *mode |= DisplayList::Place_ReplaceOccupant;
+  return Occupant_Place;
+}
+
 void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eventHandlers, int32_t createFrame,
                               uint32_t placeFlags) {
   (void)eventHandlers;
@@ -58,33 +88,7 @@ void Sprite::AddDisplayObject(const PlaceData& data, const char* name, void* eve
   DisplayList& list = GetDisplayList();
   DisplayObject* occupant = list.GetDisplayObjectAtDepth(data.Depth);
   uint32_t mode = placeFlags & DisplayList::Place_ReplaceOccupant;
-  if (placeFlags & Placed_Normal) {
-    if (occupant && !occupant->IsTimelineControlled() && occupant->CanReturnToTimeline()) {
-      occupant->SetTimelineControlled(true);
-    }
-    const bool flagged = occupant && (occupant->GetFlags() & Flag_MarkedForRemove);
-    if (occupant && !flagged && !occupant->IsTimelineControlled()) return;
-    if (occupant) {
-      const bool agree = NamesAgree(occupant, name);
-      if (occupant->GetDepth() >= -1 && occupant->GetId() == id && agree && occupant->GetCreateFrame() == frame) {
-        // The same placement again (a loop or a jump back): the occupant takes its values.
-        PlaceData copy = data;
-        if (!(copy.Flags & PlaceData::Has_BlendMode) && occupant->GetBlendMode() != 0) {
-          copy.BlendMode = 0;
-          copy.Flags |= PlaceData::Has_BlendMode;
-        }
-        if (!(copy.Flags & PlaceData::Has_Matrix) && !IsIdentity(occupant->GetMatrix())) {
-          copy.Matrix.SetIdentity();
-          copy.Flags |= PlaceData::Has_Matrix;
-        }
-        list.MoveDisplayObject(this, copy);
-        return;
-      }
-      if (flagged && occupant->GetId() == id && agree) mode |= DisplayList::Place_ReplaceOccupant;
-    }
-  } else {
-    mode |= DisplayList::Place_ReplaceOccupant;
-  }
+  if (ApplyPlacementToOccupant(occupant, data, name, id, frame, placeFlags, &mode) != Occupant_Place) return;
   CharacterDef* character = LookupChildCharacter(this, data.CharacterId, "Sprite::AddDisplayObject(): unknown cid = %d\n");
   if (!character || !MayPlace(character)) return;
   DisplayObject* child = GetRootHooks()->CreateCharacterInstance(character, GetResourceMovieDef(), this, id, 0);

@@ -9,6 +9,7 @@ void MouseState::Clear() {
   topmost_.Clear();
   previous_.Clear();
   tracked_.Clear();
+  for (WeakDisplayRef& pressed : pressed_) pressed.Clear();
   rollover_.Clear();
 }
 

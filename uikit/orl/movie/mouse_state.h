@@ -18,6 +18,8 @@ class MouseState {
   enum FlagBits : uint8_t {
     Flag_TopmostNone = 0x01,
     Flag_PreviousNone = 0x02,
+    // The mouse entered an object (or pressed a button) and has not dragged out since.
+    Flag_Inside = 0x04,
     Flag_Moved = 0x08,
     // The mouse has a position over the stage: set by every record, cleared only by Clear and
     // Reset (a mouse that never reported, or whose movie lost focus, has none to re-evaluate).
@@ -41,6 +43,13 @@ class MouseState {
   DisplayObject* GetPreviousTarget() { return previous_.Get(); }
   WeakDisplayRef& GetTracked() { return tracked_; }
 
+  // The object a button was pressed on, until it is released (buttons 0 to 15).
+  static constexpr unsigned kButtons = 16;
+  DisplayObject* GetPressed(unsigned button) { return button < kButtons ? pressed_[button].Get() : nullptr; }
+  void SetPressed(unsigned button, DisplayObject* object) {
+    if (button < kButtons) pressed_[button].Set(object);
+  }
+
   // Roll-over chain kept by the script side: null past the end or for an object that went.
   DisplayObject* GetRolloverEntry(size_t i);
   // Grows the chain with empty entries as needed; false when memory ran out.
@@ -59,6 +68,7 @@ class MouseState {
   WeakDisplayRef topmost_;
   WeakDisplayRef previous_;
   WeakDisplayRef tracked_;
+  WeakDisplayRef pressed_[kButtons];
   ArrayBuf<WeakDisplayRef> rollover_;
 };
 

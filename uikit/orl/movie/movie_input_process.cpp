@@ -49,7 +49,7 @@ void MovieImpl::ProcessInput() {
       mouse.SetTarget(target);
       UpdateCursor(i, target);
       if (scriptRoot_) {
-        scriptRoot_->ProcessRollOver(i, &mouse);
+        scriptRoot_->UpdateMouse(i, &mouse);
         scriptRoot_->OnMouseReevaluated(i);
       }
     }
@@ -107,13 +107,7 @@ void MovieImpl::ProcessMouseRecord(const InputRecord::MouseFields& record, uint3
   if (record.Action == InputRecord::Action_Wheel) {
     if (InteractiveObject* wheeled = AsInteractive(target)) wheeled->OnMouseWheel(mouse.WheelDelta);
   }
-  if (scriptRoot_) {
-    InputRecord copy;
-    copy.RecordKind = InputRecord::Kind_Mouse;
-    copy.Mouse = record;
-    scriptRoot_->ProcessMouse(i, copy, &mouse);
-    scriptRoot_->ProcessRollOver(i, &mouse);
-  }
+  if (scriptRoot_) scriptRoot_->UpdateMouse(i, &mouse);
   if (press && (changed & 1) && GetFocusedObject(i) != target) {
     SetFocusWithEvents(target, target, i, Focus_Mouse, nullptr);
   }

@@ -143,16 +143,21 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   Mouse(InputEvent::MouseMove, 15, 15);
   movie_->ProcessInput();
   EXPECT_EQ(movie_->GetMouse(0)->GetTarget(), a);
-  // The move reaches every interactive object of the level; the roll-over only the target.
-  EXPECT_EQ(TakeLog(), (Strings{"b event 8 c0", "a event 8 c0", "a mouse 8192 c0"}));
+  // The move reaches every interactive object of the level, and the script side's mouse update
+  // the target. (Roll and over events go to the kit's own script companions, which keep the
+  // counts of mice over them; these boxes' parts are not.)
+  EXPECT_EQ(TakeLog(), (Strings{"b event 8 c0", "a event 8 c0", "a mouse 8 c0"}));
 
   Mouse(InputEvent::MouseDown, 15, 15);
   Mouse(InputEvent::MouseUp, 15, 15);
   Mouse(InputEvent::MouseWheel, 15, 15, 0, 0, -2);
   movie_->ProcessInput();
-  // The levels hear of the press and release; the script side hands them to the target.
+  // The levels hear of the press and release; the script side hands them to the target: a
+  // release over the pressed object is a release outside to it, then the release and the click;
+  // the wheel follows.
   EXPECT_EQ(TakeLog(), (Strings{"b event 16 c0", "a event 16 c0", "a mouse 16 c0", "a got c0 k1", "b event 32 c0",
-                                "a event 32 c0", "a mouse 32 c0", "a wheel -2"}));
+                                "a event 32 c0", "a mouse 4096 c0", "a mouse 32 c0", "a mouse 16777228 c0", "a wheel -2",
+                                "a mouse 16777230 c0"}));
   EXPECT_EQ(movie_->GetFocusedObject(0), a);
 
   // The right button sends no button event, but hides the focus rectangle, telling the focused
@@ -177,12 +182,11 @@ TEST_F(MovieInputTest, PressReleaseAndWheelReachTheObjectUnderTheMouse) {
   Mouse(InputEvent::MouseMove, 40, 15);
   Mouse(InputEvent::MouseUp, 40, 15);
   movie_->ProcessInput();
-  // The move is spent by the release, which carries the position: the release outside comes first,
-  // then the roll-out.
+  // The move is spent by the release, which carries the position: the pressed object gets its
+  // release outside, and no click.
   const Strings outside = TakeLog();
-  ASSERT_GE(outside.size(), 2u);
-  EXPECT_EQ(outside[outside.size() - 2], "a mouse 4096 c0");
-  EXPECT_EQ(outside.back(), "a mouse 16384 c0");
+  EXPECT_NE(std::find(outside.begin(), outside.end(), "a mouse 4096 c0"), outside.end());
+  EXPECT_EQ(std::find(outside.begin(), outside.end(), "a mouse 16777228 c0"), outside.end());
 
   // Leaving: roll-out; a click on nothing takes the focus away.
   Mouse(InputEvent::MouseMove, 1, 1);
@@ -258,9 +262,9 @@ TEST_F(MovieInputTest, AMouseWithoutRecordsIsReevaluatedWhenTheTreeChanged) {
   movie_->ProcessInput();
   EXPECT_EQ(movie_->GetMouse(1)->GetTarget(), nullptr);
   EXPECT_EQ(movie_->GetMouse(0)->GetTarget(), a);
-  EXPECT_EQ(support_->root->input, (Strings{"mouse 0", "again 1"}));
-  const Strings log = TakeLog();
-  EXPECT_EQ(log.back(), "a mouse 16384 c1") << "mouse 1 rolled out";
+  // Mouse 1 is updated again, then reported as evaluated again.
+  EXPECT_EQ(support_->root->input, (Strings{"mouse 0", "mouse 1", "again 1"}));
+  TakeLog();
   // Without a change no mouse is evaluated again.
   support_->root->input.clear();
   Mouse(InputEvent::MouseMove, 3, 3, 0, 0);

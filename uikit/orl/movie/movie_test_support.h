@@ -51,9 +51,9 @@ class RecordingRoot : public Orl::AS3::MovieRoot {
   }
   // Input and focus, one line per call.
   void OnMovieFocus(bool focused) override { input.push_back(focused ? "focus on" : "focus off"); }
-  void ProcessMouse(uint32_t mouse, const Orl::InputRecord& record, Orl::MouseState* state) override {
+  void UpdateMouse(uint32_t mouse, Orl::MouseState* state) override {
     input.push_back("mouse " + std::to_string(mouse));
-    MovieRoot::ProcessMouse(mouse, record, state);
+    MovieRoot::UpdateMouse(mouse, state);
   }
   void SetMouseCursor(uint32_t mouse, int32_t cursor) override {
     input.push_back("cursor " + std::to_string(mouse) + " " + std::to_string(cursor));

@@ -1,9 +1,14 @@
-// The class library's table of packages, which the machine reads (class_library.h). A package
-// joins the library by its line here.
+// The class library's table of packages, which the machine reads (class_library.h), and the
+// services the movie runtime asks of the event, display, loader and timer classes
+// (runtime/class_services.h). A package joins the library by its line here.
 
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
+#include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
@@ -11,6 +16,10 @@
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
+#include "uikit/orl/as3/runtime/class_services.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/vm.h"
 
 #include <iterator>
 
@@ -20,6 +29,113 @@ namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
+
+// ---- the runtime's services ----
+
+EventDispatcherInstance* DispatcherOf(Object* object) {
+  return object ? dynamic_cast<EventDispatcherInstance*>(object) : nullptr;
+}
+
+bool DispatchMovieEvent(Object* dispatcher, const EventId& event, DisplayObject* owner) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  return !d || d->DispatchMovieEvent(event, owner);
+}
+
+bool CreateEventObject(VM& vm, Value& out, ASStringNode* type, bool bubbles, bool cancelable) {
+  GcPtr<EventInstance> made;
+  if (!EventDispatcherInstance::CreateEventObject(vm, made, type, bubbles, cancelable)) return false;
+  out.AssignObject(made.Get());
+  return true;
+}
+
+bool CloneEvent(const Value& event, Value& out) {
+  EventInstance* e = AsEvent(event);
+  GcPtr<EventInstance> copy;
+  if (!e || !e->Clone(copy)) return false;
+  out.AssignObject(copy.Get());
+  return true;
+}
+
+bool Dispatch(Object* dispatcher, const Value& event, DisplayObject* owner) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  EventInstance* e = AsEvent(event);
+  return !d || !e || d->Dispatch(e, owner);
+}
+
+bool DispatchSimpleEvent(Object* dispatcher, ASStringNode* type, DisplayObject* owner) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  return !d || d->DispatchSimpleEvent(type, d->GetEventObject(), false, owner);
+}
+
+bool HasListenerFor(Object* dispatcher, ASStringNode* type, bool capture) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  return d && d->HasListenerFor(type, capture);
+}
+
+bool HasMouseListeners(Object* dispatcher) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  return d && d->HasMouseListeners();
+}
+
+uint32_t GetListenerFlags(Object* dispatcher) {
+  EventDispatcherInstance* d = DispatcherOf(dispatcher);
+  const ListenerTables* tables = d ? d->GetTables() : nullptr;
+  return tables ? tables->typeHints : 0;
+}
+
+DisplayObjectInstance* DisplayInstanceOf(Object* instance) {
+  return instance ? dynamic_cast<DisplayObjectInstance*>(instance) : nullptr;
+}
+
+void SetDisplayObject(Object* instance, DisplayObject* object, bool counted) {
+  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) d->SetDisplayObject(object, counted);
+}
+
+DisplayObject* GetDisplayObject(Object* instance) {
+  DisplayObjectInstance* d = DisplayInstanceOf(instance);
+  return d ? d->GetDisplayObject() : nullptr;
+}
+
+bool GetFrameScript(Object* instance, uint32_t frame, Value& out) {
+  auto* clip = instance ? dynamic_cast<MovieClipInstance*>(instance) : nullptr;
+  return clip && clip->GetFrameScript(frame, out);
+}
+
+void SetLoaderInfo(Object* instance, Object* loaderInfo) {
+  if (DisplayObjectInstance* d = DisplayInstanceOf(instance)) DisplayObjectInstance::StoreLoaderInfo(d, loaderInfo);
+}
+
+Object* GetLoaderInfo(Object* instance) {
+  DisplayObjectInstance* d = DisplayInstanceOf(instance);
+  return d ? d->GetLoaderInfo() : nullptr;
+}
+
+bool CreateLoaderInfo(VM& vm, Value& out, Object* content, Object* loader, MovieDefImpl* movieDef) {
+  ClassTraits* traits = vm.GetClassTraitsForType(kLoaderInfoType);
+  InstanceTraits* instances = traits ? traits->GetInstanceTraits() : nullptr;
+  if (!instances) return false;
+  instances->MakeInstance(out);
+  LoaderInfoInstance* info = AsLoaderInfo(out);
+  if (!info) return false;
+  info->SetContent(content);
+  info->SetLoader(loader);
+  info->SetMovieDef(movieDef);
+  return true;
+}
+
+void LoaderInfoInit(Object* loaderInfo, Object* content) {
+  if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnInit(content);
+}
+
+void LoaderInfoProgress(Object* loaderInfo, uint64_t loaded, uint64_t total) {
+  if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnProgress(loaded, total);
+}
+
+void LoaderInfoComplete(Object* loaderInfo) {
+  if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnComplete();
+}
+
+void TimerTick(Object*, uint32_t, bool) {}
 
 }  // namespace
 
@@ -40,6 +156,21 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   };
   *count = std::size(kLibrary);
   return kLibrary;
+}
+
+const ClassServices& GetClassServices() {
+  static const ClassServices kServices = {
+      &DispatchMovieEvent, &CreateEventObject,
+      &CloneEvent,         &Dispatch,
+      &DispatchSimpleEvent, &HasListenerFor,
+      &HasMouseListeners,  &GetListenerFlags,
+      &SetDisplayObject,   &GetDisplayObject,
+      &GetFrameScript,     &SetLoaderInfo,
+      &GetLoaderInfo,      &CreateLoaderInfo,
+      &LoaderInfoInit,     &LoaderInfoProgress,
+      &LoaderInfoComplete, &TimerTick,
+  };
+  return kServices;
 }
 
 }  // namespace Calyxa::Orl::AS3

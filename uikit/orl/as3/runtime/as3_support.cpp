@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/image_object.h"
 #include "uikit/orl/as3/runtime/ime_manager.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
@@ -168,6 +169,8 @@ const char* AS3Support::GetDefaultClassName(uint32_t kind) {
       return "flash.display.Bitmap";
     case kKindPlainSprite:
       return "flash.display.Sprite";
+    case kKindLoader:
+      return "flash.display.Loader";
     default:
       return nullptr;
   }
@@ -220,43 +223,42 @@ DisplayObject* AS3Support::CreateCharacterInstance(MovieRoot* root, CharacterDef
   MemoryHeap* heap = root->GetHeap();
   if (kind == kKindImage) {
     Resource* image = ImageResourceOf(character, owner, id);
-    return image ? new (heap) ImageObject(image, root, parent, id) : nullptr;
+    return image ? new (heap) AS3Bitmap(image, root, parent, id) : nullptr;
   }
+  if (kind == kKindLoader) return new (heap) AS3Container(GetDefaultClassName(kind), owner, root, parent, id);
   if (!character) return nullptr;
   switch (kind) {
     case CharacterKind_Shape:
-      return new (heap) CharacterObject(character, root, parent, id);
+      return new (heap) AS3Shape(GetDefaultClassName(kind), character, root, parent, id);
     case CharacterKind_StaticText:
-      if (auto* text = dynamic_cast<TextCharacter*>(character)) {
-        return new (heap) StaticTextCharacter(text, owner, root, parent, id);
-      }
-      return new (heap) CharacterObject(character, root, parent, id);
+      if (auto* text = dynamic_cast<TextCharacter*>(character)) return new (heap) AS3StaticText(text, owner, root, parent, id);
+      return new (heap) AS3Shape(GetDefaultClassName(kind), character, root, parent, id);
     case CharacterKind_TextField:
       if (auto* edit = dynamic_cast<EditTextChar*>(character)) {
-        auto* field = new (heap) TextField(edit, owner, root, parent, id);
+        auto* field = new (heap) AS3TextField(edit, owner, root, parent, id);
         // The field's script part comes with it: an HTML field with an editor from the start,
         // whatever its definition says.
         if (field) field->OnScriptPartCreated();
         return field;
       }
-      return new (heap) CharacterObject(character, root, parent, id);
+      return new (heap) AS3Shape(GetDefaultClassName(kind), character, root, parent, id);
     case CharacterKind_Sprite: {
       // The default class of a timeline symbol is flash.display.MovieClip, whose set-up lets
       // the timeline run.
-      auto* sprite = new (heap) Sprite(character, owner, root, parent, id, false);
+      auto* sprite = new (heap) AS3Sprite(character, owner, root, parent, id, false, GetDefaultClassName(kind));
       if (sprite) sprite->SetFlags(DisplayObject::Flag_TimelineRuns, true);
       return sprite;
     }
     case kKindPlainSprite:
       // flash.display.Sprite: the symbol's first frame shows, its timeline does not advance.
-      return new (heap) Sprite(character, owner, root, parent, id, false);
+      return new (heap) AS3Sprite(character, owner, root, parent, id, false, GetDefaultClassName(kind));
     case CharacterKind_Button:
       if (character->GetResourceTypeCode() == ResourceType_ButtonDef) {
-        auto* button = new (heap) ButtonDisplayObject(static_cast<ButtonDef*>(character), owner, root, parent, id);
+        auto* button = new (heap) AS3Button(static_cast<ButtonDef*>(character), owner, root, parent, id);
         if (button) button->BuildStatesFromDefinition();
         return button;
       }
-      return new (heap) CharacterObject(character, root, parent, id);
+      return new (heap) AS3Shape(GetDefaultClassName(kind), character, root, parent, id);
     case kKindOther:
       return CreateOtherInstance(root, character, owner, parent, id);
     default:

@@ -94,9 +94,11 @@ class AS3Support : public ScriptSupport {
   static constexpr uint32_t kKindOther = 7;
   static constexpr uint32_t kKindImage = 8;
   static constexpr uint32_t kKindPlainSprite = 9;
+  // The display object of a flash.display.Loader: a container for the loaded content.
+  static constexpr uint32_t kKindLoader = 10;
   // The ActionScript class a display object of that kind gets when no class is linked to its
   // character: "flash.display.Shape", ".MovieClip", "flash.text.TextField", ".StaticText",
-  // "flash.display.SimpleButton", ".Bitmap" or ".Sprite"; null for the other kinds.
+  // "flash.display.SimpleButton", ".Bitmap", ".Sprite" or ".Loader"; null for the other kinds.
   static const char* GetDefaultClassName(uint32_t kind);
 
   // A new IME manager on the global heap (one reference for the caller).

@@ -72,7 +72,8 @@ TEST_F(AS3SupportTest, DefaultClassesByKind) {
       {AS3Support::kKindPlainSprite, "flash.display.Sprite"},
       {CharacterKind_None, nullptr},
       {CharacterKind_MovieData, nullptr},
-      {10, nullptr},
+      {AS3Support::kKindLoader, "flash.display.Loader"},
+      {11, nullptr},
   };
   for (const Row& row : rows) {
     const char* name = AS3Support::GetDefaultClassName(row.kind);
@@ -237,7 +238,7 @@ TEST_F(CharacterKindTest, EachKindMakesItsObjectAndOthersGiveNull) {
   // Kinds without a class: null, until the loader holds a character creator.
   EXPECT_EQ(kindOf(AS3Support::CreateCharacterInstance(root, empty, def_, nullptr, 1, AS3Support::kKindOther)), "null");
   EXPECT_EQ(kindOf(AS3Support::CreateCharacterInstance(root, empty, def_, nullptr, 1, CharacterKind_MovieData)), "null");
-  EXPECT_EQ(kindOf(AS3Support::CreateCharacterInstance(root, empty, def_, nullptr, 1, 10)), "null");
+  EXPECT_EQ(kindOf(AS3Support::CreateCharacterInstance(root, empty, def_, nullptr, 1, 11)), "null");
   auto* creator = new Creator;
   movie->GetStateBag()->SetState(State_Video, creator);
   EXPECT_EQ(kindOf(AS3Support::CreateCharacterInstance(root, empty, def_, nullptr, 1, 0)), "object");

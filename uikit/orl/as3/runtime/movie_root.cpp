@@ -3,8 +3,9 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/memory_heap.h"
-#include "uikit/orl/as3/runtime/as3_sprite.h"
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/display/display_obj_container.h"
@@ -37,7 +38,8 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
       log_(log),
       builtins_(strings),
       output_(this),
-      objectInterface_(heap) {
+      objectInterface_(heap),
+      actionQueue_(heap) {
   heap_->AddRef();
   collector_->AddRef();
   if (log_) log_->AddRef();
@@ -78,19 +80,6 @@ bool MovieRoot::CreateVM(bool flag) {
 // ---------------------------------------------------------------------------------------------
 // The movie's side
 
-namespace {
-
-// The stage: the level-0 root that holds the main timeline. Until scripts run it is a plain
-// container of the movie's definition.
-class StageContainer : public DisplayObjContainer {
- public:
-  StageContainer(MovieDefImpl* movieDef, MovieRoot* root) : DisplayObjContainer(movieDef, root, nullptr, 0) {
-    SetFlags(Flag_TimelineRuns, true);
-  }
-};
-
-}  // namespace
-
 void MovieRoot::AttachMovie(MovieImpl* movie) {
   movie_ = movie;
   if (!movie) return;
@@ -111,35 +100,82 @@ bool MovieRoot::Init(MovieDefImpl* movieDef) {
     // Without memory for it the machine is made again on first need.
     CreateVM(flag);
   }
-  auto* stage = new (heap_) StageContainer(movieDef, this);
+  auto* stage = new (heap_) AS3Stage(movieDef, this);
   if (!stage) return false;
   const bool added = movie_->AddLevel(0, stage, movieDef);
   stage->Release();
   if (!added) return false;
-  actionQueue_.Add(0, stage, EventId::Event_Load);
+  // The frame-phase object first, then the stage: the frame step comes after every other
+  // object's advance.
+  stage->SetUpAdvance();
+  actionQueue_.AddEvent(0, stage, ScriptCompanion::MakeBroadcastEvent(EventId::Event_Load));
   ApplyPendingVariables(stage);
+  StartMainTimeline(stage, movieDef);
+  movie_->RequestAdvanceListRebuild();
+  return true;
+}
+
+void MovieRoot::StartMainTimeline(AS3Stage* stage, MovieDefImpl* movieDef) {
   // The main timeline: a movie clip of the movie's own definition, named "root1".
   auto* main = new (heap_)
       AS3Sprite(movieDef->GetDataDef(), movieDef, this, stage, 0, true, AS3Support::GetDefaultClassName(CharacterKind_Sprite));
-  if (!main) return true;
+  if (!main) return;
   main->SetFlags(DisplayObject::Flag_TimelineRuns, true);
+  main->SetFlags2(DisplayObject::Flag2_NameFixed, true);
   if (strings_) main->SetNameAndResetLookup(ASString(strings_->CreateString("root1", 5)));
   DisplayList& list = stage->GetDisplayList();
-  if (list.InsertAt(stage, list.GetCount(), main)) {
-    main->OnLoaded();
-    main->LinkIntoAdvanceList();
-    main->ExecuteInitialFrame();
-    // The first frame's code is bound now: the timeline becomes an instance of the class the
-    // movie binds to it (its document class), else a plain MovieClip, and that class's
-    // constructor starts the movie's scripts.
-    ContainerScriptPart* part = main->GetContainerScriptPart();
-    if (part->CreateASInstance()) part->RunConstructor(true);
-    main->UpdateOrderedAdvance();
+  if (!list.InsertAt(stage, list.GetCount(), main)) {
+    main->Release();
+    return;
   }
+  main->OnLoaded();
+  main->LinkIntoAdvanceList();
+  ContainerScriptPart* part = main->GetContainerScriptPart();
+  ContainerScriptPart* stagePart = stage->GetStagePart();
+  // The first frame's code is bound first (its ABC defines the classes): then the timeline
+  // becomes an instance of the class the movie binds to it (its document class), else a plain
+  // MovieClip, and that class's constructor starts the movie's scripts.
+  part->EnsureFirstFrame();
+  stagePart->CreateASInstance();
+  const ClassServices& services = GetClassServices();
+  if (vm_ && stagePart->GetAS3Object()) {
+    Value info;
+    if (services.CreateLoaderInfo(*vm_, info, stagePart->GetAS3Object(), nullptr, movieDef)) {
+      services.SetLoaderInfo(stagePart->GetAS3Object(), info.GetObject());
+    } else {
+      vm_->OutputAndIgnoreException();
+    }
+  }
+  if (part->CreateASInstance()) {
+    Value info;
+    if (vm_ && services.CreateLoaderInfo(*vm_, info, part->GetAS3Object(), nullptr, movieDef)) {
+      services.SetLoaderInfo(part->GetAS3Object(), info.GetObject());
+    } else if (vm_) {
+      vm_->OutputAndIgnoreException();
+    }
+    // Children the first frame placed before the instance existed become its properties now.
+    for (size_t i = 0; i < main->GetChildCount(); ++i) {
+      DisplayObject* child = main->GetChildAt(i);
+      if (!(child->GetFlags2() & DisplayObject::Flag2_NoInstanceName)) BindTimelineName(child);
+    }
+    part->RunConstructor(true);
+  }
+  main->UpdateOrderedAdvance();
   ApplyPendingVariables(main);
+  if (vm_ && framesToRun_ > 0) {
+    const unsigned frames = framesToRun_;
+    framesToRun_ = 0;
+    Interpreter::Execute(*vm_, frames);
+    if (vm_->IsExceptionPending()) {
+      vm_->OutputAndIgnoreException();
+      if (FramePhaseObject* phase = stage->GetFramePhase()) phase->SetFlags2(DisplayObject::Flag2_ListenerFailed, true);
+    }
+  }
+  part->OnAdded(true);
   main->Release();
   movie_->RequestAdvanceListRebuild();
-  return true;
+  FrameStep(true);
+  RunActionLevel(3);
 }
 
 DisplayObject* MovieRoot::GetMainTimeline() const {
@@ -156,8 +192,17 @@ void MovieRoot::ProcessFrame() {
     Interpreter::Execute(*vm_, frames);
     if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
   }
-  actionQueue_.Run();
+  for (unsigned level = 0; level < 6; ++level) RunActionLevel(level);
   if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+}
+
+void MovieRoot::Shutdown() {
+  actionQueue_.Clear();
+  for (MouseTrack& mouse : mice_) {
+    mouse.lastTop.Clear();
+    mouse.entered.Clear();
+  }
+  for (auto& list : listenerObjects_) list.Clear();
 }
 
 void MovieRoot::ForceCollect(unsigned flags) {

@@ -46,6 +46,8 @@ struct InputRecord;
 namespace Calyxa::Orl::AS3 {
 
 class AbcDataBlob;
+class AS3Stage;
+class ContainerScriptPart;
 class GcCollector;
 class MovieVM;
 struct HostValue;
@@ -100,24 +102,30 @@ class MovieRoot : public MovieRootHooks {
   bool Init(MovieDefImpl* movieDef) override;
   // The main timeline (the stage's first child), or null.
   DisplayObject* GetMainTimeline() const override;
-  // The movie is about to take its display tree down: the queued actions let go of their
-  // objects, which must not outlive the movie's render context. (The movie itself then empties
-  // its levels.)
-  void Shutdown() override { actionQueue_.Clear(); }
+  // The movie is about to take its display tree down: the queued actions and the mice let go of
+  // their objects, which must not outlive the movie's render context. (The movie itself then
+  // empties its levels.)
+  void Shutdown() override;
   // The movie is being destroyed: nothing may reach it any more.
   void OnMovieGone() override {
-    actionQueue_.Clear();
+    Shutdown();
     movie_ = nullptr;
   }
-  // The frame's script work: the call frames still to run, then the action queue's levels in
-  // order. An exception left by either is printed once and dropped.
+  // The frame's script work: the call frames still to run, then the action queue's levels 0 to 5
+  // in order. An exception left by either is printed once and dropped.
   void RunQueuedActions() override { ProcessFrame(); }
   void ProcessFrame();
   ActionQueue& GetActionQueue() { return actionQueue_; }
   void ClearActionQueue() override { actionQueue_.Clear(); }
-  // A new entry at the end of that level of the action queue, for the caller to fill; null for a
-  // level past the last or when memory is short.
-  ActionQueue::Entry* AddQueuedAction(unsigned level) { return actionQueue_.Append(level); }
+  // Executes the entries of one level until it is empty (appended ones included), at most
+  // ActionQueue::kMaxRunPerLevel of them.
+  void RunActionLevel(unsigned level);
+  // Executes one entry: nothing when its display object is gone or unloaded.
+  void ExecuteEntry(ActionQueue::Entry& entry);
+  void MoveActionLevel(unsigned from, unsigned to) { actionQueue_.MoveLevel(from, to); }
+  // The entries of the level lose the object (the clip go-to natives clear level 3 before they
+  // change a clip's frame).
+  void ClearActionLevelFor(unsigned level, DisplayObject* object) { actionQueue_.ClearLevelFor(level, object); }
 
   // ---- the listener registry (movie_root_listeners.cpp) ----
   // The display objects whose script objects listen for a frame or stage event, by the event's
@@ -141,7 +149,30 @@ class MovieRoot : public MovieRootHooks {
   void GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out);
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
-  void OnNewFrame() override {}
+  unsigned GetFramesToRun() const { return framesToRun_; }
+  // A new frame begins: every object that listens for "enterFrame" gets its EnterFrame.
+  void OnNewFrame() override { BroadcastEnterFrame(); }
+
+  // ---- the stage, frames and broadcasts (frame_phase.cpp, movie_root_broadcast.cpp) ----
+  // The stage: the level-0 root, or null.
+  DisplayObject* GetStage() const;
+  // The frame step (the frame-phase object's advance): the waiting constructor frames, levels 0
+  // and 1, the frame phase, then level 6 behind level 3. Nothing when no frame advanced.
+  void FrameStep(bool advanced);
+  // Queues on level 3 the "frameConstructed" events, the frame scripts of the clips whose frame
+  // advanced, and the "exitFrame" events, in this order.
+  void RunFramePhase();
+  void QueueFrameScript(DisplayObject* clip, ContainerScriptPart* part, uint32_t frame);
+  // Each object of the listener registry under the event's kind: its companion takes the event
+  // (OnEvent, which queues it).
+  void BroadcastFrameEvent(uint32_t eventId);
+  void BroadcastEnterFrame() { BroadcastFrameEvent(EventId::Event_EnterFrame); }
+  void BroadcastResize() { BroadcastFrameEvent(EventId::Event_Resize); }
+  // Activate or Deactivate, run at once on each listed object.
+  void BroadcastActivate(bool active);
+  // The property of the parent's instance named by a named child becomes the child's instance.
+  // An exception is printed and the parent flagged as failed.
+  void BindTimelineName(DisplayObject* child);
   // After every advance; `frameRan` when it ran a frame (see Advance).
   void OnAfterAdvance(bool frameRan) override { Advance(frameRan); }
   // The per-advance step: until the main movie's loading has been reported complete, its
@@ -182,7 +213,7 @@ class MovieRoot : public MovieRootHooks {
   // The instance names of the display tree from the level-0 root (counted, on `heap`, the
   // global heap when null), the node named after that root; null without one.
   DisplayNameNode* MakeNameTree(MemoryHeap* heap);
-  void OnStageResized() override {}
+  void OnStageResized() override { BroadcastResize(); }
   void OnLevelsChanged() override {}
   // A restart: ResetForRestart lets the old run's script state go once the levels are gone;
   // OnMovieState(MovieState_Restart) comes before the definition plays again and once more at
@@ -193,16 +224,17 @@ class MovieRoot : public MovieRootHooks {
   // ---- input and focus (movie_root_input.cpp) ----
   // The movie gained or lost the window focus.
   void OnMovieFocus(bool focused) override { (void)focused; }
-  // A mouse record after the movie updated the mouse's state and target. A press of the primary
-  // button goes to the target, which the mouse then tracks; the release goes to the tracked
-  // object, as a release outside when the mouse left it.
-  void ProcessMouse(uint32_t mouse, const InputRecord& record, MouseState* state) override;
-  // When the object under the mouse changed: roll-out to the one before, roll-over to the new.
-  void ProcessRollOver(uint32_t mouse, MouseState* state) override;
+  // The mouse update: from the mouse's new top object and its two button words, the roll-out,
+  // mouse-out, drag-out and drag-over, release (mouse-up, click, double-click), wheel and move,
+  // roll-over and mouse-over, and press events, in that order (mouse_update.cpp).
+  void UpdateMouse(uint32_t mouse, MouseState* state) override;
+  // Cursor names by kind: 0 "arrow", 1 "hand", 2 "ibeam", 3 "button", any other "auto".
+  static const char* GetCursorName(uint32_t cursorKind);
   // A mouse that saw no record was re-evaluated after the display tree changed.
   void OnMouseReevaluated(uint32_t mouse) override { (void)mouse; }
   void OnMouseProcessed(uint32_t mouse) override { (void)mouse; }
-  void SetMouseCursor(uint32_t mouse, int32_t cursor) override { (void)mouse, (void)cursor; }
+  // Without a cursor event class, the host hears of the cursor (user event 23).
+  void SetMouseCursor(uint32_t mouse, int32_t cursor) override;
   // Gamepad and multitouch records, as queued.
   void HandleHostRecord(const InputRecord& record) override { (void)record; }
   // Whether a focus change may happen; the request is the navigation step that asked, or null.
@@ -330,6 +362,9 @@ class MovieRoot : public MovieRootHooks {
 
  private:
   MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* collector, Log* log, MemoryContext* context);
+  // The main timeline "root1" under the stage: its first frame, its instance of the document
+  // class with its loaderInfo, its constructor, its "added" events and the first frame step.
+  void StartMainTimeline(AS3Stage* stage, MovieDefImpl* movieDef);
 
   // Writes each text with the format "%s" to the root's log at the time of writing: kind 1 as an
   // error, 2 as a warning, 3 as information.
@@ -358,6 +393,18 @@ class MovieRoot : public MovieRootHooks {
   ActionQueue actionQueue_;
   static constexpr unsigned kListenerKinds = 7;
   ArrayBuf<WeakDisplayRef, ContainerHeap::Owner> listenerObjects_[kListenerKinds];
+  // Per mouse: the top object of the last update, the objects entered (outermost first), and
+  // per button the time (ms, 0 for none) and pixel position of the last click.
+  static constexpr unsigned kMice = 6;
+  static constexpr unsigned kButtons = 16;
+  struct MouseTrack {
+    WeakDisplayRef lastTop;
+    ArrayBuf<WeakDisplayRef> entered;
+    uint64_t clickTime[kButtons] = {};
+    int32_t clickX[kButtons] = {};
+    int32_t clickY[kButtons] = {};
+  };
+  MouseTrack mice_[kMice];
   // The texts of the last GetVariableArray (counted nodes) and its UTF-16 buffer.
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> arrayStrings_;
   char16_t* wideBuffer_ = nullptr;

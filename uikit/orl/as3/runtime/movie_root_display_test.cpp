@@ -3,8 +3,12 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/kernel/test_child_process.h"
+#include "uikit/orl/as3/runtime/class_services.h"
+#include "uikit/orl/as3/runtime/interval_timer.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -14,6 +18,7 @@
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_load_data.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/script_part.h"
 #include "uikit/orl/script_support.h"
@@ -25,6 +30,7 @@
 
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -280,37 +286,136 @@ TEST_F(MovieRootDisplayTest, LoadingIsReportedOnceAndARequestedRenderRunsTheFram
   root_->Advance(true);
   EXPECT_TRUE(root_->events.empty());
 
-  // Queued actions (the Stage's Load from the start, and one more) wait for the frame, unless a
-  // render was asked for.
-  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
-  ASSERT_TRUE(root_->GetActionQueue().Add(0, timeline, 1));
+  // The Stage's Load ran in the start's first frame step. Queued actions wait for the frame,
+  // unless a render was asked for.
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
+  ASSERT_TRUE(root_->GetActionQueue().AddEvent(0, timeline, ScriptCompanion::MakeBroadcastEvent(EventId::Event_Load)));
   root_->Advance(false);
-  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 2u);
+  EXPECT_EQ(root_->GetActionQueue().GetCount(0), 1u);
   root_->RequestRender();
   root_->Advance(false);
   EXPECT_EQ(root_->events, std::vector<std::string>{"render"});
   EXPECT_EQ(root_->GetActionQueue().GetCount(0), 0u);
   EXPECT_FALSE(root_->IsRenderRequested());
 
-  // An appended entry is the caller's to fill, and the queue owns the reference stored there; an
-  // entry left empty does nothing, and a level past the last has no entries.
-  EXPECT_EQ(root_->AddQueuedAction(ActionQueue::kLevels), nullptr);
-  ASSERT_NE(root_->AddQueuedAction(2), nullptr);
-  ActionQueue::Entry* entry = root_->AddQueuedAction(2);
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->object, nullptr);
-  timeline->AddRef();
-  entry->object = timeline;
-  entry->eventId = 1;
-  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 2u);
-  root_->GetActionQueue().RunLevel(2);
-  EXPECT_EQ(root_->GetActionQueue().GetCount(2), 0u);
+  // A level past the last takes no entry; an entry without a display object does nothing; a run
+  // empties the level and keeps the executed entries for reuse.
+  const EventId load = ScriptCompanion::MakeBroadcastEvent(EventId::Event_Load);
+  ActionQueue& queue = root_->GetActionQueue();
+  EXPECT_EQ(queue.AddEvent(ActionQueue::kLevels, timeline, load), nullptr);
+  ASSERT_NE(queue.AddEvent(2, timeline, load), nullptr);
+  ASSERT_NE(queue.AddCallback(2, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(queue.GetCount(2), 2u);
+  root_->RunActionLevel(2);
+  EXPECT_EQ(queue.GetCount(2), 0u);
+  EXPECT_GE(queue.GetSpareCount(), 2u);
 }
 
 TEST_F(MovieRootDisplayTest, ATimelineWithoutALoaderInfoCountsAsReported) {
+  // The movie's start gave "root1" its LoaderInfo: this timeline loses it.
+  auto* main = root_->GetMainTimelineScriptObject();
+  ASSERT_NE(main, nullptr);
+  GetClassServices().SetLoaderInfo(main, nullptr);
   root_->Advance(false);
   EXPECT_TRUE(root_->IsLoadingReported());
   EXPECT_TRUE(root_->events.empty());
+}
+
+// The interval records' firing and catch-up against the language's rule, computed by Python: a
+// record fires when the movie's time reached its next time, and the next time moves past now by
+// whole intervals (never shorter than a tenth of the frame): next += d * ((now - next + d) // d).
+constexpr char kTimerRule[] = R"(
+import sys
+for row in sys.argv[1:]:
+    delay, single, frame, ticks = row.split(':')
+    d0 = int(delay) * 1000
+    frame = int(frame)
+    nxt, active, out = d0, True, []
+    for now in map(int, ticks.split(',')):
+        fired = active and now >= nxt
+        if fired:
+            if single == '1':
+                active = False
+            else:
+                d = frame // 10 if d0 * 10 < frame else d0
+                nxt = now if d == 0 else nxt + d * ((now - nxt + d) // d)
+        out.append('%d@%d' % (fired, nxt))
+    print(' '.join(out))
+)";
+
+TEST_F(MovieRootDisplayTest, IntervalRecordsFireAndCatchUpByWholeIntervals) {
+  struct Row {
+    uint32_t delayMs;
+    bool singleShot;
+    float frameSeconds;
+    std::vector<float> steps;  // seconds the movie advances before each tick, exact in binary
+  };
+  // setInterval(100) at 0, 437.5, 453.125 and 1,000 ms with 16 ms frames; setTimeout(0); a 1 ms
+  // interval with 100 ms frames; a 5,000,000 ms delay (wider than 32 bits of microseconds) at
+  // 706 s.
+  const std::vector<Row> rows = {
+      {100, false, 0.016f, {0, 0.4375f, 0.015625f, 0.546875f}},
+      {0, true, 0.016f, {0, 0.0625f}},
+      {1, false, 0.1f, {0.125f, 0.125f, 0.0078125f}},
+      {5000000, false, 0.016f, {706.0f}},
+  };
+  std::vector<std::string> args = {Calyxa::Testing::Python3(), "-c", kTimerRule};
+  std::vector<std::string> got;
+  for (const Row& row : rows) {
+    const uint64_t frameMicros = uint64_t(double(row.frameSeconds) * 1000000.0);
+    auto* timer = new IntervalTimer(*vm_, Value::GetUndefined(), row.delayMs, row.singleShot, nullptr, 0);
+    timer->Start(movie_);
+    const uint64_t start = movie_->GetElapsedMicros();
+    std::string ticks, line;
+    uint32_t fired = 0;
+    for (float step : row.steps) {
+      movie_->Advance(step, 0, false);
+      // An undefined callback throws; the error is reported and the record runs on.
+      timer->Tick(movie_, row.frameSeconds);
+      const uint64_t now = movie_->GetElapsedMicros() - start;
+      ticks += (ticks.empty() ? "" : ",") + std::to_string(now);
+      line += (line.empty() ? "" : " ") + std::to_string(timer->GetFireCount() - fired) + "@" +
+              std::to_string(timer->GetNextTime() - start);
+      fired = timer->GetFireCount();
+    }
+    EXPECT_EQ(timer->IsActive(), !row.singleShot) << row.delayMs;
+    timer->Release();
+    args.push_back(std::to_string(row.delayMs) + ":" + (row.singleShot ? "1" : "0") + ":" + std::to_string(frameMicros) + ":" +
+                   ticks);
+    got.push_back(line);
+  }
+  const Calyxa::Testing::ChildResult python = Calyxa::Testing::RunChildProcess(args);
+  ASSERT_EQ(python.ExitCode, 0) << "python3 failed";
+  std::string joined;
+  for (const std::string& line : got) joined += line + "\n";
+  EXPECT_EQ(joined, python.Output);
+  // The first row as the rule gives it: fires at 437.5 and 1,000 ms, next at 500 and 1,100.
+  EXPECT_EQ(got[0], "0@100000 1@500000 0@500000 1@1100000");
+  // The long delay has not fired at 706 s.
+  EXPECT_EQ(got[3].substr(0, 2), "0@");
+}
+
+// What no movie reaches: a companion's first EnterFrame (before a frame phase visited it) is
+// dropped, a removal nobody listens for is not deferred, and the cursor kinds' names.
+TEST_F(MovieRootDisplayTest, FirstEnterFrameDeferredRemovalAndCursorNames) {
+  CharacterLookup lookup;
+  ASSERT_TRUE(def_->LookupCharacter(MovieLoadData::kEmptySpriteId, &lookup));
+  DisplayObject* sprite =
+      AS3Support::CreateCharacterInstance(root_, lookup.Def, def_, root_->GetMainTimeline(), -1, AS3Support::kKindPlainSprite);
+  ASSERT_NE(sprite, nullptr);
+  ScriptCompanion* part = ScriptCompanion::Of(sprite);
+  ASSERT_NE(part, nullptr);
+  ASSERT_TRUE(part->CreateASInstance());
+  const size_t before = root_->GetActionQueue().GetCount(2);
+  for (int i = 0; i < 3; ++i) part->OnEvent(ScriptCompanion::MakeBroadcastEvent(EventId::Event_EnterFrame));
+  EXPECT_EQ(root_->GetActionQueue().GetCount(2), before + 2);
+  EXPECT_TRUE(part->DeferRemoval(true));
+  EXPECT_FALSE(part->DeferRemoval(false));
+  root_->ClearActionQueue();
+  sprite->Release();
+
+  const std::vector<std::pair<uint32_t, std::string>> cursors = {{0, "arrow"}, {1, "hand"}, {2, "ibeam"}, {3, "button"}, {7, "auto"}};
+  for (const auto& [kind, name] : cursors) EXPECT_EQ(MovieRoot::GetCursorName(kind), name) << kind;
 }
 
 }  // namespace

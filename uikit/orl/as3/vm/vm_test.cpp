@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cmath>
@@ -193,12 +194,16 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  // Of the cached classes Event, EventDispatcher and the geometry values exist so far.
+  // Of the cached classes only the dispatcher, the event classes and the geometry values of the
+  // library exist so far.
+  constexpr MovieVM::CachedClass kPresent[] = {MovieVM::Cache_EventDispatcher, MovieVM::Cache_Event,
+                                               MovieVM::Cache_MouseEvent,      MovieVM::Cache_TextEvent,
+                                               MovieVM::Cache_TimerEvent,      MovieVM::Cache_ProgressEvent,
+                                               MovieVM::Cache_Point,           MovieVM::Cache_Rectangle,
+                                               MovieVM::Cache_Matrix,          MovieVM::Cache_Vector3D};
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
-    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr,
-              i == MovieVM::Cache_EventDispatcher || i == MovieVM::Cache_Event || i == MovieVM::Cache_Point ||
-                  i == MovieVM::Cache_Rectangle || i == MovieVM::Cache_Matrix || i == MovieVM::Cache_Vector3D)
-        << i;
+    const bool present = std::find(std::begin(kPresent), std::end(kPresent), MovieVM::CachedClass(i)) != std::end(kPresent);
+    EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, present) << i;
   }
   EXPECT_FALSE(vm->IsExceptionPending());
   // The output writes to the movie's log with the type of its kind.

@@ -1,57 +1,409 @@
+// The thunks and class records of flash.display: InteractiveObject's mouse settings,
+// DisplayObjectContainer's children, Sprite's button mode, MovieClip's frames and frame scripts,
+// and the classes the movie makes instances of (Stage, Shape, SimpleButton). DisplayObject's
+// members live in display_object_natives.cpp.
+
 #include "uikit/orl/as3/classes/display/display_classes.h"
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/classes/toplevel/native_this.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
+#include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
+
+#include <cmath>
 
 namespace Calyxa::Orl::AS3 {
 
 namespace {
 
+constexpr char kPackage[] = "flash.display";
+constexpr uint32_t kGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
+constexpr uint32_t kSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
+
+// The display object of the receiver: TypeError 1034 for a receiver of another class, and
+// nothing (null) for an instance without one.
+DisplayObject* ObjectOf(VM& vm, const Value& thisValue) {
+  auto* self = NativeThis<DisplayObjectInstance>(vm, thisValue);
+  return self ? self->GetDisplayObject() : nullptr;
+}
+
+void AssignInstance(Value& result, DisplayObject* object) {
+  Object* instance = DisplayObjectInstance::EnsureInstanceOf(object);
+  if (instance) {
+    result = Value(instance);
+  } else {
+    result.SetNull();
+  }
+}
+
+ContainerScriptPart* ContainerPartOf(DisplayObject* object) {
+  ScriptCompanion* part = ScriptCompanion::Of(object);
+  return part ? part->AsContainerPart() : nullptr;
+}
+
+// The child argument of the container methods: TypeError 2007 for null.
+DisplayObject* ChildArgument(VM& vm, unsigned argc, const Value* argv) {
+  DisplayObjectInstance* child = argc ? AsDisplayObjectInstance(argv[0]) : nullptr;
+  if (!child || !child->GetDisplayObject()) {
+    vm.ThrowTypeError(VM::Error(vm, 2007));
+    return nullptr;
+  }
+  return child->GetDisplayObject();
+}
+
+const ClassTypeRecord* const kTextArg[2] = {nullptr, &kStringType};
+const ClassTypeRecord* const kFlagResult[1] = {&kBooleanType};
+const ClassTypeRecord* const kFlagArg[2] = {nullptr, &kBooleanType};
+const ClassTypeRecord* const kIndexResult[1] = {&kIntType};
+
+// ---- InteractiveObject ----
+
+InteractiveScriptPart* InteractivePartOf(DisplayObject* object) {
+  if (!object || !(object->GetFlags() & DisplayObject::Flag_Interactive)) return nullptr;
+  return dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object));
+}
+
+void GetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  InteractiveScriptPart* part = InteractivePartOf(ObjectOf(vm, thisValue));
+  if (!vm.IsExceptionPending()) result.SetBool(part && part->IsDoubleClickEnabled());
+}
+void SetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  InteractiveScriptPart* part = InteractivePartOf(ObjectOf(vm, thisValue));
+  if (part && argc) part->SetDoubleClickEnabled(argv[0].ToBoolean());
+}
+
+template <uint32_t Flag>
+void GetInteractiveOff(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  if (object && (object->GetFlags() & DisplayObject::Flag_Interactive)) {
+    result.SetBool(!(static_cast<InteractiveObject*>(object)->GetInteractiveFlags() & Flag));
+  }
+}
+template <uint32_t Flag>
+void SetInteractiveOff(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  if (object && argc && (object->GetFlags() & DisplayObject::Flag_Interactive)) {
+    static_cast<InteractiveObject*>(object)->SetInteractiveFlags(Flag, !argv[0].ToBoolean());
+  }
+}
+
+const MethodThunkEntry kInteractiveObjectMethods[] = {
+    {&GetDoubleClickEnabled, kFlagResult, "doubleClickEnabled", nullptr, kGetter, nullptr},
+    {&SetDoubleClickEnabled, kFlagArg, "doubleClickEnabled", nullptr, kSetter, nullptr},
+    {&GetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagResult, "mouseEnabled", nullptr, kGetter, nullptr},
+    {&SetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagArg, "mouseEnabled", nullptr, kSetter, nullptr},
+};
+
+// ---- DisplayObjectContainer ----
+
+void AddChildThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
+  if (child && part->AddChild(child)) result.Assign(argv[0]);
+}
+
+void AddChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
+  int32_t index = 0;
+  if (!child || argc < 2 || !argv[1].ToInt32(index)) return;
+  const size_t count = part->GetContainer()->GetChildCount();
+  if (index < 0 || size_t(index) > count) {
+    vm.ThrowRangeError(VM::Error(vm, 2006));
+    return;
+  }
+  if (part->AddChildAt(child, index)) result.Assign(argv[0]);
+}
+
+void RemoveChildThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
+  if (!child) return;
+  if (child->GetParent() != part->GetContainer()) {
+    vm.ThrowArgumentError(VM::Error(vm, 2025));
+    return;
+  }
+  if (DisplayObject* removed = part->RemoveChild(child)) removed->Release();
+  result.Assign(argv[0]);
+}
+
+void RemoveChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  int32_t index = 0;
+  if (!part || argc == 0 || !argv[0].ToInt32(index)) return;
+  DisplayObject* child = index >= 0 ? part->GetContainer()->GetChildAt(size_t(index)) : nullptr;
+  if (!child) {
+    vm.ThrowRangeError(VM::Error(vm, 2006));
+    return;
+  }
+  AssignInstance(result, child);
+  if (DisplayObject* removed = part->RemoveChild(child)) removed->Release();
+}
+
+void GetChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  int32_t index = 0;
+  if (!part || argc == 0 || !argv[0].ToInt32(index)) return;
+  DisplayObject* child = index >= 0 ? part->GetContainer()->GetChildAt(size_t(index)) : nullptr;
+  if (!child) {
+    vm.ThrowRangeError(VM::Error(vm, 2006));
+    return;
+  }
+  AssignInstance(result, child);
+}
+
+void GetChildByNameThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  ASString name(vm.GetBuiltin(0));
+  if (!part || !StringArgument(vm, argc, argv, 0, name)) return;
+  AssignInstance(result, part->GetContainer()->GetDisplayList().GetDisplayObjectByName(name, true));
+}
+
+void GetChildIndexThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
+  if (!child) return;
+  const int64_t index = part->GetContainer()->GetDisplayList().FindDisplayIndex(child);
+  if (index < 0) {
+    vm.ThrowArgumentError(VM::Error(vm, 2025));
+    return;
+  }
+  result.SetSInt32(int32_t(index));
+}
+
+void NumChildrenThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  if (part) result.SetSInt32(int32_t(part->GetContainer()->GetChildCount()));
+}
+
+void ContainsThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
+  if (child) result.SetBool(part->GetContainer()->ContainsObject(child));
+}
+
+const ClassTypeRecord* const kChildArgs[2] = {nullptr, &kDisplayObjectType};
+const ClassTypeRecord* const kChildIndexArgs[3] = {nullptr, &kDisplayObjectType, &kIntType};
+const ClassTypeRecord* const kIndexArg[2] = {nullptr, &kIntType};
+const ClassTypeRecord* const kIndexOfArgs[2] = {&kIntType, &kDisplayObjectType};
+const ClassTypeRecord* const kContainsArgs[2] = {&kBooleanType, &kDisplayObjectType};
+
+const MethodThunkEntry kContainerMethods[] = {
+    {&AddChildThunk, kChildArgs, "addChild", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&AddChildAtThunk, kChildIndexArgs, "addChildAt", nullptr, PackMethod(0, 2, 2), nullptr},
+    {&RemoveChildThunk, kChildArgs, "removeChild", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&RemoveChildAtThunk, kIndexArg, "removeChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetChildAtThunk, kIndexArg, "getChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetChildByNameThunk, kTextArg, "getChildByName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&GetChildIndexThunk, kIndexOfArgs, "getChildIndex", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&NumChildrenThunk, kIndexResult, "numChildren", nullptr, kGetter, nullptr},
+    {&ContainsThunk, kContainsArgs, "contains", nullptr, PackMethod(0, 1, 1), nullptr},
+};
+
+// ---- Sprite ----
+
+void GetButtonMode(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  if (!vm.IsExceptionPending()) result.SetBool(part && part->IsButtonMode());
+}
+void SetButtonMode(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
+  if (part && argc) part->SetSpriteFlag(ContainerScriptPart::Sprite_ButtonMode, argv[0].ToBoolean());
+}
+
+const MethodThunkEntry kSpriteMethods[] = {
+    {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
+    {&SetButtonMode, kFlagArg, "buttonMode", nullptr, kSetter, nullptr},
+};
+
+// ---- MovieClip ----
+
+Sprite* ClipOf(VM& vm, const Value& thisValue) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  return object && (object->GetFlags() & DisplayObject::Flag_Sprite) ? static_cast<Sprite*>(object) : nullptr;
+}
+
+// addFrameScript(frame, function, frame, function, ...): frames counted from 0.
+void AddFrameScript(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  auto* self = NativeThis<MovieClipInstance>(vm, thisValue);
+  if (!self) return;
+  for (unsigned i = 0; i + 1 < argc; i += 2) {
+    int32_t frame = 0;
+    if (!argv[i].ToInt32(frame)) return;
+    if (frame < 0) continue;
+    if (!argv[i + 1].IsUndefined() && !argv[i + 1].IsNullObject() && !argv[i + 1].IsFunction()) {
+      vm.ThrowTypeError(VM::Error(vm, 1034));
+      return;
+    }
+    if (!self->SetFrameScript(uint32_t(frame), argv[i + 1])) {
+      vm.RaiseMemoryError();
+      return;
+    }
+  }
+}
+
+void CurrentFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (Sprite* clip = ClipOf(vm, thisValue)) result.SetSInt32(int32_t(clip->GetCurrentFrame()) + 1);
+}
+
+void TotalFrames(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (Sprite* clip = ClipOf(vm, thisValue)) result.SetSInt32(int32_t(clip->GetFrameCount()));
+}
+
+void SetPlaying(VM& vm, const Value& thisValue, bool play) {
+  if (Sprite* clip = ClipOf(vm, thisValue)) clip->SetPlayState(play ? Sprite::State_Playing : Sprite::State_Stopped);
+}
+void Play(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) { SetPlaying(vm, thisValue, true); }
+void Stop(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) { SetPlaying(vm, thisValue, false); }
+
+// gotoAndPlay and gotoAndStop: a 1-based frame number or a label.
+template <bool Play>
+void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
+  if (!clip || !root || argc == 0) return;
+  int64_t frame = -1;
+  if (argv[0].IsString()) {
+    int32_t labeled = -1;
+    const ASString label = argv[0].AsString();
+    if (!clip->GetLabeledFrame(label.ToCStr(), &labeled)) {
+      vm.ThrowArgumentError(VM::Error(vm, 2109));
+      return;
+    }
+    frame = labeled;
+  } else {
+    double n = 0;
+    if (!argv[0].ToNumber(n)) return;
+    frame = std::isfinite(n) ? int64_t(n) - 1 : 0;
+  }
+  clip->AddRef();
+  // Scripts queued for the clip's frame no longer apply.
+  root->ClearActionLevelFor(3, clip);
+  clip->SetPlayState(Play ? Sprite::State_Playing : Sprite::State_Stopped);
+  const uint32_t before = clip->GetCurrentFrame();
+  clip->GotoFrame(frame);
+  if (ContainerScriptPart* part = ContainerPartOf(clip)) {
+    if (clip->GetCurrentFrame() != before) part->MarkFrameAdvanced();
+  }
+  root->RunFramePhase();
+  clip->Release();
+}
+
+const ClassTypeRecord* const kFrameArg[2] = {nullptr, nullptr};
+
+const MethodThunkEntry kMovieClipMethods[] = {
+    {&AddFrameScript, kUntypedArgs, "addFrameScript", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
+    {&CurrentFrame, kIndexResult, "currentFrame", nullptr, kGetter, nullptr},
+    {&TotalFrames, kIndexResult, "totalFrames", nullptr, kGetter, nullptr},
+    {&Play, kUntypedArgs, "play", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&Stop, kUntypedArgs, "stop", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&GotoFrame<true>, kFrameArg, "gotoAndPlay", nullptr, PackMethod(0, 1, 2), nullptr},
+    {&GotoFrame<false>, kFrameArg, "gotoAndStop", nullptr, PackMethod(0, 1, 2), nullptr},
+};
+
+// ---- Stage ----
+
+void StageWidth(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
+  MovieDefImpl* def = root && root->GetMovieImpl() ? root->GetMovieImpl()->GetMovieDef() : nullptr;
+  result.SetSInt32(def ? int32_t(def->GetWidth()) : 0);
+}
+void StageHeight(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
+  MovieDefImpl* def = root && root->GetMovieImpl() ? root->GetMovieImpl()->GetMovieDef() : nullptr;
+  result.SetSInt32(def ? int32_t(def->GetHeight()) : 0);
+}
+
+const MethodThunkEntry kStageMethods[] = {
+    {&StageWidth, kIndexResult, "stageWidth", nullptr, kGetter, nullptr},
+    {&StageHeight, kIndexResult, "stageHeight", nullptr, kGetter, nullptr},
+};
+
+template <typename T, uint32_t TypeCode, const ClassInfoRecord& Info>
+GcPtr<ClassTraits>& DisplayFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<T>>(out, vm, Info, TypeCode);
+}
+
+template <size_t N>
+constexpr uint16_t Count(const MethodThunkEntry (&)[N]) {
+  return uint16_t(N);
+}
+
 constexpr uint32_t kPlain = ClassTypeRecord::Flag_Present;
 // MovieClip takes dynamic properties: timeline scripts store their variables on it.
 constexpr uint32_t kDynamic = kPlain | ClassTypeRecord::Flag_Dynamic;
-constexpr char kPackage[] = "flash.display";
-// Until these classes have members of their own, their instances are DisplayObject's.
-constexpr uint16_t kSize = sizeof(DisplayObjectInstance);
-
-template <const ClassInfoRecord& Info, uint32_t Kind>
-GcPtr<ClassTraits>& DisplayFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<DisplayObjectInstance>>(out, vm, Info, Kind);
-}
 
 }  // namespace
-
 const ClassTypeRecord kIBitmapDrawableType = {kPlain | ClassTypeRecord::Flag_Interface, 64, 0, 0, 0, 0, "IBitmapDrawable", kPackage,
                                               &kObjectType, kNoInterfaces};
-const ClassTypeRecord kInteractiveObjectType = {kPlain, kSize, 0, 0, 0, 0, "InteractiveObject", kPackage, &kDisplayObjectType,
-                                                kNoInterfaces};
-const ClassTypeRecord kDisplayObjectContainerType = {kPlain, kSize, 0, 0, 0, 0, "DisplayObjectContainer", kPackage,
+const ClassTypeRecord kInteractiveObjectType = {kPlain, uint16_t(sizeof(InteractiveObjectInstance)), 0, 0,
+                                                Count(kInteractiveObjectMethods), 0, "InteractiveObject", kPackage,
+                                                &kDisplayObjectType, kNoInterfaces};
+const ClassTypeRecord kDisplayObjectContainerType = {kPlain, uint16_t(sizeof(DisplayObjectContainerInstance)), 0, 0,
+                                                     Count(kContainerMethods), 0, "DisplayObjectContainer", kPackage,
                                                      &kInteractiveObjectType, kNoInterfaces};
-const ClassTypeRecord kSpriteType = {kPlain, kSize, 0, 0, 0, 0, "Sprite", kPackage, &kDisplayObjectContainerType, kNoInterfaces};
-const ClassTypeRecord kMovieClipType = {kDynamic, kSize, 0, 0, 0, 0, "MovieClip", kPackage, &kSpriteType, kNoInterfaces};
+const ClassTypeRecord kSpriteType = {kPlain, uint16_t(sizeof(SpriteInstance)), 0, 0, Count(kSpriteMethods), 0, "Sprite",
+                                     kPackage, &kDisplayObjectContainerType, kNoInterfaces};
+const ClassTypeRecord kMovieClipType = {kDynamic, uint16_t(sizeof(MovieClipInstance)), 0, 0, Count(kMovieClipMethods), 0,
+                                        "MovieClip", kPackage, &kSpriteType, kNoInterfaces};
+const ClassTypeRecord kStageType = {kPlain, uint16_t(sizeof(StageInstance)), 0, 0, Count(kStageMethods), 0, "Stage",
+                                    kPackage, &kDisplayObjectContainerType, kNoInterfaces};
+const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, 0, 0, "Shape", kPackage,
+                                    &kDisplayObjectType, kNoInterfaces};
+const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, 0, 0, "SimpleButton", kPackage,
+                                           &kInteractiveObjectType, kNoInterfaces};
 
 namespace {
+
+extern const ClassInfoRecord kIBitmapDrawableClassInfo;
+extern const ClassInfoRecord kInteractiveObjectClassInfo;
+extern const ClassInfoRecord kContainerClassInfo;
+extern const ClassInfoRecord kSpriteClassInfo;
+extern const ClassInfoRecord kMovieClipClassInfo;
+extern const ClassInfoRecord kStageClassInfo;
+extern const ClassInfoRecord kShapeClassInfo;
+extern const ClassInfoRecord kSimpleButtonClassInfo;
 
 const ClassInfoRecord kIBitmapDrawableClassInfo = {&kIBitmapDrawableType, &CanonicalFactory<kIBitmapDrawableClassInfo>, nullptr,
                                                    nullptr, nullptr, nullptr};
 const ClassInfoRecord kInteractiveObjectClassInfo = {
-    &kInteractiveObjectType, &DisplayFactory<kInteractiveObjectClassInfo, Traits::Type_InteractiveObject>, nullptr, nullptr,
-    nullptr, nullptr};
-const ClassInfoRecord kDisplayObjectContainerClassInfo = {
-    &kDisplayObjectContainerType, &DisplayFactory<kDisplayObjectContainerClassInfo, Traits::Type_DisplayObjectContainer>,
-    nullptr, nullptr, nullptr, nullptr};
-const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<kSpriteClassInfo, Traits::Type_Sprite>, nullptr, nullptr,
-                                          nullptr, nullptr};
-const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType, &DisplayFactory<kMovieClipClassInfo, Traits::Type_MovieClip>,
-                                             nullptr, nullptr, nullptr, nullptr};
+    &kInteractiveObjectType,
+    &DisplayFactory<InteractiveObjectInstance, Traits::Type_InteractiveObject, kInteractiveObjectClassInfo>, nullptr, nullptr,
+    kInteractiveObjectMethods, nullptr};
+const ClassInfoRecord kContainerClassInfo = {
+    &kDisplayObjectContainerType,
+    &DisplayFactory<DisplayObjectContainerInstance, Traits::Type_DisplayObjectContainer, kContainerClassInfo>, nullptr,
+    nullptr, kContainerMethods, nullptr};
+const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<SpriteInstance, Traits::Type_Sprite, kSpriteClassInfo>,
+                                          nullptr, nullptr, kSpriteMethods, nullptr};
+const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType,
+                                             &DisplayFactory<MovieClipInstance, Traits::Type_MovieClip, kMovieClipClassInfo>,
+                                             nullptr, nullptr, kMovieClipMethods, nullptr};
+const ClassInfoRecord kStageClassInfo = {&kStageType, &DisplayFactory<StageInstance, Traits::Type_Stage, kStageClassInfo>,
+                                         nullptr, nullptr, kStageMethods, nullptr};
+// Shape has no display traits kind of its own: its instances are told apart by their class.
+const ClassInfoRecord kShapeClassInfo = {&kShapeType, &DisplayFactory<ShapeInstance, 0, kShapeClassInfo>, nullptr, nullptr,
+                                         nullptr, nullptr};
+const ClassInfoRecord kSimpleButtonClassInfo = {
+    &kSimpleButtonType, &DisplayFactory<SimpleButtonInstance, Traits::Type_SimpleButton, kSimpleButtonClassInfo>, nullptr,
+    nullptr, nullptr, nullptr};
 
 }  // namespace
 
-const ClassInfoRecord* const kDisplayClassList[] = {&kIBitmapDrawableClassInfo,   &kDisplayObjectClassInfo,
-                                                    &kInteractiveObjectClassInfo, &kDisplayObjectContainerClassInfo,
-                                                    &kSpriteClassInfo,            &kMovieClipClassInfo};
+const ClassInfoRecord* const kDisplayClassList[] = {
+    &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
+    &kSpriteClassInfo,          &kMovieClipClassInfo,     &kStageClassInfo,             &kShapeClassInfo,
+    &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3

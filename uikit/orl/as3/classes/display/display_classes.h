@@ -1,7 +1,8 @@
 #pragma once
-// The display classes of flash.display that scripts see: DisplayObject with its members, the
-// IBitmapDrawable interface, and InteractiveObject, DisplayObjectContainer, Sprite and MovieClip
-// in their place in the class table (their own members come with their classes). Every instance
+// The classes of flash.display that scripts extend and the movie makes instances of, in the
+// order the library lists them: the IBitmapDrawable interface, DisplayObject (its members live
+// in display_object_natives.cpp), InteractiveObject, DisplayObjectContainer, Sprite, MovieClip,
+// Stage, Shape and SimpleButton, with the Loader and LoaderInfo classes. Every display instance
 // is a DisplayObjectInstance; each class carries its display traits kind.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
@@ -16,6 +17,9 @@ extern const ClassTypeRecord kInteractiveObjectType;
 extern const ClassTypeRecord kDisplayObjectContainerType;
 extern const ClassTypeRecord kSpriteType;
 extern const ClassTypeRecord kMovieClipType;
+extern const ClassTypeRecord kStageType;
+extern const ClassTypeRecord kShapeType;
+extern const ClassTypeRecord kSimpleButtonType;
 
 extern const ClassInfoRecord kDisplayObjectClassInfo;
 

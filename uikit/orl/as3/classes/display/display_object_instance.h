@@ -1,22 +1,31 @@
 #pragma once
 // The script face of a movie-layer display object: flash.display.DisplayObject's native
-// instance, the base of every display class's. It holds a counted reference to its display
-// object; the object's script part leads back to the instance. The display traits kind (24 to
-// 35, the traits' type code) tells display classes apart without a class lookup.
+// instance, the base of every display class's. An instance the movie made for a display object
+// (a timeline placement, the main timeline) is given its object before its constructor runs; one
+// a script makes (new Sprite(), new a linked symbol's class) makes its own in its constructor:
+// the symbol bound to its class, else an empty object of its kind, owned by the instance. The
+// instance counts its object only while it owns it; while the object's companion holds the
+// instance counted, the instance keeps a plain pointer, which the companion clears before it
+// goes (the two would otherwise keep each other alive). The display traits kind (24 to 35, the
+// traits' type code) tells display classes apart without a class lookup.
 
-#include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/traits.h"
+#include "uikit/orl/as3/vm/value.h"
 
 #include <cstdint>
 
 namespace Calyxa::Orl {
 class DisplayObject;
+class MovieDefImpl;
 class MovieImpl;
 }  // namespace Calyxa::Orl
 
 namespace Calyxa::Orl::AS3 {
+
+class MovieRoot;
+class ScriptCompanion;
 
 // Keeps a display object alive past its instance while the collector runs: the collector's
 // deferred chain releases it once the collection ends.
@@ -37,15 +46,25 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   ~DisplayObjectInstance() override;
   // The dispatcher's walk, then loaderInfo.
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  void AS3Constructor(unsigned argc, const Value* argv) override;
 
   // The bound display object; DisplayObject itself makes none on demand.
   DisplayObject* GetDisplayObject() const override { return displayObject_; }
-  // Binds the instance to the object (counted; the one held before is released).
-  void SetDisplayObject(DisplayObject* object);
+  // Binds the instance to the object (replacing one held), counted when the instance owns it; a
+  // plain pointer when the object's companion holds the instance counted.
+  void SetDisplayObject(DisplayObject* object, bool counted = true);
+  bool OwnsDisplayObject() const { return counted_; }
+  ScriptCompanion* GetCompanion() const;
 
   Object* GetLoaderInfo() const { return loaderInfo_.Get(); }
   // The instance must not be null; null clears the field.
   static void StoreLoaderInfo(DisplayObjectInstance* instance, Object* loaderInfo);
+
+  // The kind of display object a script-made instance gets: the character factory's kind
+  // (AS3Support::CreateCharacterInstance), 0 for classes that make none.
+  virtual uint32_t GetDisplayKind() const { return 0; }
+  // The built-in empty character of that kind, for an instance whose class no symbol is bound to.
+  virtual uint32_t GetEmptyCharacterId() const { return 0; }
 
   // Display traits kinds.
   static bool IsDisplayKind(uint32_t kind) { return kind >= Traits::Type_DisplayObject && kind <= Traits::Type_Loader; }
@@ -65,11 +84,65 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   static DisplayObject* FindRoot(DisplayObject* object);
   // Whether the topmost ancestor of `object` is its movie's stage.
   static bool IsOnStage(const DisplayObject* object);
+  static MovieRoot* RootOf(VM& vm);
 
  private:
+  // The symbol linked to the instance's class or to one of its parents: its character, with the
+  // definition it comes from; false when none is.
+  bool FindClassSymbol(MovieRoot* root, uint32_t* id, MovieDefImpl** movieDef);
+
   GcPtr<Object> loaderInfo_;
   DisplayObject* displayObject_ = nullptr;
   DisplayObjectReleaseRecord* releaseRecord_ = nullptr;
+  bool counted_ = false;
+};
+
+class InteractiveObjectInstance : public DisplayObjectInstance {
+ public:
+  using DisplayObjectInstance::DisplayObjectInstance;
+};
+
+class ShapeInstance : public DisplayObjectInstance {
+ public:
+  using DisplayObjectInstance::DisplayObjectInstance;
+  uint32_t GetDisplayKind() const override;
+  uint32_t GetEmptyCharacterId() const override;
+};
+
+class DisplayObjectContainerInstance : public InteractiveObjectInstance {
+ public:
+  using InteractiveObjectInstance::InteractiveObjectInstance;
+};
+
+class SpriteInstance : public DisplayObjectContainerInstance {
+ public:
+  using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+  uint32_t GetDisplayKind() const override;
+  uint32_t GetEmptyCharacterId() const override;
+};
+
+class MovieClipInstance : public SpriteInstance {
+ public:
+  using SpriteInstance::SpriteInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  uint32_t GetDisplayKind() const override;
+  // The function kept for a frame (0-based); false without one.
+  bool GetFrameScript(uint32_t frame, Value& out) const;
+  // Null (or undefined) removes the frame's script. False when memory is short.
+  bool SetFrameScript(uint32_t frame, const Value& function);
+
+ private:
+  ValueArray frameScripts_;
+};
+
+class StageInstance : public DisplayObjectContainerInstance {
+ public:
+  using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+};
+
+class SimpleButtonInstance : public InteractiveObjectInstance {
+ public:
+  using InteractiveObjectInstance::InteractiveObjectInstance;
 };
 
 // The display instance a value holds, or null.

@@ -166,17 +166,28 @@ TEST_F(DisplayObjectTest, TheParentChainLeadsToContainersRootsAndTheStage) {
   ASSERT_NE(DisplayObjectInstance::InstanceOf(main_), nullptr);
   EXPECT_EQ(DisplayObjectInstance::KindOf(DisplayObjectInstance::InstanceOf(main_)), Traits::Type_MovieClip);
 
-  // No root without a loaderInfo; the main timeline's marks it.
+  // No root without a loaderInfo; the main timeline's marks it. The started movie gave the
+  // timeline and the stage theirs: taken away here, given back at the end.
+  auto* timeline = dynamic_cast<DisplayObjectInstance*>(DisplayObjectInstance::InstanceOf(main_));
+  auto* stageInstance = dynamic_cast<DisplayObjectInstance*>(DisplayObjectInstance::InstanceOf(movie_->GetStage()));
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_NE(stageInstance, nullptr);
+  const Value timelineInfo = timeline->GetLoaderInfo() ? Value(timeline->GetLoaderInfo()) : Value::GetNull();
+  const Value stageInfo = stageInstance->GetLoaderInfo() ? Value(stageInstance->GetLoaderInfo()) : Value::GetNull();
+  EXPECT_EQ(Get(self, "root").GetObject(), timeline);
+  DisplayObjectInstance::StoreLoaderInfo(timeline, nullptr);
+  DisplayObjectInstance::StoreLoaderInfo(stageInstance, nullptr);
   EXPECT_TRUE(Get(self, "root").IsNullObject());
   EXPECT_TRUE(Get(self, "loaderInfo").IsNullObject());
-  auto* timeline = dynamic_cast<DisplayObjectInstance*>(DisplayObjectInstance::InstanceOf(main_));
-  ASSERT_NE(timeline, nullptr);
   const Value info = New("Object");
   DisplayObjectInstance::StoreLoaderInfo(timeline, info.GetObject());
   EXPECT_EQ(Get(self, "root").GetObject(), timeline);
   EXPECT_EQ(Get(self, "loaderInfo").GetObject(), info.GetObject());
   DisplayObjectInstance::StoreLoaderInfo(timeline, nullptr);
   EXPECT_TRUE(Get(self, "root").IsNullObject());
+  DisplayObjectInstance::StoreLoaderInfo(timeline, timelineInfo.IsObject() ? timelineInfo.GetObject() : nullptr);
+  DisplayObjectInstance::StoreLoaderInfo(stageInstance, stageInfo.IsObject() ? stageInfo.GetObject() : nullptr);
+  EXPECT_EQ(Get(self, "root").GetObject(), timeline);
 
   EXPECT_TRUE(DisplayObjectInstance::IsOnStage(leaf));
   const Value stage = Get(self, "stage");

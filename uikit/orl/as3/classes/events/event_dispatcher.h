@@ -23,7 +23,8 @@ struct ASStringNode;
 
 namespace Calyxa::Orl {
 class DisplayObject;
-}
+struct EventId;
+}  // namespace Calyxa::Orl
 
 namespace Calyxa::Orl::AS3 {
 
@@ -117,6 +118,10 @@ class EventDispatcherInstance : public ObjectInstance {
   // `target` as its target and current target; a listener that throws flags the display object.
   // Whether the default was not prevented (true when nothing ran).
   bool DispatchSimpleEvent(ASStringNode* type, Object* target, bool useCapture, DisplayObject* object);
+  // A movie-layer event (mouse, stage, device) as the script event of its class, dispatched along
+  // the object's chain; made only when a listener here or above would hear it. True unless a
+  // listener prevented the default, and for the ids it does not handle.
+  bool DispatchMovieEvent(const EventId& event, DisplayObject* object);
   bool HasListenerFor(ASStringNode* type, bool useCapture) const;
   bool WillTriggerFor(ASStringNode* type, bool useCapture) const;
   bool HasMouseListeners() const;

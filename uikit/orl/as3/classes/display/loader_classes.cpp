@@ -1,0 +1,240 @@
+#include "uikit/orl/as3/classes/display/loader_classes.h"
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/movie_event_classes.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/native_this.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/movie_def_impl.h"
+
+#include <cstdio>
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+constexpr char kLoaderPackage[] = "flash.display";
+constexpr uint32_t kLoaderGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
+
+// A new library event of type T, its fields set by the caller; null with the error printed.
+template <typename T>
+T* MakeEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, GcPtr<EventInstance>& out) {
+  if (!MakeLibraryEvent(vm, type, name, false, false, out)) {
+    if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
+    return nullptr;
+  }
+  return dynamic_cast<T*>(out.Get());
+}
+
+}  // namespace
+
+LoaderInfoInstance* AsLoaderInfo(Object* object) { return object ? dynamic_cast<LoaderInfoInstance*>(object) : nullptr; }
+LoaderInfoInstance* AsLoaderInfo(const Value& value) { return value.IsObject() ? AsLoaderInfo(value.GetObject()) : nullptr; }
+LoaderInstance* AsLoader(Object* object) { return object ? dynamic_cast<LoaderInstance*>(object) : nullptr; }
+
+LoaderInfoInstance::LoaderInfoInstance(InstanceTraits* traits) : EventDispatcherInstance(traits), url_(GetVM().GetBuiltin(0)) {}
+
+LoaderInfoInstance::~LoaderInfoInstance() {
+  if (movieDef_) movieDef_->Release();
+}
+
+void LoaderInfoInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  EventDispatcherInstance::VisitChildren(collector, visit);
+  Value::VisitChild(collector, content_, visit);
+  Value::VisitChild(collector, loader_, visit);
+}
+
+VMAppDomain* LoaderInfoInstance::GetAppDomain() const { return domain_.Get(); }
+
+void LoaderInfoInstance::SetAppDomain(VMAppDomain* domain) { domain_.SetPtr(domain); }
+
+void LoaderInfoInstance::SetMovieDef(MovieDefImpl* movieDef) {
+  if (movieDef) movieDef->AddRef();
+  if (movieDef_) movieDef_->Release();
+  movieDef_ = movieDef;
+}
+
+bool LoaderInfoInstance::DispatchPlain(unsigned typeIndex) {
+  VM& vm = GetVM();
+  ASStringNode* type = vm.GetBuiltins().Get(typeIndex);
+  if (!HasListenerFor(type, false)) return true;
+  GcPtr<EventInstance> event;
+  if (!CreateEventObject(vm, event, type, false, false)) {
+    vm.OutputAndIgnoreException();
+    return true;
+  }
+  return Dispatch(event.Get(), nullptr);
+}
+
+void LoaderInfoInstance::OnOpen() { DispatchPlain(BuiltinStrings::Str_open); }
+
+void LoaderInfoInstance::OnProgress(uint64_t loaded, uint64_t total) {
+  BytesLoaded = double(loaded);
+  BytesTotal = double(total);
+  VM& vm = GetVM();
+  ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_progress);
+  if (!HasListenerFor(type, false)) return;
+  GcPtr<EventInstance> event;
+  auto* progress = MakeEvent<ProgressEventInstance>(vm, kProgressEventType, type, event);
+  if (!progress) return;
+  progress->BytesLoaded = BytesLoaded;
+  progress->BytesTotal = BytesTotal;
+  Dispatch(progress, nullptr);
+}
+
+void LoaderInfoInstance::OnInit(Object* content) {
+  SetContent(content);
+  DispatchPlain(BuiltinStrings::Str_init);
+}
+
+void LoaderInfoInstance::OnComplete() { DispatchPlain(BuiltinStrings::Str_complete); }
+
+void LoaderInfoInstance::OnIOError(const char* url) {
+  VM& vm = GetVM();
+  ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_ioError);
+  if (!HasListenerFor(type, false)) return;
+  char text[1024];
+  std::snprintf(text, sizeof(text), "Error reading %s", url ? url : "");
+  GcPtr<EventInstance> event;
+  auto* error = MakeEvent<TextEventInstance>(vm, kIOErrorEventType, type, event);
+  if (!error) return;
+  error->SetText(vm.MakeString(text).GetNode());
+  Dispatch(error, nullptr);
+}
+
+void LoaderInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  DisplayObjectContainerInstance::VisitChildren(collector, visit);
+  Value::VisitChild(collector, contentLoaderInfo_, visit);
+}
+
+uint32_t LoaderInstance::GetDisplayKind() const { return AS3Support::kKindLoader; }
+
+LoaderInfoInstance* LoaderInstance::GetContentLoaderInfo() const { return AsLoaderInfo(contentLoaderInfo_); }
+
+void LoaderInstance::AS3Constructor(unsigned argc, const Value* argv) {
+  DisplayObjectContainerInstance::AS3Constructor(argc, argv);
+  VM& vm = GetVM();
+  ClassTraits* traits = vm.GetClassTraitsForType(kLoaderInfoType);
+  InstanceTraits* instances = traits ? traits->GetInstanceTraits() : nullptr;
+  if (!instances) return;
+  instances->MakeInstance(contentLoaderInfo_);
+  if (LoaderInfoInstance* info = GetContentLoaderInfo()) info->SetLoader(this);
+}
+
+void LoaderInstance::ClearContent() {
+  DisplayObject* object = GetDisplayObject();
+  ScriptPart* part = object ? object->GetScriptPart() : nullptr;
+  ContainerScriptPart* container = part ? static_cast<ScriptCompanion*>(part)->AsContainerPart() : nullptr;
+  if (!container) return;
+  while (container->GetContainer()->GetChildCount() > 0) {
+    DisplayObject* removed = container->RemoveChild(container->GetContainer()->GetChildAt(0));
+    if (!removed) break;
+    removed->Release();
+  }
+  if (LoaderInfoInstance* info = GetContentLoaderInfo()) info->SetContent(nullptr);
+}
+
+namespace {
+
+void LoaderContent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  LoaderInfoInstance* info = self ? self->GetContentLoaderInfo() : nullptr;
+  if (info && info->GetContent().IsObject()) {
+    result.Assign(info->GetContent());
+  } else if (self) {
+    result.SetNull();
+  }
+}
+
+void LoaderContentLoaderInfo(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  LoaderInfoInstance* info = self ? self->GetContentLoaderInfo() : nullptr;
+  if (info) {
+    result = Value(info);
+  } else if (self) {
+    result.SetNull();
+  }
+}
+
+void LoaderUnload(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
+  if (auto* self = NativeThis<LoaderInstance>(vm, thisValue)) self->ClearContent();
+}
+
+void InfoContent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  if (self->GetContent().IsObject()) {
+    result.Assign(self->GetContent());
+  } else {
+    result.SetNull();
+  }
+}
+
+void InfoLoader(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  if (self->GetLoader().IsObject()) {
+    result.Assign(self->GetLoader());
+  } else {
+    result.SetNull();
+  }
+}
+
+void InfoUrl(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue)) result.AssignString(self->GetUrl());
+}
+
+template <double LoaderInfoInstance::*Field>
+void InfoNumber(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue)) result.SetUInt32(uint32_t(self->*Field));
+}
+
+const ClassTypeRecord* const kInfoStringResult[1] = {&kStringType};
+const ClassTypeRecord* const kInfoUIntResult[1] = {&kUIntType};
+
+const MethodThunkEntry kLoaderMethods[] = {
+    {&LoaderContent, kUntypedArgs, "content", nullptr, kLoaderGetter, nullptr},
+    {&LoaderContentLoaderInfo, kUntypedArgs, "contentLoaderInfo", nullptr, kLoaderGetter, nullptr},
+    {&LoaderUnload, kUntypedArgs, "unload", nullptr, PackMethod(0, 0, 0), nullptr},
+};
+
+const MethodThunkEntry kLoaderInfoMethods[] = {
+    {&InfoContent, kUntypedArgs, "content", nullptr, kLoaderGetter, nullptr},
+    {&InfoLoader, kUntypedArgs, "loader", nullptr, kLoaderGetter, nullptr},
+    {&InfoUrl, kInfoStringResult, "url", nullptr, kLoaderGetter, nullptr},
+    {&InfoNumber<&LoaderInfoInstance::BytesLoaded>, kInfoUIntResult, "bytesLoaded", nullptr, kLoaderGetter, nullptr},
+    {&InfoNumber<&LoaderInfoInstance::BytesTotal>, kInfoUIntResult, "bytesTotal", nullptr, kLoaderGetter, nullptr},
+};
+
+GcPtr<ClassTraits>& LoaderFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<LoaderInstance>>(out, vm, kLoaderClassInfo, Traits::Type_Loader);
+}
+
+GcPtr<ClassTraits>& LoaderInfoFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<LoaderInfoInstance>>(out, vm, kLoaderInfoClassInfo, 0);
+}
+
+}  // namespace
+
+const ClassTypeRecord kLoaderType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(LoaderInstance)), 0, 0,
+                                     uint16_t(std::size(kLoaderMethods)), 0, "Loader", kLoaderPackage, &kDisplayObjectContainerType,
+                                     kNoInterfaces};
+const ClassInfoRecord kLoaderClassInfo = {&kLoaderType, &LoaderFactory, nullptr, nullptr, kLoaderMethods, nullptr};
+
+const ClassTypeRecord kLoaderInfoType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(LoaderInfoInstance)), 0, 0,
+                                         uint16_t(std::size(kLoaderInfoMethods)), 0, "LoaderInfo", kLoaderPackage,
+                                         &kEventDispatcherType, kNoInterfaces};
+const ClassInfoRecord kLoaderInfoClassInfo = {&kLoaderInfoType, &LoaderInfoFactory, nullptr, nullptr, kLoaderInfoMethods,
+                                              nullptr};
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,86 @@
+#pragma once
+// flash.display.Loader and flash.display.LoaderInfo. A Loader is a display-object container that
+// holds the content it loaded (a movie's root clip or a bitmap); its content loader info tells
+// scripts how the load goes ("open", "progress", "init", "complete", "ioError") and what was
+// loaded. A movie's own root timeline and the stage have a LoaderInfo too.
+
+#include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/vm/gc_object.h"
+
+#include <cstdint>
+
+namespace Calyxa::Orl {
+class MovieDefImpl;
+}
+
+namespace Calyxa::Orl::AS3 {
+
+class VMAppDomain;
+
+class LoaderInfoInstance : public EventDispatcherInstance {
+ public:
+  explicit LoaderInfoInstance(InstanceTraits* traits);
+  ~LoaderInfoInstance() override;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+
+  const Value& GetContent() const { return content_; }
+  void SetContent(Object* content) { content_ = content ? Value(content) : Value(); }
+  const Value& GetLoader() const { return loader_; }
+  void SetLoader(Object* loader) { loader_ = loader ? Value(loader) : Value(); }
+  const ASString& GetUrl() const { return url_; }
+  void SetUrl(const ASString& url) { url_ = url; }
+  // The definition loaded (counted), or null.
+  MovieDefImpl* GetMovieDef() const { return movieDef_; }
+  void SetMovieDef(MovieDefImpl* movieDef);
+  VMAppDomain* GetAppDomain() const;
+  void SetAppDomain(VMAppDomain* domain);
+  double BytesLoaded = 0;
+  double BytesTotal = 0;
+
+  // The events of a load, each dispatched on this object.
+  void OnOpen();
+  void OnProgress(uint64_t loaded, uint64_t total);
+  // The content is set, then "init".
+  void OnInit(Object* content);
+  void OnComplete();
+  // "ioError" whose text is "Error reading <url>" (at most 1024 characters).
+  void OnIOError(const char* url);
+
+ private:
+  bool DispatchPlain(unsigned typeIndex);
+
+  Value content_;
+  Value loader_;
+  ASString url_;
+  MovieDefImpl* movieDef_ = nullptr;
+  GcPtr<VMAppDomain> domain_;
+};
+
+class LoaderInstance : public DisplayObjectContainerInstance {
+ public:
+  using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  // Makes the Loader's display object and its content loader info.
+  void AS3Constructor(unsigned argc, const Value* argv) override;
+  uint32_t GetDisplayKind() const override;
+  uint32_t GetEmptyCharacterId() const override { return 0; }
+
+  LoaderInfoInstance* GetContentLoaderInfo() const;
+  // Takes the old content out, for a new load.
+  void ClearContent();
+
+ private:
+  Value contentLoaderInfo_;
+};
+
+LoaderInfoInstance* AsLoaderInfo(const Value& value);
+LoaderInfoInstance* AsLoaderInfo(Object* object);
+LoaderInstance* AsLoader(Object* object);
+
+extern const ClassTypeRecord kLoaderType;
+extern const ClassTypeRecord kLoaderInfoType;
+extern const ClassInfoRecord kLoaderClassInfo;
+extern const ClassInfoRecord kLoaderInfoClassInfo;
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,87 @@
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
+
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/display_list.h"
+#include "uikit/orl/movie/movie_impl.h"
+
+namespace Calyxa::Orl::AS3 {
+
+void AS3Sprite::AddDisplayObject(const PlaceData& data, const char* name, void*, int32_t createFrame,
+                                 uint32_t placeFlags) {
+  GetContainerScriptPart()->AddDisplayObject(data, name, createFrame, placeFlags);
+}
+
+void AS3Sprite::AdvanceFrame(bool nextFrame, float) {
+  if (GetInteractiveFlags() & IFlag_NoAdvance) return;
+  if (nextFrame) UpdateActiveSounds();
+  AddRef();
+  GetContainerScriptPart()->FrameHook(nextFrame);
+  Release();
+}
+
+int AS3Sprite::QueryOrderedAdvance(bool linked) {
+  const bool eligible = !(GetInteractiveFlags() & IFlag_NoAdvance) && !(GetFlags() & Flag_MarkedForRemove);
+  const bool playing = GetPlayState() == State_Playing && GetFrameCount() > 1;
+  // A clip's frame script waits for the frame phase to find it in the list.
+  const bool scriptWaits = GetContainerScriptPart()->IsFrameAdvanced();
+  if (eligible && (playing || scriptWaits || GetActiveSoundCount() > 0)) return linked ? 0 : 1;
+  return linked ? -1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stage
+
+AS3Stage::AS3Stage(MovieDefImpl* movieDef, MovieRoot* root) : DisplayObjContainer(movieDef, root, nullptr, 0) {
+  SetFlags(Flag_TimelineRuns, true);
+  SetScriptPartOffset(MakePart());
+}
+
+ContainerScriptPart* AS3Stage::MakePart() {
+  return new (storage_) ContainerScriptPart(this, "flash.display.Stage", ContainerScriptPart::Kind_Stage);
+}
+
+AS3Stage::~AS3Stage() {
+  if (framePhase_) {
+    framePhase_->UnlinkFromAdvanceLists();
+    framePhase_->Release();
+  }
+}
+
+ContainerScriptPart* AS3Stage::GetStagePart() const {
+  return static_cast<ContainerScriptPart*>(static_cast<ScriptCompanion*>(GetScriptPart()));
+}
+
+void AS3Stage::SetUpAdvance() {
+  if (framePhase_) {
+    framePhase_->UnlinkFromAdvanceLists();
+    framePhase_->Release();
+    framePhase_ = nullptr;
+  }
+  framePhase_ = new (GetMovieRoot()->GetHeap()) FramePhaseObject(GetResourceMovieDef(), GetMovieRoot());
+  if (framePhase_) {
+    framePhase_->LinkIntoAdvanceList();
+    framePhase_->UpdateOrderedAdvance();
+  }
+  // The movie listed the stage when it became level 0: linking it again would close the list
+  // into a ring.
+  if (IsInAdvanceList()) UnlinkFromAdvanceLists();
+  LinkIntoAdvanceList();
+}
+
+bool AS3Stage::PropagateEvent(const EventId&) {
+  // The movie already moved the dragged object with its mouse; the stage hands nothing down.
+  return false;
+}
+
+void AS3Stage::ClearChildren() {
+  if (framePhase_) framePhase_->UnlinkFromAdvanceLists();
+  DisplayObjContainer::ClearChildren();
+}
+
+FramePhaseObject::FramePhaseObject(MovieDefImpl* movieDef, MovieRoot* root) : InteractiveObject(movieDef, root, nullptr, 0) {}
+
+void FramePhaseObject::AdvanceFrame(bool nextFrame, float) {
+  if (MovieRoot* root = GetMovieRoot()) root->FrameStep(nextFrame);
+}
+
+}  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,73 @@
+#pragma once
+// What the movie runtime asks of the class library's event, display, loader and timer classes.
+// Those classes stand a layer above the runtime (uikit/orl/as3/classes/*): the library fills
+// this table (GetClassServices, defined in uikit/orl/as3/classes/library_packages.cpp), and the
+// runtime calls through it without including a package.
+
+#include <cstdint>
+
+namespace Calyxa {
+class RefCountBase;
+struct ASStringNode;
+}  // namespace Calyxa
+
+namespace Calyxa::Orl {
+class DisplayObject;
+class MovieDefImpl;
+struct EventId;
+}  // namespace Calyxa::Orl
+
+namespace Calyxa::Orl::AS3 {
+
+class Object;
+class Value;
+class VM;
+
+struct ClassServices {
+  // ---- flash.events ----
+  // Dispatches a movie-layer event (mouse, stage, device) on a dispatcher, `owner` the start of
+  // its display chain: the event object of the event's class is made only when someone listens.
+  bool (*DispatchMovieEvent)(Object* dispatcher, const EventId& event, DisplayObject* owner);
+  // A new flash.events.Event; false with an exception pending.
+  bool (*CreateEventObject)(VM& vm, Value& out, ASStringNode* type, bool bubbles, bool cancelable);
+  // A copy of an event for another target.
+  bool (*CloneEvent)(const Value& event, Value& out);
+  // Sets the event's target to the dispatcher and dispatches it; true unless its default was
+  // prevented.
+  bool (*Dispatch)(Object* dispatcher, const Value& event, DisplayObject* owner);
+  // A plain event of the type at the target, made only when someone listens there.
+  bool (*DispatchSimpleEvent)(Object* dispatcher, ASStringNode* type, DisplayObject* owner);
+  bool (*HasListenerFor)(Object* dispatcher, ASStringNode* type, bool capture);
+  bool (*HasMouseListeners)(Object* dispatcher);
+  // The listener-flag word: bit 0 enterFrame, 1 activate, 2 deactivate, 3 render, 4 resize,
+  // 5 frameConstructed, 6 exitFrame.
+  uint32_t (*GetListenerFlags)(Object* dispatcher);
+
+  // ---- flash.display ----
+  // The instance keeps the display object (replacing one it held): counted while the instance
+  // owns it, a plain pointer while the object's companion holds the instance (one of the two
+  // directions is counted, never both, so that neither keeps the other alive in a cycle).
+  void (*SetDisplayObject)(Object* instance, DisplayObject* object, bool counted);
+  DisplayObject* (*GetDisplayObject)(Object* instance);
+  // The function a MovieClip instance keeps for a frame (0-based), false without one.
+  bool (*GetFrameScript)(Object* instance, uint32_t frame, Value& out);
+  // The loaderInfo of a display object's instance (counted in the instance), or null.
+  void (*SetLoaderInfo)(Object* instance, Object* loaderInfo);
+  Object* (*GetLoaderInfo)(Object* instance);
+  // A new LoaderInfo bound to the content's instance (and to the loader when given); false with
+  // an exception pending.
+  bool (*CreateLoaderInfo)(VM& vm, Value& out, Object* content, Object* loader, MovieDefImpl* movieDef);
+  // The loaderInfo's events: "init" (content set), "progress", "complete", "open", "ioError".
+  void (*LoaderInfoInit)(Object* loaderInfo, Object* content);
+  void (*LoaderInfoProgress)(Object* loaderInfo, uint64_t loaded, uint64_t total);
+  void (*LoaderInfoComplete)(Object* loaderInfo);
+
+  // ---- flash.utils.Timer ----
+  // A Timer's tick: its current count becomes `count`, it dispatches "timer", and
+  // "timerComplete" when `complete`.
+  void (*TimerTick)(Object* timer, uint32_t count, bool complete);
+};
+
+const ClassServices& GetClassServices();
+
+}  // namespace Calyxa::Orl::AS3
