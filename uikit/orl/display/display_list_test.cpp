@@ -8,6 +8,8 @@
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/context/tree_shape.h"
+#include "uikit/render/mesh/mesh_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +293,13 @@ TEST_F(DisplayListTest, RenderNodeStates) {
   const auto* maskData = static_cast<const Render::TreeNodeData*>(mask->GetData());
   EXPECT_EQ(maskData->GetMatrix2D().M[0][3], 10.0f);
   EXPECT_EQ(maskData->GetMatrix2D().M[1][3], 20.0f);
-  EXPECT_EQ(mask->GetScissorRect(), (Render::RectF{0, 0, 100, 50}));
+  // A mask draws what it covers: the rectangle is a filled shape, not an empty clipped group.
+  ASSERT_EQ(maskData->Type, Render::TreeNodeData::Type_Shape);
+  auto* filled = dynamic_cast<Render::MeshProvider*>(static_cast<const Render::TreeShape*>(maskData)->Shape);
+  ASSERT_NE(filled, nullptr);
+  Render::RectF covered;
+  filled->GetIdentityBounds(&covered, 0);
+  EXPECT_EQ(covered, (Render::RectF{0, 0, 100, 50}));
   EXPECT_EQ(scrolled->GetMatrix().M[0][3], 0.0f) << "the script sees the unshifted matrix";
   scrolled->SetScrollRect(nullptr);
   EXPECT_EQ(static_cast<const Render::TreeNodeData*>(scrolled->PeekRenderNode()->GetData())->GetMatrix2D().M[0][3], 0.0f);

@@ -299,6 +299,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // Whether making `mask` this object's mask would close a loop: the mask is this object, one
   // of its ancestors, or reaches this object through masks and parents (walked with a bound).
   bool WouldMaskLoop(const DisplayObject* mask) const;
+  // Keeps the mask's node where the mask stands, in this node's space.
+  void PlaceMaskNode();
 
   // ---- the operations every display class implements or inherits ----
   virtual Render::TreeNode* CreateRenderNode(Render::Context& context) = 0;

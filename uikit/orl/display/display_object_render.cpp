@@ -5,11 +5,14 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/shape/shape_mesh_provider.h"
+#include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
 #include "uikit/render/context/tree_node_data.h"
+#include "uikit/render/context/tree_shape.h"
 
 #include <new>
 
@@ -27,6 +30,27 @@ constexpr int kMaxWalk = 4096;
 
 const TreeNodeData* DataOf(const TreeNode* node) {
   return node ? static_cast<const TreeNodeData*>(node->GetData()) : nullptr;
+}
+
+// A mask draws what it covers, so a scroll rectangle's mask is a filled w x h rectangle at the
+// shape node's origin. False when the shape cannot be made.
+bool FillScrollMask(TreeNode* node, float width, float height) {
+  auto* shape = new ShapePathData();
+  if (!shape) return false;
+  shape->AddFillStyle(0xFF000000u);
+  shape->StartPath(1, 0, 0);
+  shape->MoveTo(0, 0);
+  shape->LineTo(width, 0);
+  shape->LineTo(width, height);
+  shape->LineTo(0, height);
+  shape->CloseFigure();
+  shape->EndShape();
+  auto* provider = new ShapeMeshProvider(shape);
+  shape->Release();
+  if (!provider) return false;
+  const bool ok = Render::TreeShape::SetShape(node, provider);
+  provider->Release();
+  return ok;
 }
 
 Matrix2x4 Rows2D(const Matrix3x4& m) {
@@ -93,9 +117,14 @@ void DisplayObject::SetMatrix(const Matrix2x4& m) {
     }
   } else if (detachedMatrix_) {
     detachedMatrix_->Matrix = Widen(m);
-    if (node) node->GetWritableData(Render::Change_Placement);
+    if (DisplayObject* owner = GetMaskOwner()) {
+      owner->PlaceMaskNode();
+    } else if (node) {
+      node->GetWritableData(Render::Change_Placement);
+    }
   } else if (node) {
     node->SetMatrix2D(m);
+    PlaceMaskNode();
   }
   UpdatePerspective();
 }
@@ -235,6 +264,20 @@ void DisplayObject::SetMask(DisplayObject* mask, bool clip) {
   maskLink_ = mask;
   mask->maskLink_ = this;
   mask->flags2_ |= Flag2_UsedAsMask;
+  PlaceMaskNode();
+}
+
+// The render tree draws a mask node in the space of the node it masks, while a script's mask
+// keeps its own place under its own parent: its node gets the one relative to the other.
+void DisplayObject::PlaceMaskNode() {
+  DisplayObject* mask = GetMask();
+  if (!mask || !mask->renderNode_ || !mask->detachedMatrix_ || mask->detachedMatrix_->Is3D) return;
+  Matrix2x4 maskWorld, ownerWorld, toOwner;
+  mask->GetWorldMatrix(&maskWorld);
+  GetWorldMatrix(&ownerWorld);
+  toOwner.SetInverse(ownerWorld);
+  maskWorld.Append(toOwner);
+  mask->renderNode_->SetMatrix2D(maskWorld);
 }
 
 void DisplayObject::RestoreDetachedRenderNode(bool reinsert) {
@@ -291,14 +334,14 @@ void DisplayObject::SetScrollRect(const double* rect) {
   for (int i = 0; i < 4; ++i) scrollRect_->Rect[i] = rect[i];
   scrollRect_->Matrix = DataOf(node)->Placement;
   scrollRect_->Is3D = DataOf(node)->Is3D();
-  // The mask: a w x h rectangle in the object's space. Until drawings come, a container node
-  // clipped to the rectangle stands for the filled one.
+  // The mask: a filled w x h rectangle, placed at the rectangle's corner in the object's space.
   if (!scrollRect_->MaskNode) {
     MovieImpl* movie = GetMovieImpl();
-    if (movie && movie->GetRenderContext()) scrollRect_->MaskNode = movie->GetRenderContext()->CreateContainerNode();
+    if (movie && movie->GetRenderContext()) scrollRect_->MaskNode = movie->GetRenderContext()->CreateShapeNode();
   }
-  if (scrollRect_->MaskNode) {
-    scrollRect_->MaskNode->SetScissorRect(Render::RectF{0, 0, float(rect[2] - rect[0]), float(rect[3] - rect[1])});
+  if (scrollRect_->MaskNode && !FillScrollMask(scrollRect_->MaskNode, float(rect[2] - rect[0]), float(rect[3] - rect[1]))) {
+    scrollRect_->MaskNode->Release();
+    scrollRect_->MaskNode = nullptr;
   }
   if (scrollRect_->Is3D) {
     SetMatrix3D(scrollRect_->Matrix);

@@ -1,7 +1,8 @@
 // What the display natives change, drawn: two overlapping opaque squares (red under blue) on a
-// white stage, drawn headless through the kit's back end after a script's alpha or blend mode;
-// the expected colours are the compositing formulas' (source x alpha + destination x (1 -
-// alpha); destination x source / 255), within 2 steps a channel, away from the squares' edges.
+// white stage, drawn headless through the kit's back end after a script's alpha, blend mode,
+// scroll rectangle or mask; the expected colours are the compositing formulas' (source x alpha
+// + destination x (1 - alpha); destination x source / 255) and the clipped squares' geometry,
+// within 2 steps a channel, away from the squares' edges.
 
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
@@ -150,6 +151,41 @@ TEST_F(DisplayDrawnTest, AlphaAndBlendModeChangeWhatIsDrawn) {
     if (failure.empty()) {
       failure = Scenario(target, [](VM& vm, const Value&, const Value& blue) { Set(vm, blue, "blendMode", Value(vm.MakeString("multiply"))); },
                          {{kOverlap, Rgb(255.0 * 0 / 255, 0.0 * 0 / 255, 0.0 * 255 / 255)}, {kBlueOnly, 0x0000FF}, {kRedOnly, 0xFF0000}});
+    }
+    target.Close();
+    return failure;
+  });
+}
+
+TEST_F(DisplayDrawnTest, ScrollRectAndMaskClipWhatIsDrawn) {
+  ExpectDrawnInChild("display clips", [&] {
+    DrawnMovieTarget target;
+    std::string failure = target.Open("display clips", kSize, kSize);
+    // Red masks blue: red itself is no longer drawn, blue only where red was.
+    if (failure.empty()) {
+      failure = Scenario(target, [](VM& vm, const Value& red, const Value& blue) { Set(vm, blue, "mask", red); },
+                         {{kOverlap, 0x0000FF}, {kBlueOnly, 0xFFFFFF}, {kRedOnly, 0xFFFFFF}, {kWhite, 0xFFFFFF}});
+    }
+    // The mask stays where red stands when blue moves under it: blue (50..150) shows up to 120.
+    if (failure.empty()) {
+      failure = Scenario(target,
+                         [](VM& vm, const Value& red, const Value& blue) {
+                           Set(vm, blue, "mask", red);
+                           Set(vm, blue, "x", Value(50.0));
+                           Set(vm, blue, "y", Value(50.0));
+                         },
+                         {{{60, 60}, 0x0000FF}, {{110, 110}, 0x0000FF}, {{135, 135}, 0xFFFFFF}, {kRedOnly, 0xFFFFFF}});
+    }
+    // Blue's own (-30, -30, 60, 60) at its place (70, 70): its square's corner moves to (100, 100)
+    // and nothing of it shows past (130, 130); red shows where blue's window is empty.
+    if (failure.empty()) {
+      failure = Scenario(target,
+                         [](VM& vm, const Value&, const Value& blue) {
+                           Value rect;
+                           MakeRectangle(vm, rect, -30, -30, 60, 60);
+                           Set(vm, blue, "scrollRect", rect);
+                         },
+                         {{{85, 85}, 0xFF0000}, {{115, 115}, 0x0000FF}, {{140, 140}, 0xFFFFFF}, {kBlueOnly, 0xFFFFFF}, {kRedOnly, 0xFF0000}});
     }
     target.Close();
     return failure;
