@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/xml_support.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/movie/fscommand_handler.h"
 #include "uikit/orl/movie/movie_impl.h"
@@ -196,6 +197,17 @@ void FSCommand(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned a
   handler->Callback(movie, command.ToCStr(), args.ToCStr());
 }
 
+// describeType(value): the machine's XML description of the value's type (avmplus's form takes
+// the first of any number of arguments; none describes undefined).
+void DescribeType(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  XMLSupport* xml = vm.GetXMLSupport();
+  if (!xml) {
+    result.SetNull();
+    return;
+  }
+  xml->DescribeType(result, argc > 0 ? argv[0] : Value());
+}
+
 const ClassTypeRecord* const kUIntArg[2] = {nullptr, &kUIntType};
 const ClassTypeRecord* const kStringToString[2] = {&kStringType, &kStringType};
 
@@ -212,12 +224,14 @@ const MethodThunkEntry kUtilsFunctions[] = {
     {&GetTimer, kUntypedArgs, "getTimer", nullptr, PackMethod(0, 0, 0), nullptr},
     {&EscapeMultiByte, kStringToString, "escapeMultiByte", nullptr, PackMethod(0, 1, 1), nullptr},
     {&UnescapeMultiByte, kStringToString, "unescapeMultiByte", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&DescribeType, kUntypedArgs, "describeType", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 const size_t kUtilsFunctionCount = std::size(kUtilsFunctions);
 
 const MethodThunkEntry kAvmplusFunctions[] = {
     {&GetQualifiedClassName, kUntypedArgs, "getQualifiedClassName", nullptr, PackMethod(0, 1, 1), nullptr},
     {&GetQualifiedSuperclassName, kUntypedArgs, "getQualifiedSuperclassName", nullptr, PackMethod(0, 1, 1), nullptr},
+    {&DescribeType, kUntypedArgs, "describeType", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},
 };
 const size_t kAvmplusFunctionCount = std::size(kAvmplusFunctions);
 
