@@ -11,8 +11,10 @@ if [[ -f tools/check-layers.sh ]]; then
   bash tools/check-layers.sh
 fi
 start=$SECONDS
+# Line tables are all a sanitizer's report needs; full debug information made each of the sixty
+# test programs over a hundred megabytes, and the build ran a CI machine out of disk.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON -DVISTREL_TESTS=ON \
-  -DVISTREL_WARNINGS_AS_ERRORS=ON
+  -DVISTREL_WARNINGS_AS_ERRORS=ON -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build/test -j "$jobs"
 echo "test.sh: configured and built in $((SECONDS - start)) s" >&2
 
