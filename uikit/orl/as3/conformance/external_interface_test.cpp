@@ -35,7 +35,7 @@ struct RecordedCall {
 };
 
 // Writes every call down. "OnPlayBtnPress" is answered with "ok" through the return slot;
-// "Kinds" presses "root.Nested" while it runs.
+// "Kinds" presses "root.Nested" and "root.Throw" while it runs.
 class RecordingHandler : public Orl::ExternalInterface {
  public:
   void Callback(Orl::MovieImpl* movie, const char* methodName, const HostValue* args, unsigned argCount) override {
@@ -63,10 +63,14 @@ class RecordingHandler : public Orl::ExternalInterface {
       answer.SetString("ok");
       root->SetHostValue(answer);
     }
-    if (call.name == "Kinds") nestedDone = movie->Invoke("root.Nested", nullptr, "%d", 5);
+    if (call.name == "Kinds") {
+      nestedDone = movie->Invoke("root.Nested", nullptr, "%d", 5);
+      thrownDone = movie->Invoke("root.Throw", nullptr, nullptr);
+    }
   }
   std::vector<RecordedCall> calls;
   bool nestedDone = false;
+  bool thrownDone = true;
 };
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
@@ -107,6 +111,9 @@ TEST_F(ExternalInterfaceTest, CallsReachTheHandlerWithTheirValuesAndTheHostCalls
   EXPECT_TRUE(HasLine(player.Lines(), "first ok"));
   EXPECT_TRUE(HasLine(player.Lines(), "nested 5"));
   EXPECT_TRUE(handler->nestedDone);
+  // A callback that throws fails the host's call; the script's call goes on, and the values it
+  // handed the host are released (the sanitizer's leak check).
+  EXPECT_FALSE(handler->thrownDone);
   EXPECT_TRUE(HasLine(player.Lines(), "pressed"));
 
   ASSERT_EQ(handler->calls.size(), 3u);

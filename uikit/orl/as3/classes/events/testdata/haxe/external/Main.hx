@@ -2,8 +2,8 @@
 // no handler: available is false and a call answers undefined. The external-interface test plays
 // it again with a recording handler and presses "root.Press" from the host, whose function calls
 // the host with one argument, with twelve of every kind, and with none; the host's answer to the
-// first comes back through the return slot, and the host calls "root.Nested" from inside the
-// second.
+// first comes back through the return slot, and the host calls "root.Nested" and "root.Throw"
+// (whose exception stays in the movie) from inside the second.
 import flash.display.Sprite;
 import flash.external.ExternalInterface;
 
@@ -20,6 +20,9 @@ class Main {
 		ExternalInterface.addCallback("root.Nested", function(x:Dynamic) {
 			out("nested " + x);
 			return "n";
+		});
+		ExternalInterface.addCallback("root.Throw", function() {
+			throw "thrown";
 		});
 		var answer:Dynamic = ExternalInterface.call("Probe", 1);
 		out("probe " + (answer == null));
