@@ -147,6 +147,9 @@ TEST_F(ExternalInterfaceTest, WithoutAHandlerCallsWarnAndAnswerUndefined) {
   EXPECT_TRUE(HasLine(player.Lines(), "available false"));
   EXPECT_TRUE(HasLine(player.Lines(), "probe true"));
   EXPECT_TRUE(HasLine(player.Errors(), "Warning: ExternalInterface.call - handler is not installed."));
+  EXPECT_TRUE(HasLine(player.Lines(), "objectID null false"));
+  EXPECT_TRUE(HasLine(player.Errors(), "ExternalInterface::objectID is not supported."));
+  EXPECT_TRUE(HasLine(player.Errors(), "ExternalInterface::marshallExceptions is not supported."));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ class Main {
 		});
 		var answer:Dynamic = ExternalInterface.call("Probe", 1);
 		out("probe " + (answer == null));
+		// Neither is supported: each logs a warning and answers its fixed value.
+		out("objectID " + ExternalInterface.objectID + " " + ExternalInterface.marshallExceptions);
 		out("end");
 	}
 
