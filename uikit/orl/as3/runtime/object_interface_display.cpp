@@ -284,12 +284,12 @@ bool ObjectInterface::GotoFrame(const HostValue& value, int64_t frame, bool play
   ScriptCompanion* companion = ScriptCompanion::Of(clip);
   ContainerScriptPart* part = companion ? companion->AsContainerPart() : nullptr;
   if (part && clip->GetCurrentFrame() != before) part->MarkFrameAdvanced();
-  // What the move queued runs before the host hears back: constructors, frame events, the
-  // frame's scripts.
+  // What the move queued runs before the host hears back: constructors, then the frame phase
+  // queues the frame's script (with the frame events), which runs with its level.
   root_->RunActionLevel(0);
   root_->RunActionLevel(1);
-  root_->RunActionLevel(3);
   root_->RunFramePhase();
+  root_->RunActionLevel(3);
   clip->Release();
   DropException();
   return true;
