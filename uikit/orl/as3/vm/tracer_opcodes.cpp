@@ -228,11 +228,11 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
 // False when nothing is known.
 struct KnownMethodInfo {
   uint32_t position = 0;
-  VMAbcFile* file = nullptr;
+  VMAbcFile* file = nullptr;  // null for a native method
   AbcMethodInfo info;
 };
 
-bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, bool getter, KnownMethodInfo& out) {
+bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, bool getter, KnownMethodInfo& out, bool natives = false) {
   if (!Tracer::GetOptions().typedForms) return false;
   TracerValueTable& v = t.Values();
   const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
@@ -251,6 +251,11 @@ bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, bool getter, Kno
   const size_t position = size_t(slot->GetValuePos());
   if (position >= table->GetSize()) return false;
   const Value& method = table->GetEntry(position);
+  if (natives && method.GetKind() == Value::Kind_ThunkFunction) {
+    out.position = uint32_t(position);
+    out.file = nullptr;
+    return true;
+  }
   auto* owner = method.GetKind() == Value::Kind_MethodInd ? static_cast<Traits*>(method.GetOwner()) : nullptr;
   VMAbcFile* file = owner ? owner->GetAbcFile() : nullptr;
   if (!file || method.AsUInt() >= file->GetAbcFile().GetMethodCount()) return false;
@@ -343,13 +348,20 @@ bool CoerceAt(Tracer& t, const ClassTraits* type, uint32_t depth) {
   return true;
 }
 
-// callproperty, callproplex or callpropvoid of a bytecode method of the receiver's known class:
-// the arguments converted to the declared parameter types where their types do not prove them,
-// then a call by method-table position, which binds them as they are. 1 when written, 0 when the
+// callproperty, callproplex or callpropvoid of a method of the receiver's known class: for a
+// bytecode method the arguments converted to the declared parameter types where their types do
+// not prove them, then a call by method-table position (a native method checks and converts its
+// arguments itself). 1 when written, 0 when the
 // generic form applies, -1 on failure.
 int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
   KnownMethodInfo known;
-  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, false, known)) return 0;
+  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, false, known, true)) return 0;
+  if (!known.file) {
+    // A native method checks its argument count and converts its arguments itself.
+    if (!Consume(t, 0x43, argc + 1, t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) return -1;
+    if (op == 0x4F) t.RemoveNode(t.Pop());
+    return 1;
+  }
   VMAbcFile& file = *known.file;
   const uint32_t fitted = argc < known.info.paramCount ? argc : known.info.paramCount;
   std::vector<const ClassTraits*> types(fitted);

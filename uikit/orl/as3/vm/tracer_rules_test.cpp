@@ -734,18 +734,25 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       {"proven", {}, {0xD1, 0xD1, 0xD1, 0x46, uint8_t(pair), 2, 0x48}, {}, {0x43}},
       // return p.g
       {"getter", {}, {0xD1, 0x66, uint8_t(g), 0x48}, {}, {0x43}},
+      // return e.getStackTrace(), e:Error: a native method, which converts its own arguments.
+      {"native", {}, {0xD2, 0x46, uint8_t(Name("getStackTrace")), 0, 0x48}, {}, {0x43}},
   };
   std::vector<std::pair<uint32_t, uint32_t>> bodies;
   for (const auto& row : rows) {
     Function typed;
-    typed.params = uint32_t(row.params.size()) + 1;
+    const bool native = std::string(row.name) == "native";
+    typed.params = native ? 2 : uint32_t(row.params.size()) + 1;
     typed.paramTypes = {pType};
+    if (native) typed.paramTypes.push_back(Type("Error"));
     typed.paramTypes.insert(typed.paramTypes.end(), row.params.begin(), row.params.end());
     typed.code = row.code;
     Function generic = typed;  // the receiver untyped: nothing is known of it
-    generic.paramTypes[0] = 0;
+    generic.paramTypes[native ? 1 : 0] = 0;
     bodies.emplace_back(Add(row.name, typed), Add((std::string(row.name) + "Generic").c_str(), generic));
   }
+  Function makeError;  // return new Error("e")
+  makeError.code = {0x5D, uint8_t(Name("Error")), 0x2C, uint8_t(w.String("e")), 0x4A, uint8_t(Name("Error")), 1, 0x48};
+  Add("makeError", makeError);
   Load();
   auto make = [&](const char* name) {
     auto* cls = dynamic_cast<ScriptClassTraits*>(vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));
@@ -778,6 +785,13 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
     EXPECT_EQ(std::count(generic.begin(), generic.end(), 0x43u), 0);
     if (std::string(rows[i].name) == "three") {
       EXPECT_EQ(depths, (std::vector<uint64_t>{2, 1}));
+    }
+    if (std::string(rows[i].name) == "native") {
+      Value error;
+      ASSERT_TRUE(Call("makeError", {}, error)) << TakeErrorId();
+      EXPECT_EQ(Run("native", {p, error}), Run("nativeGeneric", {p, error}));
+      EXPECT_EQ(Run("native", {p, Value::GetNull()}), "error 1009");
+      continue;
     }
     for (const Value& receiver : {p, q, Value::GetNull()}) {
       std::vector<Value> args{receiver};
