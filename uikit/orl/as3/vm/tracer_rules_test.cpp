@@ -711,8 +711,14 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
     instance.traits = std::move(traits);
     w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
   };
+  const uint32_t k = Name("k");
+  const uint32_t setK = Name("setK");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
   addClass("P", 0,
-           {method(half, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA3, 0x48}),  // x / 2
+           {slot, method(setK, 0x03, {intType}, 0, {0xD0, 0xD1, 0x61, uint8_t(k), 0x47}),  // set setK(v:int) { k = v }
+            method(half, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA3, 0x48}),  // x / 2
             method(pair, 0x01, {pType, pType}, intType, {0x24, 3, 0x48}),
             method(g, 0x02, {}, intType, {0x24, 3, 0x48})});
   addClass("Q", Name("P"), {method(g, 0x22, {}, intType, {0x24, 5, 0x48})});
@@ -734,6 +740,8 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       {"proven", {}, {0xD1, 0xD1, 0xD1, 0x46, uint8_t(pair), 2, 0x48}, {}, {0x43}},
       // return p.g
       {"getter", {}, {0xD1, 0x66, uint8_t(g), 0x48}, {}, {0x43}},
+      // p.setK = n; return p.k, n untyped: converted to int, the setter's result dropped.
+      {"setter", {0}, {0xD1, 0xD2, 0x61, uint8_t(setK), 0xD1, 0x66, uint8_t(k), 0x48}, {Value(9.0)}, {0x73, 0x43, 0x29}},
       // return e.getStackTrace(), e:Error: a native method, which converts its own arguments.
       {"native", {}, {0xD2, 0x46, uint8_t(Name("getStackTrace")), 0, 0x48}, {}, {0x43}},
   };
@@ -771,7 +779,7 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       const uint32_t op = uint32_t(words[i] & 0xFF);
       const unsigned n = WordOp::OperandWords(op);
       if (n == 15) break;
-      if (op == 0x43 || op == 0x75 || op == 0x80 || op == WordOp::PopNrc) ops.push_back(op);
+      if (op == 0x43 || op == 0x73 || op == 0x75 || op == 0x80 || op == 0x29 || op == WordOp::PopNrc) ops.push_back(op);
       if (op == 0x80 && depths && i + 2 < words.size()) depths->push_back(words[i + 2] & 0xFFFF);
       i += 1 + n;
     }
@@ -802,6 +810,7 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
   }
   EXPECT_EQ(Run("half", {p, Value(int32_t(5))}), "Number 2.5");
   EXPECT_EQ(Run("getter", {q}), "int 5");
+  EXPECT_EQ(Run("setter", {p, Value(9.0)}), "int 9");
   EXPECT_EQ(Run("getter", {Value::GetNull()}), "error 1009");
 }
 
