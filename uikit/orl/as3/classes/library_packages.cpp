@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
@@ -150,6 +151,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
+      {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},

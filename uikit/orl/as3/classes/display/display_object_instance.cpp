@@ -188,6 +188,11 @@ uint32_t SpriteInstance::GetDisplayKind() const { return AS3Support::kKindPlainS
 uint32_t SpriteInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptySpriteId; }
 uint32_t MovieClipInstance::GetDisplayKind() const { return CharacterKind_Sprite; }
 
+void SpriteInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  DisplayObjectContainerInstance::VisitChildren(collector, visit);
+  graphics_.Visit(collector, visit);
+}
+
 void MovieClipInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   SpriteInstance::VisitChildren(collector, visit);
   for (size_t i = 0; i < frameScripts_.GetSize(); ++i) Value::VisitChild(collector, frameScripts_[i], visit);

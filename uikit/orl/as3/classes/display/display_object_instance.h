@@ -117,8 +117,15 @@ class DisplayObjectContainerInstance : public InteractiveObjectInstance {
 class SpriteInstance : public DisplayObjectContainerInstance {
  public:
   using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   uint32_t GetDisplayKind() const override;
   uint32_t GetEmptyCharacterId() const override;
+  // The Graphics its `graphics` getter made, kept for the next read.
+  Object* GetGraphicsObject() const { return graphics_.Get(); }
+  void SetGraphicsObject(Object* graphics) { graphics_ = GcPtr<Object>(graphics); }
+
+ private:
+  GcPtr<Object> graphics_;
 };
 
 class MovieClipInstance : public SpriteInstance {
