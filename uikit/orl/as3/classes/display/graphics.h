@@ -2,7 +2,9 @@
 // flash.display.Graphics: the script face of a sprite's drawing. Each call becomes operations on
 // the movie layer's DrawingContext, in twips (pixels x 20) with colours as 0xAARRGGBB words. A
 // Graphics is useful only as a sprite's `graphics` getter makes it; one a script makes with `new`
-// has no drawing, and its calls change nothing.
+// has no drawing, and its calls change nothing. It finds its sprite through the sprite's name
+// handle, which forgets the sprite when it goes: a script may keep a Graphics past its sprite and
+// past the movie's render context, which the drawing must not outlive.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -14,8 +16,10 @@ class PaintFill;
 }
 
 namespace Calyxa::Orl {
+class DisplayNameHandle;
+class DisplayObject;
 class DrawingContext;
-}
+}  // namespace Calyxa::Orl
 
 namespace Calyxa::Orl::AS3 {
 
@@ -26,12 +30,13 @@ class GraphicsInstance : public ObjectInstance {
   explicit GraphicsInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
   ~GraphicsInstance() override;
 
-  // Counted; null detaches.
-  void SetDrawing(DrawingContext* drawing);
-  DrawingContext* GetDrawing() const { return drawing_; }
+  // The display object to draw into (a sprite); null detaches.
+  void SetOwner(DisplayObject* owner);
+  // The owner's drawing, made on first use; null once the owner is gone or for no owner.
+  DrawingContext* GetDrawing() const;
 
  private:
-  DrawingContext* drawing_ = nullptr;
+  DisplayNameHandle* owner_ = nullptr;  // counted
 };
 
 // The sprite's Graphics, made on first use over its drawing and kept by the sprite. False with

@@ -29,12 +29,19 @@
 
 namespace Calyxa::Orl::AS3 {
 
-GraphicsInstance::~GraphicsInstance() { SetDrawing(nullptr); }
+GraphicsInstance::~GraphicsInstance() { SetOwner(nullptr); }
 
-void GraphicsInstance::SetDrawing(DrawingContext* drawing) {
-  if (drawing) drawing->AddRef();
-  if (drawing_) drawing_->Release();
-  drawing_ = drawing;
+void GraphicsInstance::SetOwner(DisplayObject* owner) {
+  DisplayNameHandle* handle = owner ? owner->GetNameHandle() : nullptr;
+  if (handle) handle->AddRef();
+  if (owner_) owner_->Release();
+  owner_ = handle;
+}
+
+DrawingContext* GraphicsInstance::GetDrawing() const {
+  DisplayObject* owner = owner_ ? owner_->Object : nullptr;
+  if (!owner || !(owner->GetFlags() & DisplayObject::Flag_Sprite)) return nullptr;
+  return static_cast<Sprite*>(owner)->GetDrawingContext();
 }
 
 bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out) {
@@ -53,10 +60,7 @@ bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out) {
     vm.RaiseMemoryError();
     return false;
   }
-  DisplayObject* object = sprite->GetDisplayObject();
-  if (object && (object->GetFlags() & DisplayObject::Flag_Sprite)) {
-    graphics->SetDrawing(static_cast<Sprite*>(object)->GetDrawingContext());
-  }
+  graphics->SetOwner(sprite->GetDisplayObject());
   sprite->SetGraphicsObject(graphics);
   out.Swap(made);
   return true;
