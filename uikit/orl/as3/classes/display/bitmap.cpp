@@ -125,7 +125,7 @@ const ClassInfoRecord kBitmapClassInfo = {&kBitmapType, &BitmapFactory, nullptr,
 
 }  // namespace
 
-const ClassInfoRecord* const kBitmapClassList[] = {&kBitmapDataClassInfo, &kBitmapClassInfo};
+const ClassInfoRecord* const kBitmapClassList[] = {&kBitmapDataClassInfo, &kBitmapClassInfo, &kBitmapDataChannelClassInfo};
 const size_t kBitmapClassCount = std::size(kBitmapClassList);
 
 }  // namespace Calyxa::Orl::AS3

@@ -155,4 +155,7 @@ class SimpleButtonInstance : public InteractiveObjectInstance {
 // The display instance a value holds, or null.
 DisplayObjectInstance* AsDisplayObjectInstance(const Value& value);
 
+// The movie layer's blend kind of a blend-mode name (0 for null or an unknown name).
+uint8_t BlendKindOf(const Value& name);
+
 }  // namespace Calyxa::Orl::AS3
