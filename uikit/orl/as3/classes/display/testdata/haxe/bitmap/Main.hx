@@ -110,7 +110,7 @@ class Main {
     error("thresholdOp", function() a.threshold(o, a.rect, new Point(0, 0), "=<", 0));
     var g = a.generateFilterRect(new Rectangle(0, 0, 10, 10), new flash.filters.BlurFilter(0.5, 0.5, 1));
     flash.Lib.trace("filterRect " + g.x + " " + g.y + " " + g.width + " " + g.height);
-    error("shadowOnOpaque", function() new BitmapData(8, 8, false).applyFilter(o, o.rect, new Point(0, 0), new flash.filters.DropShadowFilter()));
+    error("glowOnOpaque", function() new BitmapData(8, 8, false).applyFilter(o, o.rect, new Point(0, 0), new flash.filters.GlowFilter()));
     var p = o.getPixels(new Rectangle(60, 40, 8, 10));
     flash.Lib.trace("pixelsOutside " + p.length);
   }
