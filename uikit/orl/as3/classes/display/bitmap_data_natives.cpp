@@ -432,8 +432,13 @@ void GetVector(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
 // part inside the image is an error (EOFError 2030 for bytes, RangeError 1506 for vectors) after
 // the pixels it covers are written.
 void StorePixels(VM& vm, DrawableImage* image, const Render::Rect& rect, const std::vector<uint32_t>& words, bool fromBytes) {
+  // The words go to the pixels inside the image, in order; a rectangle wholly outside takes none.
+  const Render::ImageSize size = image->GetSize();
+  const Render::Rect inside{std::max(rect.x1, 0), std::max(rect.y1, 0), std::min<int32_t>(rect.x2, int32_t(size.Width)),
+                            std::min<int32_t>(rect.y2, int32_t(size.Height))};
+  if (inside.x1 >= inside.x2 || inside.y1 >= inside.y2) return;
   bool complete = true;
-  image->SetPixels(rect, words.data(), words.size(), &complete);
+  image->SetPixels(inside, words.data(), words.size(), &complete);
   if (complete) return;
   if (fromBytes) {
     vm.ThrowErrorOfType(VM::Error(vm, 2030), kEOFErrorType);
