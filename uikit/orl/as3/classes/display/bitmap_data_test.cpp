@@ -8,6 +8,8 @@
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
+#include "uikit/orl/as3/runtime/image_object.h"
+#include "uikit/orl/image/image_resource.h"
 
 #include <vector>
 
@@ -115,6 +117,40 @@ TEST_F(BitmapDataTest, NullArgumentsAreRefusedBeforeTheyAreRead) {
   const uint32_t before = Pixel(a, 3, 3);
   Call(a, "threshold", {s, Rect(0, 0, 8, 8), Point(0, 0), Value(vm_->MakeString("<"))});
   EXPECT_EQ(Pixel(a, 3, 3), before) << "four arguments change nothing";
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+using BitmapTest = DisplayMovieTest;
+
+TEST_F(BitmapTest, ShowsItsDataAndKeepsItsModes) {
+  Value empty = New("flash.display.Bitmap");
+  ASSERT_TRUE(empty.IsObject());
+  EXPECT_TRUE(Get(empty, "bitmapData").IsNullObject());
+  EXPECT_EQ(Text(Get(empty, "pixelSnapping")), "never");
+  EXPECT_EQ(Text(Get(empty, "smoothing")), "true");
+  EXPECT_NE(AsDisplayObjectInstance(empty)->GetDisplayObject(), nullptr) << "a script's Bitmap is a display object";
+
+  Value data = New("flash.display.BitmapData", {Value(int32_t(64)), Value(int32_t(32))});
+  Value shown = New("flash.display.Bitmap", {data});
+  auto* image = dynamic_cast<ImageObject*>(AsDisplayObjectInstance(shown)->GetDisplayObject());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetImageResource(), static_cast<Resource*>(AsBitmapData(data)->GetImageResource())) << "the display shows the data's image";
+  Set(shown, "bitmapData", Value());
+  EXPECT_TRUE(Get(shown, "bitmapData").IsNullObject());
+  EXPECT_EQ(image->GetImageResource(), nullptr) << "null empties the display";
+
+  Value sprite = New("flash.display.Sprite");
+  EXPECT_TRUE(Get(New("flash.display.Bitmap", {sprite}), "bitmapData").IsNullObject()) << "a sprite is ignored";
+  Set(shown, "pixelSnapping", Value(vm_->MakeString("always")));
+  Set(shown, "pixelSnapping", Value(vm_->MakeString("Auto")));
+  EXPECT_EQ(TakeErrorId(), 2008);
+  EXPECT_EQ(Text(Get(shown, "pixelSnapping")), "never");
+
 }
 
 }  // namespace

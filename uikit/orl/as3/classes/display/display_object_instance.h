@@ -66,6 +66,10 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   // The built-in empty character of that kind, for an instance whose class no symbol is bound to.
   virtual uint32_t GetEmptyCharacterId() const { return 0; }
 
+  // Binds an object made for this instance (counted) and its companion to it, with the name
+  // every unnamed interactive object gets.
+  void BindCreated(DisplayObject* object);
+
   // Display traits kinds.
   static bool IsDisplayKind(uint32_t kind) { return kind >= Traits::Type_DisplayObject && kind <= Traits::Type_Loader; }
   static bool IsContainerKind(uint32_t kind) { return IsDisplayKind(kind) && kind > Traits::Type_SimpleButton; }

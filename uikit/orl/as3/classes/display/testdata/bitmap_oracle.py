@@ -101,7 +101,8 @@ def lines():
     out.append(show("compare", words(np.full((H, W), 255), (pr - qr) & 255, (pg - qg) & 255, (pb - qb) & 255)))
 
     out += ["zero 2015", "oneArgument 1063", "big 8192", "bigUse 2015", "limit ok", "overLimit 2015", "compareWidth -3",
-            "compareHeight -4", "thresholdOp 1508", "filterRect -2 -2 14 14", "glowOnOpaque 2077", "pixelsOutside 320"]
+            "compareHeight -4", "thresholdOp 1508", "filterRect -2 -2 14 14", "glowOnOpaque 2077", "pixelsOutside 320",
+            "constants hardlight auto 8", "snapping 2008"]
     return out
 
 

@@ -113,6 +113,8 @@ class Main {
     error("glowOnOpaque", function() new BitmapData(8, 8, false).applyFilter(o, o.rect, new Point(0, 0), new flash.filters.GlowFilter()));
     var p = o.getPixels(new Rectangle(60, 40, 8, 10));
     flash.Lib.trace("pixelsOutside " + p.length);
+    flash.Lib.trace("constants " + flash.display.BlendMode.HARDLIGHT + " " + flash.display.PixelSnapping.AUTO + " " + BitmapDataChannel.ALPHA);
+    error("snapping", function() new flash.display.Bitmap(o, cast "Auto"));
   }
 
   static function make1() {
