@@ -137,6 +137,27 @@ void LoaderInfoComplete(Object* loaderInfo) {
 
 void TimerTick(Object*, uint32_t, bool) {}
 
+ByteArrayInstance* ByteArrayOf(Object* object) { return object ? dynamic_cast<ByteArrayInstance*>(object) : nullptr; }
+
+uint8_t* ByteArrayBytes(Object* object, uint32_t* length, uint32_t* position) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  if (!bytes) return nullptr;
+  *length = bytes->GetLength();
+  *position = bytes->GetPosition();
+  // An empty array may hold no buffer: a pointer of its own stands for its data.
+  static uint8_t empty;
+  return bytes->GetData() ? bytes->GetData() : &empty;
+}
+
+bool SetByteArrayLength(Object* object, uint32_t length) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  return bytes && bytes->SetLength(length);
+}
+
+void SetByteArrayPosition(Object* object, uint32_t position) {
+  if (ByteArrayInstance* bytes = ByteArrayOf(object)) bytes->SetPosition(position);
+}
+
 }  // namespace
 
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
@@ -169,6 +190,8 @@ const ClassServices& GetClassServices() {
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
       &LoaderInfoComplete, &TimerTick,
+      &ByteArrayBytes,     &SetByteArrayLength,
+      &SetByteArrayPosition,
   };
   return kServices;
 }

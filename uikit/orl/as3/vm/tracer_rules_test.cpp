@@ -675,5 +675,121 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
   }
 }
 
+// Calls by a fixed name on a receiver of a known bytecode class go by method-table position:
+// callmethod with the arguments converted to the declared parameter types (in place, at their
+// depth, where their types do not prove them already), a void call's result popped, a getter
+// called with no argument. Every row gives what the generic translation gives.
+TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
+  const uint32_t half = Name("half");
+  const uint32_t pair = Name("pair");
+  const uint32_t g = Name("g");
+  const uint32_t numberType = Type("Number");
+  const uint32_t intType = Type("int");
+  const uint32_t pType = Type("P");
+  auto method = [&](uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns, std::vector<uint8_t> code) {
+    AbcWriter::Method made;
+    made.params = std::move(params);
+    made.returnType = returns;
+    const uint32_t index = w.AddMethod(made);
+    AbcWriter::Body body;
+    body.method = index;
+    body.maxStack = 2;
+    body.locals = uint32_t(made.params.size()) + 1;
+    body.code = std::move(code);
+    w.AddBody(body);
+    AbcWriter::Trait t;
+    t.name = name;
+    t.kind = kind;
+    t.index = index;
+    return t;
+  };
+  auto addClass = [&](const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
+    AbcWriter::Instance instance;
+    instance.name = Name(name);
+    instance.superName = super;
+    instance.init = w.AddEmptyMethod();
+    instance.traits = std::move(traits);
+    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  };
+  addClass("P", 0,
+           {method(half, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA3, 0x48}),  // x / 2
+            method(pair, 0x01, {pType, pType}, intType, {0x24, 3, 0x48}),
+            method(g, 0x02, {}, intType, {0x24, 3, 0x48})});
+  addClass("Q", Name("P"), {method(g, 0x22, {}, intType, {0x24, 5, 0x48})});
+  const struct {
+    const char* name;
+    std::vector<uint32_t> params;  // after p:P
+    std::vector<uint8_t> code;
+    std::vector<Value> args;  // after p
+    // The opcodes expected in order among the typed translation's (the generic one has none).
+    std::vector<uint32_t> ops;
+  } rows[] = {
+      // return p.half(n), n:int: converted to Number on the top.
+      {"half", {intType}, {0xD1, 0xD2, 0x46, uint8_t(half), 1, 0x48}, {Value(int32_t(5))}, {0x75, 0x43}},
+      // p.half(4); return 1: the result (a Number, no reference) popped.
+      {"void", {}, {0xD1, 0x24, 4, 0x4F, uint8_t(half), 1, 0x24, 1, 0x48}, {}, {0x43, WordOp::PopNrc}},
+      // return p.pair(a, b, c), untyped: a at depth 2, b at depth 1, c left as it is.
+      {"three", {0, 0, 0}, {0xD1, 0xD2, 0xD3, 0x62, 4, 0x46, uint8_t(pair), 3, 0x48}, {}, {0x80, 0x80, 0x43}},
+      // return p.pair(p, p): proven already, nothing converted.
+      {"proven", {}, {0xD1, 0xD1, 0xD1, 0x46, uint8_t(pair), 2, 0x48}, {}, {0x43}},
+      // return p.g
+      {"getter", {}, {0xD1, 0x66, uint8_t(g), 0x48}, {}, {0x43}},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    Function typed;
+    typed.params = uint32_t(row.params.size()) + 1;
+    typed.paramTypes = {pType};
+    typed.paramTypes.insert(typed.paramTypes.end(), row.params.begin(), row.params.end());
+    typed.code = row.code;
+    Function generic = typed;  // the receiver untyped: nothing is known of it
+    generic.paramTypes[0] = 0;
+    bodies.emplace_back(Add(row.name, typed), Add((std::string(row.name) + "Generic").c_str(), generic));
+  }
+  Load();
+  auto make = [&](const char* name) {
+    auto* cls = dynamic_cast<ScriptClassTraits*>(vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));
+    Value object;
+    if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(object);
+    return object;
+  };
+  const Value p = make("P");
+  const Value q = make("Q");
+  ASSERT_TRUE(p.IsObject() && p.GetObject() && q.IsObject() && q.GetObject());
+  // The opcodes of a translation and, for coerce, its depth operand.
+  auto opsOf = [&](uint32_t body, std::vector<uint64_t>* depths) {
+    std::vector<uint32_t> ops;
+    const std::vector<uint64_t> words = WordsOf(body);
+    for (size_t i = 0; i < words.size();) {
+      const uint32_t op = uint32_t(words[i] & 0xFF);
+      const unsigned n = WordOp::OperandWords(op);
+      if (n == 15) break;
+      if (op == 0x43 || op == 0x75 || op == 0x80 || op == WordOp::PopNrc) ops.push_back(op);
+      if (op == 0x80 && depths && i + 2 < words.size()) depths->push_back(words[i + 2] & 0xFFFF);
+      i += 1 + n;
+    }
+    return ops;
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    std::vector<uint64_t> depths;
+    EXPECT_EQ(opsOf(bodies[i].first, &depths), rows[i].ops);
+    const std::vector<uint32_t> generic = opsOf(bodies[i].second, nullptr);
+    EXPECT_EQ(std::count(generic.begin(), generic.end(), 0x43u), 0);
+    if (std::string(rows[i].name) == "three") {
+      EXPECT_EQ(depths, (std::vector<uint64_t>{2, 1}));
+    }
+    for (const Value& receiver : {p, q, Value::GetNull()}) {
+      std::vector<Value> args{receiver};
+      args.insert(args.end(), rows[i].args.begin(), rows[i].args.end());
+      while (args.size() < rows[i].params.size() + 1) args.push_back(p);
+      EXPECT_EQ(Run(rows[i].name, args), Run((std::string(rows[i].name) + "Generic").c_str(), args));
+    }
+  }
+  EXPECT_EQ(Run("half", {p, Value(int32_t(5))}), "Number 2.5");
+  EXPECT_EQ(Run("getter", {q}), "int 5");
+  EXPECT_EQ(Run("getter", {Value::GetNull()}), "error 1009");
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
