@@ -1,7 +1,9 @@
 #pragma once
-// The host's external-interface handler, the movie's state 6: a script's call to the host
-// reaches its Callback, synchronously, while the movie runs its scripts inside one of the host's
-// calls into it (an advance or an input event). The movie keeps its own reference.
+// The host's handler of a movie's ExternalInterface calls (the movie's state 6): every call a
+// script makes reaches it with the call's name and its arguments converted to host values, and
+// it may store the call's result in the movie root's return slot (MovieRoot::SetHostValue)
+// before it returns. A movie has no handler unless its host installs one. The name is whatever
+// the script chose: a handler must act only on the names it knows.
 
 #include "uikit/kernel/state_bag.h"
 
@@ -16,9 +18,8 @@ struct HostValue;
 class ExternalInterface : public State {
  public:
   ExternalInterface() : State(State_ExternalInterface) {}
-
-  // `methodName` is the name the script called (null when it gave none); the arguments are
-  // valid during the call only.
+  // Runs synchronously inside the script's call. `methodName` is NUL-terminated UTF-8, or null
+  // for a call without a name; the values live until the call returns.
   virtual void Callback(MovieImpl* movie, const char* methodName, const AS3::HostValue* args, unsigned argCount) = 0;
 };
 
