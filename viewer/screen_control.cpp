@@ -1,6 +1,5 @@
 #include "viewer/screen_control.h"
 
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 using HostValue = Calyxa::Orl::AS3::HostValue;
@@ -27,13 +26,11 @@ bool ScreenControl::IsObject() const {
 bool ScreenControl::GetMember(const char* name, MovieValue* out) const {
   if (out) out->Clear();
   if (!IsObject() || !name || !out) return false;
-  return mMovie->GetVariable(out, MemberPath(name).c_str());
+  return mValue.GetMember(name, out);
 }
 
 bool ScreenControl::SetMember(const char* name, const MovieValue& value) const {
-  if (!IsObject() || !name) return false;
-  auto* root = mMovie->GetScriptRoot();
-  return root && root->SetVariable(MemberPath(name).c_str(), value);
+  return IsObject() && name && mValue.SetMember(name, value);
 }
 
 bool ScreenControl::SetBool(const char* name, bool value) const {
@@ -72,12 +69,6 @@ bool ScreenControl::GetBool(const char* name, bool* out) const {
   }
 }
 
-bool ScreenControl::Invoke(const char* method) const {
-  if (!IsObject() || !method) return false;
-  return mMovie->Invoke(MemberPath(method).c_str(), nullptr, "");
-}
+bool ScreenControl::Invoke(const char* method) const { return IsObject() && method && mValue.Invoke(method); }
 
-bool ScreenControl::GotoAndStop(const char* label) const {
-  if (!IsObject() || !label) return false;
-  return mMovie->Invoke(MemberPath("gotoAndStop").c_str(), nullptr, "%s", label);
-}
+bool ScreenControl::GotoAndStop(const char* label) const { return IsObject() && label && mValue.GotoAndStop(label); }

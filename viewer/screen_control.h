@@ -1,11 +1,9 @@
 #pragma once
 // One control of a screen's movie, addressed by its path ("root.CameraList"): the value the
-// movie gave for the path, and the operations the screens use on it (read and write a member,
-// call a method, move a clip to a labelled frame). Every operation does nothing, and answers
-// false, unless the path named an object when the control was read.
-//
-// The operations reach the control through the movie's path interface (the member's path under
-// the control's), the host-object calls the movie layer offers today.
+// movie gave for the path, and the operations the screens use on it through the value's host
+// object interface (read and write a member, call a method, move a clip to a labelled frame).
+// Every operation does nothing, and answers false, unless the path named an object when the
+// control was read.
 #include <cstdint>
 #include <string>
 
@@ -26,10 +24,12 @@ class ScreenControl {
 
   // Reads the control at the path (nothing without a movie); whether it is an object.
   bool Read(Calyxa::Orl::MovieImpl* movie, const char* path);
-  // Drops the value; the control is then no object. Before the movie goes.
+  // Drops the value (and its reference on the control); the control is then no object. Before
+  // the movie goes.
   void Release();
   bool IsObject() const;
   const std::string& GetPath() const { return mPath; }
+  const MovieValue& GetValue() const { return mValue; }
 
   bool GetMember(const char* name, MovieValue* out) const;
   bool SetMember(const char* name, const MovieValue& value) const;
@@ -44,8 +44,6 @@ class ScreenControl {
   bool GotoAndStop(const char* label) const;
 
  private:
-  std::string MemberPath(const char* name) const { return mPath + "." + name; }
-
   Calyxa::Orl::MovieImpl* mMovie = nullptr;
   std::string mPath;
   MovieValue mValue;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <vector>
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/loader.h"
@@ -281,13 +280,13 @@ bool UiScreen::HandleInput(const ViewerInputEvent& event) {
 void UiScreen::SetList(const ScreenControl& list, const char* const* labels, int32_t count, int32_t selected,
                        int32_t rows) {
   if (!mMovie || !list.IsObject()) return;
-  const uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0;
-  // The array is made with its elements: new Array(label0, label1, ...). A single String
-  // argument is an element, not a length.
-  std::vector<HostValue> texts(n);
-  for (uint32_t i = 0; i < n; ++i) texts[i].SetString(labels[i] ? labels[i] : "");
   HostValue array;
-  if (!mMovie->CreateObject(&array, "Array", texts.data(), n)) return;
+  if (!mMovie->CreateArray(&array)) return;
+  for (int32_t i = 0; i < count; ++i) {
+    HostValue label;
+    label.SetString(labels[i] ? labels[i] : "");
+    array.SetElement(static_cast<uint32_t>(i), label);
+  }
   SetDataProvider(list, array, rows < 0 ? count : rows, selected);
 }
 
