@@ -56,14 +56,15 @@ void HudScreen::Refresh() {
   ViewerCore* core = GetCore();
   if (!core) return;
   SceneRenderer* renderer = core->GetRenderer();
-  const ScreenControl& cameras = mControls[kCameraList];
-  if (cameras.IsObject()) {
-    const int32_t count = core->GetCameraCount();
+  // A list holds every name; only the rows shown are limited.
+  auto fill = [this, core](const ScreenControl& list, int32_t count, const char* (ViewerCore::*name)(int32_t) const,
+                           int32_t selected) {
+    if (!list.IsObject()) return;
     std::vector<const char*> names;
-    for (int32_t i = 0; i < count; ++i) names.push_back(core->GetCameraName(i));
-    // The list holds every name; only the rows shown are limited.
-    SetList(cameras, names.data(), count, core->GetCurrentCameraIndex(), count < kHudListRows ? count : kHudListRows);
-  }
+    for (int32_t i = 0; i < count; ++i) names.push_back((core->*name)(i));
+    SetList(list, names.data(), count, selected, count < kHudListRows ? count : kHudListRows);
+  };
+  fill(mControls[kCameraList], core->GetCameraCount(), &ViewerCore::GetCameraName, core->GetCurrentCameraIndex());
   if (renderer) {
     const ViewOptions& options = renderer->GetViewOptions();
     if (options.ShadingMode >= 0 && options.ShadingMode < 4) mControls[kShadingModeBtn].GotoAndStop(kShadingLabels[options.ShadingMode]);
@@ -72,13 +73,7 @@ void HudScreen::Refresh() {
     mControls[kTessellationCb].SetBool("selected", options.TessellationEnable);
     mControls[kTessellationCb].SetBool("enabled", renderer->IsTessellationSupported());
   }
-  const ScreenControl& takes = mControls[kTakeList];
-  if (takes.IsObject()) {
-    const int32_t count = core->GetTakeCount();
-    std::vector<const char*> names;
-    for (int32_t i = 0; i < count; ++i) names.push_back(core->GetTakeName(i));
-    SetList(takes, names.data(), count, core->GetCurrentTakeIndex(), count < kHudListRows ? count : kHudListRows);
-  }
+  fill(mControls[kTakeList], core->GetTakeCount(), &ViewerCore::GetTakeName, core->GetCurrentTakeIndex());
   mControls[kLoopCb].SetBool("selected", core->IsLoopEnabled());
   const ScreenControl& slider = mControls[kTimeSlider];
   if (slider.IsObject()) {
