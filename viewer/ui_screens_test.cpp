@@ -462,6 +462,28 @@ std::string RunScreensScenario() {
   RenderFrame back = RenderRead(renderer);
   RENDER_CHECK(ShareOf(back, kBackdrop, 2) < 0.01 && back.IsBackground(400, 300), "the scene again");
 
+  // An import shows the loading screen alone (two frames before the import, more from its
+  // progress), then the normal view.
+  ZnxTestFolder folder;
+  const std::string obj = std::string(folder.Path()) + "/cube.obj";
+  WriteBytes(obj,
+             "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+             "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+  struct Pumped {
+    UiMovieManager* manager;
+    std::vector<std::string> sets;
+  } pumped{manager, {}};
+  core.AddEventHandler(kEventPumpFrame, {[](void* c, void*) {
+                                           auto* p = static_cast<Pumped*>(c);
+                                           p->sets.push_back(Visible(*p->manager));
+                                           return true;
+                                         },
+                                         &pumped});
+  RENDER_CHECK(core.LoadScene(obj.c_str()), "the cube imports");
+  RENDER_CHECK(pumped.sets.size() >= 2, "frames drawn while importing");
+  for (const std::string& set : pumped.sets) RENDER_CHECK(set == "000010", "the loading screen alone: " + set);
+  RENDER_CHECK(Visible(*manager) == "110000", "the normal view after the import: " + Visible(*manager));
+
   // The kit's image readers: an 8-bit palette PNG written by Pillow gives Pillow's RGBA.
   const std::string png = ReadBytes(std::string(VISTREL_TESTDATA_DIR) + "/ui_palette8.png");
   const std::string rgba = ReadBytes(std::string(VISTREL_TESTDATA_DIR) + "/ui_palette8.rgba");
