@@ -71,7 +71,10 @@ UiMovieManager::UiMovieManager(ViewerCore* core, uint8_t uiFlag, const char* mov
   if (!mHal) return;
   mCommandQueue->SetHal(mHal);
   Calyxa::Render::D3D1x::InitParams params;
-  params.ConfigFlags = 0;
+  // GLSL programs compile in the driver (hundreds of milliseconds for all of them under a
+  // software rasterizer, where precompiled Direct3D bytecode cost nothing): each is made when a
+  // draw first needs it.
+  params.ConfigFlags = Calyxa::Render::D3D1x::ShaderManager::kConfigLazyPrograms;
   params.RenderThreadId = Calyxa::Thread::CurrentId();
   params.RenderQueueCapacity = 0x100;
   params.Device = &renderer->GetDevice();
