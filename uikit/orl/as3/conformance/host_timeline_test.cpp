@@ -29,11 +29,18 @@ TEST_F(HostTimelineTest, LabelsMoveThePlayheadAndRunTheFrameScriptsFirst) {
   if (kHostTimeline.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(kHostTimeline), "");
-  ASSERT_TRUE(player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back().find("ready") != std::string::npos; }, 5))
+  ASSERT_TRUE(player.PlayUntil([&] { return player.Lines().size() > 1 && player.Lines()[1].find("ready") != std::string::npos; }, 5))
       << (player.Errors().empty() ? "no output" : player.Errors().front());
-  // The clip's first frame places its child while the clip is made: the child's constructor
-  // runs with its timeline name.
-  EXPECT_EQ(player.Lines(), (std::vector<std::string>{"HostTimeline.hx:7: child c", "HostTimeline.hx:30: ready 1 of 2"}));
+  // Each clip's first frame places its child while the clip is made: the child's constructor
+  // runs with its timeline name, already its parent's property. The playing clip then sees the
+  // first frame's phase.
+  EXPECT_EQ(player.Lines(), (std::vector<std::string>{
+                                "HostTimeline.hx:8: child c, the parent's c: true",
+                                "HostTimeline.hx:31: ready 1 of 2",
+                                "HostTimeline.hx:8: child c, the parent's c: true",
+                                "HostTimeline.hx:36: frameConstructed 1",
+                                "HostTimeline.hx:37: exitFrame 1",
+                            }));
 
   HostValue clip, out;
   ASSERT_TRUE(player.GetMovie()->GetVariable(&clip, "root.clip"));
@@ -49,7 +56,7 @@ TEST_F(HostTimelineTest, LabelsMoveThePlayheadAndRunTheFrameScriptsFirst) {
 
   EXPECT_TRUE(clip.GotoAndStop("second"));
   ASSERT_EQ(player.Lines().size(), before + 1);
-  EXPECT_EQ(player.Lines().back(), "HostTimeline.hx:20: frame script at 2");
+  EXPECT_EQ(player.Lines().back(), "HostTimeline.hx:21: frame script at 2");
   ASSERT_TRUE(clip.GetMember("currentFrame", &out));
   EXPECT_EQ(out.Payload.Int, 2);
 
@@ -58,6 +65,18 @@ TEST_F(HostTimelineTest, LabelsMoveThePlayheadAndRunTheFrameScriptsFirst) {
   ASSERT_TRUE(clip.GetMember("currentFrame", &out));
   EXPECT_EQ(out.Payload.Int, 1);
   EXPECT_TRUE(player.Errors().empty()) << player.Errors().front();
+
+  // The playing clip over the next frames: frameConstructed, the frame's script, exitFrame.
+  const size_t start = player.Lines().size();
+  for (int i = 0; i < 2; ++i) player.GetMovie()->Advance(1.0f / 24.0f, 0, false);
+  const std::vector<std::string> frames(player.Lines().begin() + long(start), player.Lines().end());
+  EXPECT_EQ(frames, (std::vector<std::string>{
+                        "HostTimeline.hx:36: frameConstructed 2",
+                        "HostTimeline.hx:21: frame script at 2",
+                        "HostTimeline.hx:37: exitFrame 2",
+                        "HostTimeline.hx:36: frameConstructed 1",
+                        "HostTimeline.hx:37: exitFrame 1",
+                    }));
 }
 
 }  // namespace

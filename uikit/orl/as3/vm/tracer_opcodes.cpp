@@ -228,29 +228,40 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
 // False when nothing is known.
 struct KnownMethodInfo {
   uint32_t position = 0;
-  VMAbcFile* file = nullptr;
+  VMAbcFile* file = nullptr;  // null for a native method
   AbcMethodInfo info;
 };
 
-bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, bool getter, KnownMethodInfo& out) {
+enum KnownMember { Member_Method, Member_Getter, Member_Setter };
+
+bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember member, KnownMethodInfo& out,
+                 bool natives = false) {
   if (!Tracer::GetOptions().typedForms) return false;
   TracerValueTable& v = t.Values();
   const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
   // One namespace only: a set could find another binding that a subclass adds.
   if (!record || record->kind != MultinameRecord::Kind_QName) return false;
   const TracerValue* ignored = nullptr;
-  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, getter);
+  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, member != Member_Method);
   if (binding < 0) return false;
   NodeOutput* receiver = t.Peek(depth);
   InstanceTraits* instances = v.StaticType(receiver->value)->GetInstanceTraits();
   const SlotInfo* slot = instances->GetSlotInfo(uint64_t(binding));
   VTable* table = instances->GetVTable();
-  const bool fits = slot && (getter ? slot->GetKind() == SlotInfo::Bind_Getter || slot->GetKind() == SlotInfo::Bind_GetterSetter
-                                    : slot->GetKind() == SlotInfo::Bind_Method);
+  const SlotInfo::BindingKind kind = slot ? slot->GetKind() : SlotInfo::BindingKind(0);
+  const bool fits = slot && (member == Member_Method   ? kind == SlotInfo::Bind_Method
+                             : member == Member_Getter ? kind == SlotInfo::Bind_Getter || kind == SlotInfo::Bind_GetterSetter
+                                                       : kind == SlotInfo::Bind_Setter || kind == SlotInfo::Bind_GetterSetter);
   if (!fits || !table || slot->GetValuePos() < 0) return false;
-  const size_t position = size_t(slot->GetValuePos());
+  // A pair's setter sits one after its getter.
+  const size_t position = size_t(slot->GetValuePos()) + (member == Member_Setter ? 1 : 0);
   if (position >= table->GetSize()) return false;
   const Value& method = table->GetEntry(position);
+  if (natives && method.GetKind() == Value::Kind_ThunkFunction) {
+    out.position = uint32_t(position);
+    out.file = nullptr;
+    return true;
+  }
   auto* owner = method.GetKind() == Value::Kind_MethodInd ? static_cast<Traits*>(method.GetOwner()) : nullptr;
   VMAbcFile* file = owner ? owner->GetAbcFile() : nullptr;
   if (!file || method.AsUInt() >= file->GetAbcFile().GetMethodCount()) return false;
@@ -295,7 +306,8 @@ bool DeclaredClass(Tracer& t, VMAbcFile& file, uint32_t typeIndex, const ClassTr
 const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bool getter) {
   KnownMethodInfo known;
   const ClassTraits* type = nullptr;
-  if (!KnownMethod(t, multiname, depth, getter, known) || !DeclaredClass(t, *known.file, known.info.returnType, type)) {
+  if (!KnownMethod(t, multiname, depth, getter ? Member_Getter : Member_Method, known) ||
+      !DeclaredClass(t, *known.file, known.info.returnType, type)) {
     return nullptr;
   }
   return ValueOfType(t, type);
@@ -343,13 +355,20 @@ bool CoerceAt(Tracer& t, const ClassTraits* type, uint32_t depth) {
   return true;
 }
 
-// callproperty, callproplex or callpropvoid of a bytecode method of the receiver's known class:
-// the arguments converted to the declared parameter types where their types do not prove them,
-// then a call by method-table position, which binds them as they are. 1 when written, 0 when the
+// callproperty, callproplex or callpropvoid of a method of the receiver's known class: for a
+// bytecode method the arguments converted to the declared parameter types where their types do
+// not prove them, then a call by method-table position (a native method checks and converts its
+// arguments itself). 1 when written, 0 when the
 // generic form applies, -1 on failure.
 int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
   KnownMethodInfo known;
-  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, false, known)) return 0;
+  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Method, known, true)) return 0;
+  if (!known.file) {
+    // A native method checks its argument count and converts its arguments itself.
+    if (!Consume(t, 0x43, argc + 1, t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) return -1;
+    if (op == 0x4F) t.RemoveNode(t.Pop());
+    return 1;
+  }
   VMAbcFile& file = *known.file;
   const uint32_t fitted = argc < known.info.paramCount ? argc : known.info.paramCount;
   std::vector<const ClassTraits*> types(fitted);
@@ -724,7 +743,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         // A bytecode getter of a known class is called by its method-table position.
         KnownMethodInfo getter;
         const ClassTraits* returns = nullptr;
-        if (KnownMethod(t, a, 0, true, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+        if (KnownMethod(t, a, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
           const TracerValue* typed = ValueOfType(t, returns);
           return Consume(t, 0x43, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7);
         }
@@ -742,6 +761,21 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const int64_t binding = KnownBinding(t, a, 1, false, type);
         const uint32_t slotOp = op == 0x61 ? WordOp::SetPropertySlot : WordOp::InitPropertySlot;
         if (binding >= 0) return Consume(t, slotOp, 2, nullptr, {uint64_t(binding) + 1}, 13, op == 0x61 ? 1 : 2);
+        if (vm.IsExceptionPending()) return false;
+        // A bytecode setter of a known class is called by its method-table position with the
+        // value converted to its parameter's type; what it returns is dropped.
+        KnownMethodInfo setter;
+        uint32_t paramType = 0;
+        const ClassTraits* paramClass = nullptr;
+        const uint8_t* cursor = nullptr;
+        if (op == 0x61 && KnownMethod(t, a, 1, Member_Setter, setter) && setter.info.paramCount == 1 &&
+            (cursor = setter.info.paramTypes, ReadVarint(cursor, setter.file->GetAbcFile().GetDataEnd(), paramType)) &&
+            DeclaredClass(t, *setter.file, paramType, paramClass) && paramClass != vm.GetClassClass()) {
+          if (!CoerceAt(t, paramClass, 0)) return false;
+          if (!Consume(t, 0x43, 2, v.Any(), {setter.position, 1, VM::kArgumentsOfCall}, 8, 7)) return false;
+          t.RemoveNode(t.Pop());
+          return true;
+        }
         if (vm.IsExceptionPending()) return false;
       }
       return Consume(t, op, 2 + parts, nullptr, {a}, 14, op == 0x61 ? 0 : op == 0x05 ? 1 : 2);

@@ -75,12 +75,10 @@ ClassTraits* StageOrientationEventInstance::GetEventClass() const {
 }
 
 bool StageOrientationEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<StageOrientationEventInstance*>(out.Get())) {
-    copy->Before.Assign(Before);
-    copy->After.Assign(After);
-  }
-  return true;
+  return CloneThen<StageOrientationEventInstance, EventInstance>(*this, out, [this](StageOrientationEventInstance& copy) {
+    copy.Before.Assign(Before);
+    copy.After.Assign(After);
+  });
 }
 
 AppLifecycleEventInstance::~AppLifecycleEventInstance() { Status.SetUndefined(); }
@@ -98,9 +96,9 @@ void AppLifecycleEventInstance::AS3Constructor(unsigned argc, const Value* argv)
 ClassTraits* AppLifecycleEventInstance::GetEventClass() const { return GetVM().GetClassTraitsForType(kAppLifecycleEventType); }
 
 bool AppLifecycleEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<AppLifecycleEventInstance*>(out.Get())) copy->Status.Assign(Status);
-  return true;
+  return CloneThen<AppLifecycleEventInstance, EventInstance>(*this, out, [this](AppLifecycleEventInstance& copy) {
+    copy.Status.Assign(Status);
+  });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -24,27 +25,34 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// The host values of one call: the first ten on the stack, more on the heap; every value is
-// released when the call ends, whichever way it ends.
+// The host values of one call: the first ten on the stack, more on the machine's heap; every
+// value is released when the call ends, whichever way it ends.
 class HostArguments {
  public:
   static constexpr unsigned kInline = 10;
-  explicit HostArguments(unsigned count) : count_(count) {
-    if (count_ > kInline) heap_ = new (std::nothrow) HostValue[count_];
+  HostArguments(MemoryHeap* heap, unsigned count) : heap_(heap), count_(count) {
+    if (count_ <= kInline) return;
+    void* memory = heap_->Alloc(sizeof(HostValue) * count_, alignof(HostValue));
+    if (!memory) return;
+    more_ = static_cast<HostValue*>(memory);
+    for (unsigned i = 0; i < count_; ++i) new (more_ + i) HostValue;
   }
   ~HostArguments() {
     HostValue::DestroyArray(Data(), Data() ? count_ : 0);
-    delete[] heap_;
+    if (!more_) return;
+    for (unsigned i = 0; i < count_; ++i) more_[i].~HostValue();
+    heap_->Free(more_);
   }
   HostArguments(const HostArguments&) = delete;
   HostArguments& operator=(const HostArguments&) = delete;
 
   // Null when the heap refused.
-  HostValue* Data() { return count_ > kInline ? heap_ : inline_; }
+  HostValue* Data() { return count_ > kInline ? more_ : inline_; }
 
  private:
   HostValue inline_[kInline];
-  HostValue* heap_ = nullptr;
+  MemoryHeap* heap_;
+  HostValue* more_ = nullptr;
   unsigned count_;
 };
 
@@ -116,7 +124,7 @@ void Call(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned
   ASString name = vm.GetBuiltin(BuiltinStrings::Str_Empty);
   if (argc > 0 && !argv[0].ToString(name)) return;
   const unsigned count = argc > 0 ? argc - 1 : 0;
-  HostArguments values(count);
+  HostArguments values(vm.GetHeap(), count);
   HostValue* args = values.Data();
   if (!args) {
     vm.RaiseMemoryError();

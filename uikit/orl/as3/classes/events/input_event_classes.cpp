@@ -67,13 +67,11 @@ ClassTraits* KeyboardEventInstance::GetEventClass() const {
 }
 
 bool KeyboardEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<KeyboardEventInstance*>(out.Get())) {
-    copy->EventId = EventId, copy->WideCharCode = WideCharCode, copy->KeyCode = KeyCode, copy->CharCode = CharCode;
-    copy->KeyByteA = KeyByteA, copy->KeyboardIndex = KeyboardIndex, copy->Modifiers = Modifiers, copy->KeyByteB = KeyByteB;
-    copy->KeyLocation = KeyLocation;
-  }
-  return true;
+  return CloneThen<KeyboardEventInstance, EventInstance>(*this, out, [this](KeyboardEventInstance& copy) {
+    copy.EventId = EventId, copy.WideCharCode = WideCharCode, copy.KeyCode = KeyCode, copy.CharCode = CharCode;
+    copy.KeyByteA = KeyByteA, copy.KeyboardIndex = KeyboardIndex, copy.Modifiers = Modifiers, copy.KeyByteB = KeyByteB;
+    copy.KeyLocation = KeyLocation;
+  });
 }
 
 // ---- FocusEvent ----
@@ -99,13 +97,11 @@ ClassTraits* FocusEventInstance::GetEventClass() const {
 }
 
 bool FocusEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<FocusEventInstance*>(out.Get())) {
-    copy->RelatedObject.SetPtr(RelatedObject.Get());
-    copy->ShiftKey = ShiftKey;
-    copy->KeyCode = KeyCode;
-  }
-  return true;
+  return CloneThen<FocusEventInstance, EventInstance>(*this, out, [this](FocusEventInstance& copy) {
+    copy.RelatedObject.SetPtr(RelatedObject.Get());
+    copy.ShiftKey = ShiftKey;
+    copy.KeyCode = KeyCode;
+  });
 }
 
 // ---- TextEvent, IMEEvent, DataEvent ----
@@ -136,9 +132,9 @@ ClassTraits* TextEventInstance::GetEventClass() const {
 }
 
 bool TextEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<TextEventInstance*>(out.Get())) copy->SetText(GetText());
-  return true;
+  return CloneThen<TextEventInstance, EventInstance>(*this, out, [this](TextEventInstance& copy) {
+    copy.SetText(GetText());
+  });
 }
 
 void IMEEventInstance::AS3Constructor(unsigned argc, const Value* argv) {

@@ -122,15 +122,13 @@ ClassTraits* MouseEventInstance::GetEventClass() const {
 }
 
 bool MouseEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<MouseEventInstance*>(out.Get())) {
-    copy->AltKey = AltKey, copy->CtrlKey = CtrlKey, copy->ShiftKey = ShiftKey;
-    copy->Delta = Delta;
-    copy->LocalX = LocalX, copy->LocalY = LocalY;
-    copy->Buttons = Buttons;
-    copy->RelatedObject.SetPtr(RelatedObject.Get());
-  }
-  return true;
+  return CloneThen<MouseEventInstance, EventInstance>(*this, out, [this](MouseEventInstance& copy) {
+    copy.AltKey = AltKey, copy.CtrlKey = CtrlKey, copy.ShiftKey = ShiftKey;
+    copy.Delta = Delta;
+    copy.LocalX = LocalX, copy.LocalY = LocalY;
+    copy.Buttons = Buttons;
+    copy.RelatedObject.SetPtr(RelatedObject.Get());
+  });
 }
 
 double MouseEventInstance::StagePoint(int axis) const {

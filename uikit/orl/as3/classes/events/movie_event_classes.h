@@ -15,6 +15,15 @@
 
 namespace Calyxa::Orl::AS3 {
 
+// The clone of an event class with fields of its own: Base's clone, then the copy's fields of T
+// from `copyFields` (when the copy is a T: a script subclass's clone may make another class).
+template <typename T, typename Base, typename CopyFields>
+bool CloneThen(T& self, GcPtr<EventInstance>& out, CopyFields copyFields) {
+  if (!self.Base::Clone(out)) return false;
+  if (auto* copy = dynamic_cast<T*>(out.Get())) copyFields(*copy);
+  return true;
+}
+
 // ---- flash.events.MouseEvent ----
 
 class MouseEventInstance : public EventInstance {

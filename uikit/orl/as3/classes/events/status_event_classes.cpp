@@ -42,9 +42,9 @@ ClassTraits* ErrorEventInstance::GetEventClass() const {
 }
 
 bool ErrorEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!TextEventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<ErrorEventInstance*>(out.Get())) copy->ErrorId = ErrorId;
-  return true;
+  return CloneThen<ErrorEventInstance, TextEventInstance>(*this, out, [this](ErrorEventInstance& copy) {
+    copy.ErrorId = ErrorId;
+  });
 }
 
 IOErrorEventInstance::IOErrorEventInstance(InstanceTraits* traits)
@@ -60,9 +60,7 @@ ClassTraits* IOErrorEventInstance::GetEventClass() const { return ClassByName(Ge
 
 bool IOErrorEventInstance::Clone(GcPtr<EventInstance>& out) {
   // The copy carries the error's own text only: text and errorID start afresh.
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<IOErrorEventInstance*>(out.Get())) copy->IOText = IOText;
-  return true;
+  return CloneThen<IOErrorEventInstance, EventInstance>(*this, out, [this](IOErrorEventInstance& copy) { copy.IOText = IOText; });
 }
 
 void IOErrorEventInstance::SetText(ASStringNode* text) {
@@ -103,12 +101,10 @@ ClassTraits* ProgressEventInstance::GetEventClass() const {
 }
 
 bool ProgressEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<ProgressEventInstance*>(out.Get())) {
-    copy->BytesLoaded = BytesLoaded;
-    copy->BytesTotal = BytesTotal;
-  }
-  return true;
+  return CloneThen<ProgressEventInstance, EventInstance>(*this, out, [this](ProgressEventInstance& copy) {
+    copy.BytesLoaded = BytesLoaded;
+    copy.BytesTotal = BytesTotal;
+  });
 }
 
 // ---- StatusEvent, NetStatusEvent ----
@@ -130,12 +126,10 @@ ClassTraits* StatusEventInstance::GetEventClass() const {
 }
 
 bool StatusEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<StatusEventInstance*>(out.Get())) {
-    copy->Code = Code;
-    copy->Level = Level;
-  }
-  return true;
+  return CloneThen<StatusEventInstance, EventInstance>(*this, out, [this](StatusEventInstance& copy) {
+    copy.Code = Code;
+    copy.Level = Level;
+  });
 }
 
 void NetStatusEventInstance::AS3Constructor(unsigned argc, const Value* argv) {

@@ -15,13 +15,11 @@ ClassTraits* MouseEventExInstance::GetEventClass() const {
 }
 
 bool MouseEventExInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!MouseEventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<MouseEventExInstance*>(out.Get())) {
-    copy->MouseIdx = MouseIdx;
-    copy->ButtonIdx = ButtonIdx;
-    copy->NestingIdx = NestingIdx;
-  }
-  return true;
+  return CloneThen<MouseEventExInstance, MouseEventInstance>(*this, out, [this](MouseEventExInstance& copy) {
+    copy.MouseIdx = MouseIdx;
+    copy.ButtonIdx = ButtonIdx;
+    copy.NestingIdx = NestingIdx;
+  });
 }
 
 ClassTraits* KeyboardEventExInstance::GetEventClass() const {
@@ -29,9 +27,9 @@ ClassTraits* KeyboardEventExInstance::GetEventClass() const {
 }
 
 bool KeyboardEventExInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!KeyboardEventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<KeyboardEventExInstance*>(out.Get())) copy->ControllerIdx = ControllerIdx;
-  return true;
+  return CloneThen<KeyboardEventExInstance, KeyboardEventInstance>(*this, out, [this](KeyboardEventExInstance& copy) {
+    copy.ControllerIdx = ControllerIdx;
+  });
 }
 
 ClassTraits* FocusEventExInstance::GetEventClass() const {
@@ -39,9 +37,9 @@ ClassTraits* FocusEventExInstance::GetEventClass() const {
 }
 
 bool FocusEventExInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!FocusEventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<FocusEventExInstance*>(out.Get())) copy->ControllerIdx = ControllerIdx;
-  return true;
+  return CloneThen<FocusEventExInstance, FocusEventInstance>(*this, out, [this](FocusEventExInstance& copy) {
+    copy.ControllerIdx = ControllerIdx;
+  });
 }
 
 ClassTraits* TextEventExInstance::GetEventClass() const {
@@ -49,12 +47,10 @@ ClassTraits* TextEventExInstance::GetEventClass() const {
 }
 
 bool TextEventExInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!TextEventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<TextEventExInstance*>(out.Get())) {
-    copy->ControllerIdx = ControllerIdx;
-    copy->ButtonIdx = ButtonIdx;
-  }
-  return true;
+  return CloneThen<TextEventExInstance, TextEventInstance>(*this, out, [this](TextEventExInstance& copy) {
+    copy.ControllerIdx = ControllerIdx;
+    copy.ButtonIdx = ButtonIdx;
+  });
 }
 
 MouseCursorEventInstance::MouseCursorEventInstance(InstanceTraits* traits)
@@ -82,14 +78,12 @@ ClassTraits* GamePadAnalogEventInstance::GetEventClass() const {
 }
 
 bool GamePadAnalogEventInstance::Clone(GcPtr<EventInstance>& out) {
-  if (!EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<GamePadAnalogEventInstance*>(out.Get())) {
-    copy->Code = Code;
-    copy->ControllerIdx = ControllerIdx;
-    copy->XValue = XValue;
-    copy->YValue = YValue;
-  }
-  return true;
+  return CloneThen<GamePadAnalogEventInstance, EventInstance>(*this, out, [this](GamePadAnalogEventInstance& copy) {
+    copy.Code = Code;
+    copy.ControllerIdx = ControllerIdx;
+    copy.XValue = XValue;
+    copy.YValue = YValue;
+  });
 }
 
 namespace {

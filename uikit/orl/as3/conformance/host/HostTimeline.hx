@@ -4,7 +4,8 @@
 @:bind class Child extends flash.display.Sprite {
   public function new() {
     super();
-    trace("child " + name);
+    // A timeline child is its parent's property before its own constructor runs.
+    trace("child " + name + ", the parent's c: " + (parent != null && Reflect.field(parent, "c") == this));
   }
 }
 
@@ -28,5 +29,12 @@ class HostTimeline {
     clip.stop();
     flash.Lib.current.addChild(clip);
     trace("ready " + clip.currentFrame + " of " + clip.totalFrames);
+    // A playing clip: over its frames the frame phase's events and its frame script come in the
+    // order frameConstructed, the frame's script, exitFrame.
+    var player = new Clip();
+    player.name = "player";
+    player.addEventListener("frameConstructed", function(e) trace("frameConstructed " + player.currentFrame));
+    player.addEventListener("exitFrame", function(e) trace("exitFrame " + player.currentFrame));
+    flash.Lib.current.addChild(player);
   }
 }
