@@ -23,6 +23,9 @@ packages=(
   # The error box is drawn with the X server's core fonts: without them it cannot open and the
   # text goes to standard error only. The desktop tests look at its windows through Xlib.
   xfonts-base libx11-dev
+  # The interface's desktop checks move, click and type into the viewer's window with xdotool
+  # (screenshots through ImageMagick's import, judged with Pillow and numpy, below).
+  xdotool
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
   # tests compare against a walker in Python and read a movie that haxe compiles. The viewer's
