@@ -28,7 +28,8 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,    &kDictionaryClassInfo,      &kEndianClassInfo,
+                                                &kIDataInputClassInfo, &kIDataOutputClassInfo, &kIExternalizableClassInfo};
 
 // ---- the runtime's services ----
 
