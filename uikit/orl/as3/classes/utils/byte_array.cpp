@@ -77,7 +77,7 @@ bool ByteArrayInstance::Write(const void* data, size_t n) {
   // The source may lie in these very bytes, which growing moves: remember its offset.
   const uint8_t* source = static_cast<const uint8_t*>(data);
   const uint8_t* start = bytes_.GetData();
-  const bool inside = start && source >= start && source < start + bytes_.GetSize();
+  const bool inside = n && start && source >= start && source < start + bytes_.GetSize();
   const size_t sourceOffset = inside ? size_t(source - start) : 0;
   if (!HoldAtLeast(end)) return false;
   if (inside) source = bytes_.GetData() + sourceOffset;
@@ -139,7 +139,7 @@ bool ByteArrayInstance::ReadUTFBytes(uint32_t n, ASString& out) {
     ThrowEOFError(GetVM());
     return false;
   }
-  const uint8_t* at = bytes_.GetData() + position_;
+  const uint8_t* at = n ? bytes_.GetData() + position_ : reinterpret_cast<const uint8_t*>("");
   if (n > 2 && StartsWith(at, n, kUtf8Mark, 3)) {
     position_ += 3;
     at += 3;
@@ -152,8 +152,8 @@ bool ByteArrayInstance::ReadUTFBytes(uint32_t n, ASString& out) {
 
 ASString ByteArrayInstance::ToText() {
   VM& vm = GetVM();
-  const uint8_t* bytes = bytes_.GetData();
   const size_t held = bytes_.GetSize();
+  const uint8_t* bytes = held ? bytes_.GetData() : reinterpret_cast<const uint8_t*>("");
   if (StartsWith(bytes, held, kUtf16LowFirstMark, 2)) return TextFromUtf16(vm, bytes + 2, held - 2, true);
   if (StartsWith(bytes, held, kUtf16HighFirstMark, 2)) return TextFromUtf16(vm, bytes + 2, held - 2, false);
   size_t skip = held > 3 && StartsWith(bytes, held, kUtf8Mark, 3) ? 3 : 0;

@@ -193,13 +193,15 @@ void ReadBytesBody(VM&, ByteArrayInstance& b, Value&, unsigned argc, Value* argv
     return;
   }
   if (n == 0) n = available;
-  // The target's own position is kept; the write step runs at the offset.
+  // The target's own position is kept; the write step runs at the offset. The target may be
+  // this very array: the source position is taken first.
+  const uint32_t from = b.GetPosition();
   const uint32_t targetPosition = target->GetPosition();
   target->SetPosition(offset);
-  const bool written = target->Write(b.GetData() + b.GetPosition(), n);
+  const bool written = target->Write(n ? b.GetData() + from : nullptr, n);
   const uint32_t end = target->GetPosition();
   target->SetPosition(targetPosition > end && written ? end : targetPosition);
-  if (written) b.SetPosition(b.GetPosition() + n);
+  if (written) b.SetPosition(from + n);
 }
 CALYXA_BYTES_THUNK(ReadBytes)
 
@@ -240,7 +242,7 @@ void ReadMultiByteBody(VM& vm, ByteArrayInstance& b, Value& result, unsigned arg
   }
   const uint32_t left = b.GetPosition() < b.GetLength() ? b.GetLength() - b.GetPosition() : 0;
   const uint32_t count = n < left ? n : left;
-  const uint8_t* at = b.GetData() + b.GetPosition();
+  const uint8_t* at = count ? b.GetData() + b.GetPosition() : reinterpret_cast<const uint8_t*>("");
   if (set == CharSet::Ascii) {
     result.AssignString(ASString(vm.GetStringManager()->CreateString(reinterpret_cast<const char*>(at), count)));
   } else {

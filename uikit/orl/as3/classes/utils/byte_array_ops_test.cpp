@@ -211,10 +211,16 @@ TEST_F(ByteArrayOpsTest, ReadBytesAndWriteBytesWithRanges) {
   EXPECT_EQ(TakeErrorClass(), "EOFError");
   EXPECT_EQ(b->GetPosition(), 4u);
 
+  // readBytes into itself: the source is read from where the position stood.
+  b->SetPosition(3);
+  Call("readBytes", {Value(held.Get()), Value(uint32_t(0)), Value(uint32_t(2))});
+  EXPECT_EQ(Content(b), (std::vector<uint8_t>{4, 5, 3, 4, 5}));
+  EXPECT_EQ(b->GetPosition(), 5u);
+
   // writeBytes of the array into itself while it grows.
   b->SetPosition(5);
   Call("writeBytes", {Value(held.Get()), Value(uint32_t(1)), Value(uint32_t(0))});
-  EXPECT_EQ(Content(b), (std::vector<uint8_t>{1, 2, 3, 4, 5, 2, 3, 4, 5}));
+  EXPECT_EQ(Content(b), (std::vector<uint8_t>{4, 5, 3, 4, 5, 5, 3, 4, 5}));
   Call("writeBytes", {Value(other.Get()), Value(uint32_t(4)), Value(uint32_t(2))});
   EXPECT_EQ(TakeErrorId(&kRangeErrorType), 2006);
 }
