@@ -1438,6 +1438,19 @@ bool WriteByteArraySeeds(const std::string& corpus) {
   return Store(folder, "writes", writes + "0123456789") && ok;
 }
 
+// The URL-variables target's seeds: the decoding cases of the tests.
+bool WriteUrlVariablesSeeds(const std::string& corpus) {
+  const char* const texts[] = {"a=1&b=2", "a=1&&b",      "a=x%26y", "a=%4",        "a=%zz",     "a=%00b", "a=1+2",
+                               "name=%C3%A9", "a=%E9", "q=a%20b%2Ec&e=%E9%E2%82%AC", "a=1\r2&", "=x"};
+  bool ok = true;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "text_%02zu", i);
+    ok = Store(corpus + "/url_variables_fuzz", name, texts[i]) && ok;
+  }
+  return ok;
+}
+
 // The text-file target's seeds: each byte-order mark, odd UTF-16 lengths and percent escapes.
 bool WriteTextFileSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/text_file_fuzz";
@@ -1487,6 +1500,7 @@ int main(int argc, char** argv) {
   ok = WriteHtmlTextSeeds(corpus, Store) && ok;
   ok = WriteUriSeeds(corpus) && ok;
   ok = WriteByteArraySeeds(corpus) && ok;
+  ok = WriteUrlVariablesSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;

@@ -11,6 +11,7 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
@@ -146,7 +147,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
-      {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
+      {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
