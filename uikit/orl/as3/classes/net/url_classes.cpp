@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/net/url_classes.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/net/url_variables_codec.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
@@ -351,7 +352,8 @@ const ClassInfoRecord kURLStreamClassInfo = {&kURLStreamType, &NetFactory<EventD
                                              nullptr, nullptr, kURLStreamMethods, nullptr};
 
 const ClassInfoRecord* const kURLClassList[] = {&kURLRequestClassInfo,    &kURLRequestHeaderClassInfo, &kURLRequestMethodClassInfo,
-                                                &kURLLoaderDataFormatClassInfo, &kURLVariablesClassInfo, &kURLStreamClassInfo};
+                                                &kURLLoaderDataFormatClassInfo, &kURLVariablesClassInfo, &kURLStreamClassInfo,
+                                                &kURLLoaderClassInfo};
 const size_t kURLClassCount = std::size(kURLClassList);
 
 }  // namespace Calyxa::Orl::AS3

@@ -2,6 +2,7 @@
 // decoding and encoding (the escapes and separators of the form text), the constant classes.
 
 #include "uikit/orl/as3/classes/net/url_classes.h"
+#include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/net/url_variables_codec.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -175,6 +176,47 @@ TEST_F(UrlClassesTest, ConstantClasses) {
   ASSERT_TRUE(stream.IsObject() && stream.GetObject());
   Call(stream, "readInt");
   EXPECT_FALSE(vm->IsExceptionPending());
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3
+
+namespace Calyxa::Orl::AS3 {
+namespace {
+
+TEST(URLLoaderMethodTest, MethodCodes) {
+  const std::pair<const char*, int> cases[] = {{"GET", 1}, {"post", 2}, {"put", 3}, {"Delete", 4}, {"HEAD", 0}, {"OPTIONS", 0}, {"", 0}};
+  for (auto [method, code] : cases) EXPECT_EQ(URLLoaderInstance::MethodCode(method), code) << method;
+}
+
+TEST_F(UrlClassesTest, LoaderCompletionsByDataFormat) {
+  Value loader = Construct("flash.net.URLLoader");
+  URLLoaderInstance* l = AsURLLoader(loader);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(Text(Get(loader, "dataFormat")), "text");
+  const uint8_t text[] = {'a', '=', '1', 0, 'x'};
+  l->OnLoaded(text, sizeof text);
+  EXPECT_EQ(Text(Get(loader, "data")), "a=1");
+  // No progress listener: the byte counts stay as they were.
+  EXPECT_EQ(Get(loader, "bytesLoaded").AsUInt(), 0u);
+  loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("variables"));
+  l->OnLoaded(text, 3);
+  EXPECT_EQ(Text(Get(Get(loader, "data"), "a")), "1");
+  loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("binary"));
+  l->OnLoaded(text, sizeof text);
+  EXPECT_EQ(Get(Get(loader, "data"), "length").AsUInt(), 5u);
+  const Value binary = Get(loader, "data");
+  // An unlisted format leaves data as it was.
+  loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("xml"));
+  l->OnLoaded(text, sizeof text);
+  EXPECT_EQ(Get(loader, "data").GetObject(), binary.GetObject());
+
+  // load needs a request; outside a playing movie the load fails as a missing file would.
+  Call(loader, "load", {Value::GetNull()});
+  EXPECT_EQ(TakeErrorId(), 2007);
+  Call(loader, "load", {Construct("flash.net.URLRequest", {StrValue("data.txt")})});
+  EXPECT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(Get(loader, "data").GetObject(), binary.GetObject());
 }
 
 }  // namespace
