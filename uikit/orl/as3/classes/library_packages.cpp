@@ -10,7 +10,9 @@
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
+#include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/net/file_reference.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
@@ -29,6 +31,7 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
+const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,    &kDictionaryClassInfo,      &kEndianClassInfo,
                                                 &kIDataInputClassInfo, &kIDataOutputClassInfo, &kIExternalizableClassInfo};
 
@@ -148,6 +151,8 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
+      {"flash.net", kNetFileClasses, std::size(kNetFileClasses), nullptr, 0},
+      {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
