@@ -4,6 +4,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/uri.h"
+#include "uikit/orl/as3/classes/filesystem/file_stream.h"
 #include "uikit/orl/as3/classes/filesystem/script_paths.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -376,7 +377,7 @@ const ClassTypeRecord kFileType = {ClassTypeRecord::Flag_Present, uint16_t(sizeo
                                    kNoInterfaces};
 const ClassInfoRecord kFileClassInfo = {&kFileType, &FileFactory, kFileClassMethods, nullptr, kFileMethods, nullptr};
 
-const ClassInfoRecord* const kFileSystemClassList[] = {&kFileClassInfo};
+const ClassInfoRecord* const kFileSystemClassList[] = {&kFileClassInfo, &kFileStreamClassInfo, &kFileModeClassInfo};
 const size_t kFileSystemClassCount = std::size(kFileSystemClassList);
 
 }  // namespace Calyxa::Orl::AS3
