@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
+#include "uikit/orl/as3/classes/net/socket_class.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
@@ -31,7 +32,7 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
-const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo};
+const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo, &kSocketClassInfo, &kXMLSocketClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,    &kDictionaryClassInfo,      &kEndianClassInfo,
                                                 &kIDataInputClassInfo, &kIDataOutputClassInfo, &kIExternalizableClassInfo};
 
