@@ -208,6 +208,10 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
       tooLong = true;
       break;
     }
+    // Output grows in doubling steps: the kit heap's move of a large block costs far more than
+    // the bytes it copies, and growing by a quarter would move it every few pieces.
+    const size_t need = size_t(position_) + made;
+    if (need > bytes_.GetCapacity()) bytes_.Reserve(std::min<size_t>(std::max<size_t>(need * 2, 65536), maxLength));
     if (made && !Write(piece, made)) {
       ok = false;
       break;
