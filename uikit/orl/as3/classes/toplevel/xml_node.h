@@ -218,7 +218,7 @@ class XMLList : public Instance {
   XML* ResolveValue();
 
  private:
-  bool SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes);
+  bool SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes, XML* parent);
 
   GcPtr<Object> targetObject_;
   ASStringNode* targetName_ = nullptr;

@@ -412,9 +412,10 @@ XML* XMLList::ResolveValue() {
 }
 
 // Item i gives way to the nodes. An element, or a node placed past the old item, is placed
-// itself; any other node placed over item i is put into a copy of that item (which keeps the
-// item's parent) through its wildcard property, and the copy takes the place.
-bool XMLList::SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes) {
+// itself; any other node placed over item i is put into a copy of that item (whose parent is the
+// item's parent before the replace, which left it without one) through its wildcard property, and
+// the copy takes the place.
+bool XMLList::SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes, XML* parent) {
   VM& vm = GetVM();
   const size_t n = GetLength();
   GcPtr<XML> old(GetItem(i));
@@ -433,7 +434,7 @@ bool XMLList::SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes) {
       continue;
     }
     GcPtr<XML> copy;
-    copy.Adopt(old->DeepCopy(old->GetParent()));
+    copy.Adopt(old->DeepCopy(parent));
     if (!copy) return false;
     Multiname any(old->GetNamespace(), Value(vm.MakeString("*")));
     if (!copy->SetProperty(any, Value(static_cast<Object*>(node)))) return false;
@@ -565,7 +566,7 @@ bool XMLList::SetProperty(const Multiname& name, const Value& value) {
       // Text comes into the tree as copies: the list takes the nodes the tree now holds.
       for (size_t k = 0; k < nodes.size() && j + k < parent->GetChildCount(); ++k) nodes[k].SetPtr(parent->GetChild(j + k));
     }
-    return SpliceAt(i, nodes);
+    return SpliceAt(i, nodes, parent);
   }
   if (AsXML(c) || item->GetKind() == XMLKind_Text || item->GetKind() == XMLKind_Comment ||
       item->GetKind() == XMLKind_ProcessingInstruction) {
