@@ -45,6 +45,8 @@ packages=(
   python3-numpy
   # The drawable images' flood fill is checked against scikit-image's.
   python3-skimage
+  # The drawing API's frames are compared with what cairo draws from the same definitions.
+  python3-cairo
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).
