@@ -11,10 +11,14 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/orl/extensions.h"
+#include "uikit/orl/as3/classes/orl/focus_manager.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
+#include "uikit/orl/as3/classes/ui/keyboard.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
+#include "uikit/orl/as3/classes/utils/timer.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/class_traits.h"
@@ -27,8 +31,9 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
+const ClassInfoRecord* const kOrlClasses[] = {&kExtensionsClassInfo, &kSystemExClassInfo, &kFocusManagerClassInfo};
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kTimerClassInfo};
 
 // ---- the runtime's services ----
 
@@ -135,7 +140,9 @@ void LoaderInfoComplete(Object* loaderInfo) {
   if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnComplete();
 }
 
-void TimerTick(Object*, uint32_t, bool) {}
+void TimerTick(Object* timer, uint32_t count) {
+  if (auto* t = timer ? dynamic_cast<TimerInstance*>(timer) : nullptr) t->OnTick(count);
+}
 
 }  // namespace
 
@@ -146,12 +153,14 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
+      {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
+      {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);
