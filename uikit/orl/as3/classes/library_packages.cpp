@@ -13,7 +13,7 @@
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
-#include "uikit/orl/as3/classes/system/application_domain.h"
+#include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/ui/keyboard.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
@@ -32,7 +32,6 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kOrlClasses[] = {&kExtensionsClassInfo, &kSystemExClassInfo, &kFocusManagerClassInfo};
-const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kTimerClassInfo};
 
 // ---- the runtime's services ----
@@ -151,7 +150,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   size_t filterCount = 0;
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
   static const ClassPackageRecord kLibrary[] = {
-      {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
+      {"flash.system", kSystemClassList, kSystemClassCount, kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},

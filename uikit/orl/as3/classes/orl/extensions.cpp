@@ -43,7 +43,8 @@ void EnabledSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned 
 MovieImpl* SwitchedMovie(VM& vm) { return ExtensionsEnabled(vm) ? MovieImplOf(vm) : nullptr; }
 
 void NoInvisibleAdvanceGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = SwitchedMovie(vm)) result.SetBool((movie->GetFlags() & MovieImpl::Flag_NoInvisibleAdvance) != 0);
+  MovieImpl* movie = SwitchedMovie(vm);
+  result.SetBool(movie && (movie->GetFlags() & MovieImpl::Flag_NoInvisibleAdvance) != 0);
 }
 
 void NoInvisibleAdvanceSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
@@ -51,7 +52,8 @@ void NoInvisibleAdvanceSet(const MethodThunkEntry&, VM& vm, const Value&, Value&
 }
 
 void NumControllersGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = SwitchedMovie(vm)) result.SetUInt32(movie->GetControllerCount());
+  MovieImpl* movie = SwitchedMovie(vm);
+  result.SetUInt32(movie ? movie->GetControllerCount() : 0);
 }
 
 void IsCalyxaGet(const MethodThunkEntry&, VM&, const Value&, Value& result, unsigned, Value*) { result.SetBool(true); }
@@ -172,7 +174,8 @@ Render::DrawableImageContext* DrawingContextOf(VM& vm) {
 }
 
 void NonBlockingGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (Render::DrawableImageContext* context = DrawingContextOf(vm)) result.SetBool(context->IsNonBlocking());
+  Render::DrawableImageContext* context = DrawingContextOf(vm);
+  result.SetBool(context && context->IsNonBlocking());
 }
 
 void NonBlockingSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
@@ -224,7 +227,8 @@ GcPtr<ClassTraits>& ExtensionsFactory(GcPtr<ClassTraits>& out, VM& vm) {
 constexpr uint32_t kReportConstants[] = {1, 2, 4, 8};
 
 void ActionVerboseGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = MovieImplOf(vm)) result.SetBool((movie->GetFlags() & MovieImpl::Flag_ActionTracing) != 0);
+  MovieImpl* movie = MovieImplOf(vm);
+  result.SetBool(movie && (movie->GetFlags() & MovieImpl::Flag_ActionTracing) != 0);
 }
 
 void ActionVerboseSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {

@@ -33,7 +33,8 @@ bool ReadController(const Value* argv, unsigned argc, unsigned index, uint32_t* 
 }
 
 void AlwaysEnableArrowKeysGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = SwitchedMovie(vm)) result.SetBool(movie->GetFlagField(MovieImpl::Flag_FieldArrowsWithoutRect) == 1);
+  MovieImpl* movie = SwitchedMovie(vm);
+  result.SetBool(movie && movie->GetFlagField(MovieImpl::Flag_FieldArrowsWithoutRect) == 1);
 }
 
 void AlwaysEnableArrowKeysSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
@@ -43,7 +44,8 @@ void AlwaysEnableArrowKeysSet(const MethodThunkEntry&, VM& vm, const Value&, Val
 }
 
 void DisableFocusKeysGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = SwitchedMovie(vm)) result.SetBool(movie->GetFlagField(MovieImpl::Flag_FieldKeysNoFocus) == 1);
+  MovieImpl* movie = SwitchedMovie(vm);
+  result.SetBool(movie && movie->GetFlagField(MovieImpl::Flag_FieldKeysNoFocus) == 1);
 }
 
 void DisableFocusKeysSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
@@ -236,7 +238,8 @@ void GetFocus(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsi
 }
 
 void NumFocusGroupsGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  if (MovieImpl* movie = MovieImplOf(vm)) result.SetUInt32(movie->GetFocusGroupCount());
+  MovieImpl* movie = MovieImplOf(vm);
+  result.SetUInt32(movie ? movie->GetFocusGroupCount() : 1);
 }
 
 void SetFocusGroupMask(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value* argv) {
@@ -246,12 +249,14 @@ void SetFocusGroupMask(const MethodThunkEntry&, VM& vm, const Value&, Value&, un
 }
 
 void GetFocusGroupMask(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetUInt32(0);
   if (InteractiveObject* object = SwitchedMovie(vm) ? InteractiveObjectOf(argv[0]) : nullptr) {
     result.SetUInt32(object->GetFocusGroupMask());
   }
 }
 
 void SetControllerFocusGroup(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetBool(false);
   MovieImpl* movie = SwitchedMovie(vm);
   uint32_t controller = 0, group = 0;
   if (movie && argv[0].ToUInt32(controller) && argv[1].ToUInt32(group)) {
@@ -260,6 +265,7 @@ void SetControllerFocusGroup(const MethodThunkEntry&, VM& vm, const Value&, Valu
 }
 
 void GetControllerFocusGroup(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetUInt32(0);
   MovieImpl* movie = SwitchedMovie(vm);
   uint32_t controller = 0;
   if (movie && argv[0].ToUInt32(controller) && controller < MovieImpl::kFocusGroups) {
@@ -268,6 +274,7 @@ void GetControllerFocusGroup(const MethodThunkEntry&, VM& vm, const Value&, Valu
 }
 
 void GetControllerMaskByFocusGroup(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
+  result.SetUInt32(0);
   MovieImpl* movie = SwitchedMovie(vm);
   uint32_t group = 0;
   if (movie && argv[0].ToUInt32(group) && group < MovieImpl::kFocusGroups) {
