@@ -18,6 +18,7 @@
 #include "uikit/orl/as3/classes/ui/keyboard.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
+#include "uikit/orl/as3/classes/utils/proxy.h"
 #include "uikit/orl/as3/classes/utils/timer.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 #include "uikit/orl/as3/runtime/class_services.h"
@@ -32,7 +33,7 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kOrlClasses[] = {&kExtensionsClassInfo, &kSystemExClassInfo, &kFocusManagerClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kTimerClassInfo};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kProxyClassInfo, &kTimerClassInfo};
 
 // ---- the runtime's services ----
 
