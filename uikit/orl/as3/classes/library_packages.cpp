@@ -11,6 +11,8 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/orl/display_object_ex.h"
+#include "uikit/orl/as3/classes/orl/event_ex_classes.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
 #include "uikit/orl/as3/classes/system/system_classes.h"
@@ -32,7 +34,11 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-const ClassInfoRecord* const kOrlClasses[] = {&kExtensionsClassInfo, &kSystemExClassInfo, &kFocusManagerClassInfo};
+const ClassInfoRecord* const kOrlClasses[] = {
+    &kExtensionsClassInfo,         &kSystemExClassInfo,         &kFocusManagerClassInfo,       &kDisplayObjectExClassInfo,
+    &kInteractiveObjectExClassInfo, &kMouseEventExClassInfo,     &kTextEventExClassInfo,       &kMouseCursorEventClassInfo,
+    &kGamePadAnalogEventClassInfo,  &kIMEEventExClassInfo,
+};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kProxyClassInfo, &kTimerClassInfo};
 
 // ---- the runtime's services ----

@@ -4,6 +4,7 @@
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
+#include "uikit/orl/as3/classes/orl/event_ex_classes.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_object.h"
@@ -70,11 +71,16 @@ bool EventDispatcherInstance::DispatchMovieEvent(const EventId& movieEvent, Disp
     // Nobody would hear it: no event object is made.
     if (!WillTrigger(type)) return true;
     GcPtr<EventInstance> event;
-    if (!MakeLibraryEvent(vm, kind.mouse ? kMouseEventType : kEventType, type, kind.bubbles, false, event)) {
+    // While the extensions switch is on, mouse events carry the mouse, button and nesting indexes.
+    if (!MakeLibraryEvent(vm, kind.mouse ? MouseEventTypeFor(vm) : kEventType, type, kind.bubbles, false, event)) {
       if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
       return true;
     }
-    if (kind.mouse) FillMouseFields(static_cast<MouseEventInstance&>(*event), movieEvent, object);
+    if (kind.mouse) {
+      FillMouseFields(static_cast<MouseEventInstance&>(*event), movieEvent, object);
+      const uint32_t over = movieEvent.MiceOver;
+      SetMouseEventIndexes(event.Get(), movieEvent.Controller, movieEvent.Button, over > 0 && over != 255 ? over - 1 : 0);
+    }
     return Dispatch(event.Get(), object);
   }
   return true;

@@ -1,8 +1,15 @@
 // The kit's extension classes as an interface movie meets them: the switch off, then on; focus
 // groups and masks; edge anti-aliasing; cursors per mouse; the diagnostics of SystemEx.
+import calyxa.orl.DisplayObjectEx;
 import calyxa.orl.Extensions;
 import calyxa.orl.FocusManager;
+import calyxa.orl.GamePadAnalogEvent;
+import calyxa.orl.IMEEventEx;
+import calyxa.orl.InteractiveObjectEx;
+import calyxa.orl.MouseCursorEvent;
+import calyxa.orl.MouseEventEx;
 import calyxa.orl.SystemEx;
+import calyxa.orl.TextEventEx;
 import flash.display.Sprite;
 
 class Main {
@@ -81,5 +88,65 @@ class Main {
 
     Extensions.enabled = false;
     trace("off again", Extensions.numControllers, FocusManager.numFocusGroups, FocusManager.getControllerMaskByFocusGroup(0));
+    events();
+    objects(parent, child);
+    Extensions.enabled = true;
+    root.stage.addEventListener(flash.events.MouseEvent.MOUSE_DOWN, function(e:flash.events.MouseEvent) {
+      var ex:MouseEventEx = Std.downcast(e, MouseEventEx);
+      trace("mouse", Type.getClassName(Type.getClass(e)), ex == null ? -1 : ex.mouseIdx, ex == null ? -1 : ex.buttonIdx);
+    });
+  }
+
+  static function events() {
+    var c1 = new MouseCursorEvent(MouseCursorEvent.CURSOR_CHANGE);
+    var c2 = new MouseCursorEvent("x", false, false);
+    var copy = c1.clone();
+    trace("cursor event", c1.type, c1.bubbles, c1.cancelable, c2.cancelable, c1.cursor == "", c1.mouseIdx,
+      Std.isOfType(copy, MouseCursorEvent), Type.getClassName(Type.getClass(copy)), copy.type, copy.cancelable);
+    try {
+      Type.createInstance(MouseCursorEvent, []);
+    } catch (e:flash.errors.ArgumentError) {
+      trace("cursor event", e.errorID);
+    }
+    var g = new GamePadAnalogEvent("gamePadAnalogChange", true, false, 4, 1, 0.5, -0.25);
+    trace("pad", g.code, g.controllerIdx, g.xvalue, g.yvalue, GamePadAnalogEvent.CHANGE);
+    trace("pad", g.toString());
+    var gc:GamePadAnalogEvent = cast g.clone();
+    trace("pad", Type.getClassName(Type.getClass(gc)), gc.code, gc.controllerIdx, gc.xvalue, gc.yvalue, gc.bubbles);
+    var plain = new GamePadAnalogEvent("p");
+    trace("pad", plain.code, plain.controllerIdx, plain.xvalue, plain.yvalue, plain.bubbles, plain.cancelable);
+    var m = new MouseEventEx("click");
+    m.mouseIdx = 3;
+    m.buttonIdx = 2;
+    var mc:MouseEventEx = cast m.clone();
+    trace("mouse event", m.bubbles, MouseEventEx.LEFT_BUTTON, MouseEventEx.RIGHT_BUTTON, MouseEventEx.MIDDLE_BUTTON,
+      Type.getClassName(Type.getClass(mc)), mc.mouseIdx, mc.buttonIdx, mc.nestingIdx);
+    var t = new TextEventEx(TextEventEx.LINK_MOUSE_OVER, false, false, "link");
+    t.controllerIdx = 2;
+    var tc:TextEventEx = cast t.clone();
+    trace("text event", t.type, TextEventEx.LINK_MOUSE_OUT, tc.text, tc.controllerIdx, Type.getClassName(Type.getClass(tc)));
+    var i = new IMEEventEx(IMEEventEx.SET_IMENAME);
+    trace("ime event", i.type, i.message == "", i.bubbles, i.cancelable, IMEEventEx.DISPLAY_STATUS_WINDOW,
+      IMEEventEx.SET_SUPPORTED_IMENAMES, Type.getClassName(Type.getClass(i.clone())));
+  }
+
+  static function objects(parent:Sprite, child:Sprite) {
+    trace("render", DisplayObjectEx.getRendererString(child) == "", DisplayObjectEx.isBatchingDisabled(child));
+    DisplayObjectEx.setRendererString(child, "fast");
+    DisplayObjectEx.setRendererFloat(child, 2.5);
+    DisplayObjectEx.disableBatching(child, true);
+    trace("render", DisplayObjectEx.getRendererString(child), DisplayObjectEx.getRendererFloat(child),
+      DisplayObjectEx.isBatchingDisabled(child));
+    trace("render", DisplayObjectEx.getRendererString(null) == "", Math.isNaN(DisplayObjectEx.getRendererFloat(null)),
+      DisplayObjectEx.isBatchingDisabled(null));
+    var shape = new flash.display.Shape();
+    trace("interactive", InteractiveObjectEx.getHitTestDisable(child), InteractiveObjectEx.getTopmostLevel(child),
+      InteractiveObjectEx.getHitTestDisable(null), Reflect.callMethod(InteractiveObjectEx, Reflect.field(InteractiveObjectEx, "getHitTestDisable"), [shape]));
+    InteractiveObjectEx.setHitTestDisable(child, true);
+    InteractiveObjectEx.setTopmostLevel(child, true);
+    trace("interactive", InteractiveObjectEx.getHitTestDisable(child), InteractiveObjectEx.getTopmostLevel(child));
+    InteractiveObjectEx.setTopmostLevel(child, false);
+    InteractiveObjectEx.setHitTestDisable(null, true);
+    trace("interactive", InteractiveObjectEx.getTopmostLevel(child));
   }
 }
