@@ -18,5 +18,13 @@ class Main {
       Keyboard.STRING_F35.length);
     trace("rest", Keyboard.CharCodeStrings == null, Keyboard.capsLock, Keyboard.numLock, Keyboard.isAccessible());
     trace("locations", KeyLocation.STANDARD, KeyLocation.LEFT, KeyLocation.RIGHT, KeyLocation.NUM_PAD);
+    // The lock keys change only through the keys the host delivers.
+    var caps = false, num = false;
+    flash.Lib.current.addEventListener(flash.events.Event.ENTER_FRAME, function(_) {
+      if (Keyboard.capsLock == caps && Keyboard.numLock == num) return;
+      caps = Keyboard.capsLock;
+      num = Keyboard.numLock;
+      trace("locks", caps, num);
+    });
   }
 }
