@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/classes/orl/event_ex_classes.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/text_field_ex.h"
 #include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/ui/keyboard.h"
@@ -37,7 +38,7 @@ namespace {
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,         &kSystemExClassInfo,         &kFocusManagerClassInfo,       &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kMouseEventExClassInfo,     &kTextEventExClassInfo,       &kMouseCursorEventClassInfo,
-    &kGamePadAnalogEventClassInfo,  &kIMEEventExClassInfo,
+    &kGamePadAnalogEventClassInfo,  &kIMEEventExClassInfo,       &kTextFieldExClassInfo,
 };
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kProxyClassInfo, &kTimerClassInfo};
 
