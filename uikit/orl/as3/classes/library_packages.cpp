@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/classes/orl/event_ex_classes.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/ime_ex.h"
 #include "uikit/orl/as3/classes/orl/text_field_ex.h"
 #include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
@@ -39,6 +40,7 @@ const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,         &kSystemExClassInfo,         &kFocusManagerClassInfo,       &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kMouseEventExClassInfo,     &kTextEventExClassInfo,       &kMouseCursorEventClassInfo,
     &kGamePadAnalogEventClassInfo,  &kIMEEventExClassInfo,       &kTextFieldExClassInfo,
+    &kIMEExClassInfo,              &kIMECandidateListStyleClassInfo,
 };
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kProxyClassInfo, &kTimerClassInfo};
 

@@ -87,7 +87,14 @@ TEST_F(KitExtensionsTest, HostMouseRecordArrivesAsMouseEventExWithItsIndexes) {
   if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(Movie("orl")), "");
-  player.PlayUntil([&] { return AnyLineHas(player.Lines(), "interactive, false") && player.Lines().size() >= 49; }, 10);
+  ASSERT_TRUE(player.PlayUntil([&] { return AnyLineHas(player.Lines(), "move, b"); }, 10));
+  // The script set the style's font size and a text colour: the movie keeps both with their mask
+  // bits (6 and 0), the colour as given.
+  int32_t style[11];
+  player.GetMovie()->GetIMEStyle(style);
+  EXPECT_EQ(style[10], 0x41);
+  EXPECT_EQ(style[8], 20);
+  EXPECT_EQ(uint32_t(style[0]), 0x7F123456u);
   const size_t before = player.Lines().size();
   Orl::InputEvent move;
   move.EventType = Orl::InputEvent::MouseMove;
@@ -151,6 +158,8 @@ TEST_F(KitExtensionsTest, LockKeysFollowTheKeysTheHostDelivers) {
   EXPECT_NE(added[0].find("locks, true, false"), std::string::npos) << added[0];
   EXPECT_NE(added[1].find("locks, false, true"), std::string::npos) << added[1];
 }
+
+
 
 }  // namespace
 }  // namespace Calyxa::Testing

@@ -15,6 +15,10 @@ namespace Calyxa::Orl::AS3 {
 ApplicationDomainInstance::ApplicationDomainInstance(InstanceTraits* traits)
     : ObjectInstance(traits), domain_(GetVM().GetCurrentAppDomain()) {}
 
+VMAppDomain* ApplicationDomainInstance::GetDomain() const { return domain_.Get(); }
+
+void ApplicationDomainInstance::SetDomain(VMAppDomain* domain) { domain_ = GcPtr<VMAppDomain>(domain); }
+
 void ApplicationDomainInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   ObjectInstance::VisitChildren(collector, visit);
   domain_.Visit(collector, visit);

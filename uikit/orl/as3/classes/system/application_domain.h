@@ -20,8 +20,8 @@ class ApplicationDomainInstance : public ObjectInstance {
   // argument is absent, null or undefined.
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
-  VMAppDomain* GetDomain() const { return domain_.Get(); }
-  void SetDomain(VMAppDomain* domain) { domain_ = GcPtr<VMAppDomain>(domain); }
+  VMAppDomain* GetDomain() const;
+  void SetDomain(VMAppDomain* domain);
   // A new handle on the domain, or null in `out` when there is none.
   static void Wrap(VM& vm, VMAppDomain* domain, Value& out);
 

@@ -65,10 +65,17 @@ class Main {
     trace("edge", Extensions.getEdgeAAMode(null));
 
     trace("cursor", Extensions.getMouseCursorType(), Extensions.getMouseCursorType(6));
+    // The stage hears each change first; preventing it keeps the change from the host only.
+    var onCursor = function(e:MouseCursorEvent) {
+      trace("cursor change", e.cursor, e.mouseIdx, e.cancelable);
+      if (e.cursor == "ibeam") e.preventDefault();
+    };
+    root.stage.addEventListener(MouseCursorEvent.CURSOR_CHANGE, onCursor);
     for (name in ["hand", "ibeam", "button", "arrow", "Hand", "auto"]) {
       Extensions.setMouseCursorType(name);
       trace("cursor", name, Extensions.getMouseCursorType());
     }
+    root.stage.removeEventListener(MouseCursorEvent.CURSOR_CHANGE, onCursor);
     Extensions.setMouseCursorType("hand", 6);
     trace("cursor", Extensions.getMouseCursorType(6), Extensions.getMouseTopMostEntity(true, 1) == null,
       Extensions.getMouseTopMostEntity(true, 9) == null);
@@ -90,6 +97,8 @@ class Main {
     trace("off again", Extensions.numControllers, FocusManager.numFocusGroups, FocusManager.getControllerMaskByFocusGroup(0));
     events();
     objects(parent, child);
+    ime();
+    focus(root);
     Extensions.enabled = true;
     root.stage.addEventListener(flash.events.MouseEvent.MOUSE_DOWN, function(e:flash.events.MouseEvent) {
       var ex:MouseEventEx = Std.downcast(e, MouseEventEx);
@@ -128,6 +137,51 @@ class Main {
     var i = new IMEEventEx(IMEEventEx.SET_IMENAME);
     trace("ime event", i.type, i.message == "", i.bubbles, i.cancelable, IMEEventEx.DISPLAY_STATUS_WINDOW,
       IMEEventEx.SET_SUPPORTED_IMENAMES, Type.getClassName(Type.getClass(i.clone())));
+  }
+
+  // The candidate-list style: only the fields a script set reach the movie; without a host
+  // service the service's members answer nothing.
+  static function ime() {
+    var fresh = new calyxa.orl.IMECandidateListStyle();
+    trace("ime style", fresh.textColor, fresh.fontSize, fresh.readingWindowFontSize);
+    fresh.fontSize = 20;
+    fresh.textColor = 0x7F123456;
+    calyxa.orl.IMEEx.setIMECandidateListStyle(fresh);
+    var back = calyxa.orl.IMEEx.getIMECandidateListStyle();
+    trace("ime style", back.fontSize, StringTools.hex(back.textColor), back.backgroundColor, back.readingWindowTextColor,
+      back == fresh);
+    calyxa.orl.IMEEx.SendLangBarMessage(null, "a", "b");
+    trace("ime", calyxa.orl.IMEEx.GetOSVersion() == "", calyxa.orl.IMEEx.GetCompositionString() == "");
+  }
+
+  // Focus set and read by script, per controller; keys simulated inside a modal box of three
+  // sprites that every object may take (include-focus-enabled).
+  static function focus(root:flash.display.MovieClip) {
+    var box = new Sprite();
+    var a = new Sprite(), b = new Sprite(), c = new Sprite();
+    a.x = 0;
+    b.x = 100;
+    c.x = 200;
+    box.addChild(a);
+    box.addChild(b);
+    box.addChild(c);
+    root.addChild(box);
+    FocusManager.setFocus(b);
+    trace("focus", FocusManager.getFocus() == b, FocusManager.getFocus(1) == b, FocusManager.getFocus(16));
+    FocusManager.setFocus(null);
+    trace("focus", FocusManager.getFocus());
+    Extensions.enabled = true;
+    var next = FocusManager.findFocus("tab", box, false, a, true);
+    var names = function(o:Dynamic) return o == a ? "a" : o == b ? "b" : o == c ? "c" : o == box ? "box" : o == null ? "null" : "other";
+    trace("find", names(next), names(FocusManager.findFocus("shifttab", box, false, b, true)),
+      names(FocusManager.findFocus("right", box, false, a, true)), names(FocusManager.findFocus("up", box, false, a, true)),
+      names(FocusManager.getFocus()));
+    FocusManager.setControllerFocusGroup(2, 3);
+    var moved = FocusManager.moveFocus("tab", a, true, 2);
+    trace("move", names(moved), names(FocusManager.getFocus(2)), names(FocusManager.getFocus(0)), FocusManager.moveFocus("Tab") == null);
+    FocusManager.setControllerFocusGroup(2, 0);
+    Extensions.enabled = false;
+    root.removeChild(box);
   }
 
   static function objects(parent:Sprite, child:Sprite) {
