@@ -85,14 +85,8 @@ void SetStyle(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, V
   movie->SetIMECandidateListStyle(values, mask);
 }
 
-// The host's service (counted for the caller), or null.
-InputMethodState* Service(VM& vm) {
-  MovieImpl* movie = MovieImplOf(vm);
-  return movie ? static_cast<InputMethodState*>(movie->GetStateBag()->GetStateAddRef(State_InputMethod)) : nullptr;
-}
-
 void SendLangBarMessage(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value* argv) {
-  InputMethodState* ime = Service(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   if (!ime) return;
   ASString command = vm.GetBuiltin(0), parameter = vm.GetBuiltin(0);
   if (argv[1].ToString(command) && argv[2].ToString(parameter)) {
@@ -102,13 +96,13 @@ void SendLangBarMessage(const MethodThunkEntry&, VM& vm, const Value&, Value&, u
 }
 
 void GetOSVersion(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  InputMethodState* ime = Service(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   result.AssignString(vm.MakeString(ime ? ime->GetOSVersion() : ""));
   if (ime) ime->Release();
 }
 
 void GetCompositionString(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  InputMethodState* ime = Service(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   result.AssignString(vm.GetBuiltin(0));
   if (!ime) return;
   size_t length = 0;

@@ -5,6 +5,8 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/display/interactive_object.h"
+#include "uikit/orl/movie/input_method_state.h"
+#include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -24,6 +26,11 @@ MovieImpl* MovieImplOf(VM& vm) {
 bool ExtensionsEnabled(VM& vm) {
   MovieVM* movieVM = MovieVMOf(vm);
   return movieVM && movieVM->IsExtensionsEnabled();
+}
+
+InputMethodState* InputMethodServiceOf(VM& vm) {
+  MovieImpl* movie = MovieImplOf(vm);
+  return movie ? static_cast<InputMethodState*>(movie->GetStateBag()->GetStateAddRef(State_InputMethod)) : nullptr;
 }
 
 DisplayObject* DisplayObjectOf(const Value& value) {

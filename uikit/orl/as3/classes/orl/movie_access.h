@@ -5,6 +5,7 @@
 // defaults.
 
 namespace Calyxa::Orl {
+class InputMethodState;
 class MovieImpl;
 }
 
@@ -19,5 +20,8 @@ MovieRoot* MovieRootOf(VM& vm);
 MovieImpl* MovieImplOf(VM& vm);
 // The movie's extensions switch (false for a machine without a movie).
 bool ExtensionsEnabled(VM& vm);
+// The host's input-method service of the movie (counted for the caller), or null: this program
+// installs none.
+InputMethodState* InputMethodServiceOf(VM& vm);
 
 }  // namespace Calyxa::Orl::AS3

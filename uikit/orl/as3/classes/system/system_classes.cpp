@@ -46,14 +46,8 @@ constexpr char kOs[] = "Windows";
 constexpr char kPlayerType[] = "StandAlone";
 constexpr char kVersion[] = "WIN 10,1,0,0";
 
-// The host's input-method service (counted for the caller), or null.
-InputMethodState* ImeService(VM& vm) {
-  MovieImpl* movie = MovieImplOf(vm);
-  return movie ? static_cast<InputMethodState*>(movie->GetStateBag()->GetStateAddRef(State_InputMethod)) : nullptr;
-}
-
 void HasIME(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  InputMethodState* ime = ImeService(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   result.SetBool(ime != nullptr);
   if (ime) ime->Release();
 }
@@ -131,7 +125,7 @@ const MemberSlotEntry kSystemMembers[] = {{"useCodePage", nullptr, PackMember(kC
 // ---- IME and IMEConversionMode ----
 
 void ConversionModeGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  InputMethodState* ime = ImeService(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   result.AssignString(vm.MakeString(ime ? ime->GetConversionMode() : "UNKNOWN"));
   if (ime) ime->Release();
 }
@@ -139,21 +133,21 @@ void ConversionModeGet(const MethodThunkEntry&, VM& vm, const Value&, Value& res
 void ConversionModeSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
   ASString mode = vm.GetBuiltin(0);
   if (!argc || !argv[0].ToString(mode)) return;
-  if (InputMethodState* ime = ImeService(vm)) {
+  if (InputMethodState* ime = InputMethodServiceOf(vm)) {
     ime->SetConversionMode(ConversionModeCode(mode.ToCStr()));
     ime->Release();
   }
 }
 
 void ImeEnabledGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  InputMethodState* ime = ImeService(vm);
+  InputMethodState* ime = InputMethodServiceOf(vm);
   result.SetBool(ime && ime->IsEnabled());
   if (ime) ime->Release();
 }
 
 void ImeEnabledSet(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
   if (!argc) return;
-  if (InputMethodState* ime = ImeService(vm)) {
+  if (InputMethodState* ime = InputMethodServiceOf(vm)) {
     ime->SetEnabled(argv[0].ToBoolean());
     ime->Release();
   }
