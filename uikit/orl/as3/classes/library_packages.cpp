@@ -9,12 +9,14 @@
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/external_interface_class.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/orl/display_object_ex.h"
-#include "uikit/orl/as3/classes/orl/event_ex_classes.h"
+#include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/ime_event_ex.h"
 #include "uikit/orl/as3/classes/orl/ime_ex.h"
 #include "uikit/orl/as3/classes/orl/text_field_ex.h"
 #include "uikit/orl/as3/classes/system/system_classes.h"
@@ -37,10 +39,9 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kOrlClasses[] = {
-    &kExtensionsClassInfo,         &kSystemExClassInfo,         &kFocusManagerClassInfo,       &kDisplayObjectExClassInfo,
-    &kInteractiveObjectExClassInfo, &kMouseEventExClassInfo,     &kTextEventExClassInfo,       &kMouseCursorEventClassInfo,
-    &kGamePadAnalogEventClassInfo,  &kIMEEventExClassInfo,       &kTextFieldExClassInfo,
-    &kIMEExClassInfo,              &kIMECandidateListStyleClassInfo,
+    &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
+    &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
+    &kIMECandidateListStyleClassInfo,
 };
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo, &kProxyClassInfo, &kTimerClassInfo};
 
@@ -153,23 +154,50 @@ void TimerTick(Object* timer, uint32_t count) {
   if (auto* t = timer ? dynamic_cast<TimerInstance*>(timer) : nullptr) t->OnTick(count);
 }
 
+ByteArrayInstance* ByteArrayOf(Object* object) { return object ? dynamic_cast<ByteArrayInstance*>(object) : nullptr; }
+
+uint8_t* ByteArrayBytes(Object* object, uint32_t* length, uint32_t* position) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  if (!bytes) return nullptr;
+  *length = bytes->GetLength();
+  *position = bytes->GetPosition();
+  // An empty array may hold no buffer: a pointer of its own stands for its data.
+  static uint8_t empty;
+  return bytes->GetData() ? bytes->GetData() : &empty;
+}
+
+bool SetByteArrayLength(Object* object, uint32_t length) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  return bytes && bytes->SetLength(length);
+}
+
+void SetByteArrayPosition(Object* object, uint32_t position) {
+  if (ByteArrayInstance* bytes = ByteArrayOf(object)) bytes->SetPosition(position);
+}
+
 }  // namespace
 
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   size_t filterCount = 0;
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
+  size_t eventCount = 0;
+  const ClassInfoRecord* const* eventClasses = GetEventClassList(&eventCount);
+  size_t orlEventCount = 0;
+  const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClassList, kSystemClassCount, kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
-      {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
+      {"flash.events", eventClasses, eventCount, nullptr, 0},
+      {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
+      {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
+      {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
-      {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);
@@ -187,6 +215,8 @@ const ClassServices& GetClassServices() {
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
       &LoaderInfoComplete, &TimerTick,
+      &ByteArrayBytes,     &SetByteArrayLength,
+      &SetByteArrayPosition,
   };
   return kServices;
 }
