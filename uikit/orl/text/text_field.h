@@ -72,7 +72,12 @@ class TextField : public InteractiveObject {
     Flag_PositionStale = 0x2000,
     Flag_ReevaluateAdvance = 0x4000,
     Flag_Changed = 0x10000,
+    // The height follows the text, keeping the edge the vertical alignment names.
+    Flag_VerticalAutoSize = 0x20000,
+    // Glyphs are drawn as shapes at every size, never from the glyph cache's bitmaps.
+    Flag_ForceVector = 0x40000,
   };
+  void SetTextFieldFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
 
   // Keeps a reference to the definition (which must not be null).
   TextField(EditTextChar* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent, int32_t id);

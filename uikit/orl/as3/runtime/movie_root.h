@@ -234,6 +234,9 @@ class MovieRoot : public MovieRootHooks {
   void OnMouseProcessed(uint32_t mouse) override { (void)mouse; }
   // Without a cursor event class, the host hears of the cursor (user event 23).
   void SetMouseCursor(uint32_t mouse, int32_t cursor) override;
+  // The script side's say on a cursor change (a MouseCursorEvent on the stage while the
+  // extensions are on); false when a listener prevented it.
+  bool OfferCursorChange(uint32_t mouse, int32_t cursor);
   // Gamepad and multitouch records, as queued.
   void HandleHostRecord(const InputRecord& record) override { (void)record; }
   // Whether a focus change may happen; the request is the navigation step that asked, or null.

@@ -4,8 +4,10 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -128,8 +130,36 @@ const char* MovieRoot::GetCursorName(uint32_t cursorKind) {
   return cursorKind < std::size(kNames) ? kNames[cursorKind] : "auto";
 }
 
+// While the kit's extensions are on, a MouseCursorEvent on the stage goes first: a listener that
+// prevents its default keeps the change from the host.
+bool MovieRoot::OfferCursorChange(uint32_t mouse, int32_t cursor) {
+  if (!vm_ || !vm_->IsExtensionsEnabled() || !movie_) return true;
+  DisplayObject* stage = movie_->GetLevelRoot(0);
+  Object* target = GetStageScriptObject();
+  Class* eventClass = target ? vm_->GetClassTraits(vm_->MakeString("calyxa.orl.MouseCursorEvent"), nullptr) : nullptr;
+  if (!eventClass) {
+    if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+    return true;
+  }
+  Value args[3] = {Value(vm_->MakeString("mouseCursorChange")), Value(false), Value(true)};
+  Value event;
+  eventClass->Construct(event, 3, args);
+  if (vm_->IsExceptionPending() || !event.IsObject() || !event.GetObject()) {
+    vm_->OutputAndIgnoreException();
+    return true;
+  }
+  Object& made = *event.GetObject();
+  made.SetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("cursor"))),
+                   Value(vm_->MakeString(GetCursorName(uint32_t(cursor)))));
+  made.SetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("mouseIdx"))), Value(mouse));
+  const bool proceed = GetClassServices().Dispatch(target, event, stage);
+  if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+  return proceed;
+}
+
 void MovieRoot::SetMouseCursor(uint32_t mouse, int32_t cursor) {
   if (!movie_) return;
+  if (!OfferCursorChange(mouse, cursor)) return;
   State* state = movie_->GetStateBag()->GetStateAddRef(State_UserEventHandler);
   if (auto* handler = static_cast<UserEventHandler*>(state)) {
     handler->HandleEvent(movie_, UserEvent{UserEvent::Event_SetCursor, mouse, uint32_t(cursor)});
