@@ -21,6 +21,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace Calyxa::Orl::AS3 {
@@ -158,6 +159,18 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   return kLibrary;
 }
 
+namespace {
+
+bool WriteByteArray(Object* object, const uint8_t* bytes, uint32_t length) {
+  ByteArrayInstance* array = object ? AsByteArray(Value(object)) : nullptr;
+  if (!array || (length > array->GetLength() && !array->SetLength(length))) return false;
+  if (length > 0) std::memcpy(array->GetData(), bytes, length);
+  array->SetPosition(0);
+  return true;
+}
+
+}  // namespace
+
 const ClassServices& GetClassServices() {
   static const ClassServices kServices = {
       &DispatchMovieEvent, &CreateEventObject,
@@ -169,6 +182,7 @@ const ClassServices& GetClassServices() {
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
       &LoaderInfoComplete, &TimerTick,
+      &WriteByteArray,
   };
   return kServices;
 }

@@ -66,6 +66,11 @@ struct ClassServices {
   // A Timer's tick: its current count becomes `count`, it dispatches "timer", and
   // "timerComplete" when `complete`.
   void (*TimerTick)(Object* timer, uint32_t count, bool complete);
+
+  // ---- flash.utils.ByteArray ----
+  // Writes the bytes from position 0 of a byte array (growing it when shorter) and leaves the
+  // position at 0; false when the object holds no byte array or memory is short.
+  bool (*WriteByteArray)(Object* byteArray, const uint8_t* bytes, uint32_t length);
 };
 
 const ClassServices& GetClassServices();
