@@ -165,6 +165,14 @@ size_t ActionQueue::RemoveIf(bool (*keep)(const DisplayObject* object, const voi
   return count;
 }
 
+size_t ActionQueue::RemoveEntriesOf(const MovieDefImpl* unloading) {
+  return RemoveIf(
+      [](const DisplayObject* object, const void* context) {
+        return UnloadFilter(object, static_cast<const MovieDefImpl*>(context));
+      },
+      unloading);
+}
+
 bool UnloadFilter(const DisplayObject* object, const MovieDefImpl* unloading) {
   return !object || !unloading || object->GetResourceMovieDef() != unloading;
 }

@@ -91,6 +91,8 @@ class ActionQueue {
   // Takes out, unexecuted, every entry whose display object the filter refuses (a movie being
   // unloaded takes its objects' actions with it). The count removed.
   size_t RemoveIf(bool (*keep)(const DisplayObject* object, const void* context), const void* context);
+  // RemoveIf with UnloadFilter: the entries of the display objects of that definition.
+  size_t RemoveEntriesOf(const MovieDefImpl* unloading);
   // Every entry of `from`, in order, to the end of `to`; `from` is left empty.
   void MoveLevel(unsigned from, unsigned to);
   // The entries of the level that name the object lose it (they then do nothing).

@@ -353,6 +353,9 @@ class MovieRoot : public MovieRootHooks {
   // the permanent ones stay for the next object of that path, in their order. Nothing happens
   // (the values wait) while the object has no script object.
   void ApplyPendingVariables(DisplayObject* object) override;
+  // The values waiting under the path as display objects report theirs ("root.menu"), and how
+  // many of them are permanent.
+  size_t CountPendingVariables(const char* path, size_t* permanent = nullptr);
   // Keeps the script value of a host value for the host, in place of the one kept before; the
   // root releases it when it goes.
   void SetHostValue(const HostValue& value);

@@ -181,6 +181,18 @@ bool MovieRoot::AddPendingVariable(const char* path, size_t pathLength, const ch
   return true;
 }
 
+size_t MovieRoot::CountPendingVariables(const char* path, size_t* permanent) {
+  if (permanent) *permanent = 0;
+  const ASString keyText(strings_->CreateString(path ? path : ""));
+  PendingVariable** head = pending_.Get(keyText.GetNode());
+  size_t count = 0;
+  for (PendingVariable* item = head ? *head : nullptr; item; item = item->next) {
+    ++count;
+    if (permanent && item->permanent) ++*permanent;
+  }
+  return count;
+}
+
 void MovieRoot::FreePendingVariable(PendingVariable* item) {
   item->name->Release();
   item->~PendingVariable();
