@@ -21,7 +21,6 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace Calyxa::Orl::AS3 {
@@ -138,6 +137,27 @@ void LoaderInfoComplete(Object* loaderInfo) {
 
 void TimerTick(Object*, uint32_t, bool) {}
 
+ByteArrayInstance* ByteArrayOf(Object* object) { return object ? dynamic_cast<ByteArrayInstance*>(object) : nullptr; }
+
+uint8_t* ByteArrayBytes(Object* object, uint32_t* length, uint32_t* position) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  if (!bytes) return nullptr;
+  *length = bytes->GetLength();
+  *position = bytes->GetPosition();
+  // An empty array may hold no buffer: a pointer of its own stands for its data.
+  static uint8_t empty;
+  return bytes->GetData() ? bytes->GetData() : &empty;
+}
+
+bool SetByteArrayLength(Object* object, uint32_t length) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  return bytes && bytes->SetLength(length);
+}
+
+void SetByteArrayPosition(Object* object, uint32_t position) {
+  if (ByteArrayInstance* bytes = ByteArrayOf(object)) bytes->SetPosition(position);
+}
+
 }  // namespace
 
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
@@ -159,18 +179,6 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   return kLibrary;
 }
 
-namespace {
-
-bool WriteByteArray(Object* object, const uint8_t* bytes, uint32_t length) {
-  ByteArrayInstance* array = object ? AsByteArray(Value(object)) : nullptr;
-  if (!array || (length > array->GetLength() && !array->SetLength(length))) return false;
-  if (length > 0) std::memcpy(array->GetData(), bytes, length);
-  array->SetPosition(0);
-  return true;
-}
-
-}  // namespace
-
 const ClassServices& GetClassServices() {
   static const ClassServices kServices = {
       &DispatchMovieEvent, &CreateEventObject,
@@ -182,7 +190,8 @@ const ClassServices& GetClassServices() {
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
       &LoaderInfoComplete, &TimerTick,
-      &WriteByteArray,
+      &ByteArrayBytes,     &SetByteArrayLength,
+      &SetByteArrayPosition,
   };
   return kServices;
 }

@@ -68,9 +68,12 @@ struct ClassServices {
   void (*TimerTick)(Object* timer, uint32_t count, bool complete);
 
   // ---- flash.utils.ByteArray ----
-  // Writes the bytes from position 0 of a byte array (growing it when shorter) and leaves the
-  // position at 0; false when the object holds no byte array or memory is short.
-  bool (*WriteByteArray)(Object* byteArray, const uint8_t* bytes, uint32_t length);
+  // The bytes of a ByteArray with its length and position; null for any other object.
+  uint8_t* (*ByteArrayBytes)(Object* object, uint32_t* length, uint32_t* position);
+  // The length setter (zeros appended, the position kept within); false when memory is short or
+  // the object is no ByteArray.
+  bool (*SetByteArrayLength)(Object* object, uint32_t length);
+  void (*SetByteArrayPosition)(Object* object, uint32_t position);
 };
 
 const ClassServices& GetClassServices();

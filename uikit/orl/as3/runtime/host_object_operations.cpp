@@ -1,7 +1,7 @@
 #include "uikit/orl/as3/runtime/host_object_operations.h"
 
 #include "uikit/kernel/as_string.h"
-#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
@@ -16,6 +16,7 @@
 #include "uikit/orl/script_part.h"
 #include "uikit/orl/text/text_field.h"
 
+#include <cstring>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -137,7 +138,15 @@ bool WriteToByteArray(MovieRoot& root, Object* object, const uint8_t* bytes, uin
   if (!byteArrayClass || object->GetTraits()->IsClassTraits() || !vm->IsOfType(Value(object), byteArrayClass)) {
     return false;
   }
-  return GetClassServices().WriteByteArray(object, bytes, length);
+  const ClassServices& services = GetClassServices();
+  uint32_t size = 0, position = 0;
+  if (!services.ByteArrayBytes(object, &size, &position)) return false;
+  if (length > size && !services.SetByteArrayLength(object, length)) return false;
+  uint8_t* data = services.ByteArrayBytes(object, &size, &position);
+  if (!data || size < length) return false;
+  if (length > 0) std::memcpy(data, bytes, length);
+  services.SetByteArrayPosition(object, 0);
+  return true;
 }
 
 bool SetDisplayText(MovieRoot& root, Object* target, const char* text, bool html) {
@@ -170,17 +179,17 @@ bool SetDisplayTextW(MovieRoot& root, Object* target, const char16_t* text, bool
   return SetDisplayText(root, target, utf8.data(), html);
 }
 
-void AppendObjectText(MovieRoot& root, String& out, const HostValue& value) {
+bool AppendObjectText(MovieRoot& root, StringBuffer& out, const HostValue& value) {
   VM* vm = root.GetVM();
-  if (!vm) return;
+  if (!vm) return false;
   Value converted;
   root.ToValue(value, converted);
   const ASString text = vm->ValueToString(converted);
   if (vm->IsExceptionPending()) {
     vm->OutputAndIgnoreException();
-    return;
+    return false;
   }
-  out.AppendText(text.ToCStr(), ptrdiff_t(text.GetSize()));
+  return out.AppendText(text.ToCStr(), ptrdiff_t(text.GetSize()));
 }
 
 bool SetUserData(MovieRoot& root, Object* target, ObjectUserDataHandler* userData, bool isDisplayObject) {

@@ -10,33 +10,13 @@
 #include <cstdint>
 
 namespace Calyxa {
-class String;
+class StringBuffer;
 }
 
 namespace Calyxa::Orl::AS3 {
 
 class MovieRoot;
 class Object;
-class ObjectUserDataHandler;
-
-// The host's visitor of an object's members. The values it is given live for the call only.
-class HostMemberVisitor {
- public:
-  // Whether the declared (fixed) members are wanted besides the dynamic ones.
-  virtual bool WantsFixedMembers() const { return false; }
-  virtual void Visit(const char* name, const HostValue& value) = 0;
-
- protected:
-  ~HostMemberVisitor() = default;
-};
-
-class HostElementVisitor {
- public:
-  virtual void Visit(uint32_t index, const HostValue& value) = 0;
-
- protected:
-  ~HostElementVisitor() = default;
-};
 
 // The object's dynamic properties in their order; then, when the visitor wants them, its public
 // declared data slots, constants and getter-only accessors (inherited ones first; methods, setters
@@ -61,8 +41,9 @@ bool WriteToByteArray(MovieRoot& root, Object* object, const uint8_t* bytes, uin
 bool SetDisplayText(MovieRoot& root, Object* target, const char* text, bool html);
 bool SetDisplayTextW(MovieRoot& root, Object* target, const char16_t* text, bool html);
 
-// Appends the value's text (its toString) to the host's string.
-void AppendObjectText(MovieRoot& root, String& out, const HostValue& value);
+// Appends the value's text (its toString) to the host's string; false when it has none (its
+// toString raised, printed and dropped) or memory ran out.
+bool AppendObjectText(MovieRoot& root, StringBuffer& out, const HostValue& value);
 
 // Attaches the host's user data to the object (replacing and telling a previous one), with the
 // movie as its owner and the display-object flag; a null user data detaches. False when memory is

@@ -4,7 +4,7 @@
 // queue's drain, the byte sink and the unloading of ABC files.
 
 #include "uikit/kernel/as_string.h"
-#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
@@ -355,7 +355,7 @@ TEST_F(HostOperationsTest, ByteArrayWritesStartAtZero) {
 }
 
 TEST_F(HostOperationsTest, TextsOfValuesAndOfObjectsThatShowNone) {
-  String out;
+  StringBuffer out;
   HostValue five;
   five.SetInt(5);
   AppendObjectText(*root, out, five);
