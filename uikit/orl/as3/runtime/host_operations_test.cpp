@@ -538,6 +538,68 @@ TEST_F(UnloadFilterTest, AnUnloadedDefinitionsActionsLeaveTheQueue) {
   def->Release();
 }
 
+TEST_F(UnloadFilterTest, TheLastContentOfADefinitionTakesItsReferencesWithIt) {
+  MovieDefImpl* def = Load();
+  MovieImpl* movie = Play(def);
+  ASSERT_NE(movie, nullptr);
+  MovieRoot* root = movie->GetScriptRoot();
+  // Two loaders show contents of one definition; each content has a listening child.
+  DisplayObjContainer* contents[2];
+  DisplayObjContainer* children[2];
+  for (int i = 0; i < 2; ++i) {
+    contents[i] = new DisplayObjContainer(def, root, nullptr, 10 + i);
+    children[i] = new DisplayObjContainer(def, root, contents[i], 20 + i);
+    ASSERT_TRUE(contents[i]->GetDisplayList().InsertAt(contents[i], 0, children[i]));
+    ASSERT_TRUE(root->RegisterListenerObject(MovieRoot::Listener_EnterFrame, children[i]));
+    EXPECT_EQ(root->AddMovieDefUse(def), uint32_t(i + 1));
+  }
+  auto* other = new DisplayObjContainer(nullptr, root, nullptr, 30);
+  ASSERT_TRUE(root->RegisterListenerObject(MovieRoot::Listener_EnterFrame, other));
+  ActionQueue& queue = root->GetActionQueue();
+  queue.Clear();
+  EventId event;
+  event.Id = EventId::Event_EnterFrame;
+  queue.AddEvent(3, children[1], event);
+  queue.AddEvent(3, other, event);
+  auto listeners = [&] {
+    ArrayBuf<DisplayObject*> out;
+    root->GetListenerObjects(MovieRoot::Listener_EnterFrame, out);
+    return out.GetSize();
+  };
+  ASSERT_EQ(listeners(), 3u);
+
+  // The first content goes with stop and no collection: another content still uses the
+  // definition, so its listeners and queued actions stay.
+  root->GetCollector()->SetPendingForceFlags(0);
+  root->UnloadContent(contents[0], true, false);
+  EXPECT_EQ(root->GetMovieDefUseCount(def), 1u);
+  EXPECT_EQ(listeners(), 3u);
+  EXPECT_EQ(queue.GetCount(3), 2u);
+  EXPECT_EQ(root->GetCollector()->GetPendingForceFlags(), 0u);
+  // The last one purges: only the object of no definition is left; a collection is asked for.
+  root->UnloadContent(contents[1], true, true);
+  EXPECT_EQ(root->GetMovieDefUseCount(def), 0u);
+  EXPECT_EQ(listeners(), 1u);
+  EXPECT_EQ(queue.GetCount(3), 1u);
+  EXPECT_EQ(root->GetCollector()->GetPendingForceFlags(), MovieRoot::kUnloadCollectFlags);
+  root->GetCollector()->SetPendingForceFlags(0);
+  // unload (no stop) of a last content keeps the references: they go with the objects.
+  root->AddMovieDefUse(def);
+  root->RegisterListenerObject(MovieRoot::Listener_EnterFrame, children[0]);
+  root->UnloadContent(contents[0], false, false);
+  EXPECT_EQ(listeners(), 2u);
+
+  queue.Clear();
+  for (int i = 0; i < 2; ++i) {
+    contents[i]->GetDisplayList().Clear(contents[i]);
+    children[i]->Release();
+    contents[i]->Release();
+  }
+  other->Release();
+  movie->Release();
+  def->Release();
+}
+
 // ---- the byte sink ----
 
 class ByteSinkTest : public Calyxa::Testing::KitTest {};

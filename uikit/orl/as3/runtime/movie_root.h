@@ -275,6 +275,22 @@ class MovieRoot : public MovieRootHooks {
   void CollectOnNextFrame(uint32_t kind);
   uint8_t GetCollectorMode() const { return collectorMode_; }
 
+  // ---- unloading loaded movies (movie_root_unload.cpp) ----
+  // How many loaded contents a movie definition shows: a loader's content adds a use; the count
+  // a release leaves, 0 when that was the last user (or the definition had none).
+  uint32_t AddMovieDefUse(const MovieDefImpl* def);
+  uint32_t ReleaseMovieDefUse(const MovieDefImpl* def);
+  uint32_t GetMovieDefUseCount(const MovieDefImpl* def) const;
+  // Takes every reference the root holds into the definition: its display objects leave the
+  // listener registry, the action queue (UnloadFilter) and the mice's records.
+  void PurgeMovieDef(const MovieDefImpl* def);
+  // The unloading of a loader's content (unload and unloadAndStop, once the loader's own steps
+  // have run): the content is told it is unloaded and removed, its definition loses a use, and
+  // with `stop` the last user's definition is purged; with `collect` a collection is asked of the
+  // collector (request flags 10).
+  void UnloadContent(DisplayObject* content, bool stop, bool collect);
+  static constexpr unsigned kUnloadCollectFlags = 10;
+
   // ---- ABC code ----
   // The file key of a blob: its URL, then "[name]" when the name is not empty.
   static String MakeAbcFileKey(const AbcDataBlob& blob);
@@ -472,6 +488,11 @@ class MovieRoot : public MovieRootHooks {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  struct MovieDefUse {
+    const MovieDefImpl* def;
+    uint32_t count;
+  };
+  ArrayBuf<MovieDefUse, ContainerHeap::Owner> movieDefUses_;
   SocketThreadList sockets_;
 };
 
