@@ -108,7 +108,9 @@ constexpr uint32_t kTexts = 100000;
 
 std::vector<std::string> MakeTexts() {
   std::vector<std::string> texts(kTexts);
-  for (uint32_t i = 0; i < kTexts; ++i) texts[i] = "camera " + std::to_string(i);
+  // Names as a viewer's lists hold them, longer than std::string keeps in place: both sides
+  // store each text in memory of its own.
+  for (uint32_t i = 0; i < kTexts; ++i) texts[i] = "Camera " + std::to_string(100000 + i) + " (perspective)";
   return texts;
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -100,10 +101,7 @@ bool MovieRoot::SetVariableArray(ArrayForm form, const char* path, uint32_t firs
     }
     array = static_cast<ArrayInstance*>(made.Get());
   }
-  SparseArray& storage = array->GetStorage();
-  bool stored = storage.GetLength() >= uint64_t(first) + count || storage.Resize(uint64_t(first) + count);
-  for (uint32_t i = 0; stored && i < count; ++i) {
-    Value element;
+  auto convert = [&](uint32_t i, Value& element) {
     switch (form) {
       case Array_Int: element.SetSInt32(static_cast<const int32_t*>(data)[i]); break;
       case Array_Double: element.SetNumber(static_cast<const double*>(data)[i]); break;
@@ -121,7 +119,21 @@ bool MovieRoot::SetVariableArray(ArrayForm form, const char* path, uint32_t firs
       }
       case Array_Value: ToValue(static_cast<const HostValue*>(data)[i], element); break;
     }
-    stored = storage.Set(uint64_t(first) + i, element);
+  };
+  SparseArray& storage = array->GetStorage();
+  bool stored = true;
+  if (made && first == 0) {
+    // A new array is filled in one step: its storage is sized once, not grown element by element.
+    std::vector<Value> elements(count);
+    for (uint32_t i = 0; i < count; ++i) convert(i, elements[i]);
+    stored = storage.AssignMoved(elements.data(), count, count);
+  } else {
+    stored = storage.GetLength() >= uint64_t(first) + count || storage.Resize(uint64_t(first) + count);
+    for (uint32_t i = 0; stored && i < count; ++i) {
+      Value element;
+      convert(i, element);
+      stored = storage.Set(uint64_t(first) + i, element);
+    }
   }
   if (!made) return stored;
   return stored && AssignNewArray(path, array, type);
