@@ -4,10 +4,13 @@
 // the visits of the movie's objects through the values it hands out. The expected lines are
 // written by hand from the calls.
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/host_object_operations.h"
+#include "uikit/orl/as3/runtime/image_object.h"
 #include "uikit/orl/movie/mouse_state.h"
 #include "uikit/orl/host_value.h"
 
@@ -177,6 +180,29 @@ TEST_F(HostCallsTest, CursorsByName) {
   root->SetMouseCursorByName("hand", 6);
   root->SetMouseCursorByName("hand", 0xFFFFFFFFu);
   EXPECT_EQ(mouse->Cursor, -1);
+}
+
+// The stage keeps the orientation a script asks for, named or not; a bitmap's render-node float
+// lives in its shape node.
+TEST_F(HostCallsTest, StageOrientationAndBitmapNodeFloat) {
+  auto* stage = static_cast<Orl::AS3::AS3Stage*>(player->GetMovie()->GetLevelRoot(0));
+  ASSERT_NE(stage, nullptr);
+  EXPECT_EQ(stage->GetOrientation(), nullptr);
+  ASStringManager* strings = root->GetStringManager();
+  for (const char* orientation : {"rotatedLeft", "sideways", ""}) {
+    const ASString text(strings->CreateString(orientation));
+    stage->SetOrientation(text.GetNode());
+    ASSERT_NE(stage->GetOrientation(), nullptr);
+    EXPECT_STREQ(stage->GetOrientation()->text, orientation);
+  }
+  stage->SetOrientation(nullptr);
+  EXPECT_EQ(stage->GetOrientation(), nullptr);
+
+  auto* bitmap = new Orl::AS3::ImageObject(nullptr, root, nullptr, 1);
+  EXPECT_EQ(bitmap->GetRenderNodeFloat(), 0.0f);
+  bitmap->SetRenderNodeFloat(0.75f);
+  EXPECT_EQ(bitmap->GetRenderNodeFloat(), 0.75f);
+  bitmap->Release();
 }
 
 }  // namespace
