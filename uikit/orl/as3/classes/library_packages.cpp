@@ -9,8 +9,10 @@
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/external_interface_class.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
@@ -164,11 +166,17 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   size_t filterCount = 0;
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
+  size_t eventCount = 0;
+  const ClassInfoRecord* const* eventClasses = GetEventClassList(&eventCount);
+  size_t orlEventCount = 0;
+  const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
-      {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
+      {"flash.events", eventClasses, eventCount, nullptr, 0},
+      {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
+      {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},

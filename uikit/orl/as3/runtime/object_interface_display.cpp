@@ -283,13 +283,15 @@ bool ObjectInterface::GotoFrame(const HostValue& value, int64_t frame, bool play
   clip->GotoFrame(frame);
   ScriptCompanion* companion = ScriptCompanion::Of(clip);
   ContainerScriptPart* part = companion ? companion->AsContainerPart() : nullptr;
-  if (part && clip->GetCurrentFrame() != before) part->MarkFrameAdvanced();
-  // What the move queued runs before the host hears back: constructors, frame events, the
-  // frame's scripts.
+  if (part && clip->GetCurrentFrame() != before) {
+    // The new frame's script is queued here, not by the next frame phase, so that it runs before
+    // the host hears back; the other clips' frame events wait for their frame.
+    part->SetSpriteFlag(ContainerScriptPart::Sprite_FrameAdvanced, false);
+    root_->QueueFrameScript(clip, part, clip->GetCurrentFrame());
+  }
   root_->RunActionLevel(0);
   root_->RunActionLevel(1);
   root_->RunActionLevel(3);
-  root_->RunFramePhase();
   clip->Release();
   DropException();
   return true;

@@ -261,7 +261,8 @@ bool ObjectInterface::ReadFromByteArray(const HostValue& value, void* destinatio
   const uint8_t* bytes = object ? GetClassServices().ByteArrayBytes(object, &size, &position) : nullptr;
   if (!bytes || (length && !destination)) return false;
   // A read past the end is the class's end-of-file error: nothing is copied.
-  if (length > size_t(size - position)) return false;
+  // (A script may have set the position past the end.)
+  if (position > size || length > size_t(size - position)) return false;
   if (length) std::memcpy(destination, bytes + position, length);
   GetClassServices().SetByteArrayPosition(object, position + uint32_t(length));
   return true;
