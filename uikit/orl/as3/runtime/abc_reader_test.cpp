@@ -190,7 +190,7 @@ TEST_F(AbcReaderTest, EntryZeroAndEmptyPools) {
     EXPECT_EQ(GetDouble(pool, 0, r.file->GetDataEnd()), 0.0);
     EXPECT_FALSE(std::signbit(GetDouble(pool, 0, r.file->GetDataEnd())));
     AbcText text;
-    ASSERT_TRUE(DecodeString(pool.strings[0], r.file->GetDataEnd(), text));
+    ASSERT_TRUE(DecodeString(pool.strings[0], pool.strings[0] + 1, text));
     EXPECT_EQ(text.length, 0u);
   }
 }

@@ -47,7 +47,9 @@ class AbcDumper {
     }
     for (size_t i = 0; i < pool_.strings.GetSize(); ++i) {
       AbcText text;
-      if (!DecodeString(pool_.strings[i], end_, text)) return Fail();
+      // Entry 0's length byte is the reader's own, outside the data (and, in a shared library,
+      // perhaps above its end): it is read on its own, as AbcFile::GetString does.
+      if (!DecodeString(pool_.strings[i], i == 0 && pool_.strings[i] ? pool_.strings[i] + 1 : end_, text)) return Fail();
       Line("string %zu %s", i, Escape(text.text, text.length).c_str());
     }
     for (size_t i = 0; i < pool_.namespaces.GetSize(); ++i) {
