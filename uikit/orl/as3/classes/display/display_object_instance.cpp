@@ -162,8 +162,15 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   CharacterDef* character = owner && owner->LookupCharacter(id, &lookup) ? lookup.Def : nullptr;
   DisplayObject* object = AS3Support::CreateCharacterInstance(root, character, owner, nullptr, int32_t(id), kind);
   if (!object) return;
-  SetDisplayObject(object, true);
+  BindCreated(object);
   object->Release();
+}
+
+void DisplayObjectInstance::BindCreated(DisplayObject* object) {
+  VM& vm = GetVM();
+  MovieRoot* root = RootOf(vm);
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  SetDisplayObject(object, true);
   if (ScriptCompanion* part = GetCompanion()) {
     part->SetRawInstance(this);
     // A class of loaded code looks its classes up where that code lives. A library class keeps
@@ -187,6 +194,11 @@ uint32_t ShapeInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmp
 uint32_t SpriteInstance::GetDisplayKind() const { return AS3Support::kKindPlainSprite; }
 uint32_t SpriteInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptySpriteId; }
 uint32_t MovieClipInstance::GetDisplayKind() const { return CharacterKind_Sprite; }
+
+void SpriteInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  DisplayObjectContainerInstance::VisitChildren(collector, visit);
+  graphics_.Visit(collector, visit);
+}
 
 void MovieClipInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   SpriteInstance::VisitChildren(collector, visit);
