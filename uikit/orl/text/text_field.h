@@ -90,6 +90,8 @@ class TextField : public InteractiveObject {
   // True when the render node was marked changed (always, unless nothing changed).
   bool SetText(const char* utf8, bool asHtml, bool notify = true);
   bool SetTextWide(const char16_t* text, bool asHtml);
+  // The HTML flag alone (the host sets it before it replaces the text).
+  void SetHtml(bool html) { flags_ = html ? (flags_ | Flag_Html) : (flags_ & ~uint32_t(Flag_Html)); }
   // HTML: with a style sheet the text as set, else what the view writes; otherwise plain text.
   String GetText(bool asHtml) const;
   String GetHtmlText() const;

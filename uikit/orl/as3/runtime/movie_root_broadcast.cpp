@@ -13,8 +13,11 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/movie/mouse_state.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
+
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -26,12 +29,16 @@ DisplayObject* MovieRoot::GetStage() const { return movie_ ? movie_->GetLevelRoo
 void MovieRoot::RunActionLevel(unsigned level) {
   // Entries that scripts append while the level runs run too, up to the bound: a script that
   // queues itself again and again cannot hold the frame.
+  ActionQueue::DrainCursor cursor(actionQueue_, level);
   for (size_t run = 0; run < ActionQueue::kMaxRunPerLevel; ++run) {
-    ActionQueue::Entry* entry = actionQueue_.TakeNext(level);
-    if (!entry) return;
+    ActionQueue::Entry* entry = actionQueue_.TakeNext(cursor);
+    if (!entry) {
+      actionQueue_.EndDrain(cursor);
+      return;
+    }
     ExecuteEntry(*entry);
-    actionQueue_.Recycle(entry);
   }
+  actionQueue_.EndDrain(cursor);
   if (actionQueue_.GetCount(level) > 0) {
     if (Log* log = GetLog()) {
       Log::LogMessageById(log, LogMessageId{kWarningMessage},
@@ -165,6 +172,23 @@ void MovieRoot::SetMouseCursor(uint32_t mouse, int32_t cursor) {
     handler->HandleEvent(movie_, UserEvent{UserEvent::Event_SetCursor, mouse, uint32_t(cursor)});
     handler->Release();
   }
+}
+
+int32_t MovieRoot::GetCursorType(const char* name) {
+  for (int32_t type = 0; name && type < 4; ++type) {
+    if (std::strcmp(name, GetCursorName(uint32_t(type))) == 0) return type;
+  }
+  return -1;
+}
+
+void MovieRoot::SetMouseCursorByName(const char* name, uint32_t mouse) {
+  // A script's mouse index reaches here unchecked: past the movie's mice there is no state.
+  MouseState* state = movie_ ? movie_->GetMouse(mouse) : nullptr;
+  if (!state) return;
+  const int32_t type = GetCursorType(name);
+  SetMouseCursor(mouse, type);
+  state->ForcedCursor = type;
+  state->Cursor = type;
 }
 
 }  // namespace Calyxa::Orl::AS3
