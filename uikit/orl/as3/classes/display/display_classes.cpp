@@ -10,6 +10,7 @@
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
@@ -17,6 +18,7 @@
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
@@ -228,10 +230,118 @@ void GetGraphics(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
 
 const ClassTypeRecord* const kGraphicsResult[1] = {&kGraphicsType};
 
+InteractiveObject* InteractiveOf(DisplayObject* object) {
+  return object && (object->GetFlags() & DisplayObject::Flag_Interactive) ? static_cast<InteractiveObject*>(object)
+                                                                          : nullptr;
+}
+
+// The hand cursor reads true only once a script asked for it: the value bit alone is not enough.
+void GetUseHandCursor(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  if (vm.IsExceptionPending()) return;
+  constexpr uint32_t kBoth = InteractiveObject::IFlag_HandCursorValue | InteractiveObject::IFlag_HandCursorSet;
+  result.SetBool(object && (object->GetInteractiveFlags() & kBoth) == kBoth);
+}
+void SetUseHandCursor(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  if (!object || !argc) return;
+  object->SetInteractiveFlags(InteractiveObject::IFlag_HandCursorSet, true);
+  object->SetInteractiveFlags(InteractiveObject::IFlag_HandCursorValue, argv[0].ToBoolean());
+}
+
+Sprite* SpriteOf(DisplayObject* object) {
+  return object && (object->GetFlags() & DisplayObject::Flag_Sprite) ? static_cast<Sprite*>(object) : nullptr;
+}
+
+// Only an instance the area already has is given back, and only a sprite's: reading never
+// makes one.
+void GetHitArea(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  result.SetNull();
+  Sprite* sprite = SpriteOf(ObjectOf(vm, thisValue));
+  Sprite* area = sprite ? sprite->GetHitArea() : nullptr;
+  ScriptCompanion* part = ScriptCompanion::Of(area);
+  Object* instance = part ? part->GetAS3Object() : nullptr;
+  if (instance && dynamic_cast<SpriteInstance*>(instance)) result = Value(instance);
+}
+void SetHitArea(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  Sprite* sprite = SpriteOf(ObjectOf(vm, thisValue));
+  if (!sprite) return;
+  auto* area = argc ? dynamic_cast<SpriteInstance*>(AsDisplayObjectInstance(argv[0])) : nullptr;
+  sprite->SetHitArea(area ? SpriteOf(area->GetDisplayObject()) : nullptr);
+}
+
+// Keeps the object advancing while the mouse moves it, and lets it go back to its own
+// schedule afterwards.
+void RefreshAdvance(DisplayObject* object) {
+  if (InteractiveObject* interactive = InteractiveOf(object)) interactive->UpdateOrderedAdvance();
+}
+
+// The first drag of the mouse goes on until stopDrag: a second startDrag is ignored.
+void StartDragThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  MovieImpl* movie = object ? object->GetMovieImpl() : nullptr;
+  if (!movie || movie->IsDragging(0)) return;
+  MovieImpl::DragState drag;
+  drag.Object = object;
+  drag.Owner = thisValue.IsObject() ? thisValue.GetObject() : nullptr;
+  const bool lockCenter = argc > 0 && argv[0].ToBoolean();
+  if (RectangleInstance* bounds = argc > 1 ? AsRectangle(argv[1]) : nullptr) {
+    const float x = float(bounds->x), y = float(bounds->y);
+    drag.Bound = true;
+    drag.BoundRect = Render::RectF{x * 20.0f, y * 20.0f, (x + float(bounds->width)) * 20.0f,
+                                   (y + float(bounds->height)) * 20.0f};
+  }
+  movie->ComputeDragOffset(&drag, lockCenter, 0);
+  movie->SetDragState(0, drag);
+  RefreshAdvance(object);
+}
+
+// Ends the mouse's drag whichever sprite it moves.
+void StopDragThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  MovieImpl* movie = object ? object->GetMovieImpl() : nullptr;
+  if (!movie) return;
+  movie->StopDrag(0);
+  RefreshAdvance(object);
+}
+
+void LogSpriteStub(VM& vm, const char* text) {
+  if (VMOutput* output = vm.GetOutput()) output->Output(VMOutput::Kind_Warning, text);
+}
+void GetSoundTransform(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  LogSpriteStub(vm, "The method Sprite::soundTransformGet() is not implemented\n");
+}
+void SetSoundTransform(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  LogSpriteStub(vm, "The method Sprite::soundTransformSet() is not implemented\n");
+}
+void StartTouchDrag(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  LogSpriteStub(vm, "The method Sprite::startTouchDrag() - multitouch support is OFF is not implemented\n");
+}
+void StopTouchDrag(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  LogSpriteStub(vm, "The method Sprite::stopTouchDrag() - multitouch support is OFF is not implemented\n");
+}
+
+const ClassTypeRecord* const kUntypedMember[2] = {nullptr, nullptr};
+const ClassTypeRecord* const kSpriteResult[1] = {&kSpriteType};
+const ClassTypeRecord* const kSpriteArg[2] = {nullptr, &kSpriteType};
+const ClassTypeRecord* const kStartDragArgs[3] = {nullptr, &kBooleanType, &kRectangleType};
+const ClassTypeRecord* const kStartTouchDragArgs[4] = {nullptr, &kIntType, &kBooleanType, &kRectangleType};
+const ClassTypeRecord* const kTouchIdArg[2] = {nullptr, &kIntType};
+
 const MethodThunkEntry kSpriteMethods[] = {
     {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
     {&GetGraphics, kGraphicsResult, "graphics", nullptr, kGetter, nullptr},
+    {&GetHitArea, kSpriteResult, "hitArea", nullptr, kGetter, nullptr},
+    {&GetSoundTransform, kUntypedMember, "soundTransform", nullptr, kGetter, nullptr},
+    {&GetUseHandCursor, kFlagResult, "useHandCursor", nullptr, kGetter, nullptr},
     {&SetButtonMode, kFlagArg, "buttonMode", nullptr, kSetter, nullptr},
+    {&SetHitArea, kSpriteArg, "hitArea", nullptr, kSetter, nullptr},
+    {&SetSoundTransform, kUntypedMember, "soundTransform", nullptr, kSetter, nullptr},
+    {&SetUseHandCursor, kFlagArg, "useHandCursor", nullptr, kSetter, nullptr},
+    {&StartDragThunk, kStartDragArgs, "startDrag", nullptr, PackMethod(0, 0, 2), nullptr},
+    {&StartTouchDrag, kStartTouchDragArgs, "startTouchDrag", nullptr, PackMethod(0, 1, 3), nullptr},
+    {&StopDragThunk, kUntypedMember, "stopDrag", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&StopTouchDrag, kTouchIdArg, "stopTouchDrag", nullptr, PackMethod(0, 1, 1), nullptr},
 };
 
 // ---- MovieClip ----
