@@ -37,11 +37,26 @@ bool TimelineDef::GetInitActions(uint32_t frame, FrameTagList* out) const {
   return data_ && frame < data_->GetLoadingFrame() && data_->GetInitActions(frame, out);
 }
 
-bool TimelineDef::GetLabeledFrame(const char* label, int32_t* frame) const {
+bool TimelineDef::GetLabeledFrame(const char* label, int32_t* frame, bool allowNumber) const {
   *frame = -1;
   if (!label) return false;
-  if (sprite_) return sprite_->GetLabeledFrame(label, frame, false);
-  return data_ && data_->GetLabeledFrame(label, frame, false);
+  if (sprite_) return sprite_->GetLabeledFrame(label, frame, allowNumber);
+  return data_ && data_->GetLabeledFrame(label, frame, allowNumber);
+}
+
+bool TimelineDef::GetFrameLabel(uint32_t frame, String* label, uint32_t* labelFrame) const {
+  if (sprite_) return sprite_->GetFrameLabel(frame, label, labelFrame);
+  return data_ && data_->GetFrameLabel(frame, label, labelFrame);
+}
+
+bool TimelineDef::GetFrameLabels(uint32_t frame, ArrayBuf<String>* out) const {
+  if (sprite_) return sprite_->GetFrameLabels(frame, out) != nullptr;
+  return data_ && data_->GetFrameLabels(frame, out);
+}
+
+SceneInfo* TimelineDef::GetScenes(uint32_t* count) const {
+  *count = 0;
+  return data_ ? data_->GetScenes(count) : nullptr;
 }
 
 const Render::RectF* TimelineDef::GetScale9Grid() const { return sprite_ ? sprite_->GetScale9Grid() : nullptr; }

@@ -28,7 +28,16 @@ class TimelineDef {
   uint32_t GetLoadedFrames() const;
   FrameTagList GetPlaylist(uint32_t frame) const;
   bool GetInitActions(uint32_t frame, FrameTagList* out) const;
-  bool GetLabeledFrame(const char* label, int32_t* frame) const;
+  // With `allowNumber` a text that is a whole number N names frame N - 1.
+  bool GetLabeledFrame(const char* label, int32_t* frame, bool allowNumber = false) const;
+  // The label of the greatest labelled frame not after `frame`, and that frame.
+  bool GetFrameLabel(uint32_t frame, String* label, uint32_t* labelFrame) const;
+  // Appends the labels placed on `frame`; false when it has none.
+  bool GetFrameLabels(uint32_t frame, ArrayBuf<String>* out) const;
+  // A movie's own main timeline (the only kind with scenes).
+  bool IsMainTimeline() const { return data_ != nullptr; }
+  // The main timeline's scene records; null (count 0) for a sprite or a movie without any.
+  SceneInfo* GetScenes(uint32_t* count) const;
   // Null when the definition has none.
   const Render::RectF* GetScale9Grid() const;
 

@@ -24,6 +24,7 @@
 #include "uikit/orl/movie_def_impl.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -68,6 +69,7 @@ const ClassTypeRecord* const kTextArg[2] = {nullptr, &kStringType};
 const ClassTypeRecord* const kFlagResult[1] = {&kBooleanType};
 const ClassTypeRecord* const kFlagArg[2] = {nullptr, &kBooleanType};
 const ClassTypeRecord* const kIndexResult[1] = {&kIntType};
+const ClassTypeRecord* const kTextResult[1] = {&kStringType};
 
 // ---- InteractiveObject ----
 
@@ -384,7 +386,69 @@ void SetPlaying(VM& vm, const Value& thisValue, bool play) {
 void Play(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) { SetPlaying(vm, thisValue, true); }
 void Stop(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) { SetPlaying(vm, thisValue, false); }
 
-// gotoAndPlay and gotoAndStop: a 1-based frame number or a label.
+// The scene holding the frame: its index, or -1 (also for a clip without scene records).
+int32_t SceneIndexOf(const SceneInfo* scenes, uint32_t count, uint32_t frame) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (frame >= scenes[i].Offset && frame - scenes[i].Offset < scenes[i].FrameCount) return int32_t(i);
+  }
+  return -1;
+}
+
+// The timeline's label table matches without case, as older movies' scripts expect; script
+// labels match exactly. A whole-number text found as no label passes.
+bool NamesExactly(const TimelineDef& timeline, const ASString& label, int32_t frame) {
+  int32_t asLabel = -1;
+  if (!timeline.GetLabeledFrame(label.ToCStr(), &asLabel, false)) return true;
+  ArrayBuf<String> labels;
+  if (!timeline.GetFrameLabels(uint32_t(frame), &labels)) return false;
+  for (size_t i = 0; i < labels.GetSize(); ++i) {
+    if (std::strcmp(labels[i].ToCStr(), label.ToCStr()) == 0) return true;
+  }
+  return false;
+}
+
+// A label (or a whole-number text) and the optional scene it must lie in. ArgumentError 2109
+// for an unknown label or a target outside the scene, 2108 for an unknown scene; -1 then.
+int64_t LabeledTarget(VM& vm, Sprite* clip, const ASString& label, const Value* scene) {
+  const TimelineDef timeline = clip->GetTimeline();
+  int32_t labeled = -1;
+  if (!timeline.GetLabeledFrame(label.ToCStr(), &labeled, true) || labeled < 0 || !NamesExactly(timeline, label, labeled)) {
+    vm.ThrowArgumentError(VM::Error(vm, 2109));
+    return -1;
+  }
+  uint32_t count = 0;
+  const SceneInfo* scenes = timeline.GetScenes(&count);
+  int32_t within = -1;
+  if (!scene || scene->IsNullOrUndefined()) {
+    within = SceneIndexOf(scenes, count, clip->GetCurrentFrame());
+  } else {
+    ASString name = vm.MakeString("");
+    if (!scene->ToString(name)) return -1;
+    for (uint32_t i = 0; i < count && within < 0; ++i) {
+      if (std::strcmp(scenes[i].Name.ToCStr(), name.ToCStr()) == 0) within = int32_t(i);
+    }
+    if (within < 0) {
+      vm.ThrowArgumentError(VM::Error(vm, 2108));
+      return -1;
+    }
+  }
+  if (within >= 0 && SceneIndexOf(scenes, count, uint32_t(labeled)) != within) {
+    vm.ThrowArgumentError(VM::Error(vm, 2109));
+    return -1;
+  }
+  return labeled;
+}
+
+// Moves the playhead and marks a real move, so the new frame's scripts run.
+void MoveTo(Sprite* clip, int64_t frame) {
+  const uint32_t before = clip->GetCurrentFrame();
+  clip->GotoFrame(frame);
+  if (ContainerScriptPart* part = ContainerPartOf(clip)) {
+    if (clip->GetCurrentFrame() != before) part->MarkFrameAdvanced();
+  }
+}
+
+// gotoAndPlay and gotoAndStop: a 1-based frame number, or a label and the scene it lies in.
 template <bool Play>
 void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
   Sprite* clip = ClipOf(vm, thisValue);
@@ -392,13 +456,8 @@ void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   if (!clip || !root || argc == 0) return;
   int64_t frame = -1;
   if (argv[0].IsString()) {
-    int32_t labeled = -1;
-    const ASString label = argv[0].AsString();
-    if (!clip->GetLabeledFrame(label.ToCStr(), &labeled)) {
-      vm.ThrowArgumentError(VM::Error(vm, 2109));
-      return;
-    }
-    frame = labeled;
+    frame = LabeledTarget(vm, clip, argv[0].AsString(), argc > 1 ? &argv[1] : nullptr);
+    if (frame < 0) return;
   } else {
     double n = 0;
     if (!argv[0].ToNumber(n)) return;
@@ -406,15 +465,67 @@ void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   }
   clip->AddRef();
   // Scripts queued for the clip's frame no longer apply.
-  root->ClearActionLevelFor(3, clip);
+  if (frame != int64_t(clip->GetCurrentFrame())) root->ClearActionLevelFor(3, clip);
   clip->SetPlayState(Play ? Sprite::State_Playing : Sprite::State_Stopped);
-  const uint32_t before = clip->GetCurrentFrame();
-  clip->GotoFrame(frame);
-  if (ContainerScriptPart* part = ContainerPartOf(clip)) {
-    if (clip->GetCurrentFrame() != before) part->MarkFrameAdvanced();
-  }
+  MoveTo(clip, frame);
   root->RunFramePhase();
   clip->Release();
+}
+
+// The label of the current frame (exact) or of the nearest labelled frame before it.
+template <bool Exact>
+void CurrentLabel(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  result.SetNull();
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  String label;
+  uint32_t labelFrame = 0;
+  if (!clip->GetTimeline().GetFrameLabel(clip->GetCurrentFrame(), &label, &labelFrame)) return;
+  if (Exact && labelFrame != clip->GetCurrentFrame()) return;
+  result = Value(vm.MakeString(label.ToCStr()));
+}
+
+void FramesLoaded(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  result.SetSInt32(clip ? int32_t(clip->GetLoadingFrame()) : 1);
+}
+
+template <uint32_t Bit>
+void GetClipFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  result.SetBool(clip && (clip->GetInteractiveFlags() & Bit));
+}
+template <uint32_t Bit>
+void SetClipFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  if (Sprite* clip = ClipOf(vm, thisValue); clip && argc) clip->SetInteractiveFlags(Bit, argv[0].ToBoolean());
+}
+
+// One frame on or back, stopped; at either end the clip stays where it is.
+template <int Step>
+void StepFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  const int64_t frame = int64_t(clip->GetCurrentFrame());
+  const bool moves = Step > 0 ? frame < int64_t(clip->GetLoadingFrame()) : frame > 0;
+  if (moves) MoveTo(clip, frame + Step);
+  clip->SetPlayState(Sprite::State_Stopped);
+}
+
+// To the first frame of the next or previous scene, playing; only a main timeline has scenes,
+// and a next scene whose frames are not loaded yet is not entered.
+template <int Step>
+void StepScene(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  uint32_t count = 0;
+  const SceneInfo* scenes = clip->GetTimeline().GetScenes(&count);
+  const int32_t current = SceneIndexOf(scenes, count, clip->GetCurrentFrame());
+  if (current < 0) return;
+  const int64_t target = int64_t(current) + Step;
+  if (target < 0 || target >= int64_t(count)) return;
+  if (Step > 0 && scenes[target].Offset >= clip->GetLoadingFrame()) return;
+  MoveTo(clip, scenes[target].Offset);
+  clip->SetPlayState(Sprite::State_Playing);
 }
 
 // The result type, then the frame and the scene.
@@ -428,6 +539,17 @@ const MethodThunkEntry kMovieClipMethods[] = {
     {&Stop, kUntypedArgs, "stop", nullptr, PackMethod(0, 0, 0), nullptr},
     {&GotoFrame<true>, kFrameArg, "gotoAndPlay", nullptr, PackMethod(0, 1, 2), nullptr},
     {&GotoFrame<false>, kFrameArg, "gotoAndStop", nullptr, PackMethod(0, 1, 2), nullptr},
+    {&CurrentLabel<true>, kTextResult, "currentFrameLabel", nullptr, kGetter, nullptr},
+    {&CurrentLabel<false>, kTextResult, "currentLabel", nullptr, kGetter, nullptr},
+    {&FramesLoaded, kIndexResult, "framesLoaded", nullptr, kGetter, nullptr},
+    {&GetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagResult, "enabled", nullptr, kGetter, nullptr},
+    {&SetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagArg, "enabled", nullptr, kSetter, nullptr},
+    {&GetClipFlag<InteractiveObject::IFlag_TrackAsMenu>, kFlagResult, "trackAsMenu", nullptr, kGetter, nullptr},
+    {&SetClipFlag<InteractiveObject::IFlag_TrackAsMenu>, kFlagArg, "trackAsMenu", nullptr, kSetter, nullptr},
+    {&StepFrame<1>, kUntypedArgs, "nextFrame", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&StepFrame<-1>, kUntypedArgs, "prevFrame", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&StepScene<1>, kUntypedArgs, "nextScene", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&StepScene<-1>, kUntypedArgs, "prevScene", nullptr, PackMethod(0, 0, 0), nullptr},
 };
 
 // ---- Stage ----
