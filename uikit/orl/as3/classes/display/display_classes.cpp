@@ -9,8 +9,10 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/display/scene_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
@@ -528,6 +530,49 @@ void StepScene(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   clip->SetPlayState(Sprite::State_Playing);
 }
 
+// The scene holding the current frame, or the clip's whole timeline when it has no scenes.
+void CurrentScene(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  uint32_t count = 0;
+  const SceneInfo* scenes = clip->GetTimeline().GetScenes(&count);
+  MakeScene(vm, result, clip, SceneIndexOf(scenes, count, clip->GetCurrentFrame()));
+}
+
+// A main timeline's scenes in order (none when it has no records); any other clip is one scene.
+void Scenes(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  GcPtr<Object> made;
+  vm.MakeArray(made);
+  auto* array = made ? dynamic_cast<ArrayInstance*>(made.Get()) : nullptr;
+  if (!array) return;
+  const TimelineDef timeline = clip->GetTimeline();
+  uint32_t count = 0;
+  timeline.GetScenes(&count);
+  const bool whole = !timeline.IsMainTimeline();
+  for (int32_t i = whole ? -1 : 0; i < (whole ? 0 : int32_t(count)); ++i) {
+    Value scene;
+    if (!MakeScene(vm, scene, clip, i)) return;
+    if (!array->Append(scene)) {
+      vm.RaiseMemoryError();
+      return;
+    }
+  }
+  result = Value(made.Get());
+}
+
+void CurrentLabels(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  Sprite* clip = ClipOf(vm, thisValue);
+  if (!clip) return;
+  uint32_t count = 0;
+  const SceneInfo* scenes = clip->GetTimeline().GetScenes(&count);
+  MakeSceneLabels(vm, result, clip, SceneIndexOf(scenes, count, clip->GetCurrentFrame()));
+}
+
+const ClassTypeRecord* const kSceneResult[1] = {&kSceneType};
+const ClassTypeRecord* const kArrayResult[1] = {&kArrayType};
+
 // The result type, then the frame and the scene.
 const ClassTypeRecord* const kFrameArg[3] = {nullptr, nullptr, nullptr};
 
@@ -542,6 +587,9 @@ const MethodThunkEntry kMovieClipMethods[] = {
     {&CurrentLabel<true>, kTextResult, "currentFrameLabel", nullptr, kGetter, nullptr},
     {&CurrentLabel<false>, kTextResult, "currentLabel", nullptr, kGetter, nullptr},
     {&FramesLoaded, kIndexResult, "framesLoaded", nullptr, kGetter, nullptr},
+    {&CurrentScene, kSceneResult, "currentScene", nullptr, kGetter, nullptr},
+    {&Scenes, kArrayResult, "scenes", nullptr, kGetter, nullptr},
+    {&CurrentLabels, kArrayResult, "currentLabels", nullptr, kGetter, nullptr},
     {&GetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagResult, "enabled", nullptr, kGetter, nullptr},
     {&SetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagArg, "enabled", nullptr, kSetter, nullptr},
     {&GetClipFlag<InteractiveObject::IFlag_TrackAsMenu>, kFlagResult, "trackAsMenu", nullptr, kGetter, nullptr},
@@ -644,7 +692,8 @@ const ClassInfoRecord kSimpleButtonClassInfo = {
 const ClassInfoRecord* const kDisplayClassList[] = {
     &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
     &kSpriteClassInfo,          &kMovieClipClassInfo,     &kStageClassInfo,             &kShapeClassInfo,
-    &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo};
+    &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo,        &kSceneClassInfo,
+    &kFrameLabelClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3

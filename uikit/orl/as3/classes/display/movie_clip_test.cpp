@@ -11,6 +11,7 @@
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/test_loader_fixture.h"
+#include "uikit/orl/test_swf_shape_writer.h"
 #include "uikit/orl/test_swf_writer.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,14 @@ class MovieClipTest : public Calyxa::Testing::LoaderTestBase, public ScriptAcces
     SwfMovie m;
     m.FrameCount = 6;
     m.Tags.push_back(SwfFileAttributesTag(0x08));
-    m.Tags.push_back(SwfSceneAndFrameLabelDataTag({{0, "A"}, {3, "B"}}, {}));
+    m.Tags.push_back(SwfSceneAndFrameLabelDataTag({{0, "A"}, {3, "B"}}, {{3, "b1"}, {5, "end"}}));
+    m.Tags.push_back(SwfDefineSpriteTag(1, 3, {SwfShowFrameTag(), SwfFrameLabelTag("two"),
+                                               SwfShowFrameTag(), SwfShowFrameTag(), SwfEndTag()}));
+    SwfPlace place;
+    place.depth = 1;
+    place.id = 1;
+    place.name = "inner";
+    m.Tags.push_back(SwfPlaceTag(place));
     const char* labels[6] = {"start", nullptr, "mid", "b1", nullptr, "end"};
     for (const char* label : labels) {
       if (label) m.Tags.push_back(SwfFrameLabelTag(label));
@@ -68,6 +76,7 @@ class MovieClipTest : public Calyxa::Testing::LoaderTestBase, public ScriptAcces
   }
   Value Str(const char* text) { return Value(vm_->MakeString(text)); }
 
+  friend std::string Listed(MovieClipTest& t, const Value& array, const char* first, const char* second);
   AS3Support* support_ = nullptr;
   MovieDefImpl* def_ = nullptr;
   MovieImpl* movie_ = nullptr;
@@ -146,6 +155,36 @@ TEST_F(MovieClipTest, StepsStopAtTheEndsAndScenesStepToTheirFirstFrames) {
   EXPECT_FALSE(vm_->IsExceptionPending());
 }
 
+// "name:numFrames" of each scene, or "frame:name" of each label.
+std::string Listed(MovieClipTest& t, const Value& array, const char* first, const char* second);
+
+TEST_F(MovieClipTest, ScenesAndTheirLabelsComeFromTheTimelinesRecords) {
+  const Value scenes = Get(clip_, "scenes");
+  ASSERT_TRUE(scenes.IsObject());
+  EXPECT_EQ(Listed(*this, scenes, "name", "numFrames"), "A:3 B:3 ");
+  Go(Value(5));
+  const Value current = Get(clip_, "currentScene");
+  EXPECT_EQ(Text(Get(current, "name")), "B");
+  EXPECT_EQ(Number(Get(current, "numFrames")), 3);
+  EXPECT_NE(Get(clip_, "currentScene").GetObject(), current.GetObject()) << "a new scene on every read";
+  // Frames counted from the scene's first.
+  EXPECT_EQ(Listed(*this, Get(clip_, "currentLabels"), "frame", "name"), "1:b1 3:end ");
+
+  // A symbol's clip is one nameless scene over its whole timeline, its labels from the frames.
+  ASSERT_GT(main_->GetChildCount(), 0u);
+  Object* inner = DisplayObjectInstance::EnsureInstanceOf(main_->GetChildAt(0));
+  ASSERT_NE(inner, nullptr);
+  const Value symbol(inner);
+  Hold(symbol);
+  EXPECT_EQ(Listed(*this, Get(symbol, "scenes"), "name", "numFrames"), ":3 ");
+  EXPECT_EQ(Listed(*this, Get(symbol, "currentLabels"), "frame", "name"), "2:two ");
+  Call(symbol, "gotoAndStop", {Value(1)});
+  EXPECT_EQ(Text(Get(symbol, "currentLabel")), "null");
+  Call(symbol, "nextScene", {});
+  EXPECT_EQ(Number(Get(symbol, "currentFrame")), 1) << "a symbol's clip has no scenes to step through";
+  EXPECT_FALSE(vm_->IsExceptionPending());
+}
+
 TEST_F(MovieClipTest, EnabledAndTrackAsMenuAreBitsOfTheInteractiveFlags) {
   for (const char* name : {"enabled", "trackAsMenu"}) {
     Set(clip_, name, Value(true));
@@ -156,6 +195,17 @@ TEST_F(MovieClipTest, EnabledAndTrackAsMenuAreBitsOfTheInteractiveFlags) {
   EXPECT_FALSE(Get(clip_, "enabled").ToBoolean());
   EXPECT_FALSE(main_->GetInteractiveFlags() & InteractiveObject::IFlag_Enabled);
   EXPECT_TRUE(Get(clip_, "trackAsMenu").ToBoolean());
+}
+
+std::string Listed(MovieClipTest& t, const Value& array, const char* first, const char* second) {
+  std::string out;
+  const int32_t length = int32_t(t.Number(t.Get(array, "length")));
+  for (int32_t i = 0; i < length; ++i) {
+    Value element;
+    array.GetObject()->GetProperty(Multiname(t.vm_->GetPublicNamespace(), Value(i)), element);
+    out += t.Text(t.Get(element, first)) + ":" + t.Text(t.Get(element, second)) + " ";
+  }
+  return out;
 }
 
 }  // namespace
