@@ -239,6 +239,18 @@ InteractiveObject* InteractiveOf(DisplayObject* object) {
                                                                           : nullptr;
 }
 
+template <uint32_t Bit>
+void GetInteractiveBit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  result.SetBool(object && (object->GetInteractiveFlags() & Bit));
+}
+template <uint32_t Bit>
+void SetInteractiveBit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  if (InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue)); object && argc) {
+    object->SetInteractiveFlags(Bit, argv[0].ToBoolean());
+  }
+}
+
 // The hand cursor reads true only once a script asked for it: the value bit alone is not enough.
 void GetUseHandCursor(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
@@ -492,16 +504,6 @@ void FramesLoaded(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   result.SetSInt32(clip ? int32_t(clip->GetLoadingFrame()) : 1);
 }
 
-template <uint32_t Bit>
-void GetClipFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  Sprite* clip = ClipOf(vm, thisValue);
-  result.SetBool(clip && (clip->GetInteractiveFlags() & Bit));
-}
-template <uint32_t Bit>
-void SetClipFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  if (Sprite* clip = ClipOf(vm, thisValue); clip && argc) clip->SetInteractiveFlags(Bit, argv[0].ToBoolean());
-}
-
 // One frame on or back, stopped; at either end the clip stays where it is.
 template <int Step>
 void StepFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
@@ -590,14 +592,63 @@ const MethodThunkEntry kMovieClipMethods[] = {
     {&CurrentScene, kSceneResult, "currentScene", nullptr, kGetter, nullptr},
     {&Scenes, kArrayResult, "scenes", nullptr, kGetter, nullptr},
     {&CurrentLabels, kArrayResult, "currentLabels", nullptr, kGetter, nullptr},
-    {&GetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagResult, "enabled", nullptr, kGetter, nullptr},
-    {&SetClipFlag<InteractiveObject::IFlag_Enabled>, kFlagArg, "enabled", nullptr, kSetter, nullptr},
-    {&GetClipFlag<InteractiveObject::IFlag_TrackAsMenu>, kFlagResult, "trackAsMenu", nullptr, kGetter, nullptr},
-    {&SetClipFlag<InteractiveObject::IFlag_TrackAsMenu>, kFlagArg, "trackAsMenu", nullptr, kSetter, nullptr},
+    {&GetInteractiveBit<InteractiveObject::IFlag_Enabled>, kFlagResult, "enabled", nullptr, kGetter, nullptr},
+    {&SetInteractiveBit<InteractiveObject::IFlag_Enabled>, kFlagArg, "enabled", nullptr, kSetter, nullptr},
+    {&GetInteractiveBit<InteractiveObject::IFlag_TrackAsMenu>, kFlagResult, "trackAsMenu", nullptr, kGetter, nullptr},
+    {&SetInteractiveBit<InteractiveObject::IFlag_TrackAsMenu>, kFlagArg, "trackAsMenu", nullptr, kSetter, nullptr},
     {&StepFrame<1>, kUntypedArgs, "nextFrame", nullptr, PackMethod(0, 0, 0), nullptr},
     {&StepFrame<-1>, kUntypedArgs, "prevFrame", nullptr, PackMethod(0, 0, 0), nullptr},
     {&StepScene<1>, kUntypedArgs, "nextScene", nullptr, PackMethod(0, 0, 0), nullptr},
     {&StepScene<-1>, kUntypedArgs, "prevScene", nullptr, PackMethod(0, 0, 0), nullptr},
+};
+
+// ---- SimpleButton ----
+
+template <int State>
+void GetButtonState(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<SimpleButtonInstance>(vm, thisValue);
+  Object* state = self ? self->GetStateInstance(State) : nullptr;
+  if (state) {
+    result = Value(state);
+  } else {
+    result.SetNull();
+  }
+}
+template <int State>
+void SetButtonState(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  auto* self = NativeThis<SimpleButtonInstance>(vm, thisValue);
+  if (self && argc) self->SetState(State, AsDisplayObjectInstance(argv[0]));
+}
+
+void GetButtonSound(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  LogSpriteStub(vm, "The method SimpleButton::soundTransformGet() is not implemented\n");
+  result.SetNull();
+}
+void SetButtonSound(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
+  LogSpriteStub(vm, "The method SimpleButton::soundTransformSet() is not implemented\n");
+}
+
+const ClassTypeRecord* const kStateResult[1] = {&kDisplayObjectType};
+const ClassTypeRecord* const kStateArg[2] = {nullptr, &kDisplayObjectType};
+using Button = SimpleButtonInstance;
+
+const MethodThunkEntry kSimpleButtonMethods[] = {
+    {&GetButtonState<Button::State_Down>, kStateResult, "downState", nullptr, kGetter, nullptr},
+    {&GetInteractiveBit<InteractiveObject::IFlag_Enabled>, kFlagResult, "enabled", nullptr, kGetter, nullptr},
+    {&GetButtonState<Button::State_HitTest>, kStateResult, "hitTestState", nullptr, kGetter, nullptr},
+    {&GetButtonState<Button::State_Over>, kStateResult, "overState", nullptr, kGetter, nullptr},
+    {&GetButtonSound, kUntypedMember, "soundTransform", nullptr, kGetter, nullptr},
+    {&GetInteractiveBit<InteractiveObject::IFlag_TrackAsMenu>, kFlagResult, "trackAsMenu", nullptr, kGetter, nullptr},
+    {&GetButtonState<Button::State_Up>, kStateResult, "upState", nullptr, kGetter, nullptr},
+    {&GetUseHandCursor, kFlagResult, "useHandCursor", nullptr, kGetter, nullptr},
+    {&SetButtonState<Button::State_Down>, kStateArg, "downState", nullptr, kSetter, nullptr},
+    {&SetInteractiveBit<InteractiveObject::IFlag_Enabled>, kFlagArg, "enabled", nullptr, kSetter, nullptr},
+    {&SetButtonState<Button::State_HitTest>, kStateArg, "hitTestState", nullptr, kSetter, nullptr},
+    {&SetButtonState<Button::State_Over>, kStateArg, "overState", nullptr, kSetter, nullptr},
+    {&SetButtonSound, kUntypedMember, "soundTransform", nullptr, kSetter, nullptr},
+    {&SetInteractiveBit<InteractiveObject::IFlag_TrackAsMenu>, kFlagArg, "trackAsMenu", nullptr, kSetter, nullptr},
+    {&SetButtonState<Button::State_Up>, kStateArg, "upState", nullptr, kSetter, nullptr},
+    {&SetUseHandCursor, kFlagArg, "useHandCursor", nullptr, kSetter, nullptr},
 };
 
 // ---- Stage ----
@@ -649,7 +700,7 @@ const ClassTypeRecord kStageType = {kPlain, uint16_t(sizeof(StageInstance)), 0, 
                                     kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, 0, 0, "Shape", kPackage,
                                     &kDisplayObjectType, kNoInterfaces};
-const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, 0, 0, "SimpleButton", kPackage,
+const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, Count(kSimpleButtonMethods), 0, "SimpleButton", kPackage,
                                            &kInteractiveObjectType, kNoInterfaces};
 
 namespace {
@@ -685,7 +736,7 @@ const ClassInfoRecord kShapeClassInfo = {&kShapeType, &DisplayFactory<ShapeInsta
                                          nullptr, nullptr};
 const ClassInfoRecord kSimpleButtonClassInfo = {
     &kSimpleButtonType, &DisplayFactory<SimpleButtonInstance, Traits::Type_SimpleButton, kSimpleButtonClassInfo>, nullptr,
-    nullptr, nullptr, nullptr};
+    nullptr, kSimpleButtonMethods, nullptr};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/button_display_object.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_data_def.h"
@@ -194,6 +195,38 @@ uint32_t ShapeInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmp
 uint32_t SpriteInstance::GetDisplayKind() const { return AS3Support::kKindPlainSprite; }
 uint32_t SpriteInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptySpriteId; }
 uint32_t MovieClipInstance::GetDisplayKind() const { return CharacterKind_Sprite; }
+uint32_t SimpleButtonInstance::GetDisplayKind() const { return CharacterKind_Button; }
+uint32_t SimpleButtonInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptyButtonId; }
+
+void SimpleButtonInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  InteractiveObjectInstance::VisitChildren(collector, visit);
+  for (GcPtr<Object>& state : states_) state.Visit(collector, visit);
+}
+
+void SimpleButtonInstance::AS3Constructor(unsigned argc, const Value* argv) {
+  InteractiveObjectInstance::AS3Constructor(argc, argv);
+  for (unsigned i = 0; i < argc && i < 4; ++i) {
+    if (DisplayObjectInstance* state = AsDisplayObjectInstance(argv[i])) SetState(int(i), state);
+  }
+}
+
+void SimpleButtonInstance::SetState(int state, DisplayObjectInstance* object) {
+  DisplayObject* self = GetDisplayObject();
+  auto* button = self && self->GetType() == DisplayObject::Type_Button ? static_cast<ButtonDisplayObject*>(self) : nullptr;
+  DisplayObject* child = object ? object->GetDisplayObject() : nullptr;
+  // A button never holds itself or one of its ancestors: that would close a loop in the tree.
+  for (DisplayObject* up = button; child && up; up = up->GetParent()) {
+    if (up == child) return;
+  }
+  if (button) {
+    if (child) {
+      button->SetStateObject(state & 3, child);
+    } else {
+      button->ReleaseState(state & 3);
+    }
+  }
+  states_[state & 3] = GcPtr<Object>(object);
+}
 
 void SpriteInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   DisplayObjectContainerInstance::VisitChildren(collector, visit);

@@ -153,7 +153,20 @@ class StageInstance : public DisplayObjectContainerInstance {
 
 class SimpleButtonInstance : public InteractiveObjectInstance {
  public:
+  enum StateIndex : int { State_Up = 0, State_Over = 1, State_Down = 2, State_HitTest = 3 };
   using InteractiveObjectInstance::InteractiveObjectInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  uint32_t GetDisplayKind() const override;
+  uint32_t GetEmptyCharacterId() const override;
+  // up, over, down and hit test, each optional; arguments that are no display objects are skipped.
+  void AS3Constructor(unsigned argc, const Value* argv) override;
+  // What a script last gave the state (the button's own lists may hold more), or null.
+  Object* GetStateInstance(int state) const { return states_[state & 3].Get(); }
+  // The button shows `state` as the object alone (null empties it), and remembers the instance.
+  void SetState(int state, DisplayObjectInstance* object);
+
+ private:
+  GcPtr<Object> states_[4];
 };
 
 // The display instance a value holds, or null.

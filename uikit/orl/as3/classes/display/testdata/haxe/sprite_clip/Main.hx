@@ -1,7 +1,8 @@
 // Sprite's and MovieClip's own members on objects a script builds: the hand cursor, the hit
 // area, drags of the first mouse (a second one waits, any sprite ends it), and a built clip's
-// one scene over its whole timeline, without labels.
+// one scene over its whole timeline, without labels; a built button's four states.
 import flash.display.MovieClip;
+import flash.display.SimpleButton;
 import flash.display.Sprite;
 import flash.errors.ArgumentError;
 import flash.geom.Rectangle;
@@ -61,5 +62,25 @@ class Main {
     } catch (e:ArgumentError) {
       out("goto scene " + e.errorID);
     }
+
+    var up = new Sprite();
+    var over = new Sprite();
+    var down = new Sprite();
+    var hit = new Sprite();
+    var holder = new Sprite();
+    holder.addChild(up);
+    var button = new SimpleButton(up, over, down, hit);
+    out("states " + (button.upState == up) + " " + (button.overState == over) + " " + (button.downState == down) + " " + (button.hitTestState == hit));
+    out("taken from holder " + holder.numChildren);
+    button.overState = null;
+    out("over cleared " + (button.overState == null));
+    var empty = new SimpleButton();
+    out("empty " + (empty.upState == null) + " " + (empty.overState == null) + " " + (empty.downState == null) + " " + (empty.hitTestState == null));
+    out("button hand " + empty.useHandCursor);
+    empty.useHandCursor = true;
+    out("button hand after true " + empty.useHandCursor);
+    empty.enabled = false;
+    empty.trackAsMenu = true;
+    out("button flags " + empty.enabled + " " + empty.trackAsMenu);
   }
 }
