@@ -2,6 +2,7 @@
 // drags over the movie's drag records, and the members the kit does not implement.
 
 #include "uikit/orl/as3/classes/display/display_test_support.h"
+#include "uikit/orl/display/button_display_object.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/display/sprite.h"
 
@@ -109,6 +110,32 @@ TEST_F(SpriteTest, SoundAndTouchMembersLogAndReturn) {
                            "The method Sprite::stopTouchDrag() - multitouch support is OFF is not implemented"}) {
     EXPECT_NE(messages.find(line), std::string::npos) << line << "\n" << messages;
   }
+}
+
+TEST_F(SpriteTest, AButtonShowsAStateObjectAtOnceAndNeverHoldsItself) {
+  DisplayObject* box = Child("box");
+  const Value boxInstance = Instance(box);
+  const Value button = New("flash.display.SimpleButton", {boxInstance});
+  ASSERT_TRUE(button.IsObject());
+  auto* self = AsDisplayObjectInstance(button);
+  ASSERT_NE(self, nullptr);
+  auto* movieButton = dynamic_cast<ButtonDisplayObject*>(self->GetDisplayObject());
+  ASSERT_NE(movieButton, nullptr);
+  // The up state is the shown one: the sprite left the main timeline for the button.
+  EXPECT_EQ(movieButton->GetStateObject(ButtonDisplayObject::List_Up), box);
+  EXPECT_EQ(box->GetParent(), movieButton);
+  EXPECT_EQ(main_->GetChildCount(), 2u);
+  EXPECT_EQ(Get(button, "upState").GetObject(), boxInstance.GetObject());
+  // The button itself as its own state is refused: the state and the field stay as they were.
+  Set(button, "overState", button);
+  EXPECT_EQ(movieButton->GetStateObject(ButtonDisplayObject::List_Over), nullptr);
+  EXPECT_TRUE(Get(button, "overState").IsNullObject());
+  Set(button, "upState", Value::GetNull());
+  EXPECT_EQ(movieButton->GetStateObject(ButtonDisplayObject::List_Up), nullptr);
+  EXPECT_TRUE(Get(button, "upState").IsNullObject());
+  EXPECT_TRUE(Get(button, "soundTransform").IsNullObject());
+  EXPECT_FALSE(vm_->IsExceptionPending());
+  EXPECT_NE(Messages().find("The method SimpleButton::soundTransformGet() is not implemented"), std::string::npos);
 }
 
 }  // namespace
