@@ -78,6 +78,9 @@ class TextField : public InteractiveObject {
   TextField(EditTextChar* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent, int32_t id);
 
   uint32_t GetTextFieldFlags() const { return flags_; }
+  // The script's switches that only the next parse or input reads (condense white, wheel, rich
+  // clipboard, HTML).
+  void SetTextFieldFlag(uint32_t bits, bool on) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }
   TextView* GetView() const { return view_; }
   EditTextChar* GetDefinition() const { return def_; }
 

@@ -12,6 +12,7 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
+#include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
@@ -143,6 +144,8 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   size_t filterCount = 0;
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
+  size_t textCount = 0;
+  const ClassInfoRecord* const* textClasses = GetTextClassList(&textCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
@@ -152,6 +155,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
+      {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);

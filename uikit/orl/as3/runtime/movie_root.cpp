@@ -205,6 +205,12 @@ void MovieRoot::Shutdown() {
   for (auto& list : listenerObjects_) list.Clear();
 }
 
+void MovieRoot::OnMovieGone() {
+  Shutdown();
+  ForceCollect(GcCollector::Force_Full);
+  movie_ = nullptr;
+}
+
 void MovieRoot::ForceCollect(unsigned flags) {
   if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
 }

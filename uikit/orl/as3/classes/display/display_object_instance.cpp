@@ -187,6 +187,8 @@ uint32_t ShapeInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmp
 uint32_t SpriteInstance::GetDisplayKind() const { return AS3Support::kKindPlainSprite; }
 uint32_t SpriteInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptySpriteId; }
 uint32_t MovieClipInstance::GetDisplayKind() const { return CharacterKind_Sprite; }
+uint32_t SimpleButtonInstance::GetDisplayKind() const { return CharacterKind_Button; }
+uint32_t SimpleButtonInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptyButtonId; }
 
 void MovieClipInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   SpriteInstance::VisitChildren(collector, visit);
