@@ -100,6 +100,46 @@ bool SsForEachProperty(VM& vm, Object* object, Visit visit) {
   return !vm.IsExceptionPending();
 }
 
+}  // namespace
+
+bool IsStyleSelectorName(const char* name) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  auto inner = [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-'; };
+  const char* p = name;
+  if (*p == '.') ++p;
+  if (!letter(*p)) return false;
+  while (inner(*p)) ++p;
+  if (*p == ':') {
+    ++p;
+    if (!letter(*p)) return false;
+    while (letter(*p)) ++p;
+  }
+  return *p == 0;
+}
+
+std::string WriteStyleDeclarations(const std::vector<std::pair<std::string, std::string>>& properties) {
+  std::string out;
+  for (const auto& [name, value] : properties) {
+    // A name that is no CSS identifier could write structure of its own: it is left out.
+    bool identifier = !name.empty();
+    for (char c : name) identifier = identifier && SsIsNameChar(c);
+    if (!identifier) continue;
+    out += SsCssName(name.c_str());
+    out += ':';
+    SsAppendValue(out, value);
+    out += ';';
+  }
+  return out;
+}
+
+bool ApplyScriptStyle(StyleTable* table, const char* name, const std::vector<std::pair<std::string, std::string>>& properties) {
+  if (!IsStyleSelectorName(name)) return false;
+  SetStyleText(table, name, WriteStyleDeclarations(properties).c_str());
+  return true;
+}
+
+namespace {
+
 StyleSheetInstance* SsSheetOfThis(VM& vm, const Value& thisValue) {
   auto* self = NativeThis<StyleSheetInstance>(vm, thisValue);
   return self && self->GetSheet() ? self : nullptr;
@@ -128,21 +168,12 @@ void SsSetStyle(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
     return;
   }
   if (!value.IsObject()) return;
-  std::string declarations;
+  std::vector<std::pair<std::string, std::string>> properties;
   const bool ok = SsForEachProperty(vm, value.GetObject(), [&](const ASString& key, const Value&, const ASString& text) {
-    const char* script = key.ToCStr();
-    // A name that is no CSS identifier could write structure of its own: it is left out.
-    if (!*script) return true;
-    for (const char* p = script; *p; ++p) {
-      if (!SsIsNameChar(*p)) return true;
-    }
-    declarations += SsCssName(script);
-    declarations += ':';
-    SsAppendValue(declarations, std::string(text.ToCStr(), text.GetSize()));
-    declarations += ';';
+    properties.emplace_back(std::string(key.ToCStr(), key.GetSize()), std::string(text.ToCStr(), text.GetSize()));
     return true;
   });
-  if (ok) SetStyleText(&table, name.ToCStr(), declarations.c_str());
+  if (ok) ApplyScriptStyle(&table, name.ToCStr(), properties);
 }
 
 void SsAppendNumber(VM& vm, Object* object, const char* name, double number) {

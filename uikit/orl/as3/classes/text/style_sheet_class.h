@@ -6,9 +6,13 @@
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Calyxa::Orl {
 class ScriptStyleSheet;
+class StyleTable;
 }
 
 namespace Calyxa::Orl::AS3 {
@@ -28,5 +32,18 @@ class StyleSheetInstance : public EventDispatcherInstance {
 };
 
 StyleSheetInstance* AsStyleSheet(const Value& value);
+
+// The selectors setStyle takes: a tag or, after a dot, a class name (a letter or '_', then
+// letters, digits, '-' and '_'), with at most one ":" and a pseudo-class of letters ("a:hover").
+// Any other text would be written into the sheet as structure of its own.
+bool IsStyleSelectorName(const char* name);
+// The declarations setStyle writes for (script name, value text) pairs: "css-name:value;" each,
+// in order; a property whose name is no identifier is left out, and a value that could end its
+// declaration or its block is written as one quoted string without quotes, backslashes or line
+// breaks of its own.
+std::string WriteStyleDeclarations(const std::vector<std::pair<std::string, std::string>>& properties);
+// setStyle's work on a table: the named style replaced by the properties' declarations; false,
+// with nothing changed, for a name IsStyleSelectorName refuses.
+bool ApplyScriptStyle(StyleTable* table, const char* name, const std::vector<std::pair<std::string, std::string>>& properties);
 
 }  // namespace Calyxa::Orl::AS3
