@@ -182,7 +182,6 @@ const ClassTypeRecord* const kIoFlagArg[2] = {nullptr, &kBooleanType};
 const ClassTypeRecord* const kIoIntResult[1] = {&kIntType};
 const ClassTypeRecord* const kIoIntArg[2] = {nullptr, &kIntType};
 const ClassTypeRecord* const kIoObjectResult[1] = {&kObjectType};
-const ClassTypeRecord* const kIoObjectArg[2] = {nullptr, &kObjectType};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/text/text_field_class.h"
 #include "uikit/orl/as3/classes/text/text_format_class.h"
+#include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"

@@ -187,5 +187,22 @@ class Main {
     flash.Lib.trace(new Sprite().getObjectsUnderPoint(new flash.geom.Point(0, 0)).length);
     var holder = new Sprite();
     flash.Lib.trace(holder.textSnapshot.charCount);
+
+    // The stage events: sent to the object and each of its descendants, without bubbling.
+    var stageLog = [];
+    var sp = new Sprite();
+    sp.name = "sp";
+    var g = new Sprite();
+    g.name = "g";
+    sp.addChild(g);
+    for (o in [sp, g]) {
+      o.addEventListener(Event.ADDED_TO_STAGE, function(e:Event) stageLog.push("+" + cast(e.currentTarget, DisplayObject).name + " " + e.bubbles));
+      o.addEventListener(Event.REMOVED_FROM_STAGE, function(e:Event) stageLog.push("-" + cast(e.currentTarget, DisplayObject).name));
+    }
+    flash.Lib.current.addChild(sp);
+    flash.Lib.trace(stageLog.join(", ") + " " + (sp.stage != null) + " " + (g.stage != null));
+    stageLog = [];
+    flash.Lib.current.removeChild(sp);
+    flash.Lib.trace(stageLog.join(", ") + " " + (sp.stage == null));
   }
 }
