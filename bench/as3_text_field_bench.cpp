@@ -6,6 +6,7 @@
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/text/text_field_class.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,16 @@ struct TextScene {
   }
   Multiname Name(const char* name) const { return Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(name))); }
   Value Str(const std::string& text) const { return Value(vm->MakeString(text.c_str(), text.size())); }
-  Value Call(const Value& object, const char* name, std::vector<Value> args) {
+  // A method's entry, called as the interpreter calls a bound method (VM::ExecuteThunk).
+  static const MethodThunkEntry* Method(const char* name) {
+    for (const MethodThunkEntry* e = kTextFieldClassInfo.instanceMethods; e->thunk; ++e) {
+      if (e->GetCodeKind() == MethodThunkEntry::Code_Method && std::strcmp(e->name, name) == 0) return e;
+    }
+    return nullptr;
+  }
+  Value Call(const Value& object, const MethodThunkEntry* method, Value argument) {
     Value out;
-    object.GetObject()->CallProperty(Name(name), out, unsigned(args.size()), args.data());
+    vm->ExecuteThunk(*method, object, out, 1, &argument);
     return out;
   }
 
@@ -92,6 +101,7 @@ void BM_AppendTextLines(benchmark::State& state) {
     const int lines = int(state.range(0));
     std::vector<Value> texts;
     for (int i = 0; i < lines; ++i) texts.push_back(scene.Str("line " + std::to_string(i) + "\n"));
+    const MethodThunkEntry* append = TextScene::Method("appendText");
     for (auto _ : state) {
       state.PauseTiming();
       Value field = scene.NewField();
@@ -100,7 +110,7 @@ void BM_AppendTextLines(benchmark::State& state) {
         state.SkipWithError("no text field");
         return;
       }
-      for (int i = 0; i < lines; ++i) scene.Call(field, "appendText", {texts[size_t(i)]});
+      for (int i = 0; i < lines; ++i) scene.Call(field, append, texts[size_t(i)]);
     }
     state.counters["per_line"] =
         benchmark::Counter(double(state.iterations()) * lines, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -161,8 +171,9 @@ void BM_CharBoundariesThroughThunk(benchmark::State& state) {
       return;
     }
     field.GetObject()->SetProperty(scene.Name("text"), scene.Str(std::string(kCharacters, 'x')));
+    const MethodThunkEntry* boundaries = TextScene::Method("getCharBoundaries");
     for (auto _ : state) {
-      for (int i = 0; i < kCharacters; ++i) benchmark::DoNotOptimize(scene.Call(field, "getCharBoundaries", {Value(i)}));
+      for (int i = 0; i < kCharacters; ++i) benchmark::DoNotOptimize(scene.Call(field, boundaries, Value(i)));
     }
     state.counters["per_char"] =
         benchmark::Counter(double(state.iterations()) * kCharacters, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -91,7 +91,8 @@ class TextField : public InteractiveObject {
   // HTML: with a style sheet the text as set, else what the view writes; otherwise plain text.
   String GetText(bool asHtml) const;
   String GetHtmlText() const;
-  const String& GetStoredText() const { return text_; }
+  // The text as last set, or as the document holds it after edits since.
+  const String& GetStoredText() const;
   void AppendText(const char* utf8);
   void AppendHtml(const char* utf8);
   uint32_t GetTextColor() const;
@@ -306,7 +307,9 @@ class TextField : public InteractiveObject {
   EditTextChar* def_;
   TextView* view_ = nullptr;
   uint32_t flags_ = 0;
-  String text_;
+  mutable String text_;
+  // Edits made the document differ from text_: it is taken again when read.
+  mutable bool textStale_ = false;
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
   ScriptStyleSheet* scriptSheet_ = nullptr;

@@ -9,6 +9,8 @@
 #include "uikit/orl/as3/classes/text/text_field_class.h"
 #include "uikit/orl/as3/classes/text/text_format_class.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/text/paragraph_format.h"
 #include "uikit/orl/text/styled_text.h"
@@ -158,8 +160,27 @@ void GetCharBoundaries(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
   const int32_t index = IntArg(argv, argc, 0, -1);
   Render::RectF box;
   if (index < 0 || !field->GetView()->GetCharBoundaries(index, &box)) return;
-  MakeRectangle(vm, result, double(box.x1 * 0.05f), double(box.y1 * 0.05f), double((box.x2 - box.x1) * 0.05f),
-                double((box.y2 - box.y1) * 0.05f));
+  const double x = double(box.x1 * 0.05f), y = double(box.y1 * 0.05f);
+  const double width = double((box.x2 - box.x1) * 0.05f), height = double((box.y2 - box.y1) * 0.05f);
+  // The rectangle is made without running its constructor: the four fields are set directly.
+  ClassTraits* traits = nullptr;
+  if (auto* movieVM = dynamic_cast<MovieVM*>(&vm)) traits = movieVM->GetCachedClass(MovieVM::Cache_Rectangle);
+  if (!traits) {
+    MakeRectangle(vm, result, x, y, width, height);
+    return;
+  }
+  Value made;
+  traits->GetInstanceTraits()->MakeInstance(made);
+  RectangleInstance* rectangle = AsRectangle(made);
+  if (!rectangle) {
+    vm.RaiseMemoryError();
+    return;
+  }
+  rectangle->x = x;
+  rectangle->y = y;
+  rectangle->width = width;
+  rectangle->height = height;
+  result.Swap(made);
 }
 
 void GetCharIndexAtPoint(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
