@@ -14,12 +14,14 @@ extern const ClassTypeRecord kStyleSheetType;
 extern const ClassTypeRecord kTextSnapshotType;
 extern const ClassTypeRecord kTextLineMetricsType;
 extern const ClassTypeRecord kStaticTextType;
+extern const ClassTypeRecord kFontType;
 
 extern const ClassInfoRecord kTextFieldClassInfo;
 extern const ClassInfoRecord kTextFormatClassInfo;
 extern const ClassInfoRecord kStyleSheetClassInfo;
 extern const ClassInfoRecord kTextSnapshotClassInfo;
 extern const ClassInfoRecord kStaticTextClassInfo;
+extern const ClassInfoRecord kFontClassInfo;
 
 // Every class of the package, for the library's table.
 const ClassInfoRecord* const* GetTextClassList(size_t* count);

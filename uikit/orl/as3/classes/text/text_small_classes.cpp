@@ -1,4 +1,4 @@
-// The rest of flash.text: the records TextLineMetrics and CSMSettings, Font, TextRenderer's
+// The rest of flash.text: the records TextLineMetrics and CSMSettings, TextRenderer's
 // stubs and the nine classes of string constants; and the package's class list.
 
 #include "uikit/kernel/as_string.h"
@@ -56,35 +56,6 @@ const MemberSlotEntry kCSMSettingsMembers[] = {
     {"outsideCutoff", nullptr, TmSlot(2)},
 };
 
-// ---- Font ----
-
-// Font objects made by script hold no movie font here: the getters answer null and hasGlyphs
-// false; registerFont checks its class.
-void FontNull(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (NativeThis<ObjectInstance>(vm, thisValue)) result.SetNull();
-}
-void HasGlyphs(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (NativeThis<ObjectInstance>(vm, thisValue)) result.SetBool(false);
-}
-void EnumerateFonts(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  GcPtr<Object> array;
-  vm.MakeArray(array);
-  if (array) result = Value(array.Get());
-}
-extern const ClassTypeRecord kFontType;
-void RegisterFont(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc, Value* argv) {
-  Object* object = argc && argv[0].IsObject() ? argv[0].GetObject() : nullptr;
-  ClassTraits* fontClass = vm.GetClassTraitsForType(kFontType);
-  bool isFont = false;
-  if (object && fontClass && object->GetTraits()->IsClassTraits()) {
-    const Traits* traits = static_cast<ClassTraits*>(object->GetTraits())->GetInstanceTraits();
-    for (unsigned depth = 0; traits && depth < Traits::kMaxChainDepth; traits = traits->GetParent(), ++depth) {
-      if (traits == fontClass->GetInstanceTraits()) isFont = true;
-    }
-  }
-  if (!isFont) vm.ThrowArgumentError(VM::Error(vm, 2136));
-}
-
 void RendererStub(const MethodThunkEntry& entry, VM& vm, const Value&, Value&, unsigned, Value*) {
   if (VMOutput* output = vm.GetOutput()) {
     const std::string text = std::string("The method ") + entry.name + "() is not implemented\n";
@@ -92,23 +63,7 @@ void RendererStub(const MethodThunkEntry& entry, VM& vm, const Value&, Value&, u
   }
 }
 
-constexpr uint32_t TmkGet = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
 constexpr uint32_t TmkSet = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
-const ClassTypeRecord* const TmkStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kBoolString[2] = {&kBooleanType, &kStringType};
-const ClassTypeRecord* const kArrayBool[2] = {&kArrayType, &kBooleanType};
-
-const MethodThunkEntry kFontMethods[] = {
-    {&FontNull, TmkStringResult, "fontName", nullptr, TmkGet, nullptr},
-    {&FontNull, TmkStringResult, "fontStyle", nullptr, TmkGet, nullptr},
-    {&FontNull, TmkStringResult, "fontType", nullptr, TmkGet, nullptr},
-    {&HasGlyphs, kBoolString, "hasGlyphs", nullptr, PackMethod(0, 1, 1), nullptr},
-};
-const DefaultValueRef kNoDevice[1] = {{DefaultValueRef::Kind_False, 0}};
-const MethodThunkEntry kFontClassMethods[] = {
-    {&EnumerateFonts, kArrayBool, "enumerateFonts", nullptr, PackMethod(0, 0, 1, false, 1), kNoDevice},
-    {&RegisterFont, kUntypedArgs, "registerFont", nullptr, PackMethod(0, 1, 1), nullptr},
-};
 const MethodThunkEntry kRendererMethods[] = {
     {&RendererStub, kUntypedArgs, "displayMode", nullptr, TmkSet, nullptr},
     {&RendererStub, kUntypedArgs, "maxLevel", nullptr, TmkSet, nullptr},
@@ -167,15 +122,11 @@ TEXT_CONSTANTS(kTextFormatAlignC, kTextFormatAlign, "TextFormatAlign")
 
 extern const ClassInfoRecord kTextLineMetricsInfo;
 extern const ClassInfoRecord kCSMSettingsInfo;
-extern const ClassInfoRecord kFontInfo;
 extern const ClassInfoRecord kTextRendererInfo;
 
 const ClassTypeRecord kCSMSettingsType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(CSMSettingsInstance)), 0, 0, 0,
                                           uint16_t(std::size(kCSMSettingsMembers)), "CSMSettings", TmkPackage, &kObjectType,
                                           kNoInterfaces};
-const ClassTypeRecord kFontType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(ObjectInstance)),
-                                   uint16_t(std::size(kFontClassMethods)), 0, uint16_t(std::size(kFontMethods)), 0, "Font",
-                                   TmkPackage, &kObjectType, kNoInterfaces};
 const ClassTypeRecord kTextRendererType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(ObjectInstance)),
                                            uint16_t(std::size(kRendererClassMethods)), 0, uint16_t(std::size(kRendererMethods)), 0,
                                            "TextRenderer", TmkPackage, &kObjectType, kNoInterfaces};
@@ -189,7 +140,6 @@ const ClassInfoRecord kTextLineMetricsInfo = {&kTextLineMetricsType, &RecordFact
                                               nullptr, nullptr, nullptr, kTextLineMetricsMembers};
 const ClassInfoRecord kCSMSettingsInfo = {&kCSMSettingsType, &RecordFactory<CSMSettingsInstance, kCSMSettingsInfo>, nullptr,
                                           nullptr, nullptr, kCSMSettingsMembers};
-const ClassInfoRecord kFontInfo = {&kFontType, &CanonicalFactory<kFontInfo>, kFontClassMethods, nullptr, kFontMethods, nullptr};
 const ClassInfoRecord kTextRendererInfo = {&kTextRendererType, &CanonicalFactory<kTextRendererInfo>, kRendererClassMethods, nullptr,
                                            kRendererMethods, nullptr};
 
@@ -202,7 +152,7 @@ const ClassTypeRecord kTextLineMetricsType = {ClassTypeRecord::Flag_Present, uin
 const ClassInfoRecord* const* GetTextClassList(size_t* count) {
   static const ClassInfoRecord* const kList[] = {
       &kTextFieldClassInfo,      &kTextFormatClassInfo,       &kStyleSheetClassInfo,    &kTextSnapshotClassInfo,
-      &kStaticTextClassInfo,     &kTextLineMetricsInfo,       &kCSMSettingsInfo,        &kFontInfo,
+      &kStaticTextClassInfo,     &kTextLineMetricsInfo,       &kCSMSettingsInfo,        &kFontClassInfo,
       &kTextRendererInfo,        &kAntiAliasTypeCInfo,        &kFontStyleCInfo,         &kFontTypeCInfo,
       &kGridFitTypeCInfo,        &kTextColorTypeCInfo,        &kTextDisplayModeCInfo,   &kTextFieldAutoSizeCInfo,
       &kTextFieldTypeCInfo,      &kTextFormatAlignCInfo};
