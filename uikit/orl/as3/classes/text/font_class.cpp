@@ -1,6 +1,6 @@
 // flash.text.Font: a movie font seen from script. A script class bound to an exported font (haxe's
 // @:font, Flash's embedded font classes) takes that font when it is made; registerFont makes such
-// a font known to every text of the movie; enumerateFonts lists the fonts scripts registered.
+// a font known to every text of the movie; enumerateFonts lists the movie's fonts and those.
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
@@ -150,15 +150,36 @@ void HasGlyphs(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
   result.SetBool(all);
 }
 
-// The fonts scripts registered, each once, as new Font objects.
+// The fonts of the movie and those scripts registered, each once, as new Font objects. Device
+// fonts are not listed.
 void EnumerateFonts(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
   GcPtr<Object> made;
   vm.MakeArray(made);
   auto* array = dynamic_cast<ArrayInstance*>(made.Get());
   if (!array) return;
-  ArrayBuf<FontResource*> fonts;
+  // The movie's own fonts (and those of the movies it imports from), then the registered ones,
+  // each font once.
+  struct Collector final : MovieResourceVisitor {
+    void Visit(MovieDefImpl*, Resource* resource, uint32_t, const char*) override {
+      if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) return;
+      Add(static_cast<FontResource*>(resource));
+    }
+    void Add(FontResource* font) {
+      for (size_t i = 0; i < fonts.GetSize(); ++i) {
+        if (fonts[i]->GetFont() == font->GetFont()) return;
+      }
+      fonts.PushBack(font);
+    }
+    ArrayBuf<FontResource*> fonts;
+  } collector;
   MovieImpl* movie = MovieOf(vm);
-  if (movie) movie->CollectRegisteredFonts(&fonts);
+  ArrayBuf<FontResource*> registered;
+  if (movie && movie->GetMovieDef()) {
+    movie->GetMovieDef()->VisitResources(&collector, MovieDefImpl::Visit_Fonts | MovieDefImpl::Visit_Imports);
+    movie->CollectRegisteredFonts(&registered);
+  }
+  for (size_t i = 0; i < registered.GetSize(); ++i) collector.Add(registered[i]);
+  const ArrayBuf<FontResource*>& fonts = collector.fonts;
   ClassTraits* fontClass = vm.GetClassTraitsForType(kFontType);
   for (size_t i = 0; fontClass && i < fonts.GetSize(); ++i) {
     Value entry;

@@ -1,5 +1,6 @@
 // Font classes: a class bound to an embedded font (DejaVu Sans, letters and digits) takes the
-// font when made and lists it once registered; a Font class with no font embedded has none.
+// font when made; the movie's font is listed once, registered or not; a Font class with no font
+// embedded has none.
 // expected.txt is written by hand from the ActionScript 3 reference and the embedded ranges.
 import flash.text.Font;
 
