@@ -194,13 +194,14 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   ASSERT_NE(vm, nullptr);
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
-  // Of the cached classes only the dispatcher, the event classes and the geometry values of the
-  // library exist so far.
+  // Of the cached classes only the dispatcher, the event classes, the geometry values and
+  // TextFormat of the library exist so far.
   constexpr MovieVM::CachedClass kPresent[] = {MovieVM::Cache_EventDispatcher, MovieVM::Cache_Event,
                                                MovieVM::Cache_MouseEvent,      MovieVM::Cache_TextEvent,
                                                MovieVM::Cache_TimerEvent,      MovieVM::Cache_ProgressEvent,
                                                MovieVM::Cache_Point,           MovieVM::Cache_Rectangle,
-                                               MovieVM::Cache_Matrix,          MovieVM::Cache_Vector3D};
+                                               MovieVM::Cache_Matrix,          MovieVM::Cache_Vector3D,
+                                               MovieVM::Cache_TextFormat};
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
     const bool present = std::find(std::begin(kPresent), std::end(kPresent), MovieVM::CachedClass(i)) != std::end(kPresent);
     EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, present) << i;
