@@ -3,7 +3,9 @@
 // callables called in the same order through VM::ExecuteValue; the cheap queries the movie runtime
 // asks before it builds an event (HasListenerFor, WillTriggerFor, the type hints) on a depth-10
 // chain without listeners, against one std::unordered_map lookup per object. The heap calls of a
-// dispatch are counted on the kit's global heap.
+// dispatch are counted on the kit's global heap. The movie layer's records: a click on a listened
+// object under three ancestors through DispatchMovieEvent (against the same dispatch of a made
+// event at depth 4), and mouse moves handed to 10,000 bound objects of which none listens.
 
 #include "bench/uikit_counting_heap.h"
 #include "uikit/kernel/as_string.h"
@@ -15,6 +17,7 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/event_id.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +45,7 @@ constexpr int kTargetListeners = 10;
 // A movie root with its machine and a chain of `depth` display objects, each with a bound
 // dispatcher; chain.back() is the target.
 struct Chain {
-  explicit Chain(int depth = kDepth) {
+  explicit Chain(int depth = kDepth, const char* typeName = "tick") {
     strings = new ASStringManager(GlobalHeap);
     collector = new GcCollector;
     log = new SilentLog;
@@ -52,7 +55,7 @@ struct Chain {
     movie = new (GlobalHeap) MovieImpl(GlobalHeap);
     root->AttachMovie(movie);
     BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<BoundDispatcher>>(boundClass, *vm, kBoundDispatcherInfo, 0);
-    type.emplace(vm->MakeString("tick"));
+    type.emplace(vm->MakeString(typeName));
     DisplayObject* parent = nullptr;
     for (int i = 0; i < depth; ++i) {
       Value made;
@@ -147,7 +150,7 @@ void BM_DispatchThroughChain(benchmark::State& state) {
     chain.dispatchers.back()->DispatchEvent(Value(static_cast<Object*>(event)), &notPrevented);
   });
 }
-BENCHMARK(BM_DispatchThroughChain)->Arg(10)->Arg(32);
+BENCHMARK(BM_DispatchThroughChain)->Arg(4)->Arg(10)->Arg(32);
 
 // The same callables, in the same order, from a plain list.
 void BM_DispatchCallbackList(benchmark::State& state) {
@@ -159,7 +162,70 @@ void BM_DispatchCallbackList(benchmark::State& state) {
     }
   });
 }
-BENCHMARK(BM_DispatchCallbackList)->Arg(10)->Arg(32);
+BENCHMARK(BM_DispatchCallbackList)->Arg(4)->Arg(10)->Arg(32);
+
+// ---- the movie layer's records ----
+
+// A click record on the deepest of a depth-4 chain (three ancestors) with the listeners of
+// AddListeners: the MouseEvent is made, filled and dispatched along the path.
+void BM_MovieClickThroughChain(benchmark::State& state) {
+  BenchSupport::Kit kit;
+  {
+    const int depth = int(state.range(0));
+    Chain chain(depth, "click");
+    chain.AddListeners();
+    EventId click;
+    click.Id = EventId::Event_Click;
+    uint64_t heapCalls = 0;
+    for (auto _ : state) {
+      const uint64_t before = kit.counting.calls;
+      chain.dispatchers.back()->DispatchMovieEvent(click, chain.objects.back());
+      heapCalls += kit.counting.calls - before;
+    }
+    if (chain.calls != int64_t(state.iterations()) * (depth - 1 + kTargetListeners)) state.SkipWithError("listeners missed");
+    state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
+  }
+}
+BENCHMARK(BM_MovieClickThroughChain)->Arg(4);
+
+// A mouse-move record handed to each of 10,000 bound objects (a hundred groups of a hundred under
+// one parent) of which none listens: the queries answer, no event is made.
+void BM_MovieMovesWithoutListeners(benchmark::State& state) {
+  BenchSupport::Kit kit;
+  {
+    Chain chain(1, "click");
+    const int objects = int(state.range(0));
+    std::vector<Value> held;
+    std::vector<std::pair<BoundDispatcher*, TestDisplayObject*>> targets;
+    TestDisplayObject* group = nullptr;
+    for (int i = 0; i < objects; ++i) {
+      Value made;
+      if (i % 100 == 0) {
+        group = NewBoundDisplay(chain.root, chain.boundClass.Get(), chain.objects[0], made);
+        chain.objects.push_back(group);
+        held.push_back(made);
+      }
+      TestDisplayObject* object = NewBoundDisplay(chain.root, chain.boundClass.Get(), group, made);
+      chain.objects.push_back(object);
+      held.push_back(made);
+      targets.emplace_back(static_cast<BoundDispatcher*>(made.GetObject()), object);
+    }
+    EventId move;
+    move.Id = EventId::Event_MouseMove;
+    uint64_t heapCalls = 0;
+    for (auto _ : state) {
+      const uint64_t before = kit.counting.calls;
+      for (auto& [dispatcher, object] : targets) benchmark::DoNotOptimize(dispatcher->DispatchMovieEvent(move, object));
+      heapCalls += kit.counting.calls - before;
+    }
+    state.counters["heap_calls"] = benchmark::Counter(double(heapCalls) / double(state.iterations()));
+    state.counters["per_object"] =
+        benchmark::Counter(double(state.iterations()) * objects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (size_t i = 1; i < chain.objects.size(); ++i) chain.objects[i]->Part().instance = nullptr;
+    held.clear();
+  }
+}
+BENCHMARK(BM_MovieMovesWithoutListeners)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // ---- the cheap queries, without listeners ----
 

@@ -19,6 +19,7 @@
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
 #include <benchmark/benchmark.h>
@@ -348,6 +349,29 @@ void CompiledFib(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 242785);
 }
 BENCHMARK(CompiledFib)->Unit(benchmark::kMillisecond);
+
+// n turns of two calls on a receiver of a sealed class whose type the translator knows: with the
+// typed forms (Arg 1) the calls go by method-table position, without them (Arg 0) through the
+// call caches by name. Each movie translates its bodies afresh under the option given.
+void CompiledSealedCalls(benchmark::State& state) {
+  System system;
+  const bool typed = state.range(1) != 0;
+  Calyxa::Orl::AS3::TracerOptions& options = Calyxa::Orl::AS3::Tracer::GetOptions();
+  const Calyxa::Orl::AS3::TracerOptions saved = options;
+  options.typedForms = typed;
+  CompiledMovie movie;
+  const int32_t n = int32_t(state.range(0));
+  // 3 + (3 + 0) for the first turn.
+  if (!movie.failure.empty() || movie.Call("sealedCalls", {1}) != 6) {
+    options = saved;
+    state.SkipWithError("the compiled calls do not run");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(movie.Call("sealedCalls", {n}));
+  options = saved;
+  state.SetItemsProcessed(state.iterations() * n * 2);
+}
+BENCHMARK(CompiledSealedCalls)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 // n ints sorted with a comparator function, as haxe compiles it: per element against std::sort
 // of the same values with a lambda.

@@ -110,6 +110,10 @@ struct MovieAdvanceRun {
   bool drawn = false;
   float frameSeconds = 1.0f / 60.0f;
   const char* probe = nullptr;
+  // For the enterFrame rows: the movie's root.api.setup(listeners, listen) makes that many
+  // sprites before the warm-up; the counters then count per listening sprite.
+  int listeners = 0;
+  bool listen = false;
 };
 
 void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, const MovieAdvanceRun& run);
@@ -135,6 +139,15 @@ bool MovieAdvanceStartScreen(Orl::MovieImpl* movie, const char* probe) {
                                                   control.GetType() == Orl::AS3::HostValue::Type_DisplayObject);
 }
 
+// Runs the first frame, then the movie's root.api.setup(n, listen); false when it did not make
+// the n sprites.
+bool MovieAdvanceSetUpListeners(Orl::MovieImpl* movie, int n, bool listen) {
+  movie->Advance(1.0f / 60.0f, 0, true);
+  Orl::AS3::HostValue made;
+  return movie->Invoke("root.api.setup", &made, "%d, %d", n, listen ? 1 : 0) &&
+         made.GetType() == Orl::AS3::HostValue::Type_Int && made.Payload.Int >= n;
+}
+
 void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, const MovieAdvanceRun& run) {
   const int sprites = run.sprites;
   const bool drawn = run.drawn;
@@ -154,6 +167,9 @@ void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, 
     state.SkipWithError("the movie did not play");
   } else if (run.probe && !MovieAdvanceStartScreen(movie, run.probe)) {
     state.SkipWithError("the interface movie does not start in the kit");
+    movie->Release();
+  } else if (run.listeners > 0 && !MovieAdvanceSetUpListeners(movie, run.listeners, run.listen)) {
+    state.SkipWithError("the enterFrame movie's setup did not run");
     movie->Release();
   } else {
     Render::Testing::RecordingNotify notify;
@@ -194,6 +210,10 @@ void RunMovieAdvance(benchmark::State& state, const std::vector<uint8_t>& file, 
     state.counters["heap_calls"] = double(kit.counting.calls - heapBefore) / frames;
     state.counters["new_calls"] = double(BenchSupport::NewCalls() - newBefore) / frames;
     state.counters["movie_heap_growth"] = double(int64_t(movie->GetHeap()->GetUsedSpace()) - int64_t(usedBefore));
+    if (run.listeners > 0) {
+      state.counters[run.listen ? "per_listener" : "per_sprite"] =
+          benchmark::Counter(frames * run.listeners, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
     if (sprites > 0) {
       state.counters["per_sprite"] =
           benchmark::Counter(frames * sprites, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -228,6 +248,22 @@ void BM_MovieAdvanceDrawnComplex(benchmark::State& state) {
   RunMovieAdvance(state, int(state.range(0)), 2, true);
   Orl::SetPlainLayerMeshes(true);
 }
+
+#ifdef VISTREL_ENTER_FRAME_SWF
+// N sprites made by script, each with an enterFrame listener (or none): the frame's cost per
+// listener should stay flat from 100 to 10,000, and without listeners a frame should not visit
+// the sprites at all.
+void RunEnterFrame(benchmark::State& state, bool listen) {
+  std::ifstream in(VISTREL_ENTER_FRAME_SWF, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  MovieAdvanceRun run;
+  run.listeners = int(state.range(0));
+  run.listen = listen;
+  RunMovieAdvance(state, file, run);
+}
+void BM_EnterFrameListeners(benchmark::State& state) { RunEnterFrame(state, true); }
+void BM_EnterFrameNoListeners(benchmark::State& state) { RunEnterFrame(state, false); }
+#endif
 
 #ifdef VISTREL_MOVIES_DIR
 const char* const kInterfaceMovies[][2] = {{"hud", "root.CameraList"},        {"settings", "root.SettingsPanel"},
@@ -266,6 +302,10 @@ void BM_InterfaceMovieEmptyStage(benchmark::State& state) {
 #ifdef VISTREL_MOVIES_DIR
 BENCHMARK(BM_InterfaceMovieEmptyStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterfaceMovieIdle)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+#endif
+#ifdef VISTREL_ENTER_FRAME_SWF
+BENCHMARK(BM_EnterFrameListeners)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterFrameNoListeners)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 #endif
 BENCHMARK(BM_MovieAdvancePlaying)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MovieAdvanceStopped)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -55,12 +55,27 @@ function(vistrel_haxe_conformance test_target)
     foreach(_source IN LISTS _compiled_only)
       get_filename_component(_name "${_source}" NAME_WE)
       set(_swf "${_out}/${_folder}/${_name}.swf")
+      # A program whose timelines haxe cannot write takes them from an asset movie that a Python
+      # script beside it writes (<Name>.asset.py), merged with -swf-lib.
+      set(_asset_args "")
+      set(_asset_depends "")
+      if(EXISTS "${_dir}/${_folder}/${_name}.asset.py")
+        set(_asset "${_out}/${_folder}/${_name}.asset.swf")
+        add_custom_command(
+          OUTPUT "${_asset}"
+          COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/${_folder}"
+          COMMAND ${VISTREL_PYTHON3} "${_dir}/${_folder}/${_name}.asset.py" "${_asset}"
+          DEPENDS "${_dir}/${_folder}/${_name}.asset.py"
+          COMMENT "Writing the asset movie of ${_folder}/${_name}")
+        set(_asset_args -swf-lib "${_asset}")
+        set(_asset_depends "${_asset}")
+      endif()
       add_custom_command(
         OUTPUT "${_swf}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/${_folder}"
         COMMAND ${VISTREL_HAXE} -cp "${_dir}/${_folder}" -main ${_name} -swf "${_swf}" -swf-version 10.3
-                -D dontWaitStage -D native_trace
-        DEPENDS "${_source}"
+                -D dontWaitStage -D native_trace ${_asset_args}
+        DEPENDS "${_source}" ${_asset_depends}
         COMMENT "Compiling the program ${_folder}/${_name}")
       list(APPEND _outputs "${_swf}")
     endforeach()

@@ -20,7 +20,7 @@ function(vistrel_unity_by_folder target batch)
   endforeach()
 endfunction()
 
-# A static library from every .cpp below ROOT except tests and fuzz targets. With FLAT, only the
+# A library (static, or shared with VISTREL_SHARED_LIBS) from every .cpp below ROOT except tests and fuzz targets. With FLAT, only the
 # files of ROOT itself; with FOLDERS, the files below each folder listed (paths from the source
 # root) instead of below ROOT.
 function(vistrel_library name root)
@@ -41,13 +41,13 @@ function(vistrel_library name root)
   # A program's entry point is built into the program, not into the library.
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
   if(_srcs)
-    add_library(${name} STATIC ${_srcs})
+    add_library(${name} ${VISTREL_LIBRARY_KIND} ${_srcs})
     if(VISTREL_UNITY)
       # Library files are small: beyond 8 a batch saves little and costs more to recompile.
       vistrel_unity_by_folder(${name} 8 ${_srcs})
     endif()
   else()
-    add_library(${name} STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    add_library(${name} ${VISTREL_LIBRARY_KIND} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   endif()
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
 endfunction()

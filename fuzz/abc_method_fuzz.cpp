@@ -1,6 +1,8 @@
 // libFuzzer target of the method-body translator and the interpreter: the input becomes one
 // method body (header values, exception records, code) wrapped with fixed pools into an ABC file,
-// which is loaded into a fresh VM and called with three arguments under an instruction budget.
+// which is loaded into a fresh VM and called with three arguments under an instruction budget,
+// untyped, typed as int, Number and String, and with an instance of a class of the file first
+// (so that calls and reads by name on it take the translator's forms for a known class).
 // The translator is the verifier: a body it accepts must run without reading or writing outside
 // its frame.
 
@@ -9,10 +11,14 @@
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/system.h"
+#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/interpreter.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -59,10 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file && file->GetScriptObjectCount()) {
       const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
       Value args[3] = {Value(int32_t(3)), Value(2.5), Value(ASString(strings->CreateString("s")))};
-      for (const char* name : {"f", "g"}) {
+      // An instance of the file's class C for h, whose first parameter is a C.
+      Value instance;
+      auto* cls = dynamic_cast<ScriptClassTraits*>(
+          vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString("C")), *vm->GetPublicNamespace()));
+      if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(instance);
+      vm->ClearException();
+      for (const char* name : {"f", "g", "h"}) {
         Value result;
         bool ok = false;
-        Value copies[3] = {args[0], args[1], args[2]};
+        Value copies[3] = {name[0] == 'h' ? instance : args[0], args[1], args[2]};
         vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global,
                          result, 3, copies);
         vm->ClearException();

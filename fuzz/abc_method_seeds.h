@@ -32,6 +32,36 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   const uint32_t numberName = w.QName(pub, w.String("Number"));
   const uint32_t stringName = w.QName(pub, w.String("String"));
   const uint32_t g = w.QName(pub, w.String("g"));
+  // A class C with a method m(x:int):Number and a getter v:int (multinames 10 to 12), and h
+  // (13), the body again with a C first: its calls and reads by name on register 1 take the
+  // translator's forms for a receiver of known class.
+  const uint32_t cName = w.QName(pub, w.String("C"));
+  const uint32_t mName = w.QName(pub, w.String("m"));
+  const uint32_t vName = w.QName(pub, w.String("v"));
+  const uint32_t h = w.QName(pub, w.String("h"));
+  auto member = [&](uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns, std::vector<uint8_t> code) {
+    AbcWriter::Method made;
+    made.params = std::move(params);
+    made.returnType = returns;
+    const uint32_t index = w.AddMethod(made);
+    AbcWriter::Body body;
+    body.method = index;
+    body.maxStack = 2;
+    body.locals = uint32_t(made.params.size()) + 1;
+    body.code = std::move(code);
+    w.AddBody(body);
+    AbcWriter::Trait trait;
+    trait.name = name;
+    trait.kind = kind;
+    trait.index = index;
+    return trait;
+  };
+  AbcWriter::Instance instance;
+  instance.name = cName;
+  instance.init = w.AddEmptyMethod();
+  instance.traits = {member(mName, 0x01, {intName}, numberName, {0xD1, 0x75, 0x48}),
+                     member(vName, 0x02, {}, intName, {0x24, 4, 0x48})};
+  w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
   AbcWriter::Method method;
   method.params = {0, 0, 0};
   const uint32_t m = w.AddMethod(method);
@@ -39,6 +69,9 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   typed.params = {intName, numberName, stringName};
   typed.returnType = intName;
   const uint32_t mt = w.AddMethod(typed);
+  AbcWriter::Method known;
+  known.params = {cName, numberName, stringName};
+  const uint32_t mk = w.AddMethod(known);
   AbcWriter::Body body;
   body.method = m;
   size_t at = 0;
@@ -53,6 +86,9 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Body typedBody = body;
   typedBody.method = mt;
   w.AddBody(typedBody);
+  AbcWriter::Body knownBody = body;
+  knownBody.method = mk;
+  w.AddBody(knownBody);
   AbcWriter::Script script;
   script.init = w.AddEmptyMethod();
   AbcWriter::Trait trait;
@@ -62,7 +98,10 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Trait typedTrait = trait;
   typedTrait.name = g;
   typedTrait.index = mt;
-  script.traits = {trait, typedTrait};
+  AbcWriter::Trait knownTrait = trait;
+  knownTrait.name = h;
+  knownTrait.index = mk;
+  script.traits = {trait, typedTrait, knownTrait};
   w.AddScript(script);
   return w.Build();
 }
@@ -89,6 +128,8 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSe
   seeds.push_back({"typedCatch", {4, 5, 1, 1, 0, 2, 2, 2, 0, 0xD1, 0x03, 0x66, 3, 0x48}});
   seeds.push_back({"unsignedStep", {4, 5, 1, 0, 0xD1, 0x74, 0xD5, 0xD1, 0x91, 0x74, 0xD5, 0xD1, 0x48}});
   seeds.push_back({"findThenGet", {4, 5, 1, 0, 0x5D, 2, 0x66, 2, 0x48}});
+  // return a.m(3) + a.v: by method-table position when a is a C (the function h).
+  seeds.push_back({"knownCalls", {4, 5, 1, 0, 0xD1, 0x24, 3, 0x46, 11, 1, 0xD1, 0x66, 12, 0xA0, 0x48}});
   return seeds;
 }
 

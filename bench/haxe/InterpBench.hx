@@ -1,5 +1,22 @@
 // The script side of the interpreter benchmark: a recursive fib and a sort of an int array with a
 // comparator, which the benchmark calls as static methods of this class.
+// A sealed class whose methods the benchmark's loop calls on a receiver of known type.
+class Pt {
+  var x:Int;
+
+  public function new(x:Int) {
+    this.x = x;
+  }
+
+  public function getX():Int {
+    return x;
+  }
+
+  public function add(d:Int):Int {
+    return x + d;
+  }
+}
+
 class InterpBench {
   @:keep static function fib(n:Int):Int {
     return n < 2 ? n : fib(n - 1) + fib(n - 2);
@@ -15,6 +32,14 @@ class InterpBench {
     }
     values.sort(function(a, b) return a - b);
     return values[0];
+  }
+
+  // n turns of two calls on a Pt: a reader and a method with an argument.
+  @:keep static function sealedCalls(n:Int):Int {
+    var p = new Pt(3);
+    var s = 0;
+    for (i in 0...n) s = (s + p.getX() + p.add(i)) & 0xFFFFFF;
+    return s;
   }
 
   static function main() {}

@@ -8,6 +8,18 @@
 
 namespace Calyxa::Orl {
 
+// What a device record carries besides the common fields; a record without it reads zeros.
+struct DeviceValues {
+  // Game pad: the analog control's code and its two axes.
+  uint32_t Code = 0;
+  float X = 0, Y = 0;
+  // Accelerometer: timestamp, then the accelerations along x, y and z. Location: latitude,
+  // longitude, altitude, horizontal and vertical accuracy, speed, heading, timestamp.
+  double Numbers[8] = {};
+  // Status: code and level (UTF-8), or null.
+  const char* Texts[2] = {nullptr, nullptr};
+};
+
 struct EventId {
   enum Kind : uint32_t {
     Event_Invalid = 0,
@@ -43,6 +55,9 @@ struct EventId {
     Event_FrameConstructed = 0x1000015,
     Event_ExitFrame = 0x1000016,
     Event_GamePadAnalogChange = 0x1000023,
+    Event_AccelerometerUpdate = 0x1000024,
+    Event_GeolocationUpdate = 0x1000025,
+    Event_Status = 0x1000026,
   };
   // The controller index of an event no controller made (a broadcast).
   static constexpr uint8_t kNoController = 255;
@@ -60,6 +75,8 @@ struct EventId {
   uint8_t Button = 0;
   uint8_t MiceOver = 0;
   int8_t WheelDelta = 0;
+  // Device records (game pad, accelerometer, location, status): their values, or null.
+  const DeviceValues* Device = nullptr;
 };
 
 }  // namespace Calyxa::Orl

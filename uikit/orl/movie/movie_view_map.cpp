@@ -50,6 +50,9 @@ bool MovieImpl::PathPointToViewport(const char* path, const float in[2], float o
   if (!GetVariable(&value, path) || !value.Interface) return false;
   Matrix2x4 display;
   if (!value.Interface->GetDisplayMatrix(value, &display)) return false;
+  // The host's matrices place in pixels; the view maps twips.
+  display.M[0][3] *= 20.0f;
+  display.M[1][3] *= 20.0f;
   Matrix2x4 view = viewMatrix_;
   for (auto& row : view.M) {
     for (float& v : row) v *= 20.0f;

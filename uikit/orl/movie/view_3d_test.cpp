@@ -152,8 +152,8 @@ TEST_F(ViewMappingTest, PathPointsGoThroughTheObjectsDisplayMatrix) {
   struct Clip : AS3::HostValueInterface {
     bool GetDisplayMatrix(const AS3::HostValue&, Matrix2x4* out) override {
       out->SetIdentity();
-      out->M[0][0] = 2;  // twice the size, 100 twips right
-      out->M[0][3] = 100;
+      out->M[0][0] = 2;  // twice the size, 100 twips (5 pixels) right
+      out->M[0][3] = 5;
       return hasMatrix;
     }
     void ReleaseValue(AS3::HostValue*) override { ++releases; }

@@ -9,8 +9,10 @@
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/external_interface_class.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
@@ -138,6 +140,27 @@ void LoaderInfoComplete(Object* loaderInfo) {
 
 void TimerTick(Object*, uint32_t, bool) {}
 
+ByteArrayInstance* ByteArrayOf(Object* object) { return object ? dynamic_cast<ByteArrayInstance*>(object) : nullptr; }
+
+uint8_t* ByteArrayBytes(Object* object, uint32_t* length, uint32_t* position) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  if (!bytes) return nullptr;
+  *length = bytes->GetLength();
+  *position = bytes->GetPosition();
+  // An empty array may hold no buffer: a pointer of its own stands for its data.
+  static uint8_t empty;
+  return bytes->GetData() ? bytes->GetData() : &empty;
+}
+
+bool SetByteArrayLength(Object* object, uint32_t length) {
+  ByteArrayInstance* bytes = ByteArrayOf(object);
+  return bytes && bytes->SetLength(length);
+}
+
+void SetByteArrayPosition(Object* object, uint32_t position) {
+  if (ByteArrayInstance* bytes = ByteArrayOf(object)) bytes->SetPosition(position);
+}
+
 }  // namespace
 
 const ClassPackageRecord* GetClassLibrary(size_t* count) {
@@ -146,11 +169,17 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
   size_t textCount = 0;
   const ClassInfoRecord* const* textClasses = GetTextClassList(&textCount);
+  size_t eventCount = 0;
+  const ClassInfoRecord* const* eventClasses = GetEventClassList(&eventCount);
+  size_t orlEventCount = 0;
+  const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
       {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
-      {"flash.events", kEventClassList, kEventClassCount, nullptr, 0},
+      {"flash.events", eventClasses, eventCount, nullptr, 0},
+      {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
+      {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
@@ -173,6 +202,8 @@ const ClassServices& GetClassServices() {
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
       &LoaderInfoComplete, &TimerTick,
+      &ByteArrayBytes,     &SetByteArrayLength,
+      &SetByteArrayPosition,
   };
   return kServices;
 }

@@ -4,6 +4,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/vm/tracer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,7 @@ class ZoneScope {
 
 class ConformanceTest : public KitTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(ConformanceTest, PrintsWhatHaxesInterpreterPrints) {
-  const std::string name = GetParam();
+void CheckProgram(const std::string& name) {
   std::ifstream file(std::string(kProgramDir) + "/" + name + ".expected.txt");
   ASSERT_TRUE(file) << "no expected text for " << name;
   std::stringstream text;
@@ -110,6 +110,20 @@ TEST_P(ConformanceTest, PrintsWhatHaxesInterpreterPrints) {
     }
   }
   EXPECT_EQ(lines.size(), expected.size()) << name << " printed more than haxe:\n" << Join(lines);
+}
+
+TEST_P(ConformanceTest, PrintsWhatHaxesInterpreterPrints) { CheckProgram(GetParam()); }
+
+// The translator's folding and typed forms (calls by method-table position, slots by number,
+// typed arithmetic) change how fast a program runs, never what it prints.
+TEST_P(ConformanceTest, PrintsTheSameWithoutFoldingOrTypedForms) {
+  // Put back however the check ends (a failure returns early).
+  struct Off {
+    Off() : saved(Orl::AS3::Tracer::GetOptions()) { Orl::AS3::Tracer::GetOptions() = Orl::AS3::TracerOptions{false, false}; }
+    ~Off() { Orl::AS3::Tracer::GetOptions() = saved; }
+    Orl::AS3::TracerOptions saved;
+  } off;
+  CheckProgram(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ConformanceTest, ::testing::ValuesIn(ProgramNames()),

@@ -66,6 +66,14 @@ struct ClassServices {
   // A Timer's tick: its current count becomes `count`, it dispatches "timer", and
   // "timerComplete" when `complete`.
   void (*TimerTick)(Object* timer, uint32_t count, bool complete);
+
+  // ---- flash.utils.ByteArray ----
+  // The bytes of a ByteArray with its length and position; null for any other object.
+  uint8_t* (*ByteArrayBytes)(Object* object, uint32_t* length, uint32_t* position);
+  // The length setter (zeros appended, the position kept within); false when memory is short or
+  // the object is no ByteArray.
+  bool (*SetByteArrayLength)(Object* object, uint32_t length);
+  void (*SetByteArrayPosition)(Object* object, uint32_t position);
 };
 
 const ClassServices& GetClassServices();

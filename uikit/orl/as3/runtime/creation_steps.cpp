@@ -55,8 +55,23 @@ bool PopEnumerationIndex(StepContext& cx, int32_t& index) {
 }
 
 // The object an enumeration step works on, or null for a value that has no properties to name
-// (primitives and namespaces enumerate nothing).
+// (primitives enumerate nothing of their own; namespaces are answered below).
 Object* EnumeratedObject(const Value& v) { return v.IsObject() ? v.GetObject() : nullptr; }
+
+// A Namespace value enumerates two properties, "uri" at index 1 and "prefix" at index 2, as a
+// QName does its own.
+bool IsNamespaceValue(const Value& v) { return v.GetKind() == Value::Kind_Namespace && v.GetNamespace(); }
+uint32_t NamespaceNextIndex(uint32_t index) { return index < 2 ? index + 1 : 0; }
+void NamespaceNameAt(VM& vm, uint32_t index, Value& out) {
+  if (index == 1) out = Value(vm.MakeString("uri"));
+  else if (index == 2) out = Value(vm.MakeString("prefix"));
+  else out.SetUndefined();
+}
+void NamespaceValueAt(const Namespace& ns, uint32_t index, Value& out) {
+  if (index == 1) out = Value(ns.GetUri());
+  else if (index == 2) out.Assign(ns.GetPrefix());
+  else out.SetUndefined();
+}
 
 // The class object of a value's type: Class for class objects, the instance traits' class else.
 Class* ClassOfValue(VM& vm, const Value& v) {
@@ -97,6 +112,10 @@ void HasNext(StepContext& cx) {
   int32_t index = 0;
   if (!PopEnumerationIndex(cx, index)) return;
   Value& object = cx.sp[-1];
+  if (IsNamespaceValue(object)) {
+    object.SetUInt32(NamespaceNextIndex(uint32_t(index)));
+    return;
+  }
   Object* o = EnumeratedObject(object);
   object.SetUInt32(o ? o->GetNextIndex(uint32_t(index)) : 0);
 }
@@ -105,12 +124,17 @@ void NextName(StepContext& cx) {
   int32_t index = 0;
   if (!PopEnumerationIndex(cx, index)) return;
   Value& object = cx.sp[-1];
+  Value name;
+  if (IsNamespaceValue(object)) {
+    NamespaceNameAt(cx.vm, uint32_t(index), name);
+    object.Swap(name);
+    return;
+  }
   Object* o = EnumeratedObject(object);
   if (!o) {
     object.SetUndefined();
     return;
   }
-  Value name;
   o->GetNameValueAt(uint32_t(index), name);
   object.Swap(name);
 }
@@ -121,7 +145,8 @@ void NextValue(StepContext& cx) {
   Value& object = cx.sp[-1];
   Object* o = EnumeratedObject(object);
   Value value;
-  if (o) o->GetValueAt(uint32_t(index), value);
+  if (IsNamespaceValue(object)) NamespaceValueAt(*object.GetNamespace(), uint32_t(index), value);
+  else if (o) o->GetValueAt(uint32_t(index), value);
   object.Swap(value);
 }
 
@@ -149,6 +174,8 @@ void HasNext2(StepContext& cx, uint32_t objectReg, uint32_t indexReg) {
     uint32_t next = 0;
     if (holder.IsObject()) {
       next = NextOnChain(vm, holder, index);
+    } else if (IsNamespaceValue(holder)) {
+      next = NamespaceNextIndex(index);
     } else {
       // A primitive enumerates the prototypes of its type's class chain.
       Value chain;

@@ -38,7 +38,7 @@ MovieRoot::MovieRoot(MemoryHeap* heap, ASStringManager* strings, GcCollector* co
       log_(log),
       builtins_(strings),
       output_(this),
-      objectInterface_(heap),
+      objectInterface_(heap, this),
       actionQueue_(heap) {
   heap_->AddRef();
   collector_->AddRef();

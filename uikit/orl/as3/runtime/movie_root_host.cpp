@@ -539,15 +539,7 @@ void MovieRoot::FromValue(const Value& value, HostValue& out) {
     case HostValue::Type_DisplayObject: {
       Object* object = value.IsObject() ? value.GetObject() : nullptr;
       if (!object) return;
-      Traits* traits = object->GetTraits();
-      const uint32_t code = traits->GetTypeCode();
-      uint32_t kind = HostValue::Type_Object;
-      if (!traits->IsClassTraits() && code >= Traits::Type_DisplayObject && code <= Traits::Type_Loader) {
-        kind = HostValue::Type_DisplayObject;
-      } else if (!traits->IsClassTraits() && code == Traits::Type_Array) {
-        kind = HostValue::Type_Array;
-      }
-      objectInterface_.SetObject(out, kind, object);
+      objectInterface_.BindValue(&out, object);
       return;
     }
     case HostValue::Type_Closure: {

@@ -15,8 +15,6 @@ constexpr uintptr_t kMethodClosureBit = 0x2;
 
 }  // namespace
 
-bool ObjectInterface::GetDisplayMatrix(const HostValue&, Render::Matrix2x4*) { return false; }
-
 void ObjectInterface::Link(HostValue& value, uint32_t type) {
   value.Clear();
   value.TypeWord = type | HostValue::Flag_Managed;

@@ -3,6 +3,11 @@
 // node, a UTF-16 buffer, an object) that this interface took and gives back. It keeps the list of
 // the managed values still alive, so that a movie going away first can take its references back
 // and leave the host's values undefined instead of pointing into a dead heap.
+//
+// Through it the host also works on the script objects its values hold: members and calls,
+// arrays and byte arrays, and for display objects their place, matrices, colour, text and
+// timeline. Every operation runs on the movie's thread; a script error it raises is printed and
+// dropped, and the operation reports failure.
 
 #include "uikit/orl/host_value.h"
 
@@ -17,15 +22,16 @@ struct ASStringNode;
 namespace Calyxa::Orl::AS3 {
 
 class GcObject;
+class MovieRoot;
+class Object;
 
 class ObjectInterface : public HostValueInterface {
  public:
-  explicit ObjectInterface(MemoryHeap* heap) : heap_(heap) {}
+  ObjectInterface(MemoryHeap* heap, MovieRoot* root) : heap_(heap), root_(root) {}
   ~ObjectInterface() { DetachAll(); }
   ObjectInterface(const ObjectInterface&) = delete;
   ObjectInterface& operator=(const ObjectInterface&) = delete;
 
-  bool GetDisplayMatrix(const HostValue& value, Render::Matrix2x4* out) override;
   void ReleaseValue(HostValue* value) override;
   // Strings and objects take one more reference; a UTF-16 text gets a buffer of its own.
   bool CopyValue(HostValue* copy, const HostValue& source) override;
@@ -41,6 +47,50 @@ class ObjectInterface : public HostValueInterface {
   static GcObject* GetObject(const HostValue& value);
 
   size_t GetManagedCount() const { return count_; }
+
+  // ---- the host's operations (object_interface_members.cpp) ----
+  bool HasMember(const HostValue& object, const char* name) override;
+  bool GetMember(const HostValue& object, const char* name, HostValue* out) override;
+  bool SetMember(const HostValue& object, const char* name, const HostValue& value) override;
+  bool Invoke(const HostValue& object, HostValue* out, const char* name, const HostValue* args, unsigned count) override;
+  bool InvokeClosure(const HostValue& closure, HostValue* out, const HostValue* args, unsigned count) override;
+  bool DeleteMember(const HostValue& object, const char* name) override;
+  uint32_t GetArraySize(const HostValue& array) override;
+  bool SetArraySize(const HostValue& array, uint32_t size) override;
+  bool GetElement(const HostValue& array, uint32_t index, HostValue* out) override;
+  bool SetElement(const HostValue& array, uint32_t index, const HostValue& value) override;
+  bool PushBack(const HostValue& array, const HostValue& value) override;
+  bool PopBack(const HostValue& array, HostValue* out) override;
+  bool RemoveElements(const HostValue& array, uint32_t index, int64_t count) override;
+  bool IsInstanceOf(const HostValue& object, const char* className) override;
+  bool IsByteArray(const HostValue& object) override;
+  uint32_t GetByteArraySize(const HostValue& object) override;
+  bool SetByteArraySize(const HostValue& object, uint32_t size) override;
+  bool ReadFromByteArray(const HostValue& object, void* destination, size_t length) override;
+  uint8_t* GetByteArrayData(const HostValue& object) override;
+
+  // ---- display objects (object_interface_display.cpp) ----
+  bool IsDisplayObjectActive(const HostValue& object) override;
+  bool GetParent(const HostValue& object, HostValue* out) override;
+  bool GetDisplayInfo(const HostValue& object, HostDisplayInfo* out) override;
+  bool SetDisplayInfo(const HostValue& object, const HostDisplayInfo& info) override;
+  bool GetWorldMatrix(const HostValue& object, Render::Matrix2x4* out) override;
+  bool GetDisplayMatrix(const HostValue& object, Render::Matrix2x4* out) override;
+  bool SetDisplayMatrix(const HostValue& object, const Render::Matrix2x4& m) override;
+  bool GetMatrix3D(const HostValue& object, Render::Matrix3x4* out) override;
+  bool SetMatrix3D(const HostValue& object, const Render::Matrix3x4& m) override;
+  bool GetCxform(const HostValue& object, Render::Cxform* out) override;
+  bool SetCxform(const HostValue& object, const Render::Cxform& cx) override;
+  bool GetText(const HostValue& object, HostValue* out, bool html) override;
+  bool CreateEmptyMovieClip(const HostValue& container, HostValue* out, const char* name) override;
+  bool AttachMovie(const HostValue& container, HostValue* out, const char* symbol, const char* name) override;
+  bool GotoAndPlayFrame(const HostValue& object, uint32_t frame, bool play) override;
+  bool GotoAndPlayLabel(const HostValue& object, const char* label, bool play) override;
+  // Binds `out` to a script object: a display-object value for display objects, an array value
+  // for Arrays, else an object value.
+  void BindValue(HostValue* out, Object* object);
+  // The script object a value of this interface holds (a closure's owner too), or null.
+  Object* ObjectOf(const HostValue& value) const;
   // Takes every reference back; the values become undefined.
   void DetachAll();
 
@@ -49,7 +99,13 @@ class ObjectInterface : public HostValueInterface {
   static HostValue* Prev(const HostValue& v) { return reinterpret_cast<HostValue*>(v.Reserved[0]); }
   static HostValue* Next(const HostValue& v) { return reinterpret_cast<HostValue*>(v.Reserved[1]); }
 
+  // An error a script raised during an operation is printed and dropped: true when there was one.
+  bool DropException();
+  bool MakeChildOf(const HostValue& container, HostValue* out, const char* className, const char* name);
+  bool GotoFrame(const HostValue& object, int64_t frame, bool play);
+
   MemoryHeap* heap_;
+  MovieRoot* root_;
   HostValue* head_ = nullptr;
   size_t count_ = 0;
 };

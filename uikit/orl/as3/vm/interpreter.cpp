@@ -891,6 +891,10 @@ take_up:
           sp[-1].SetBool(holds);
           continue;
         }
+        if (op == 0x87 && vm.ThrowNullOrUndefinedError(t)) {
+          position = int64_t(ip - code) - 1;
+          goto exception;
+        }
         if (!typeObject || !typeObject->GetTraits()->IsClassTraits()) {
           vm.ThrowTypeError(VM::Error(vm, 1041));
           position = int64_t(ip - code) - 1;

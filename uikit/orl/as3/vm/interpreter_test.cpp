@@ -212,6 +212,73 @@ TEST_F(InterpreterTest, XmlEscapesFilterAndStringCoercion) {
   EXPECT_EQ(Run("coerceString", {Value(int32_t(5))}), "String 5");
 }
 
+// The type tests on classes the global scope names: astypelate and astype keep a subclass
+// instance (compiled casts to a base class rely on it), instanceof walks the class chain and
+// refuses types that are neither classes nor functions, and null is an instance of nothing.
+TEST_F(InterpreterTest, TypeTestsOnClassesFromTheGlobalScope) {
+  const uint8_t error = uint8_t(Name("Error"));
+  const uint8_t typeError = uint8_t(Name("TypeError"));
+  const uint8_t parseIntName = uint8_t(Name("parseInt"));
+  Function f;
+  f.params = 1;
+  f.code = {0x60, typeError, 0x42, 0, 0x60, error, 0x87, 0x48};
+  Add("subclassAsBaseLate", f);
+  f.code = {0x60, error, 0x42, 0, 0x60, typeError, 0x87, 0x48};
+  Add("baseAsSubclassLate", f);
+  f.code = {0x60, error, 0x42, 0, 0xD1, 0x87, 0x48};
+  Add("asTypeLate", f);
+  f.code = {0x60, error, 0x42, 0, 0x60, parseIntName, 0x87, 0x48};
+  Add("asFunctionLate", f);
+  f.code = {0x60, typeError, 0x42, 0, 0x86, error, 0x48};
+  Add("subclassAsBase", f);
+  f.code = {0x60, error, 0x42, 0, 0x86, typeError, 0x48};
+  Add("baseAsSubclass", f);
+  f.code = {0x60, typeError, 0x42, 0, 0xD1, 0xB1, 0x48};
+  Add("typeErrorInstanceOf", f);
+  f.code = {0xD1, 0x60, error, 0xB1, 0x48};
+  Add("instanceOfError", f);
+  f.code = {0x60, typeError, 0x42, 0, 0x60, error, 0xB1, 0x48};
+  Add("typeErrorIsError", f);
+  f.code = {0x60, error, 0x42, 0, 0x60, typeError, 0xB1, 0x48};
+  Add("errorIsTypeError", f);
+  Load();
+  EXPECT_EQ(Run("subclassAsBaseLate", {Value::GetUndefined()}), "Object");
+  EXPECT_EQ(Run("baseAsSubclassLate", {Value::GetUndefined()}), "null");
+  EXPECT_EQ(Run("asTypeLate", {Value::GetUndefined()}), "error 1010");
+  EXPECT_EQ(Run("asTypeLate", {Value::GetNull()}), "error 1009");
+  EXPECT_EQ(Run("asTypeLate", {NewObject()}), "error 1041");
+  EXPECT_EQ(Run("asFunctionLate", {Value::GetUndefined()}), "error 1041");
+  EXPECT_EQ(Run("subclassAsBase", {Value::GetUndefined()}), "Object");
+  EXPECT_EQ(Run("baseAsSubclass", {Value::GetUndefined()}), "null");
+
+  EXPECT_EQ(Run("typeErrorIsError", {Value::GetUndefined()}), "Boolean true");
+  EXPECT_EQ(Run("errorIsTypeError", {Value::GetUndefined()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfError", {Value::GetNull()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfError", {Value::GetUndefined()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfError", {NewObject()}), "Boolean false");
+  EXPECT_EQ(Run("typeErrorInstanceOf", {Value(int32_t(5))}), "error 1040");
+  EXPECT_EQ(Run("typeErrorInstanceOf", {NewObject()}), "error 1040");
+}
+
+// for (k in new Namespace("p", "urn:a")) s += k + "=" + ns[k] + ";" — a Namespace value
+// enumerates its uri and prefix, as a QName does its uri and localName.
+TEST_F(InterpreterTest, ANamespaceValueEnumeratesItsUriAndPrefix) {
+  const uint8_t ns = uint8_t(Name("Namespace"));
+  const uint8_t empty = uint8_t(w.String("")), eq = uint8_t(w.String("=")), semi = uint8_t(w.String(";"));
+  const uint8_t p = uint8_t(w.String("p")), uri = uint8_t(w.String("urn:a"));
+  Function f;
+  f.code = Bytes{0x60, ns, 0x2C, p, 0x2C, uri, 0x42, 2, 0xD5} +  // 0: r1 = new Namespace(p, uri)
+           Bytes{0x2C, empty, 0xD7, 0x24, 0, 0xD6} +              // 9: r3 = "", r2 = 0
+           Bytes{0x32, 1, 2, 0x12} + S24(20) +                    // 15: while (hasnext2 r1, r2)
+           Bytes{0xD3, 0xD1, 0xD2, 0x1E, 0xA0, 0x2C, eq, 0xA0} +  // 22: r3 + name + "="
+           Bytes{0xD1, 0xD2, 0x23, 0xA0, 0x2C, semi, 0xA0, 0xD7} + //    + value + ";"
+           Bytes{0x10} + S24(-27) +                               // 38: loop
+           Bytes{0xD3, 0x48};
+  Add("enumerate", f);
+  Load();
+  EXPECT_EQ(Run("enumerate"), "String uri=urn:a;prefix=p;");
+}
+
 TEST_F(InterpreterTest, RegistersWrapAsTheirFormsSay) {
   Function f;
   f.params = 1;

@@ -222,48 +222,95 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   return int64_t(index);
 }
 
-// The value a call by a fixed name (or a read through a getter) gives when the receiver's class is
-// known and the name finds a bytecode method (getter) of it: the method's declared return type.
-// Overrides must declare the same type (checked when classes are built) and every return converts
-// to it, so the result holds a value of that type whichever subclass the receiver is. Null when
-// nothing is known.
-const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bool getter) {
-  if (!Tracer::GetOptions().typedForms) return nullptr;
-  VM& vm = t.GetVM();
+// A bytecode method (or getter) that a call by a fixed name (or a read) on a receiver of a known
+// class reaches: its method-table position, its file and its decoded information. Every instance
+// of the class and of its subclasses has that method (or an override of it) at that position.
+// False when nothing is known.
+struct KnownMethodInfo {
+  uint32_t position = 0;
+  VMAbcFile* file = nullptr;  // null for a native method
+  AbcMethodInfo info;
+};
+
+enum KnownMember { Member_Method, Member_Getter, Member_Setter };
+
+bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember member, KnownMethodInfo& out,
+                 bool natives = false) {
+  if (!Tracer::GetOptions().typedForms) return false;
   TracerValueTable& v = t.Values();
   const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
   // One namespace only: a set could find another binding that a subclass adds.
-  if (!record || record->kind != MultinameRecord::Kind_QName) return nullptr;
+  if (!record || record->kind != MultinameRecord::Kind_QName) return false;
   const TracerValue* ignored = nullptr;
-  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, getter);
-  if (binding < 0) return nullptr;
+  const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, member != Member_Method);
+  if (binding < 0) return false;
   NodeOutput* receiver = t.Peek(depth);
   InstanceTraits* instances = v.StaticType(receiver->value)->GetInstanceTraits();
   const SlotInfo* slot = instances->GetSlotInfo(uint64_t(binding));
   VTable* table = instances->GetVTable();
-  const bool fits = slot && (getter ? slot->GetKind() == SlotInfo::Bind_Getter || slot->GetKind() == SlotInfo::Bind_GetterSetter
-                                    : slot->GetKind() == SlotInfo::Bind_Method);
-  if (!fits || !table) return nullptr;
-  const size_t position = size_t(slot->GetValuePos());
-  if (position >= table->GetSize()) return nullptr;
+  const SlotInfo::BindingKind kind = slot ? slot->GetKind() : SlotInfo::BindingKind(0);
+  const bool fits = slot && (member == Member_Method   ? kind == SlotInfo::Bind_Method
+                             : member == Member_Getter ? kind == SlotInfo::Bind_Getter || kind == SlotInfo::Bind_GetterSetter
+                                                       : kind == SlotInfo::Bind_Setter || kind == SlotInfo::Bind_GetterSetter);
+  if (!fits || !table || slot->GetValuePos() < 0) return false;
+  // A pair's setter sits one after its getter.
+  const size_t position = size_t(slot->GetValuePos()) + (member == Member_Setter ? 1 : 0);
+  if (position >= table->GetSize()) return false;
   const Value& method = table->GetEntry(position);
+  if (natives && method.GetKind() == Value::Kind_ThunkFunction) {
+    out.position = uint32_t(position);
+    out.file = nullptr;
+    return true;
+  }
   auto* owner = method.GetKind() == Value::Kind_MethodInd ? static_cast<Traits*>(method.GetOwner()) : nullptr;
   VMAbcFile* file = owner ? owner->GetAbcFile() : nullptr;
-  if (!file || method.AsUInt() >= file->GetAbcFile().GetMethodCount()) return nullptr;
+  if (!file || method.AsUInt() >= file->GetAbcFile().GetMethodCount()) return false;
   const uint8_t* cursor = file->GetAbcFile().GetMethodInfos()[method.AsUInt()];
-  AbcMethodInfo info;
-  if (!DecodeMethodInfo(cursor, file->GetAbcFile().GetDataEnd(), info) || info.returnType == 0) return nullptr;
-  const ClassTraits* type = vm.GetClassTraitsForAbcType(*file, info.returnType);
-  if (vm.IsExceptionPending()) {
-    vm.ClearException();
-    return nullptr;
-  }
+  if (!DecodeMethodInfo(cursor, file->GetAbcFile().GetDataEnd(), out.info)) return false;
+  out.position = uint32_t(position);
+  out.file = file;
+  return true;
+}
+
+// The value of a class type: null for none (Class, Object and void hold any value).
+const TracerValue* ValueOfType(Tracer& t, const ClassTraits* type) {
+  VM& vm = t.GetVM();
+  TracerValueTable& v = t.Values();
   if (!type || type == vm.GetClassClass() || type == vm.GetObjectClass() || type == vm.GetVoidClass()) return nullptr;
   if (type == vm.GetIntClass()) return v.IntType();
   if (type == vm.GetUIntClass()) return v.UIntType();
   if (type == vm.GetNumberClass()) return v.NumberType();
   if (type == vm.GetBooleanClass()) return v.BooleanType();
   return t.KeepType(type) ? v.OfType(type) : nullptr;
+}
+
+// The class a declared type index names, null for none; false when it names no class (any error
+// dropped: the generic form then finds out at run time).
+bool DeclaredClass(Tracer& t, VMAbcFile& file, uint32_t typeIndex, const ClassTraits*& out) {
+  VM& vm = t.GetVM();
+  out = nullptr;
+  if (typeIndex == 0) return true;
+  out = vm.GetClassTraitsForAbcType(file, typeIndex);
+  if (vm.IsExceptionPending()) {
+    vm.ClearException();
+    return false;
+  }
+  return out != nullptr;
+}
+
+// The value a call by a fixed name (or a read through a getter) gives when the receiver's class is
+// known and the name finds a bytecode method (getter) of it: the method's declared return type.
+// Overrides must declare the same type (checked when classes are built) and every return converts
+// to it, so the result holds a value of that type whichever subclass the receiver is. Null when
+// nothing is known.
+const TracerValue* KnownResult(Tracer& t, uint32_t multiname, uint32_t depth, bool getter) {
+  KnownMethodInfo known;
+  const ClassTraits* type = nullptr;
+  if (!KnownMethod(t, multiname, depth, getter ? Member_Getter : Member_Method, known) ||
+      !DeclaredClass(t, *known.file, known.info.returnType, type)) {
+    return nullptr;
+  }
+  return ValueOfType(t, type);
 }
 
 // The top value as a value of the class (none: the any type): the conversions of the value types
@@ -281,6 +328,69 @@ bool CoerceTop(Tracer& t, const ClassTraits* type) {
   if (!t.MakeExceptionEdges()) return false;
   TracerNode* node = t.Emit(0x80, {x}, t.Values().OfType(type), {reinterpret_cast<uintptr_t>(type), 0}, 19, 2);
   return t.Push(&node->out[0]);
+}
+
+// The value at depth (the arguments above it stay) as a value of the class: nothing when its
+// type says it is one already, the top's conversions at depth 0, else a coerce in place.
+bool CoerceAt(Tracer& t, const ClassTraits* type, uint32_t depth) {
+  VM& vm = t.GetVM();
+  NodeOutput* x = t.Peek(depth);
+  if (!x) return t.Fail(1024);
+  const ClassTraits* have = t.Values().StaticType(x->value);
+  const bool valueType = type == vm.GetIntClass() || type == vm.GetUIntClass() || type == vm.GetNumberClass() ||
+                         type == vm.GetBooleanClass() || type == vm.GetStringClass();
+  if (!type || (have && (have == type || (!valueType && type->IsParentTypeOf(have))))) return true;
+  if (depth == 0) return CoerceTop(t, type);
+  if (!t.KeepType(type)) return false;
+  std::vector<NodeOutput*> above(depth);
+  for (uint32_t i = depth; i-- > 0;) above[i] = t.Pop();
+  t.Pop();
+  if (!t.MakeExceptionEdges()) return false;
+  const TracerValue* result = ValueOfType(t, type);
+  TracerNode* node = t.Emit(0x80, {x}, result ? result : t.Values().Any(), {reinterpret_cast<uintptr_t>(type), depth}, 19, 2);
+  if (!t.Push(&node->out[0])) return false;
+  for (NodeOutput* o : above) {
+    if (!t.Push(o)) return false;
+  }
+  return true;
+}
+
+// callproperty, callproplex or callpropvoid of a method of the receiver's known class: for a
+// bytecode method the arguments converted to the declared parameter types where their types do
+// not prove them, then a call by method-table position (a native method checks and converts its
+// arguments itself). 1 when written, 0 when the
+// generic form applies, -1 on failure.
+int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
+  KnownMethodInfo known;
+  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Method, known, true)) return 0;
+  if (!known.file) {
+    // A native method checks its argument count and converts its arguments itself.
+    if (!Consume(t, 0x43, argc + 1, t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) return -1;
+    if (op == 0x4F) t.RemoveNode(t.Pop());
+    return 1;
+  }
+  VMAbcFile& file = *known.file;
+  const uint32_t fitted = argc < known.info.paramCount ? argc : known.info.paramCount;
+  std::vector<const ClassTraits*> types(fitted);
+  const uint8_t* cursor = known.info.paramTypes;
+  const uint8_t* end = file.GetAbcFile().GetDataEnd();
+  for (uint32_t i = 0; i < fitted; ++i) {
+    uint32_t index = 0;
+    if (!ReadVarint(cursor, end, index) || !DeclaredClass(t, file, index, types[i])) return 0;
+    if (types[i] == t.GetVM().GetClassClass()) return 0;
+  }
+  const ClassTraits* returns = nullptr;
+  if (!DeclaredClass(t, file, known.info.returnType, returns)) return 0;
+  // First to last: argument i lies under the ones passed after it.
+  for (uint32_t i = 0; i < fitted; ++i) {
+    if (!CoerceAt(t, types[i], argc - 1 - i)) return -1;
+  }
+  const TracerValue* result = ValueOfType(t, returns);
+  if (!Consume(t, 0x43, argc + 1, result ? result : t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) {
+    return -1;
+  }
+  if (op == 0x4F) t.RemoveNode(t.Pop());
+  return 1;
 }
 
 // returnvalue gives a value of the method's declared return type, converted as coerce converts;
@@ -630,8 +740,13 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const int64_t binding = KnownBinding(t, a, 0, true, type);
         if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
         if (vm.IsExceptionPending()) return false;
-        // A getter of a known class: read by name as before, its result of the declared type.
-        if (const TracerValue* known = KnownResult(t, a, 0, true)) result = known;
+        // A bytecode getter of a known class is called by its method-table position.
+        KnownMethodInfo getter;
+        const ClassTraits* returns = nullptr;
+        if (KnownMethod(t, a, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+          const TracerValue* typed = ValueOfType(t, returns);
+          return Consume(t, 0x43, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7);
+        }
         if (vm.IsExceptionPending()) return false;
       }
       if (op == 0x66) return Consume(t, op, 1 + parts, result, {a, 0, 0, 0, 0}, 18, 0);
@@ -646,6 +761,21 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const int64_t binding = KnownBinding(t, a, 1, false, type);
         const uint32_t slotOp = op == 0x61 ? WordOp::SetPropertySlot : WordOp::InitPropertySlot;
         if (binding >= 0) return Consume(t, slotOp, 2, nullptr, {uint64_t(binding) + 1}, 13, op == 0x61 ? 1 : 2);
+        if (vm.IsExceptionPending()) return false;
+        // A bytecode setter of a known class is called by its method-table position with the
+        // value converted to its parameter's type; what it returns is dropped.
+        KnownMethodInfo setter;
+        uint32_t paramType = 0;
+        const ClassTraits* paramClass = nullptr;
+        const uint8_t* cursor = nullptr;
+        if (op == 0x61 && KnownMethod(t, a, 1, Member_Setter, setter) && setter.info.paramCount == 1 &&
+            (cursor = setter.info.paramTypes, ReadVarint(cursor, setter.file->GetAbcFile().GetDataEnd(), paramType)) &&
+            DeclaredClass(t, *setter.file, paramType, paramClass) && paramClass != vm.GetClassClass()) {
+          if (!CoerceAt(t, paramClass, 0)) return false;
+          if (!Consume(t, 0x43, 2, v.Any(), {setter.position, 1, VM::kArgumentsOfCall}, 8, 7)) return false;
+          t.RemoveNode(t.Pop());
+          return true;
+        }
         if (vm.IsExceptionPending()) return false;
       }
       return Consume(t, op, 2 + parts, nullptr, {a}, 14, op == 0x61 ? 0 : op == 0x05 ? 1 : 2);
@@ -726,6 +856,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
+      if (cached && parts == 0) {
+        const int typed = TraceKnownCall(t, op, a, b);
+        if (typed != 0) return typed > 0;
+        if (vm.IsExceptionPending()) return false;
+      }
       if (cached && !isVoid && parts == 0) {
         if (const TracerValue* known = KnownResult(t, a, b, false)) result = known;
         if (vm.IsExceptionPending()) return false;

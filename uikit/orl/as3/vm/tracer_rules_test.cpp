@@ -14,7 +14,43 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TracerRulesTest : public ScriptTest {};
+class TracerRulesTest : public ScriptTest {
+ protected:
+  // A method trait (kind 0x01 method, 0x02 getter, 0x03 setter; 0x20 overrides) and its body.
+  AbcWriter::Trait MethodTrait(uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns,
+                               std::vector<uint8_t> code) {
+    AbcWriter::Method made;
+    made.params = std::move(params);
+    made.returnType = returns;
+    const uint32_t index = w.AddMethod(made);
+    AbcWriter::Body body;
+    body.method = index;
+    body.maxStack = 2;
+    body.locals = uint32_t(made.params.size()) + 1;
+    body.code = std::move(code);
+    w.AddBody(body);
+    AbcWriter::Trait t;
+    t.name = name;
+    t.kind = kind;
+    t.index = index;
+    return t;
+  }
+  void AddClass(const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
+    AbcWriter::Instance instance;
+    instance.name = Name(name);
+    instance.superName = super;
+    instance.init = w.AddEmptyMethod();
+    instance.traits = std::move(traits);
+    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  }
+  // An instance of a loaded class whose class object exists (its class side runs no script here).
+  Value MakeInstance(const char* name) {
+    auto* cls = dynamic_cast<ScriptClassTraits*>(vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));
+    Value object;
+    if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(object);
+    return object;
+  }
+};
 
 // Writing a register back with the value just read from it writes nothing: the words are those of
 // the body without the pair. A read that is also held elsewhere (dup, a second read) still writes.
@@ -608,31 +644,9 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
   const uint32_t m = Name("m");
   const uint32_t g = Name("g");
   const uint32_t intType = Type("int");
-  auto method = [&](uint32_t name, uint8_t kind, uint8_t value) {
-    AbcWriter::Method made;
-    made.returnType = intType;
-    const uint32_t index = w.AddMethod(made);
-    AbcWriter::Body body;
-    body.method = index;
-    body.maxStack = 1;
-    body.code = {0x24, value, 0x48};
-    w.AddBody(body);
-    AbcWriter::Trait t;
-    t.name = name;
-    t.kind = kind;
-    t.index = index;
-    return t;
-  };
-  auto addClass = [&](const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
-    AbcWriter::Instance instance;
-    instance.name = Name(name);
-    instance.superName = super;
-    instance.init = w.AddEmptyMethod();
-    instance.traits = std::move(traits);
-    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
-  };
-  addClass("P", 0, {method(m, 0x01, 7), method(g, 0x02, 3)});
-  addClass("Q", Name("P"), {method(m, 0x21, 9), method(g, 0x22, 5)});
+  auto method = [&](uint32_t name, uint8_t kind, uint8_t value) { return MethodTrait(name, kind, {}, intType, {0x24, value, 0x48}); };
+  AddClass("P", 0, {method(m, 0x01, 7), method(g, 0x02, 3)});
+  AddClass("Q", Name("P"), {method(m, 0x21, 9), method(g, 0x22, 5)});
   const struct {
     const char* name;
     std::vector<uint8_t> code;
@@ -655,16 +669,8 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
     bodies.emplace_back(typedBody, Add((std::string(row.name) + "Untyped").c_str(), untyped));
   }
   Load();
-  // Instances of classes whose class objects exist (the class side holds no script code here).
-  auto make = [&](const char* name) {
-    auto* cls = dynamic_cast<ScriptClassTraits*>(
-        vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));
-    Value object;
-    if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(object);
-    return object;
-  };
-  const Value p = make("P");
-  const Value q = make("Q");
+  const Value p = MakeInstance("P");
+  const Value q = MakeInstance("Q");
   ASSERT_TRUE(p.IsObject() && p.GetObject() && q.IsObject() && q.GetObject());
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].name);
@@ -673,6 +679,114 @@ TEST_F(TracerRulesTest, CallsOfKnownMethodsGiveTheirDeclaredType) {
     EXPECT_EQ(Run(rows[i].name, {q}), rows[i].onQ);
     EXPECT_EQ(Run(rows[i].name, {Value::GetNull()}), "error 1009");
   }
+}
+
+// Calls by a fixed name on a receiver of a known bytecode class go by method-table position:
+// callmethod with the arguments converted to the declared parameter types (in place, at their
+// depth, where their types do not prove them already), a void call's result popped, a getter
+// called with no argument. Every row gives what the generic translation gives.
+TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
+  const uint32_t half = Name("half");
+  const uint32_t pair = Name("pair");
+  const uint32_t g = Name("g");
+  const uint32_t numberType = Type("Number");
+  const uint32_t intType = Type("int");
+  const uint32_t pType = Type("P");
+  const uint32_t k = Name("k");
+  const uint32_t setK = Name("setK");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  AddClass("P", 0,
+           {slot, MethodTrait(setK, 0x03, {intType}, 0, {0xD0, 0xD1, 0x61, uint8_t(k), 0x47}),  // set setK(v:int) { k = v }
+            MethodTrait(half, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA3, 0x48}),  // x / 2
+            MethodTrait(pair, 0x01, {pType, pType}, intType, {0x24, 3, 0x48}),
+            MethodTrait(g, 0x02, {}, intType, {0x24, 3, 0x48})});
+  AddClass("Q", Name("P"), {MethodTrait(g, 0x22, {}, intType, {0x24, 5, 0x48})});
+  const struct {
+    const char* name;
+    std::vector<uint32_t> params;  // after p:P
+    std::vector<uint8_t> code;
+    std::vector<Value> args;  // after p
+    // The opcodes expected in order among the typed translation's (the generic one has none).
+    std::vector<uint32_t> ops;
+  } rows[] = {
+      // return p.half(n), n:int: converted to Number on the top.
+      {"half", {intType}, {0xD1, 0xD2, 0x46, uint8_t(half), 1, 0x48}, {Value(int32_t(5))}, {0x75, 0x43}},
+      // p.half(4); return 1: the result (a Number, no reference) popped.
+      {"void", {}, {0xD1, 0x24, 4, 0x4F, uint8_t(half), 1, 0x24, 1, 0x48}, {}, {0x43, WordOp::PopNrc}},
+      // return p.pair(a, b, c), untyped: a at depth 2, b at depth 1, c left as it is.
+      {"three", {0, 0, 0}, {0xD1, 0xD2, 0xD3, 0x62, 4, 0x46, uint8_t(pair), 3, 0x48}, {}, {0x80, 0x80, 0x43}},
+      // return p.pair(p, p): proven already, nothing converted.
+      {"proven", {}, {0xD1, 0xD1, 0xD1, 0x46, uint8_t(pair), 2, 0x48}, {}, {0x43}},
+      // return p.g
+      {"getter", {}, {0xD1, 0x66, uint8_t(g), 0x48}, {}, {0x43}},
+      // p.setK = n; return p.k, n untyped: converted to int, the setter's result dropped.
+      {"setter", {0}, {0xD1, 0xD2, 0x61, uint8_t(setK), 0xD1, 0x66, uint8_t(k), 0x48}, {Value(9.0)}, {0x73, 0x43, 0x29}},
+      // return e.getStackTrace(), e:Error: a native method, which converts its own arguments.
+      {"native", {}, {0xD2, 0x46, uint8_t(Name("getStackTrace")), 0, 0x48}, {}, {0x43}},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    Function typed;
+    const bool native = std::string(row.name) == "native";
+    typed.params = native ? 2 : uint32_t(row.params.size()) + 1;
+    typed.paramTypes = {pType};
+    if (native) typed.paramTypes.push_back(Type("Error"));
+    typed.paramTypes.insert(typed.paramTypes.end(), row.params.begin(), row.params.end());
+    typed.code = row.code;
+    Function generic = typed;  // the receiver untyped: nothing is known of it
+    generic.paramTypes[native ? 1 : 0] = 0;
+    bodies.emplace_back(Add(row.name, typed), Add((std::string(row.name) + "Generic").c_str(), generic));
+  }
+  Function makeError;  // return new Error("e")
+  makeError.code = {0x5D, uint8_t(Name("Error")), 0x2C, uint8_t(w.String("e")), 0x4A, uint8_t(Name("Error")), 1, 0x48};
+  Add("makeError", makeError);
+  Load();
+  const Value p = MakeInstance("P");
+  const Value q = MakeInstance("Q");
+  ASSERT_TRUE(p.IsObject() && p.GetObject() && q.IsObject() && q.GetObject());
+  // The opcodes of a translation and, for coerce, its depth operand.
+  auto opsOf = [&](uint32_t body, std::vector<uint64_t>* depths) {
+    std::vector<uint32_t> ops;
+    const std::vector<uint64_t> words = WordsOf(body);
+    for (size_t i = 0; i < words.size();) {
+      const uint32_t op = uint32_t(words[i] & 0xFF);
+      const unsigned n = WordOp::OperandWords(op);
+      if (n == 15) break;
+      if (op == 0x43 || op == 0x73 || op == 0x75 || op == 0x80 || op == 0x29 || op == WordOp::PopNrc) ops.push_back(op);
+      if (op == 0x80 && depths && i + 2 < words.size()) depths->push_back(words[i + 2] & 0xFFFF);
+      i += 1 + n;
+    }
+    return ops;
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    std::vector<uint64_t> depths;
+    EXPECT_EQ(opsOf(bodies[i].first, &depths), rows[i].ops);
+    const std::vector<uint32_t> generic = opsOf(bodies[i].second, nullptr);
+    EXPECT_EQ(std::count(generic.begin(), generic.end(), 0x43u), 0);
+    if (std::string(rows[i].name) == "three") {
+      EXPECT_EQ(depths, (std::vector<uint64_t>{2, 1}));
+    }
+    if (std::string(rows[i].name) == "native") {
+      Value error;
+      ASSERT_TRUE(Call("makeError", {}, error)) << TakeErrorId();
+      EXPECT_EQ(Run("native", {p, error}), Run("nativeGeneric", {p, error}));
+      EXPECT_EQ(Run("native", {p, Value::GetNull()}), "error 1009");
+      continue;
+    }
+    for (const Value& receiver : {p, q, Value::GetNull()}) {
+      std::vector<Value> args{receiver};
+      args.insert(args.end(), rows[i].args.begin(), rows[i].args.end());
+      while (args.size() < rows[i].params.size() + 1) args.push_back(p);
+      EXPECT_EQ(Run(rows[i].name, args), Run((std::string(rows[i].name) + "Generic").c_str(), args));
+    }
+  }
+  EXPECT_EQ(Run("half", {p, Value(int32_t(5))}), "Number 2.5");
+  EXPECT_EQ(Run("getter", {q}), "int 5");
+  EXPECT_EQ(Run("setter", {p, Value(9.0)}), "int 9");
+  EXPECT_EQ(Run("getter", {Value::GetNull()}), "error 1009");
 }
 
 }  // namespace

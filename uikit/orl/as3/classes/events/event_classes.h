@@ -1,7 +1,7 @@
 #pragma once
 // The classes of flash.events as the class library lists them: EventDispatcher and its
-// interface IEventDispatcher, Event and EventPhase, and the event classes the movie runtime
-// makes (MouseEvent, ProgressEvent, TextEvent, ErrorEvent, IOErrorEvent, TimerEvent).
+// interface IEventDispatcher, Event and EventPhase, and the event classes of the pointer, the
+// keyboard, focus and text, status and errors, sensors and the stage.
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 
@@ -9,7 +9,6 @@
 
 namespace Calyxa::Orl::AS3 {
 
-extern const ClassInfoRecord* const kEventClassList[];
-extern const size_t kEventClassCount;
+const ClassInfoRecord* const* GetEventClassList(size_t* count);
 
 }  // namespace Calyxa::Orl::AS3

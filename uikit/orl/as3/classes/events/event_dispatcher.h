@@ -134,6 +134,12 @@ class EventDispatcherInstance : public ObjectInstance {
   // Removes every listener whose function was defined by the file (its movie is unloaded); no
   // counter or registry bookkeeping.
   void RemoveListenersOfFile(VMAbcFile* file);
+  // A new flash.events.IOErrorEvent "ioError" (neither bubbling nor cancelable) whose text and
+  // error text are the message; null with an exception pending when it cannot be made.
+  GcPtr<EventInstance> CreateIOErrorEvent(const char* text);
+  // A new flash.events.ProgressEvent of the type (neither bubbling nor cancelable, no bytes yet);
+  // null with an exception pending when it cannot be made.
+  GcPtr<EventInstance> CreateProgressEvent(ASStringNode* type);
   // A new flash.events.Event; false with an exception pending when it cannot be made.
   static bool CreateEventObject(VM& vm, GcPtr<EventInstance>& out, ASStringNode* type, bool bubbles, bool cancelable);
 

@@ -1,42 +1,33 @@
-// The instances and class records of MouseEvent, ProgressEvent, TextEvent, ErrorEvent,
-// IOErrorEvent and TimerEvent.
+// What the event classes share (making an event of a class, the cached classes, the natives of
+// event_member_thunks.h) and flash.events.MouseEvent.
 
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/render_matrix.h"
+#include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/events/event_member_thunks.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/constants_class.h"
+#include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/display_object.h"
 
 #include <iterator>
+#include <string>
 
 namespace Calyxa::Orl::AS3 {
 
-namespace {
+// ---- shared ----
 
-// The class of an event's copy: the library class of that record.
-ClassTraits* LibraryClass(const EventInstance& event, const ClassTypeRecord& type) {
-  return event.GetVM().GetClassTraitsForType(type);
-}
-
-// Runs Event's clone and gives the copy's fields of class T to `copy`; false as Clone.
-template <typename T, typename CopyFields>
-bool CloneWith(EventInstance& self, GcPtr<EventInstance>& out, CopyFields copyFields) {
-  if (!self.EventInstance::Clone(out)) return false;
-  if (auto* copy = dynamic_cast<T*>(out.Get())) copyFields(*copy);
-  return true;
-}
-
-}  // namespace
-
-bool MakeLibraryEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, bool bubbles, bool cancelable,
+bool MakeEventOfClass(VM& vm, ClassTraits* eventClass, ASStringNode* name, bool bubbles, bool cancelable,
                       GcPtr<EventInstance>& out) {
   out.Reset();
-  ClassTraits* traits = vm.GetClassTraitsForType(type);
-  InstanceTraits* instances = traits ? traits->GetInstanceTraits() : nullptr;
+  InstanceTraits* instances = eventClass ? eventClass->GetInstanceTraits() : nullptr;
   if (!instances) {
     if (!vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1065));
     return false;
@@ -52,6 +43,53 @@ bool MakeLibraryEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, b
   return true;
 }
 
+bool MakeLibraryEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, bool bubbles, bool cancelable,
+                      GcPtr<EventInstance>& out) {
+  return MakeEventOfClass(vm, vm.GetClassTraitsForType(type), name, bubbles, cancelable, out);
+}
+
+ClassTraits* CachedEventClass(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord& type) {
+  if (auto* movieVM = dynamic_cast<MovieVM*>(&vm)) {
+    if (ClassTraits* cached = movieVM->GetCachedClass(slot)) return cached;
+  }
+  return vm.GetClassTraitsForType(type);
+}
+
+namespace EventThunks {
+
+void CloneThunk(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  EventInstance* event = This<EventInstance>(vm, self);
+  GcPtr<EventInstance> copy;
+  if (event && event->Clone(copy)) result.AssignObject(copy.Get());
+}
+
+void PrintWith(VM& vm, const Value& self, Value& result, const char* className, std::initializer_list<const char*> names) {
+  EventInstance* event = This<EventInstance>(vm, self);
+  if (!event) return;
+  Value list[16];
+  unsigned count = 0;
+  for (const char* name : names) {
+    if (count < std::size(list)) list[count++] = Value(vm.MakeConstString(name));
+  }
+  ASString text = vm.GetBuiltin(BuiltinStrings::Str_Empty);
+  if (event->FormatToString(text, Value(vm.MakeConstString(className)), count, list)) result.AssignString(text);
+}
+
+bool IsInteractiveObject(const Value& v) {
+  if (!v.IsObject() || !v.GetObject()) return false;
+  VM& vm = v.GetObject()->GetVM();
+  ClassTraits* interactive = vm.GetClassTraitsForType(kInteractiveObjectType);
+  return interactive && vm.IsOfType(v, interactive);
+}
+
+void LogNotImplemented(VM& vm, const char* text) {
+  VMOutput* output = vm.GetOutput();
+  if (!output) return;
+  output->Output(VMOutput::Kind_Warning, (std::string("The method ") + text + " is not implemented\n").c_str());
+}
+
+}  // namespace EventThunks
+
 // ---- MouseEvent ----
 
 void MouseEventInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
@@ -61,155 +99,121 @@ void MouseEventInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) 
 
 void MouseEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
   EventInstance::AS3Constructor(argc, argv);
-  if (GetVM().IsExceptionPending()) return;
+  // A mouse event bubbles unless told otherwise.
   if (argc < 2) SetBubbles(true);
+  if (argc == 0) return;
   double n = 0;
-  if (argc > 3 && argv[3].ToNumber(n)) LocalX = n;
-  if (argc > 4 && argv[4].ToNumber(n)) LocalY = n;
-  if (argc > 5 && argv[5].IsObject()) RelatedObject.SetPtr(argv[5].GetObject());
-  CtrlKey = argc > 6 && argv[6].ToBoolean();
-  AltKey = argc > 7 && argv[7].ToBoolean();
-  ShiftKey = argc > 8 && argv[8].ToBoolean();
-  ButtonDown = argc > 9 && argv[9].ToBoolean();
+  if (argc >= 4 && argv[3].ToNumber(n)) LocalX = n * 20;
+  if (argc >= 5 && argv[4].ToNumber(n)) LocalY = n * 20;
+  if (argc >= 6) {
+    RelatedObject.Reset();
+    if (EventThunks::IsInteractiveObject(argv[5])) RelatedObject.SetPtr(argv[5].GetObject());
+  }
+  if (argc >= 7) CtrlKey = argv[6].ToBoolean() ? 1 : 0;
+  if (argc >= 8) AltKey = argv[7].ToBoolean() ? 1 : 0;
+  if (argc >= 9) ShiftKey = argv[8].ToBoolean() ? 1 : 0;
+  if (argc >= 10) Buttons = argv[9].ToBoolean() ? (Buttons | 1u) : (Buttons & ~1u);
   int32_t delta = 0;
-  if (argc > 10 && argv[10].ToInt32(delta)) Delta = delta;
+  if (argc >= 11 && argv[10].ToInt32(delta)) Delta = delta;
 }
 
-ClassTraits* MouseEventInstance::GetEventClass() const { return LibraryClass(*this, kMouseEventType); }
+ClassTraits* MouseEventInstance::GetEventClass() const {
+  return CachedEventClass(GetVM(), MovieVM::Cache_MouseEvent, kMouseEventType);
+}
 
 bool MouseEventInstance::Clone(GcPtr<EventInstance>& out) {
-  return CloneWith<MouseEventInstance>(*this, out, [this](MouseEventInstance& copy) {
-    copy.LocalX = LocalX, copy.LocalY = LocalY, copy.StageX = StageX, copy.StageY = StageY;
-    copy.RelatedObject.SetPtr(RelatedObject.Get());
-    copy.CtrlKey = CtrlKey, copy.AltKey = AltKey, copy.ShiftKey = ShiftKey, copy.ButtonDown = ButtonDown;
+  return CloneThen<MouseEventInstance, EventInstance>(*this, out, [this](MouseEventInstance& copy) {
+    copy.AltKey = AltKey, copy.CtrlKey = CtrlKey, copy.ShiftKey = ShiftKey;
     copy.Delta = Delta;
+    copy.LocalX = LocalX, copy.LocalY = LocalY;
+    copy.Buttons = Buttons;
+    copy.RelatedObject.SetPtr(RelatedObject.Get());
   });
 }
 
-// ---- ProgressEvent ----
-
-void ProgressEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  EventInstance::AS3Constructor(argc, argv);
-  double n = 0;
-  if (argc > 3 && argv[3].ToNumber(n)) BytesLoaded = n;
-  if (argc > 4 && argv[4].ToNumber(n)) BytesTotal = n;
+double MouseEventInstance::StagePoint(int axis) const {
+  Object* target = GetTarget();
+  if (!target || !DisplayObjectInstance::IsDisplayKind(DisplayObjectInstance::KindOf(target))) return 0;
+  DisplayObject* object = static_cast<DisplayObjectInstance*>(target)->GetDisplayObject();
+  Render::Matrix2x4 m;
+  m.SetIdentity();
+  if (object) object->GetWorldMatrix(&m);
+  const float x = float(LocalX), y = float(LocalY);
+  const float twipsToPixels = 0.05f;
+  const float v = (m.M[axis][0] * x + m.M[axis][1] * y + m.M[axis][3]) * twipsToPixels;
+  return double(v);
 }
-
-ClassTraits* ProgressEventInstance::GetEventClass() const { return LibraryClass(*this, kProgressEventType); }
-
-bool ProgressEventInstance::Clone(GcPtr<EventInstance>& out) {
-  return CloneWith<ProgressEventInstance>(*this, out, [this](ProgressEventInstance& copy) {
-    copy.BytesLoaded = BytesLoaded;
-    copy.BytesTotal = BytesTotal;
-  });
-}
-
-// ---- TextEvent, ErrorEvent, IOErrorEvent ----
-
-TextEventInstance::TextEventInstance(InstanceTraits* traits) : EventInstance(traits) {
-  text_ = traits->GetVM().GetBuiltin(BuiltinStrings::Str_Empty).GetNode();
-  text_->AddRef();
-}
-
-TextEventInstance::~TextEventInstance() { text_->Release(); }
-
-void TextEventInstance::SetText(ASStringNode* text) {
-  text->AddRef();
-  text_->Release();
-  text_ = text;
-}
-
-void TextEventInstance::AS3Constructor(unsigned argc, const Value* argv) {
-  EventInstance::AS3Constructor(argc, argv);
-  VM& vm = GetVM();
-  if (vm.IsExceptionPending()) return;
-  ASString text = vm.GetBuiltin(BuiltinStrings::Str_Empty);
-  if (argc > 3 && !argv[3].ToString(text)) return;
-  SetText(text.GetNode());
-  int32_t id = 0;
-  if (argc > 4 && argv[4].ToInt32(id)) ErrorId = id;
-}
-
-ClassTraits* TextEventInstance::GetEventClass() const { return LibraryClass(*this, kTextEventType); }
-ClassTraits* ErrorEventInstance::GetEventClass() const { return LibraryClass(*this, kErrorEventType); }
-ClassTraits* IOErrorEventInstance::GetEventClass() const { return LibraryClass(*this, kIOErrorEventType); }
-
-bool TextEventInstance::Clone(GcPtr<EventInstance>& out) {
-  return CloneWith<TextEventInstance>(*this, out, [this](TextEventInstance& copy) {
-    copy.SetText(text_);
-    copy.ErrorId = ErrorId;
-  });
-}
-
-// ---- TimerEvent ----
-
-ClassTraits* TimerEventInstance::GetEventClass() const { return LibraryClass(*this, kTimerEventType); }
 
 namespace {
 
-constexpr uint32_t kGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
-const ClassTypeRecord* const kNumberResult[1] = {&kNumberType};
-const ClassTypeRecord* const kBooleanResult[1] = {&kBooleanType};
-const ClassTypeRecord* const kIntResult[1] = {&kIntType};
-const ClassTypeRecord* const kStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kObjectResult[1] = {&kObjectType};
+using namespace EventThunks;
 
-// The receiver of a getter: TypeError 1034 for any other.
-template <typename T>
-T* EventThis(VM& vm, const Value& thisValue) {
-  EventInstance* event = AsEvent(thisValue);
-  auto* self = event ? dynamic_cast<T*>(event) : nullptr;
-  if (!self) vm.ThrowTypeError(VM::Error(vm, 1034));
-  return self;
+void MouseButtonDownGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) result.SetBool((e->Buttons & 1u) != 0);
+}
+void MouseButtonDownSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) e->Buttons = argv[0].ToBoolean() ? (e->Buttons | 1u) : (e->Buttons & ~1u);
+}
+void MouseClickCount(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  if (!This<MouseEventInstance>(vm, self)) return;
+  LogNotImplemented(vm, "MouseEvent::clickCountGet()");
+  result.SetSInt32(0);
+}
+template <double MouseEventInstance::*F>
+void MouseLocalGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) result.SetNumber(e->*F * 0.05);
+}
+template <double MouseEventInstance::*F>
+void MouseLocalSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) e->*F = argv[0].AsNumber() * 20;
+}
+void MouseRelatedSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) e->RelatedObject.SetPtr(argv[0].IsObject() ? argv[0].GetObject() : nullptr);
+}
+template <int Axis>
+void MouseStageGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  if (auto* e = This<MouseEventInstance>(vm, self)) result.SetNumber(Axis == 0 ? e->GetStageX() : e->GetStageY());
+}
+void MouseToString(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  PrintWith(vm, self, result, "MouseEvent",
+            {"type", "bubbles", "cancelable", "eventPhase", "localX", "localY", "stageX", "stageY", "relatedObject", "ctrlKey",
+             "altKey", "shiftKey", "delta"});
+}
+void MouseUpdateAfterEvent(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value*) {
+  if (This<MouseEventInstance>(vm, self)) LogNotImplemented(vm, "MouseEvent::updateAfterEvent()");
 }
 
-template <typename T, double T::*Field>
-void NumberGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (T* e = EventThis<T>(vm, thisValue)) result.SetNumber(e->*Field);
-}
-
-template <bool MouseEventInstance::*Field>
-void MouseFlag(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* e = EventThis<MouseEventInstance>(vm, thisValue)) result.SetBool(e->*Field);
-}
-
-void MouseRelated(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* e = EventThis<MouseEventInstance>(vm, thisValue)) result.AssignObject(e->RelatedObject.Get());
-}
-
-void MouseDelta(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* e = EventThis<MouseEventInstance>(vm, thisValue)) result.SetSInt32(e->Delta);
-}
-
-void TextGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* e = EventThis<TextEventInstance>(vm, thisValue)) result.AssignString(e->GetText());
-}
-
-void ErrorIdGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* e = EventThis<TextEventInstance>(vm, thisValue)) result.SetSInt32(e->ErrorId);
-}
+using MouseE = MouseEventInstance;
+const ClassTypeRecord* const kInteractiveType1[2] = {&kInteractiveObjectType, &kInteractiveObjectType};
 
 const MethodThunkEntry kMouseEventMethods[] = {
-    {&MouseFlag<&MouseEventInstance::AltKey>, kBooleanResult, "altKey", nullptr, kGetter, nullptr},
-    {&MouseFlag<&MouseEventInstance::ButtonDown>, kBooleanResult, "buttonDown", nullptr, kGetter, nullptr},
-    {&MouseFlag<&MouseEventInstance::CtrlKey>, kBooleanResult, "ctrlKey", nullptr, kGetter, nullptr},
-    {&MouseDelta, kIntResult, "delta", nullptr, kGetter, nullptr},
-    {&NumberGetter<MouseEventInstance, &MouseEventInstance::LocalX>, kNumberResult, "localX", nullptr, kGetter, nullptr},
-    {&NumberGetter<MouseEventInstance, &MouseEventInstance::LocalY>, kNumberResult, "localY", nullptr, kGetter, nullptr},
-    {&MouseRelated, kObjectResult, "relatedObject", nullptr, kGetter, nullptr},
-    {&MouseFlag<&MouseEventInstance::ShiftKey>, kBooleanResult, "shiftKey", nullptr, kGetter, nullptr},
-    {&NumberGetter<MouseEventInstance, &MouseEventInstance::StageX>, kNumberResult, "stageX", nullptr, kGetter, nullptr},
-    {&NumberGetter<MouseEventInstance, &MouseEventInstance::StageY>, kNumberResult, "stageY", nullptr, kGetter, nullptr},
+    {&FlagGet<MouseE, &MouseE::AltKey>, kBooleanType1, "altKey", nullptr, kGetter, nullptr},
+    {&FlagSet<MouseE, &MouseE::AltKey>, kBooleanType1, "altKey", nullptr, kSetter, nullptr},
+    {&MouseButtonDownGet, kBooleanType1, "buttonDown", nullptr, kGetter, nullptr},
+    {&MouseButtonDownSet, kBooleanType1, "buttonDown", nullptr, kSetter, nullptr},
+    {&MouseClickCount, kIntType1, "clickCount", nullptr, kGetter, nullptr},
+    {&FlagGet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "commandKey", nullptr, kGetter, nullptr},
+    {&FlagSet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "commandKey", nullptr, kSetter, nullptr},
+    {&FlagGet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "controlKey", nullptr, kGetter, nullptr},
+    {&FlagSet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "controlKey", nullptr, kSetter, nullptr},
+    {&FlagGet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "ctrlKey", nullptr, kGetter, nullptr},
+    {&FlagSet<MouseE, &MouseE::CtrlKey>, kBooleanType1, "ctrlKey", nullptr, kSetter, nullptr},
+    {&IntGet<MouseE, &MouseE::Delta>, kIntType1, "delta", nullptr, kGetter, nullptr},
+    {&IntSet<MouseE, &MouseE::Delta>, kIntType1, "delta", nullptr, kSetter, nullptr},
+    {&MouseLocalGet<&MouseE::LocalX>, kNumberType1, "localX", nullptr, kGetter, nullptr},
+    {&MouseLocalSet<&MouseE::LocalX>, kNumberType1, "localX", nullptr, kSetter, nullptr},
+    {&MouseLocalGet<&MouseE::LocalY>, kNumberType1, "localY", nullptr, kGetter, nullptr},
+    {&MouseLocalSet<&MouseE::LocalY>, kNumberType1, "localY", nullptr, kSetter, nullptr},
+    {&ObjectGet<MouseE, &MouseE::RelatedObject>, kInteractiveType1, "relatedObject", nullptr, kGetter, nullptr},
+    {&MouseRelatedSet, kInteractiveType1, "relatedObject", nullptr, kSetter, nullptr},
+    {&FlagGet<MouseE, &MouseE::ShiftKey>, kBooleanType1, "shiftKey", nullptr, kGetter, nullptr},
+    {&FlagSet<MouseE, &MouseE::ShiftKey>, kBooleanType1, "shiftKey", nullptr, kSetter, nullptr},
+    {&MouseStageGet<0>, kNumberType1, "stageX", nullptr, kGetter, nullptr},
+    {&MouseStageGet<1>, kNumberType1, "stageY", nullptr, kGetter, nullptr},
+    {&CloneThunk, kEventResult, "clone", nullptr, kNoArgs, nullptr},
+    {&MouseToString, kStringType1, "toString", nullptr, kNoArgs, nullptr},
+    {&MouseUpdateAfterEvent, kUntypedArgs, "updateAfterEvent", nullptr, kNoArgs, nullptr},
 };
-
-const MethodThunkEntry kProgressEventMethods[] = {
-    {&NumberGetter<ProgressEventInstance, &ProgressEventInstance::BytesLoaded>, kNumberResult, "bytesLoaded", nullptr, kGetter,
-     nullptr},
-    {&NumberGetter<ProgressEventInstance, &ProgressEventInstance::BytesTotal>, kNumberResult, "bytesTotal", nullptr, kGetter,
-     nullptr},
-};
-const MethodThunkEntry kTextEventMethods[] = {{&TextGetter, kStringResult, "text", nullptr, kGetter, nullptr}};
-const MethodThunkEntry kErrorEventMethods[] = {{&ErrorIdGetter, kIntResult, "errorID", nullptr, kGetter, nullptr}};
 
 constexpr StringConstant kMouseEventConstants[] = {
     {"CLICK", "click"},
@@ -230,93 +234,21 @@ constexpr StringConstant kMouseEventConstants[] = {
     {"ROLL_OUT", "rollOut"},
     {"ROLL_OVER", "rollOver"},
 };
-constexpr StringConstant kProgressEventConstants[] = {{"PROGRESS", "progress"}, {"SOCKET_DATA", "socketData"}};
-constexpr StringConstant kTextEventConstants[] = {{"LINK", "link"}, {"TEXT_INPUT", "textInput"}};
-constexpr StringConstant kErrorEventConstants[] = {{"ERROR", "error"}};
-constexpr StringConstant kIOErrorEventConstants[] = {{"IO_ERROR", "ioError"}};
-constexpr StringConstant kTimerEventConstants[] = {{"TIMER", "timer"}, {"TIMER_COMPLETE", "timerComplete"}};
-
 using MouseEventClass = ConstantsClass<kMouseEventConstants, std::size(kMouseEventConstants)>;
-using ProgressEventClass = ConstantsClass<kProgressEventConstants, std::size(kProgressEventConstants)>;
-using TextEventClass = ConstantsClass<kTextEventConstants, std::size(kTextEventConstants)>;
-using ErrorEventClass = ConstantsClass<kErrorEventConstants, std::size(kErrorEventConstants)>;
-using IOErrorEventClass = ConstantsClass<kIOErrorEventConstants, std::size(kIOErrorEventConstants)>;
-using TimerEventClass = ConstantsClass<kTimerEventConstants, std::size(kTimerEventConstants)>;
 constexpr MouseEventClass::Members kMouseEventMembers;
-constexpr ProgressEventClass::Members kProgressEventMembers;
-constexpr TextEventClass::Members kTextEventMembers;
-constexpr ErrorEventClass::Members kErrorEventMembers;
-constexpr IOErrorEventClass::Members kIOErrorEventMembers;
-constexpr TimerEventClass::Members kTimerEventMembers;
-
-template <typename Instance, typename ClassObject, const ClassInfoRecord& Info>
-GcPtr<ClassTraits>& EventFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<Instance>, ClassObject>(out, vm, Info, 0);
-}
-
-constexpr uint32_t kPlain = ClassTypeRecord::Flag_Present;
 
 }  // namespace
 
-const ClassTypeRecord kMouseEventType = {kPlain, uint16_t(sizeof(MouseEventInstance)), 0,
-                                         uint16_t(std::size(kMouseEventConstants)), uint16_t(std::size(kMouseEventMethods)), 0,
-                                         "MouseEvent", kEventsPackage, &kEventType, kNoInterfaces};
+const ClassTypeRecord kMouseEventType = EventTypeRecord("MouseEvent", &kEventType, sizeof(MouseEventInstance),
+                                                        std::size(kMouseEventConstants), std::size(kMouseEventMethods));
 const ClassInfoRecord kMouseEventClassInfo = {&kMouseEventType,
-                                              &EventFactory<MouseEventInstance, MouseEventClass, kMouseEventClassInfo>,
+                                              &EventThunks::Factory<MouseEventInstance, MouseEventClass, kMouseEventClassInfo>,
                                               nullptr,
                                               kMouseEventMembers.entries,
                                               kMouseEventMethods,
                                               nullptr};
 
-const ClassTypeRecord kProgressEventType = {kPlain, uint16_t(sizeof(ProgressEventInstance)), 0,
-                                            uint16_t(std::size(kProgressEventConstants)),
-                                            uint16_t(std::size(kProgressEventMethods)), 0, "ProgressEvent", kEventsPackage,
-                                            &kEventType, kNoInterfaces};
-const ClassInfoRecord kProgressEventClassInfo = {&kProgressEventType,
-                                                 &EventFactory<ProgressEventInstance, ProgressEventClass, kProgressEventClassInfo>,
-                                                 nullptr,
-                                                 kProgressEventMembers.entries,
-                                                 kProgressEventMethods,
-                                                 nullptr};
-
-const ClassTypeRecord kTextEventType = {kPlain, uint16_t(sizeof(TextEventInstance)), 0,
-                                        uint16_t(std::size(kTextEventConstants)), uint16_t(std::size(kTextEventMethods)), 0,
-                                        "TextEvent", kEventsPackage, &kEventType, kNoInterfaces};
-const ClassInfoRecord kTextEventClassInfo = {&kTextEventType,
-                                             &EventFactory<TextEventInstance, TextEventClass, kTextEventClassInfo>,
-                                             nullptr,
-                                             kTextEventMembers.entries,
-                                             kTextEventMethods,
-                                             nullptr};
-
-const ClassTypeRecord kErrorEventType = {kPlain, uint16_t(sizeof(ErrorEventInstance)), 0,
-                                         uint16_t(std::size(kErrorEventConstants)), uint16_t(std::size(kErrorEventMethods)), 0,
-                                         "ErrorEvent", kEventsPackage, &kTextEventType, kNoInterfaces};
-const ClassInfoRecord kErrorEventClassInfo = {&kErrorEventType,
-                                              &EventFactory<ErrorEventInstance, ErrorEventClass, kErrorEventClassInfo>,
-                                              nullptr,
-                                              kErrorEventMembers.entries,
-                                              kErrorEventMethods,
-                                              nullptr};
-
-const ClassTypeRecord kIOErrorEventType = {kPlain, uint16_t(sizeof(IOErrorEventInstance)), 0,
-                                           uint16_t(std::size(kIOErrorEventConstants)), 0, 0, "IOErrorEvent", kEventsPackage,
-                                           &kErrorEventType, kNoInterfaces};
-const ClassInfoRecord kIOErrorEventClassInfo = {&kIOErrorEventType,
-                                                &EventFactory<IOErrorEventInstance, IOErrorEventClass, kIOErrorEventClassInfo>,
-                                                nullptr,
-                                                kIOErrorEventMembers.entries,
-                                                nullptr,
-                                                nullptr};
-
-const ClassTypeRecord kTimerEventType = {kPlain, uint16_t(sizeof(TimerEventInstance)), 0,
-                                         uint16_t(std::size(kTimerEventConstants)), 0, 0, "TimerEvent", kEventsPackage,
-                                         &kEventType, kNoInterfaces};
-const ClassInfoRecord kTimerEventClassInfo = {&kTimerEventType,
-                                              &EventFactory<TimerEventInstance, TimerEventClass, kTimerEventClassInfo>,
-                                              nullptr,
-                                              kTimerEventMembers.entries,
-                                              nullptr,
-                                              nullptr};
+const ClassInfoRecord* const kMouseEventClassList[] = {&kMouseEventClassInfo};
+const size_t kMouseEventClassCount = std::size(kMouseEventClassList);
 
 }  // namespace Calyxa::Orl::AS3
