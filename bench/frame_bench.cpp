@@ -7,6 +7,14 @@
 // driver cannot beat. All read one pixel back per frame, so that the GPU's work is inside the
 // timed loop.
 //
+// BM_InterfaceFrame draws the torus of 10^4 triangles with the HUD and the statistics shown
+// (the screens advanced, captured and drawn every frame, nothing in them changing);
+// BM_NoScreenFrame the same with every screen hidden.
+//
+// BM_StartUp times the viewer's start-up to its first frame (window, renderer, the UI movie
+// manager with its six movies, the empty scene, one frame drawn and read back, then shut down);
+// BM_StartUpWithoutInterface the same start-up without the movie manager.
+//
 // BM_CachedFrame plays a torus of 10^5 points from a PC2 cache, the time stepping a frame each
 // drawn frame; BM_UndeformedFrame steps the same torus without the cache.
 //
@@ -26,6 +34,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "platform/window/platform_window.h"
 #include "sdk/cache/pc2_cache_file.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/geometry/znx_mesh.h"
@@ -36,7 +45,9 @@
 #include "sdk/shading/znx_cache.h"
 #include "viewer/camera_display_object.h"
 #include "viewer/d3d11_scene_renderer.h"
+#include "viewer/graphics_startup_desc.h"
 #include "viewer/mesh_drawable.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/viewer_app.h"
 
 namespace {
@@ -121,11 +132,18 @@ ViewerApp* FrameBenchShowTorus(benchmark::State& state, bool specialised) {
   return app;
 }
 
-void FrameBenchViewerFrames(benchmark::State& state, bool specialised) {
+// With `screens` the set of screens shown; null leaves the start-up set.
+void FrameBenchViewerFrames(benchmark::State& state, bool specialised, const UiScreenSet* screens = nullptr) {
   ViewerApp* app = FrameBenchShowTorus(state, specialised);
   if (!app) return;
   ViewerCore& core = app->GetCore();
   auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  if (screens && core.GetUiMovieManager()) {
+    renderer->GetViewOptions().ShowStatistics = screens->visible[kScreenMessage];
+    core.GetUiMovieManager()->SetScreensVisible(*screens);
+    core.Update();
+    core.Render();
+  }
   uint8_t pixel[4];
   ZnxSetMallocHandler(&FrameBenchMalloc);
   ZnxSetCallocHandler(&FrameBenchCalloc);
@@ -148,6 +166,57 @@ void FrameBenchViewerFrames(benchmark::State& state, bool specialised) {
 
 void BM_ViewerFrame(benchmark::State& state) { FrameBenchViewerFrames(state, true); }
 void BM_ViewerFrameGeneral(benchmark::State& state) { FrameBenchViewerFrames(state, false); }
+
+void BM_InterfaceFrame(benchmark::State& state) {
+  FrameBenchViewerFrames(state, true, &kScreensNormal);
+}
+
+void BM_NoScreenFrame(benchmark::State& state) {
+  const UiScreenSet none = {{false, false, false, false, false, false}};
+  FrameBenchViewerFrames(state, true, &none);
+}
+
+// A viewer core that may go without its interface.
+class FrameBenchCore : public ViewerCore {
+ public:
+  explicit FrameBenchCore(bool interface) : mInterface(interface) {}
+
+ protected:
+  UiMovieManager* CreateUiMovieManager(uint8_t uiFlag) override {
+    return mInterface ? ViewerCore::CreateUiMovieManager(uiFlag) : nullptr;
+  }
+
+ private:
+  bool mInterface;
+};
+
+// Start-up as the application does it, to the first frame read back, and shut-down.
+void FrameBenchStartUp(benchmark::State& state, bool interface) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  uint8_t pixel[4];
+  for (auto _ : state) {
+    PlatformWindow window;
+    if (!window.Create("frame_bench", kClientWidth, kClientHeight, kMinimumClientSize, kMinimumClientSize)) {
+      state.SkipWithError("no window");
+      return;
+    }
+    FrameBenchCore core(interface);
+    GraphicsStartupDesc desc;
+    desc.window = &window;
+    desc.verticalSync = false;
+    if (!core.InitGraphics(desc, 0) || !core.LoadScene("")) {
+      state.SkipWithError("no GPU");
+      return;
+    }
+    core.Update();
+    core.Render();
+    static_cast<D3D11SceneRenderer*>(core.GetRenderer())->ReadBack(pixel, 1, 1);
+    core.Shutdown();
+  }
+}
+
+void BM_StartUp(benchmark::State& state) { FrameBenchStartUp(state, true); }
+void BM_StartUpWithoutInterface(benchmark::State& state) { FrameBenchStartUp(state, false); }
 
 const char* const kFrameBenchVertex = R"(#version 450 core
 layout(std140, binding = 0) uniform cbView { mat4 gViewProj; };
@@ -321,6 +390,10 @@ void BM_UndeformedFrame(benchmark::State& state) { FrameBenchPlayedFrames(state,
 
 BENCHMARK(BM_ViewerFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewerFrameGeneral)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InterfaceFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NoScreenFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUpWithoutInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CachedFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UndeformedFrame)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

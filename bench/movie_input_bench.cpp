@@ -42,8 +42,10 @@ class InputSquare : public Orl::InteractiveObject {
   }
   bool HitTestLocalPoint(float x, float y, unsigned) const override { return x >= 0 && x <= 200 && y >= 0 && y <= 200; }
   int FindTopMostEntityAt(float x, float y, Orl::TopMostResult* result) override {
+    // As the kit's own leaves do: the search hands down whether the tree above is 3D.
     float lx = 0, ly = 0;
-    const bool hit = GlobalToLocal(x, y, &lx, &ly) && HitTestLocalPoint(lx, ly, 0) && result->Ignore != this;
+    const bool hit = GlobalToLocalInSearch(x, y, &lx, &ly, Is3DInSearch(*result)) && HitTestLocalPoint(lx, ly, 0) &&
+                     result->Ignore != this;
     result->Target = hit ? this : nullptr;
     return hit ? Orl::TopMost_Found : Orl::TopMost_Nothing;
   }

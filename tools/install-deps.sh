@@ -23,6 +23,9 @@ packages=(
   # The error box is drawn with the X server's core fonts: without them it cannot open and the
   # text goes to standard error only. The desktop tests look at its windows through Xlib.
   xfonts-base libx11-dev
+  # The interface's desktop checks move, click and type into the viewer's window with xdotool
+  # (screenshots through ImageMagick's import, judged with Pillow and numpy, below).
+  xdotool
   libegl-mesa0 libegl1 libgl1-mesa-dri glslang-tools
   # The UI kit: HTTP fetches through libcurl, JPEG decoding through libjpeg. Its movie loader's
   # tests compare against a walker in Python and read a movie that haxe compiles. The viewer's
@@ -45,6 +48,8 @@ packages=(
   python3-numpy
   # The drawable images' flood fill is checked against scikit-image's.
   python3-skimage
+  # The drawing API's frames are compared with what cairo draws from the same definitions.
+  python3-cairo
   # A public OBJ model (bunny.obj) that the OBJ reader's tests read and count.
   glmark2-data
   # Image decoding for file textures (PNG, JPEG, BMP, TGA, GIF, PSD, HDR).

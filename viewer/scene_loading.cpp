@@ -31,6 +31,7 @@
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/texture_cache.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/viewer_core.h"
 
 const char* const kImportSceneName = "File";
@@ -172,9 +173,9 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
         mRenderer->BuildDrawLists();
       }
     } else {
-      // Two frames of the loading screen before the import blocks the loop; the screens come
-      // with the UI kit.
+      // Two frames of the loading screen before the import blocks the loop.
       if (mUiMovieManager) {
+        mUiMovieManager->SetScreensVisible(kScreensLoading);
         FireEvent(kEventPumpFrame);
         FireEvent(kEventPumpFrame);
       }
@@ -189,6 +190,7 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
       result = importer->Import(mScene);
       if (!result) mLoadError = importer->GetStatus().GetErrorString();
       mScene->SetName(ZnxPathUtils::GetFileName(path.Buffer(), true).Buffer());
+      if (mUiMovieManager) mUiMovieManager->SetScreensVisible(kScreensNormal);
       importer->Destroy();
       if (result && !second.IsEmpty()) result = ImportSecondFile(second.Buffer(), pairSettings);
       // What a failed read left is no scene to prepare: it may hold half-built objects, or a

@@ -12,6 +12,7 @@
 #include "viewer/display_object.h"
 #include "viewer/frame_clock.h"
 #include "viewer/node_display_object.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/vertex_cache_display_object.h"
 #include "viewer/vertex_format.h"
 #include "viewer/viewer_core.h"
@@ -246,7 +247,9 @@ void SceneRenderer::RenderFrame() {
   } else {
     BindMainTarget();
   }
-  // The UI movies draw here once the movie manager exists.
+  if (ViewerCore* core = GetViewerCore()) {
+    if (UiMovieManager* screens = core->GetUiMovieManager()) screens->Render();
+  }
   FrameClock::UpdateStatistics(mFramesPerSecond, mFrameMilliseconds);
   Present();
 }

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,12 @@ std::string RunTextureTransparencyScenario() {
   RENDER_CHECK(stbi_write_png(image.c_str(), 4, 4, 4, pixels.data(), 16) != 0, "writing the texture");
   const std::string dds = folder.Sub("broken.DDS");
   RENDER_CHECK(stbi_write_png(dds.c_str(), 4, 4, 4, pixels.data(), 16) != 0, "writing the fake DDS");
+  // Bytes that no reader takes, under a DDS name.
+  const std::string unreadable = folder.Sub("unreadable.DDS");
+  if (FILE* f = std::fopen(unreadable.c_str(), "wb")) {
+    std::fputs("neither a DDS nor any other image", f);
+    std::fclose(f);
+  }
   ViewerApp* app = ShadingStart(64, 64);
   RENDER_CHECK(app && app->GetCore().GetRenderer(), std::string("start-up: ") + GetLastErrorText());
   ViewerCore& core = app->GetCore();
@@ -234,9 +241,12 @@ std::string RunTextureTransparencyScenario() {
   RENDER_CHECK(full->IsTwoSided() && full->GetParameters().gDiffuseTextureUseAlpha, "alpha and two sides");
   RENDER_CHECK(flat && !flat->IsTransparent(), "opaque otherwise");
   // A PNG named .DDS goes to the DDS reader (the extension compares in lower case), which
-  // refuses it: the slot is cleared and the diffuse colour is grey.
+  // refuses it; the UI kit's image readers then take it.
   renderer->GetViewOptions().ShadingMode = 3;
-  auto* broken = static_cast<MaterialDisplayObject*>(renderer->GetDisplayObject(makeMaterial("Broken", dds, false)));
+  auto* named = static_cast<MaterialDisplayObject*>(renderer->GetDisplayObject(makeMaterial("Named", dds, false)));
+  RENDER_CHECK(named && named->IsValid() && named->IsTextureFlagged(0), "the kit's readers take a PNG named .DDS");
+  // What no reader takes is dropped: the slot is cleared and the diffuse colour is grey.
+  auto* broken = static_cast<MaterialDisplayObject*>(renderer->GetDisplayObject(makeMaterial("Broken", unreadable, false)));
   RENDER_CHECK(broken && broken->IsValid() && !broken->IsTextureFlagged(0), "an unreadable texture is dropped");
   RENDER_CHECK(broken->GetParameters().gDiffuseColor[0] == 0.5f, "grey diffuse");
 

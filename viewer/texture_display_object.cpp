@@ -10,9 +10,12 @@
 #include "sdk/shading/znx_file_texture.h"
 #include "viewer/d3d11_scene_renderer.h"
 #include "viewer/dds_texture_loader.h"
+#include "viewer/gpu_buffers.h"
 #include "viewer/texture_cache.h"
 #include "viewer/texture_files.h"
 #include "viewer/texture_result_codes.h"
+#include "viewer/ui_movie_manager.h"
+#include "viewer/viewer_core.h"
 #include "viewer/wic_texture_loader.h"
 
 bool TextureDisplayObject::Draw() {
@@ -67,6 +70,21 @@ FileTextureDrawable::FileTextureDrawable(ZnxTexture* texture, ViewerCore* core) 
   }
   if (read != kReadOk) return;
   mView = CreateTextureViewFromFile(&renderer->GetDevice(), mContext, resolved.Buffer(), buffer, size);
+  // What the platform decoder cannot read, the UI kit's readers may (TGA and DDS variants).
+  UiMovieManager* screens = core ? core->GetUiMovieManager() : nullptr;
+  if (!mView && screens) {
+    UiDecodedImage* image = nullptr;
+    const UiLoadImageResult decoded = screens->LoadImage(&image, buffer, size);
+    if (decoded == kUiImageOk && image) {
+      CreateRgbaTexture(&mView, static_cast<int32_t>(image->width), static_cast<int32_t>(image->height), image->byteSize,
+                        image->pixels, &renderer->GetDevice(), mContext);
+      FreeUiDecodedImage(image);
+    } else if (decoded == kUiImageOutOfMemory) {
+      ZnxFree(buffer);
+      SetValid(false);
+      return;
+    }
+  }
   ZnxFree(buffer);
   if (mView) TextureCache::Add(resolved, mView);
   SetEnabled(mView != nullptr);

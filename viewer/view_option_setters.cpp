@@ -5,6 +5,7 @@
 #include "sdk/foundation/znx_time.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/view_options.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/viewer_core.h"
 
 void ViewerCore::OnViewOptionChanged(int32_t settingId) {
@@ -103,14 +104,14 @@ void ViewerCore::SetSnapOnFrames(bool on) {
 
 void ViewerCore::SetInterfaceScale(float scale) {
   // The movies are laid out for scales around 1; a stored value outside a sane range, or not a
-  // number, is brought back into it. Without a movie manager there is nothing to scale yet.
+  // number, is brought back into it.
   float value = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
   value = value < 0.25f ? 0.25f : value > 4.0f ? 4.0f : value;
-  (void)value;
+  if (mUiMovieManager) mUiMovieManager->SetInterfaceScale(value);
   OnViewOptionChanged(kSettingInterfaceScale);
 }
 
-float ViewerCore::GetInterfaceScale() const { return 1.0f; }
+float ViewerCore::GetInterfaceScale() const { return mUiMovieManager ? mUiMovieManager->GetInterfaceScale() : 1.0f; }
 
 void ViewerCore::ToggleLights() {
   if (mRenderer) SetLightsEnabled(!mRenderer->GetViewOptions().LightsEnable);

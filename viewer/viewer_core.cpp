@@ -8,6 +8,7 @@
 #include "viewer/error_text.h"
 #include "viewer/frame_clock.h"
 #include "viewer/graphics_startup_desc.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/vertex_format.h"
 #include "viewer/view_options.h"
@@ -50,7 +51,6 @@ bool ViewerCore::FireEvent(int32_t id, void* argument) {
 SceneRenderer* ViewerCore::CreateRenderer() { return ZnxNew<D3D11SceneRenderer>(this); }
 
 bool ViewerCore::InitGraphics(const GraphicsStartupDesc& desc, int32_t uiFlag) {
-  (void)uiFlag;  // for the UI movie manager, which comes with the UI kit
   mReady = false;
   if (!mRenderer) {
     mRenderer = CreateRenderer();
@@ -60,13 +60,20 @@ bool ViewerCore::InitGraphics(const GraphicsStartupDesc& desc, int32_t uiFlag) {
     }
   }
   if (!mRenderer->Initialize(desc)) return false;
+  if (!mUiMovieManager) mUiMovieManager = CreateUiMovieManager(static_cast<uint8_t>(uiFlag));
   if (mSelectedCamera) mRenderer->SetCamera(mSelectedCamera);
   mReady = true;
   return true;
 }
 
+UiMovieManager* ViewerCore::CreateUiMovieManager(uint8_t uiFlag) { return ZnxNew<UiMovieManager>(this, uiFlag); }
+
 void ViewerCore::Shutdown() {
   ClearScene();
+  if (mUiMovieManager) {
+    ZnxDelete(mUiMovieManager);
+    mUiMovieManager = nullptr;
+  }
   if (mRenderer) {
     ZnxDelete(mRenderer);
     mRenderer = nullptr;
@@ -93,7 +100,8 @@ void ViewerCore::HandleInput(const ViewerInputEvent& event) {
   if (kind == kInputResizeBegin || kind == kInputResizing || kind == kInputResizeEnd) {
     HandleResize(event);
   }
-  // The UI movies see the event first once the UI kit's movie manager is in place.
+  // The screens see the event first; what a screen takes goes no further.
+  if (mUiMovieManager && mUiMovieManager->HandleInput(event)) return;
   if (kind == kInputKeyDown || kind == kInputKeyUp) {
     HandleKey(event);
   } else if (kind >= kInputButtonDown && kind <= kInputWheel) {
@@ -132,8 +140,9 @@ void ViewerCore::HandleMouse(const ViewerInputEvent& event) {
           manipulator->BeginAction(ZnxCameraManipulator::Dolly, x, y);
         }
       } else if (buttons == kButtonRight) {
-        // Without modifiers the right button toggles the HUD, which comes with the UI movies.
-        if (m == kModAlt) {
+        if (m == 0) {
+          if (mUiMovieManager) mUiMovieManager->ToggleScreen(kScreenHud);
+        } else if (m == kModAlt) {
           const bool invert = true;
           manipulator->InvertY.Set(&invert, 9, true);
           manipulator->BeginAction(ZnxCameraManipulator::Dolly, x, y);
@@ -254,8 +263,10 @@ void ViewerCore::HandleKey(const ViewerInputEvent& event) {
       case 0xBE:  // period
         StepForward();
         break;
+      case 0x1B:  // Escape
+        if (mUiMovieManager) mUiMovieManager->ShowExclusive(kScreenMenu, kScreensMenu);
+        break;
       default:
-        // Escape toggles the menu screen, which comes with the UI movies.
         break;
     }
   } else if (m == kModShift) {

@@ -202,6 +202,8 @@ class ViewerCore {
   void SetBoolOption(bool ViewOptions::*option, bool on, int32_t settingId);
   // Makes the renderer; the application's start-up and tests may give another one.
   virtual SceneRenderer* CreateRenderer();
+  // Makes the UI movie manager once the renderer stands; tests may give another one (or none).
+  virtual UiMovieManager* CreateUiMovieManager(uint8_t uiFlag);
 
  private:
   std::map<int32_t, ViewerEventHandler> mEventMap;

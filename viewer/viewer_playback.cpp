@@ -7,6 +7,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/scene_renderer.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/viewer_core.h"
 
 namespace {
@@ -45,7 +46,7 @@ void ViewerCore::Advance(float elapsedSeconds) {
       }
     }
   }
-  // The UI movies advance here too once the movie manager exists.
+  if (mUiMovieManager) mUiMovieManager->Advance(elapsedSeconds);
   if (mCameraManipulator) {
     ZnxTime elapsed;
     elapsed.SetSecondDouble(elapsedSeconds);

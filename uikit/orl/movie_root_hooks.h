@@ -51,7 +51,8 @@ class MovieRootHooks : public RefCountBase {
   virtual void OnLevelsChanged() = 0;
   // A restart: the queued actions are dropped, ResetForRestart lets the old run's script state
   // go, and OnMovieState tells of the restart.
-  enum MovieStateCode : int32_t { MovieState_Restart = 2 };
+  // OnMovieState(MovieState_Shown) follows the host's PostShow.
+  enum MovieStateCode : int32_t { MovieState_Shown = 1, MovieState_Restart = 2 };
   virtual void ClearActionQueue() = 0;
   virtual void ResetForRestart() = 0;
   virtual void OnMovieState(int32_t state) = 0;

@@ -290,7 +290,7 @@ int ButtonDisplayObject::FindTopMostEntityAt(float x, float y, TopMostResult* re
     return TopMost_Nothing;
   }
   float lx = 0, ly = 0;
-  if (!GlobalToLocal(x, y, &lx, &ly)) return TopMost_Nothing;
+  if (!GlobalToLocalInSearch(x, y, &lx, &ly, Is3DInSearch(*result))) return TopMost_Nothing;
   const StateRecord& hit = states_[List_HitTest];
   for (size_t i = 0; i < hit.Children.GetSize(); ++i) {
     const DisplayObject* child = hit.Children[i];

@@ -150,7 +150,8 @@ int DisplayObjContainer::FindTopMostEntityAt(float x, float y, TopMostResult* re
     return TopMost_Nothing;
   }
   float lx = 0, ly = 0;
-  if (!GlobalToLocal(x, y, &lx, &ly)) return TopMost_Nothing;
+  const bool in3D = Is3DInSearch(*result);
+  if (!GlobalToLocalInSearch(x, y, &lx, &ly, in3D)) return TopMost_Nothing;
   if (const DisplayObject* mask = ActiveMask(this)) {
     // A mask shown in 3D takes the movie point onto its own plane.
     float mx = 0, my = 0;
@@ -163,10 +164,10 @@ int DisplayObjContainer::FindTopMostEntityAt(float x, float y, TopMostResult* re
   }
   MaskCoverage coverage;
   ComputeMaskCoverage(&coverage, lx, ly);
-  return SearchChildren(x, y, lx, ly, result, coverage);
+  return SearchChildren(x, y, lx, ly, in3D, result, coverage);
 }
 
-int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, TopMostResult* result,
+int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, bool in3D, TopMostResult* result,
                                         const MaskCoverage& coverage) {
   // With a hit area, the container's own content (its plain children, its drawing) takes no
   // mouse: its interactive children still do, and the area answers for it wherever it sits.
@@ -178,6 +179,9 @@ int DisplayObjContainer::SearchChildren(float x, float y, float lx, float ly, To
     if (!child || child->GetClipDepth() != 0 || coverage.Get(i) == 0) continue;
     int code = TopMost_Nothing;
     if (child->GetFlags() & Flag_Interactive) {
+      // A deeper container's search replaced the answer it holds for its own children.
+      result->Within = this;
+      result->Within3D = in3D;
       code = child->FindTopMostEntityAt(x, y, result);
       if (code == TopMost_Found && result->Target != this && (GetInteractiveFlags() & IFlag_MouseChildrenOff)) {
         // Children do not take the mouse: the container takes it for them (a child hit area

@@ -114,7 +114,8 @@ class DisplayObjContainer : public InteractiveObject {
   bool TakesMouseInput(const TopMostResult& result) const;
   // The walk over the children that decides the mouse target; (x, y) in movie space, (lx, ly)
   // in the container's.
-  int SearchChildren(float x, float y, float lx, float ly, TopMostResult* result, const MaskCoverage& coverage);
+  int SearchChildren(float x, float y, float lx, float ly, bool in3D, TopMostResult* result,
+                     const MaskCoverage& coverage);
   // The answer when the container's own content lies under the point: the container, or, for a
   // hit area, the object it serves.
   int TakeContentHit(float lx, float ly, TopMostResult* result);

@@ -243,6 +243,10 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void LocalToGlobal(float x, float y, float* ox, float* oy) const;
   bool GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel = false,
                      const Render::Matrix2x4* m = nullptr) const;
+  // For a topmost search: Is3DInHierarchy(true), from the parent's answer when the search holds
+  // it, and GlobalToLocal with that answer.
+  bool Is3DInSearch(const TopMostResult& result) const;
+  bool GlobalToLocalInSearch(float x, float y, float* ox, float* oy, bool in3D) const;
   // The script's 3D mapping: the point of the object's z = 0 plane that a movie point shows
   // (through the nearest perspective, else straight on), in 2D and 3D trees alike; z is 0.
   bool GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const;
@@ -361,6 +365,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   PerspectiveData* EnsurePerspective();
   bool LocalToGlobal3D(float x, float y, float* ox, float* oy) const;
   bool GlobalToLocal3D(float x, float y, float* ox, float* oy) const;
+  bool MapGlobalToLocal(float x, float y, float* ox, float* oy, bool in3D, bool oneLevel,
+                        const Render::Matrix2x4* m) const;
   void FreePerspective();
 
   MovieRootHooks* movieRoot_;

@@ -349,7 +349,23 @@ void DisplayObject::LocalToGlobal(float x, float y, float* ox, float* oy) const 
 }
 
 bool DisplayObject::GlobalToLocal(float x, float y, float* ox, float* oy, bool oneLevel, const Matrix2x4* m) const {
-  if ((oneLevel ? Is3D() : Is3DInHierarchy(true))) return GlobalToLocal3D(x, y, ox, oy);
+  return MapGlobalToLocal(x, y, ox, oy, oneLevel ? Is3D() : Is3DInHierarchy(true), oneLevel, m);
+}
+
+bool DisplayObject::Is3DInSearch(const TopMostResult& result) const {
+  // A child shown in 3D makes its container answer 3D, so every child of a container shares the
+  // container's answer: the search hands it down instead of walking the whole tree per object.
+  if (parent_ && result.Within == parent_) return result.Within3D;
+  return Is3DInHierarchy(true);
+}
+
+bool DisplayObject::GlobalToLocalInSearch(float x, float y, float* ox, float* oy, bool in3D) const {
+  return MapGlobalToLocal(x, y, ox, oy, in3D, false, nullptr);
+}
+
+bool DisplayObject::MapGlobalToLocal(float x, float y, float* ox, float* oy, bool in3D, bool oneLevel,
+                                     const Matrix2x4* m) const {
+  if (in3D) return GlobalToLocal3D(x, y, ox, oy);
   Matrix2x4 from;
   if (oneLevel) {
     from = m ? *m : GetMatrix();

@@ -40,6 +40,9 @@ struct TopMostResult {
   uint32_t Controller = 0;
   // Search on below objects that refuse mouse input (the movie's hit test asks each ancestor).
   bool TestAll = false;
+  // Set by a container for the children it searches: whether it or an ancestor is shown in 3D.
+  const DisplayObject* Within = nullptr;
+  bool Within3D = false;
 };
 
 // (x, y) through m.

@@ -268,6 +268,11 @@ void MovieImpl::SetVisible(bool visible) {
   if (stage_) stage_->SetVisible(visible);
 }
 
+void MovieImpl::PostShow(uint32_t flags) {
+  (void)flags;
+  if (scriptRoot_) scriptRoot_->OnMovieState(MovieRootHooks::MovieState_Shown);
+}
+
 bool MovieImpl::GetVisible() const { return stage_ ? stage_->GetVisible() : false; }
 
 uint32_t MovieImpl::GetRootLoadingFrame() const { return movieDef_ ? movieDef_->GetLoadingFrame() : 0; }

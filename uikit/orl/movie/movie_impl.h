@@ -437,6 +437,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   virtual int32_t GetPlayState() const;
   virtual void SetPlayState(int32_t state);
   virtual void SetVisible(bool visible);
+  // The host made the movie visible: the script root hears of it (flags are the host's, 0).
+  void PostShow(uint32_t flags);
   virtual bool GetVisible() const;
   // Milliseconds since the movie started, without paused time.
   virtual uint64_t GetTimer();

@@ -273,7 +273,7 @@ bool StaticTextCharacter::HitTestLocalPoint(float x, float y, unsigned flags) co
 int StaticTextCharacter::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
   result->Target = nullptr;
   float lx = 0, ly = 0;
-  if (!GetVisible() || result->Ignore == this || !GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
+  if (!GetVisible() || result->Ignore == this || !GlobalToLocalInSearch(x, y, &lx, &ly, Is3DInSearch(*result))) return kNoHit;
   if (!HitTestLocalPoint(lx, ly, 0)) return kNoHit;
   result->Target = this;
   result->LocalX = lx;

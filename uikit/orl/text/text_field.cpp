@@ -802,7 +802,7 @@ int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
     return kNoHit;
   }
   float lx = 0, ly = 0;
-  if (!GlobalToLocal(x, y, &lx, &ly)) return kNoHit;
+  if (!GlobalToLocalInSearch(x, y, &lx, &ly, Is3DInSearch(*result))) return kNoHit;
   // Outside the field's mask nothing of it is under the point.
   DisplayObject* mask = GetMask();
   if (mask && mask->IsUsedAsMask() && !(mask->GetFlags() & Flag_UnloadEventSent)) {

@@ -103,6 +103,10 @@ class HAL : public RefCountBase, public ContextNotify {
   virtual bool ShutdownHAL();
   virtual bool PrepareForReset();
   virtual bool RestoreAfterReset();
+  // The host's window resize: when it begins the frame target goes (nothing is drawn until it
+  // ends), when it ends the target comes back at the window's new size.
+  virtual bool PrepareResize() { return PrepareForReset(); }
+  virtual bool FinishResize() { return RestoreAfterReset(); }
   virtual bool BeginFrame();
   virtual void EndFrame();
   // Every queued item is drawn.

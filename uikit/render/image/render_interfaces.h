@@ -30,4 +30,8 @@ class RenderInterfaceProvider : public ThreadCommandQueue {
   HAL* hal_;
 };
 
+// The viewer's name for the provider it constructs its HAL with: it runs every HAL command at
+// once on the calling thread and hands the HAL (set after the HAL is made) to the kit.
+using HalCommandQueue = RenderInterfaceProvider;
+
 }  // namespace Calyxa::Render

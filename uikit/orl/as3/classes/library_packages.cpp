@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
@@ -12,6 +13,7 @@
 #include "uikit/orl/as3/classes/events/external_interface_class.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/net/url_request.h"
 #include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
@@ -32,6 +34,7 @@ namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
+const ClassInfoRecord* const kNetClasses[] = {&kURLRequestClassInfo};
 
 // ---- the runtime's services ----
 
@@ -175,13 +178,14 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
-      {"flash.net", nullptr, 0, kNetFunctions, kNetFunctionCount},
+      {"flash.net", kNetClasses, std::size(kNetClasses), kNetFunctions, kNetFunctionCount},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
       {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
+      {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},

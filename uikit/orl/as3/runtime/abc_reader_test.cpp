@@ -189,9 +189,10 @@ TEST_F(AbcReaderTest, EntryZeroAndEmptyPools) {
     EXPECT_EQ(pool.multinames[0].typeParamIndex, MultinameRecord::kNoTypeParameter);
     EXPECT_EQ(GetDouble(pool, 0, r.file->GetDataEnd()), 0.0);
     EXPECT_FALSE(std::signbit(GetDouble(pool, 0, r.file->GetDataEnd())));
-    AbcText text;
-    ASSERT_TRUE(DecodeString(pool.strings[0], r.file->GetDataEnd(), text));
-    EXPECT_EQ(text.length, 0u);
+    const char* text = nullptr;
+    uint32_t length = 1;
+    ASSERT_TRUE(r.file->GetString(0, text, length));
+    EXPECT_EQ(length, 0u);
   }
 }
 

@@ -68,6 +68,8 @@ Sprite* ContainerScriptPart::MarkFrameAdvanced() {
 
 void ContainerScriptPart::EnsureFirstFrame() {
   if (kind_ != Kind_Sprite || (spriteFlags_ & Sprite_FirstFrameDone)) return;
+  // A Loader's container shares the kind but has no timeline.
+  if (!GetOwner() || !(GetOwner()->GetFlags() & DisplayObject::Flag_Sprite)) return;
   spriteFlags_ |= Sprite_FirstFrameDone;
   auto* sprite = static_cast<Sprite*>(GetOwner());
   RunOneTimeTags(0);

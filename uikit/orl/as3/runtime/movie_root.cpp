@@ -222,6 +222,25 @@ void MovieRoot::CollectOnNextFrame(uint32_t kind) {
   collector_->SetPendingForceFlags(kind < 3 ? kFlags[kind] : kFlags[0]);
 }
 
+void MovieRoot::DispatchLoaderEvent(Object* loaderInfo, LoaderEvent event, uint64_t loaded, uint64_t total) {
+  const ClassServices& services = GetClassServices();
+  switch (event) {
+    case LoaderEvent_Init: {
+      DisplayObject* main = GetMainTimeline();
+      AS3::ScriptPart* part = main ? main->GetScriptPart() : nullptr;
+      services.LoaderInfoInit(loaderInfo, part ? part->GetAS3Object() : nullptr);
+      break;
+    }
+    case LoaderEvent_Progress:
+      services.LoaderInfoProgress(loaderInfo, loaded, total);
+      break;
+    case LoaderEvent_Complete:
+      services.LoaderInfoComplete(loaderInfo);
+      break;
+  }
+  if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+}
+
 void MovieRoot::ReportLoading(bool flag) {
   DisplayObject* main = GetMainTimeline();
   AS3::ScriptPart* part = main ? main->GetScriptPart() : nullptr;

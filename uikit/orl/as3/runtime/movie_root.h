@@ -191,10 +191,9 @@ class MovieRoot : public MovieRootHooks {
   size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
-  // Dispatches one of them on the loaderInfo; the event classes do it (nothing here).
-  virtual void DispatchLoaderEvent(Object* loaderInfo, LoaderEvent event, uint64_t loaded, uint64_t total) {
-    (void)loaderInfo, (void)event, (void)loaded, (void)total;
-  }
+  // Dispatches one of them on the loaderInfo through the event classes; "init" carries the
+  // main timeline's instance as the content.
+  virtual void DispatchLoaderEvent(Object* loaderInfo, LoaderEvent event, uint64_t loaded, uint64_t total);
   bool IsLoadingReported() const { return loadingReported_; }
   // The Stage's invalidate: on the next advance the Render listeners hear of it and the frame's
   // script work runs again.

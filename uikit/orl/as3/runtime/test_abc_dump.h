@@ -47,7 +47,10 @@ class AbcDumper {
     }
     for (size_t i = 0; i < pool_.strings.GetSize(); ++i) {
       AbcText text;
-      if (!DecodeString(pool_.strings[i], end_, text)) return Fail();
+      // Entry 0 points at a length byte of the reader's own, outside the file: where that lies
+      // against the file's end depends on where the library was loaded.
+      const uint8_t* end = i == 0 && pool_.strings[0] ? pool_.strings[0] + 1 : end_;
+      if (!DecodeString(pool_.strings[i], end, text)) return Fail();
       Line("string %zu %s", i, Escape(text.text, text.length).c_str());
     }
     for (size_t i = 0; i < pool_.namespaces.GetSize(); ++i) {

@@ -1,6 +1,5 @@
 #include "uikit/orl/as3/classes/display/bitmap_data.h"
 
-#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/image/image_resource.h"
@@ -8,7 +7,6 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/drawable/drawable_image.h"
 
-#include <iterator>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -72,6 +70,18 @@ Render::Image* BitmapDataInstance::GetDrawableImage() {
   return image_;
 }
 
+Render::DrawableImage* BitmapDataInstance::GetDrawable() {
+  Render::Image* image = GetDrawableImage();
+  return image && image->GetImageType() == Render::ImageKind_Drawable ? static_cast<Render::DrawableImage*>(image) : nullptr;
+}
+
+void BitmapDataInstance::CopySettings(const BitmapDataInstance& source) {
+  width_ = source.width_;
+  height_ = source.height_;
+  transparent_ = source.transparent_;
+  fillColor_ = source.fillColor_;
+}
+
 void BitmapDataInstance::Dispose() {
   if (image_) image_->Release();
   image_ = nullptr;
@@ -106,46 +116,5 @@ BitmapDataInstance* AsBitmapData(const Value& v) {
   if (!v.IsObject() || !v.GetObject() || v.GetObject()->GetTraits()->IsClassTraits()) return nullptr;
   return dynamic_cast<BitmapDataInstance*>(v.GetObject());
 }
-
-namespace {
-
-BitmapDataInstance* BitmapDataOfThis(VM& vm, const Value& thisValue) {
-  BitmapDataInstance* data = AsBitmapData(thisValue);
-  if (!data) vm.ThrowTypeError(VM::Error(vm, 1034));
-  return data;
-}
-
-void WidthGet(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (BitmapDataInstance* data = BitmapDataOfThis(vm, thisValue)) result.SetSInt32(data->GetWidth());
-}
-
-void HeightGet(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (BitmapDataInstance* data = BitmapDataOfThis(vm, thisValue)) result.SetSInt32(data->GetHeight());
-}
-
-void DisposeCall(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
-  if (BitmapDataInstance* data = BitmapDataOfThis(vm, thisValue)) data->Dispose();
-}
-
-const ClassTypeRecord* const kIntResult[1] = {&kIntType};
-constexpr uint32_t kDataGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
-
-const MethodThunkEntry kBitmapDataMethods[] = {
-    {&HeightGet, kIntResult, "height", nullptr, kDataGetter, nullptr},
-    {&WidthGet, kIntResult, "width", nullptr, kDataGetter, nullptr},
-    {&DisposeCall, kUntypedArgs, "dispose", nullptr, PackMethod(MethodThunkEntry::Code_Method, 0, 0), nullptr},
-};
-
-GcPtr<ClassTraits>& BitmapDataFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<BitmapDataInstance>>(out, vm, kBitmapDataClassInfo, 0);
-}
-
-}  // namespace
-
-const ClassTypeRecord kBitmapDataType = {ClassTypeRecord::Flag_Present, sizeof(BitmapDataInstance), 0, 0,
-                                         uint16_t(std::size(kBitmapDataMethods)), 0, "BitmapData", "flash.display",
-                                         &kObjectType, kNoInterfaces};
-const ClassInfoRecord kBitmapDataClassInfo = {&kBitmapDataType, &BitmapDataFactory, nullptr, nullptr, kBitmapDataMethods,
-                                              nullptr};
 
 }  // namespace Calyxa::Orl::AS3

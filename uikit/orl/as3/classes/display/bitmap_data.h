@@ -1,8 +1,8 @@
 #pragma once
-// flash.display.BitmapData, as far as images in text and Bitmap display objects need it: the
-// size, transparency and fill colour a script gives, the pixels made on first use, and the
-// image resource that text substitutions and Bitmaps show, or a library image attached in their
-// place. Pixel methods come with the class's full form.
+// flash.display.BitmapData: the size, transparency and fill colour a script gives, the pixels in
+// a drawable image made on first use (or over a library image attached before the constructor
+// ran), and the image resource that fills, text substitutions and Bitmaps show. Every pixel
+// method is one drawable-image operation (bitmap_data_natives.cpp).
 
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -41,8 +41,12 @@ class BitmapDataInstance : public ObjectInstance, public BitmapImageHolder {
   // The pixels: an image over the attached library image, else a new one of the script's size
   // filled with its colour (opaque images get alpha 0xFF); null beyond the size limits.
   Render::Image* GetDrawableImage();
+  // The pixels as a drawable image, or null (over the limits, or no image at all).
+  Render::DrawableImage* GetDrawable();
   // Releases the pixels; the size reads 0 afterwards.
   void Dispose();
+  // A clone's settings: the size, transparency and fill colour of `source`.
+  void CopySettings(const BitmapDataInstance& source);
 
   ImageResource* GetImageResource() override;
   bool AttachImage(ImageResource* resource, MovieDefImpl* movieDef) override;
@@ -63,5 +67,6 @@ BitmapDataInstance* AsBitmapData(const Value& v);
 
 extern const ClassTypeRecord kBitmapDataType;
 extern const ClassInfoRecord kBitmapDataClassInfo;
+extern const ClassInfoRecord kBitmapDataChannelClassInfo;
 
 }  // namespace Calyxa::Orl::AS3

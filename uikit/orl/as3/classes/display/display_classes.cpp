@@ -7,6 +7,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/display/display_natives.h"
+#include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
@@ -47,8 +48,15 @@ void SetButtonMode(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   if (part && argc) part->SetSpriteFlag(ContainerScriptPart::Sprite_ButtonMode, argv[0].ToBoolean());
 }
 
+void GetGraphics(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (auto* self = NativeThis<SpriteInstance>(vm, thisValue)) GetSpriteGraphics(vm, self, result);
+}
+
+const ClassTypeRecord* const kGraphicsResult[1] = {&kGraphicsType};
+
 const MethodThunkEntry kSpriteMethods[] = {
     {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
+    {&GetGraphics, kGraphicsResult, "graphics", nullptr, kGetter, nullptr},
     {&SetButtonMode, kFlagArg, "buttonMode", nullptr, kSetter, nullptr},
 };
 

@@ -162,8 +162,15 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   CharacterDef* character = owner && owner->LookupCharacter(id, &lookup) ? lookup.Def : nullptr;
   DisplayObject* object = AS3Support::CreateCharacterInstance(root, character, owner, nullptr, int32_t(id), kind);
   if (!object) return;
-  SetDisplayObject(object, true);
+  BindCreated(object);
   object->Release();
+}
+
+void DisplayObjectInstance::BindCreated(DisplayObject* object) {
+  VM& vm = GetVM();
+  MovieRoot* root = RootOf(vm);
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  SetDisplayObject(object, true);
   if (ScriptCompanion* part = GetCompanion()) {
     part->SetRawInstance(this);
     // A class of loaded code looks its classes up where that code lives. A library class keeps
@@ -189,6 +196,11 @@ uint32_t SpriteInstance::GetEmptyCharacterId() const { return MovieLoadData::kEm
 uint32_t MovieClipInstance::GetDisplayKind() const { return CharacterKind_Sprite; }
 uint32_t SimpleButtonInstance::GetDisplayKind() const { return CharacterKind_Button; }
 uint32_t SimpleButtonInstance::GetEmptyCharacterId() const { return MovieLoadData::kEmptyButtonId; }
+
+void SpriteInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  DisplayObjectContainerInstance::VisitChildren(collector, visit);
+  graphics_.Visit(collector, visit);
+}
 
 void MovieClipInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   SpriteInstance::VisitChildren(collector, visit);

@@ -66,6 +66,10 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   // The built-in empty character of that kind, for an instance whose class no symbol is bound to.
   virtual uint32_t GetEmptyCharacterId() const { return 0; }
 
+  // Binds an object made for this instance (counted) and its companion to it, with the name
+  // every unnamed interactive object gets.
+  void BindCreated(DisplayObject* object);
+
   // Display traits kinds.
   static bool IsDisplayKind(uint32_t kind) { return kind >= Traits::Type_DisplayObject && kind <= Traits::Type_Loader; }
   static bool IsContainerKind(uint32_t kind) { return IsDisplayKind(kind) && kind > Traits::Type_SimpleButton; }
@@ -135,8 +139,15 @@ class DisplayObjectContainerInstance : public InteractiveObjectInstance {
 class SpriteInstance : public DisplayObjectContainerInstance {
  public:
   using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   uint32_t GetDisplayKind() const override;
   uint32_t GetEmptyCharacterId() const override;
+  // The Graphics its `graphics` getter made, kept for the next read.
+  Object* GetGraphicsObject() const { return graphics_.Get(); }
+  void SetGraphicsObject(Object* graphics) { graphics_ = GcPtr<Object>(graphics); }
+
+ private:
+  GcPtr<Object> graphics_;
 };
 
 class MovieClipInstance : public SpriteInstance {
@@ -167,5 +178,8 @@ class SimpleButtonInstance : public InteractiveObjectInstance {
 
 // The display instance a value holds, or null.
 DisplayObjectInstance* AsDisplayObjectInstance(const Value& value);
+
+// The movie layer's blend kind of a blend-mode name (0 for null or an unknown name).
+uint8_t BlendKindOf(const Value& name);
 
 }  // namespace Calyxa::Orl::AS3

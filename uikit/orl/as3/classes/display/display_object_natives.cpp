@@ -118,18 +118,9 @@ void BlendModeGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Va
   result.AssignString(vm.MakeConstString(kind < std::size(kBlendNames) ? kBlendNames[kind] : "normal"));
 }
 
-// Names are compared exactly; an unknown one is "normal", without an error.
 void BlendModeSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
   DisplayObject* object = ObjectOf(vm, thisValue);
-  if (!object) return;
-  uint8_t kind = 0;
-  if (argv[0].IsString() && !argv[0].IsNullString()) {
-    const ASStringNode* name = argv[0].GetStringNode();
-    for (uint8_t i = 2; i < std::size(kBlendNames); ++i) {
-      if (std::strlen(kBlendNames[i]) == name->size && std::memcmp(kBlendNames[i], name->text, name->size) == 0) kind = i;
-    }
-  }
-  object->SetBlendMode(kind);
+  if (object) object->SetBlendMode(BlendKindOf(argv[0]));
 }
 
 // ---- name ----
@@ -614,5 +605,18 @@ const ClassTypeRecord kDisplayObjectType = {ClassTypeRecord::Flag_Present,
                                             DisplayObjectNatives::kInterfaces};
 const ClassInfoRecord kDisplayObjectClassInfo = {&kDisplayObjectType, &DisplayObjectNatives::Factory, nullptr, nullptr,
                                                  DisplayObjectNatives::kMethods, nullptr};
+
+// Names are compared exactly; an unknown one is "normal", without an error.
+uint8_t BlendKindOf(const Value& name) {
+  uint8_t kind = 0;
+  if (name.IsString() && !name.IsNullString()) {
+    const ASStringNode* text = name.GetStringNode();
+    using DisplayObjectNatives::kBlendNames;
+    for (uint8_t i = 2; i < std::size(kBlendNames); ++i) {
+      if (std::strlen(kBlendNames[i]) == text->size && std::memcmp(kBlendNames[i], text->text, text->size) == 0) kind = i;
+    }
+  }
+  return kind;
+}
 
 }  // namespace Calyxa::Orl::AS3

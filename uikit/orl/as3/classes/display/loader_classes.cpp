@@ -5,6 +5,8 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/net/url_request.h"
+#include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -15,9 +17,11 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -147,11 +151,15 @@ void LoaderInstance::ClearContent() {
 namespace {
 
 void LoaderContent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  // The first child: a script that adds children to a Loader changes what this reads.
   auto* self = NativeThis<LoaderInstance>(vm, thisValue);
-  LoaderInfoInstance* info = self ? self->GetContentLoaderInfo() : nullptr;
-  if (info && info->GetContent().IsObject()) {
-    result.Assign(info->GetContent());
-  } else if (self) {
+  if (!self) return;
+  auto* container = dynamic_cast<DisplayObjContainer*>(self->GetDisplayObject());
+  DisplayObject* child = container && container->GetChildCount() ? container->GetChildAt(0) : nullptr;
+  Object* instance = child ? DisplayObjectInstance::EnsureInstanceOf(child) : nullptr;
+  if (instance) {
+    result = Value(instance);
+  } else {
     result.SetNull();
   }
 }
@@ -166,8 +174,25 @@ void LoaderContentLoaderInfo(const MethodThunkEntry&, VM& vm, const Value& thisV
   }
 }
 
-void LoaderUnload(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
-  if (auto* self = NativeThis<LoaderInstance>(vm, thisValue)) self->ClearContent();
+void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  URLRequestInstance* request = self ? AsURLRequest(argv[0]) : nullptr;
+  if (!self) return;
+  if (!request) {
+    vm.ThrowTypeError(VM::Error(vm, 2007));
+    return;
+  }
+  self->Load(request->GetUrl().ToCStr(), request->GetMethodCode());
+}
+
+void LoaderClose(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
+  if (auto* self = NativeThis<LoaderInstance>(vm, thisValue)) self->Close();
+}
+
+template <bool Stop>
+void LoaderUnload(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  if (self) self->Unload(Stop, Stop && argc > 0 && argv[0].ToBoolean());
 }
 
 void InfoContent(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
@@ -190,30 +215,120 @@ void InfoLoader(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& 
   }
 }
 
-void InfoUrl(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue)) result.AssignString(self->GetUrl());
+// The movie definition of the content's display object ("with content"), or null.
+MovieDefImpl* ContentMovieOf(const LoaderInfoInstance& info) {
+  DisplayObjectInstance* content = AsDisplayObjectInstance(info.GetContent());
+  DisplayObject* object = content ? content->GetDisplayObject() : nullptr;
+  return object ? object->GetResourceMovieDef() : nullptr;
 }
 
-template <double LoaderInfoInstance::*Field>
-void InfoNumber(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue)) result.SetUInt32(uint32_t(self->*Field));
+void InfoUrl(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  MovieDefImpl* def = ContentMovieOf(*self);
+  result.AssignString(def ? vm.MakeString(def->GetFileURL()) : self->GetUrl());
+}
+
+void InfoLoaderUrl(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  DisplayObjectInstance* loader = AsDisplayObjectInstance(self->GetLoader());
+  DisplayObject* object = loader ? loader->GetDisplayObject() : nullptr;
+  MovieDefImpl* def = object ? object->GetResourceMovieDef() : nullptr;
+  result.AssignString(def ? vm.MakeString(def->GetFileURL()) : vm.GetBuiltin(0));
+}
+
+void InfoBytes(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  const bool loaded = std::strcmp(entry.name, "bytesLoaded") == 0;
+  if (MovieDefImpl* def = ContentMovieOf(*self)) {
+    result.SetUInt32(loaded ? uint32_t(def->GetBindData()->GetBytesLoaded()) : def->GetDataDef()->GetHeader().FileLength);
+    return;
+  }
+  result.SetUInt32(uint32_t(loaded ? self->BytesLoaded : self->BytesTotal));
+}
+
+void InfoContentType(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  MovieDefImpl* def = ContentMovieOf(*self);
+  const char* type = !def ? "unknown" : def->GetVersion() > 0 ? "application/x-shockwave-flash" : "image";
+  result.AssignString(vm.MakeConstString(type));
+}
+
+void InfoFrameRate(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  MovieDefImpl* def = ContentMovieOf(*self);
+  result.SetNumber(def ? double(def->GetFrameRate()) : 0.0);
+}
+
+template <bool Width>
+void InfoSize(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  MovieDefImpl* def = ContentMovieOf(*self);
+  result.SetSInt32(def ? int32_t(Width ? def->GetWidth() : def->GetHeight()) : 0);
+}
+
+void InfoSwfVersion(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (!self) return;
+  MovieDefImpl* def = ContentMovieOf(*self);
+  result.SetUInt32(def ? uint32_t(def->GetVersion()) : 0);
+}
+
+void InfoScriptVersion(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (NativeThis<LoaderInfoInstance>(vm, thisValue)) result.SetUInt32(3);
+}
+
+// A new ApplicationDomain object on every read.
+void InfoApplicationDomain(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (!NativeThis<LoaderInfoInstance>(vm, thisValue)) return;
+  if (InstanceTraits* traits = vm.GetApplicationDomainInstanceTraits()) traits->MakeInstance(result);
 }
 
 const ClassTypeRecord* const kInfoStringResult[1] = {&kStringType};
 const ClassTypeRecord* const kInfoUIntResult[1] = {&kUIntType};
+const ClassTypeRecord* const kInfoIntResult[1] = {&kIntType};
+const ClassTypeRecord* const kInfoNumberResult[1] = {&kNumberType};
+constexpr uint32_t kLoaderSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
 
 const MethodThunkEntry kLoaderMethods[] = {
     {&LoaderContent, kUntypedArgs, "content", nullptr, kLoaderGetter, nullptr},
     {&LoaderContentLoaderInfo, kUntypedArgs, "contentLoaderInfo", nullptr, kLoaderGetter, nullptr},
-    {&LoaderUnload, kUntypedArgs, "unload", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&LoaderClose, kUntypedArgs, "close", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&LoaderLoad, kUntypedArgs, "load", nullptr, PackMethod(0, 1, 2, true), nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 2, true), nullptr},
+    {&LoaderUnload<false>, kUntypedArgs, "unload", nullptr, PackMethod(0, 0, 0), nullptr},
+    {&LoaderUnload<true>, kUntypedArgs, "unloadAndStop", nullptr, PackMethod(0, 0, 1, true), nullptr},
 };
 
 const MethodThunkEntry kLoaderInfoMethods[] = {
+    {&InfoScriptVersion, kInfoUIntResult, "actionScriptVersion", nullptr, kLoaderGetter, nullptr},
+    {&InfoApplicationDomain, kUntypedArgs, "applicationDomain", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "bytes", nullptr, kLoaderGetter, nullptr},
+    {&InfoBytes, kInfoUIntResult, "bytesLoaded", nullptr, kLoaderGetter, nullptr},
+    {&InfoBytes, kInfoUIntResult, "bytesTotal", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "childAllowsParent", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "childSandboxBridge", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "childSandboxBridge", nullptr, kLoaderSetter, nullptr},
     {&InfoContent, kUntypedArgs, "content", nullptr, kLoaderGetter, nullptr},
+    {&InfoContentType, kInfoStringResult, "contentType", nullptr, kLoaderGetter, nullptr},
+    {&InfoFrameRate, kInfoNumberResult, "frameRate", nullptr, kLoaderGetter, nullptr},
+    {&InfoSize<false>, kInfoIntResult, "height", nullptr, kLoaderGetter, nullptr},
     {&InfoLoader, kUntypedArgs, "loader", nullptr, kLoaderGetter, nullptr},
+    {&InfoLoaderUrl, kInfoStringResult, "loaderURL", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "parameters", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "parentAllowsChild", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "parentSandboxBridge", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "parentSandboxBridge", nullptr, kLoaderSetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "sameDomain", nullptr, kLoaderGetter, nullptr},
+    {&NotImplementedThunk, kUntypedArgs, "sharedEvents", nullptr, kLoaderGetter, nullptr},
+    {&InfoSwfVersion, kInfoUIntResult, "swfVersion", nullptr, kLoaderGetter, nullptr},
     {&InfoUrl, kInfoStringResult, "url", nullptr, kLoaderGetter, nullptr},
-    {&InfoNumber<&LoaderInfoInstance::BytesLoaded>, kInfoUIntResult, "bytesLoaded", nullptr, kLoaderGetter, nullptr},
-    {&InfoNumber<&LoaderInfoInstance::BytesTotal>, kInfoUIntResult, "bytesTotal", nullptr, kLoaderGetter, nullptr},
+    {&InfoSize<true>, kInfoIntResult, "width", nullptr, kLoaderGetter, nullptr},
 };
 
 GcPtr<ClassTraits>& LoaderFactory(GcPtr<ClassTraits>& out, VM& vm) {

@@ -4,7 +4,10 @@
 // scripts how the load goes ("open", "progress", "init", "complete", "ioError") and what was
 // loaded. A movie's own root timeline and the stage have a LoaderInfo too.
 
+#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/kit_string.h"
+#include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 
@@ -66,13 +69,33 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   uint32_t GetDisplayKind() const override;
   uint32_t GetEmptyCharacterId() const override { return 0; }
 
+  ~LoaderInstance() override;
   LoaderInfoInstance* GetContentLoaderInfo() const;
   // Takes the old content out, for a new load.
   void ClearContent();
 
+  // Hands a request for a movie to the movie's script loads; `method` is the request's method
+  // code (GET 1, POST 2, PUT 3, DELETE 4, other 0). The movie's ScriptUrl decides which URLs may
+  // be read. Loaded, the movie's root clip becomes the Loader's child and the content loader
+  // info hears "open", "progress", then "init" and "complete" from the action queue; a failed
+  // load hears "ioError".
+  void Load(const char* url, uint32_t method);
+  // Cancels the Loader's loads under way: nothing more is heard of them.
+  void Close();
+  // "unload" from the content loader info, then the content goes and the loads stop.
+  void Unload(bool stop, bool collect);
+  // A finished load of `url` (null: it failed).
+  void OnMovieLoaded(MovieDefImpl* movieDef, const char* url);
+
  private:
   Value contentLoaderInfo_;
+  // The loads under way (counted), cancelled when the Loader closes or goes.
+  ArrayBuf<RefCountBase*> requests_;
 };
+
+// A URL as the Loader may show it in events and the log: no user name or password, no query
+// and no fragment.
+String PublicUrlOf(const char* url);
 
 LoaderInfoInstance* AsLoaderInfo(const Value& value);
 LoaderInfoInstance* AsLoaderInfo(Object* object);

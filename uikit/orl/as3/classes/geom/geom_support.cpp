@@ -1,5 +1,7 @@
 #include "uikit/orl/as3/classes/geom/geom_support.h"
 
+#include "uikit/orl/as3/classes/geom/color_transform.h"
+
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
@@ -114,7 +116,8 @@ bool AllocVector3D(VM& vm, Value& out, double x, double y, double z) {
   return true;
 }
 
-const ClassInfoRecord* const kGeomClassList[] = {&kPointClassInfo, &kRectangleClassInfo, &kMatrixClassInfo, &kVector3DClassInfo};
+const ClassInfoRecord* const kGeomClassList[] = {&kPointClassInfo, &kRectangleClassInfo, &kMatrixClassInfo, &kVector3DClassInfo,
+                                                 &kColorTransformClassInfo};
 const size_t kGeomClassCount = std::size(kGeomClassList);
 
 }  // namespace Calyxa::Orl::AS3

@@ -1,0 +1,182 @@
+// Loader's loads: a request of the movie's script loads per load, the loaded movie's root clip
+// made as the main timeline is (its first frame's code bound, then its document class), and the
+// content loader info's events; init and complete go through level 6 of the action queue.
+
+#include "uikit/orl/as3/classes/display/loader_classes.h"
+
+#include "uikit/kernel/log.h"
+#include "uikit/orl/as3/runtime/action_queue.h"
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/class_services.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
+#include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie/script_load.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
+
+#include <cstring>
+
+namespace Calyxa::Orl::AS3 {
+
+String PublicUrlOf(const char* url) {
+  const char* text = url ? url : "";
+  String out;
+  const char* scheme = std::strstr(text, "://");
+  const char* host = scheme ? scheme + 3 : text;
+  out.AppendText(text, size_t(host - text));
+  // user:password@ goes; the authority ends at the first '/', '?' or '#'.
+  const char* authorityEnd = host + std::strcspn(host, "/?#");
+  const char* at = scheme ? static_cast<const char*>(std::memchr(host, '@', size_t(authorityEnd - host))) : nullptr;
+  const char* rest = at ? at + 1 : host;
+  out.AppendText(rest, std::strcspn(rest, "?#"));
+  return out;
+}
+
+namespace {
+
+class LoaderLoadRequest : public ScriptLoadRequest {
+ public:
+  LoaderLoadRequest(LoaderInstance* loader, const char* url) : ScriptLoadRequest(Kind_Movie, url), loader_(loader) {
+    TryAlternative = false;
+  }
+  void OnMovieLoaded(MovieDefImpl* movieDef) override {
+    GcPtr<LoaderInstance> loader = loader_;
+    loader_.Reset();
+    if (loader) loader->OnMovieLoaded(movieDef, GetURL().ToCStr());
+  }
+  void Drop() { loader_.Reset(); }
+
+ private:
+  GcPtr<LoaderInstance> loader_;
+};
+
+// Level 6 work: "init" with the content, then "complete" in the next pass.
+class LoadNotice : public RefCountBase {
+ public:
+  LoadNotice(LoaderInstance* loader, Object* content) : loader(loader), content(content) {}
+  GcPtr<LoaderInstance> loader;
+  GcPtr<Object> content;
+};
+
+void RunComplete(ActionQueue::Entry& entry, MovieRoot*, DisplayObject*) {
+  auto* notice = static_cast<LoadNotice*>(entry.data);
+  if (LoaderInfoInstance* info = notice->loader->GetContentLoaderInfo()) info->OnComplete();
+}
+
+void RunInit(ActionQueue::Entry& entry, MovieRoot* root, DisplayObject* object) {
+  auto* notice = static_cast<LoadNotice*>(entry.data);
+  LoaderInfoInstance* info = notice->loader->GetContentLoaderInfo();
+  if (!info) return;
+  info->OnInit(notice->content.Get());
+  // Queued behind everything this pass runs: the complete listener hears in a later pass.
+  root->GetActionQueue().AddCallback(6, object, &RunComplete, notice);
+}
+
+}  // namespace
+
+LoaderInstance::~LoaderInstance() { Close(); }
+
+void LoaderInstance::Load(const char* url, uint32_t method) {
+  (void)method;  // the movie's script loads read movies with GET
+  MovieRoot* root = DisplayObjectInstance::RootOf(GetVM());
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  if (!movie) return;
+  // A new load replaces the old one's content.
+  Close();
+  ClearContent();
+  auto* request = new LoaderLoadRequest(this, url);
+  if (!request) return;
+  if (!movie->QueueScriptLoad(request) || !requests_.PushBack(request)) {
+    request->Release();
+    OnMovieLoaded(nullptr, url);
+  }
+}
+
+void LoaderInstance::Close() {
+  for (size_t i = 0; i < requests_.GetSize(); ++i) {
+    auto* request = static_cast<LoaderLoadRequest*>(requests_[i]);
+    request->Cancel();
+    request->Drop();
+    request->Release();
+  }
+  requests_.Clear();
+}
+
+void LoaderInstance::Unload(bool stop, bool collect) {
+  VM& vm = GetVM();
+  if (LoaderInfoInstance* info = GetContentLoaderInfo()) {
+    GcPtr<EventInstance> event;
+    if (info->CreateEventObject(vm, event, vm.MakeConstString("unload").GetNode(), false, false)) {
+      DisplayObjectInstance* content = AsDisplayObjectInstance(info->GetContent());
+      info->Dispatch(event.Get(), content ? content->GetDisplayObject() : nullptr);
+    } else {
+      vm.OutputAndIgnoreException();
+    }
+  }
+  Close();
+  ClearContent();
+  (void)stop;
+  if (collect) {
+    if (MovieRoot* root = DisplayObjectInstance::RootOf(vm)) root->CollectOnNextFrame(2);
+  }
+}
+
+void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
+  for (size_t i = 0; i < requests_.GetSize(); ++i) requests_[i]->Release();
+  requests_.Clear();
+  VM& vm = GetVM();
+  LoaderInfoInstance* info = GetContentLoaderInfo();
+  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
+  auto* container = dynamic_cast<DisplayObjContainer*>(GetDisplayObject());
+  if (!info || !root || !container) return;
+  const String shown = PublicUrlOf(url);
+  if (!movieDef) {
+    Log::LogGlobalMessage(LogMessageId::Error, "Failed loading URL \"%s\"", shown.ToCStr());
+    info->OnIOError(shown.ToCStr());
+    return;
+  }
+  info->OnOpen();
+  // Only ActionScript 3 movies play in this machine.
+  if (movieDef->GetVersion() <= 8 || !(movieDef->GetFileAttributes() & 0x08)) {
+    Log::LogGlobalMessage(LogMessageId::Error, "Failed loading SWF \"%s\": ActionScript version mismatch", shown.ToCStr());
+    return;
+  }
+  const uint32_t total = movieDef->GetDataDef()->GetHeader().FileLength;
+  info->OnProgress(total, total);
+
+  auto* clip = new (root->GetHeap())
+      AS3Sprite(movieDef->GetDataDef(), movieDef, root, container, 0, true, AS3Support::GetDefaultClassName(CharacterKind_Sprite));
+  if (!clip) return;
+  clip->SetFlags(DisplayObject::Flag_TimelineRuns, true);
+  DisplayList& list = container->GetDisplayList();
+  if (!list.InsertAt(container, 0, clip)) {
+    clip->Release();
+    return;
+  }
+  clip->OnLoaded();
+  clip->LinkIntoAdvanceList();
+  ContainerScriptPart* part = clip->GetContainerScriptPart();
+  // The first frame's code is bound first; the clip then becomes an instance of the class the
+  // movie binds to it, whose constructor starts the movie's scripts.
+  part->EnsureFirstFrame();
+  if (part->CreateASInstance()) {
+    GetClassServices().SetLoaderInfo(part->GetAS3Object(), info);
+    part->RunConstructor(true);
+    if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
+  }
+  clip->UpdateOrderedAdvance();
+  part->OnAdded(true);
+  root->GetMovieImpl()->RequestAdvanceListRebuild();
+  if (auto* notice = new LoadNotice(this, part->GetAS3Object())) {
+    root->GetActionQueue().AddCallback(6, container, &RunInit, notice);
+    notice->Release();
+  }
+  clip->Release();
+}
+
+}  // namespace Calyxa::Orl::AS3
