@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1414,6 +1415,42 @@ bool WriteUriSeeds(const std::string& corpus) {
   return ok;
 }
 
+// The byte-array target's seeds: operation streams over the test's content, among them the zlib
+// stream of "hello" * 1000 at level 6 that the tests uncompress, whole and cut short.
+bool WriteByteArraySeeds(const std::string& corpus) {
+  const std::string folder = corpus + "/bytearray_ops_fuzz";
+  std::string hello;
+  for (int i = 0; i < 1000; ++i) hello += "hello";
+  uLongf size = compressBound(uLong(hello.size()));
+  std::string packed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(hello.data()), uLong(hello.size()), 6);
+  packed.resize(size);
+  // Operation pairs: uncompress from 0, read an int, toString, a far position then a write.
+  const std::string inflate("\x08\x09\x00\x00\x05\x00\x0A\x83\x20\x06\x02", 11);
+  bool ok = Store(folder, "uncompress_hello", inflate + packed);
+  ok = Store(folder, "uncompress_cut", inflate + packed.substr(0, packed.size() / 2)) && ok;
+  // Text: byte-order marks for toString, a UTF-8 signature for readUTFBytes, UTF-16 reads.
+  const std::string text("\x06\x00\x0A\x02\x03\x11\x01", 7);
+  ok = Store(folder, "utf16_low_first", text + std::string("\xFF\xFEh\0i\0=\xD8\0\xDE", 10)) && ok;
+  ok = Store(folder, "utf8_signature", text + "\xEF\xBB\xBF" "ab\xC3\xA9") && ok;
+  // Writes, index reads, writeBytes of itself, compress.
+  const std::string writes("\x0C\x06\x07\x07\x01\x0B\x03\x0A\x21\x08\x00\x04\x84", 13);
+  return Store(folder, "writes", writes + "0123456789") && ok;
+}
+
+// The URL-variables target's seeds: the decoding cases of the tests.
+bool WriteUrlVariablesSeeds(const std::string& corpus) {
+  const char* const texts[] = {"a=1&b=2", "a=1&&b",      "a=x%26y", "a=%4",        "a=%zz",     "a=%00b", "a=1+2",
+                               "name=%C3%A9", "a=%E9", "q=a%20b%2Ec&e=%E9%E2%82%AC", "a=1\r2&", "=x"};
+  bool ok = true;
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "text_%02zu", i);
+    ok = Store(corpus + "/url_variables_fuzz", name, texts[i]) && ok;
+  }
+  return ok;
+}
+
 // The text-file target's seeds: each byte-order mark, odd UTF-16 lengths and percent escapes.
 bool WriteTextFileSeeds(const std::string& corpus) {
   const std::string folder = corpus + "/text_file_fuzz";
@@ -1462,6 +1499,8 @@ int main(int argc, char** argv) {
   ok = WriteStyleSheetSeeds(corpus, Store) && ok;
   ok = WriteHtmlTextSeeds(corpus, Store) && ok;
   ok = WriteUriSeeds(corpus) && ok;
+  ok = WriteByteArraySeeds(corpus) && ok;
+  ok = WriteUrlVariablesSeeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;

@@ -10,6 +10,7 @@
 #include "uikit/orl/task_manager.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace Calyxa::Orl {
 
@@ -17,6 +18,14 @@ ScriptLoadTask::ScriptLoadTask(LoadStates* loadStates, ScriptLoadRequest::Kind k
                                const String& url, bool urlDecode, bool tryAlternative)
     : LoadTask(Type_MovieLoad, loadStates), kind_(kind), baseUrl_(baseUrl), url_(url), urlDecode_(urlDecode) {
   if (kind == ScriptLoadRequest::Kind_Movie && tryAlternative) alternativeUrl_ = ScriptUrl::OrlAlternativeUrl(url.ToCStr());
+}
+
+bool ScriptLoadTask::SetHttpRequest(int kind, const uint8_t* body, size_t size, const String& contentType) {
+  httpKind_ = kind;
+  contentType_ = contentType;
+  if (!body_.Resize(size)) return false;
+  if (size) std::memcpy(body_.GetData(), body, size);
+  return true;
 }
 
 ScriptLoadTask::~ScriptLoadTask() {
@@ -71,7 +80,11 @@ void ScriptLoadTask::Execute() {
   if (where == ScriptUrl::Remote) {
     HttpRequestLimits limits;
     limits.MaxBodyBytes = FileReaders::MaxFileBytes();
-    success_ = HttpRequest(&bytes, resolved, HttpRequest_Get, nullptr, 0, nullptr, nullptr, limits) && bytes.GetSize() > 0;
+    const bool withBody = body_.GetSize() > 0 && body_.GetSize() <= 0x7FFFFFFF;
+    success_ = HttpRequest(&bytes, resolved, httpKind_, withBody ? body_.GetData() : nullptr,
+                           withBody ? int32_t(body_.GetSize()) : 0, nullptr,
+                           contentType_.IsEmpty() ? nullptr : contentType_.ToCStr(), limits) &&
+               bytes.GetSize() > 0;
     size = bytes.GetSize();
   } else if (where == ScriptUrl::LocalFile) {
     if (File* file = GetLoadStates()->OpenFile(resolved.ToCStr(), 0)) {

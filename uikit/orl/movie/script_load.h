@@ -38,6 +38,11 @@ class ScriptLoadRequest : public RefCountBase {
   bool UrlDecode = false;
   // Movie: a sibling ".orl" file is tried before a ".swf" one.
   bool TryAlternative = true;
+  // Text and data over http or https: the request's kind (an HttpRequestKind; GET unless set)
+  // with its body and content type (none when empty). Local files ignore them.
+  int HttpKind = 1;
+  ArrayBuf<uint8_t> Body;
+  String ContentType;
   void Cancel() { cancelled_ = true; }
   bool IsCancelled() const { return cancelled_; }
 
@@ -52,6 +57,10 @@ class ScriptLoadTask : public LoadTask {
  public:
   ScriptLoadTask(LoadStates* loadStates, ScriptLoadRequest::Kind kind, const String& baseUrl, const String& url,
                  bool urlDecode, bool tryAlternative);
+
+  // The http request's kind, body and content type for a remote text or data load (a GET
+  // without a body unless set).
+  bool SetHttpRequest(int kind, const uint8_t* body, size_t size, const String& contentType);
 
   void Execute() override;
   void OnAbandon(bool started) override;
@@ -80,6 +89,9 @@ class ScriptLoadTask : public LoadTask {
   String url_;
   String alternativeUrl_;
   bool urlDecode_;
+  int httpKind_ = 1;
+  ArrayBuf<uint8_t> body_;
+  String contentType_;
   bool success_ = false;
   String text_;
   ArrayBuf<uint8_t> data_;

@@ -12,8 +12,11 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/external_interface_class.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
+#include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
-#include "uikit/orl/as3/classes/net/url_request.h"
+#include "uikit/orl/as3/classes/net/file_reference.h"
+#include "uikit/orl/as3/classes/net/socket_class.h"
+#include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
@@ -33,8 +36,9 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo, &kDictionaryClassInfo};
-const ClassInfoRecord* const kNetClasses[] = {&kURLRequestClassInfo};
+const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo, &kSocketClassInfo, &kXMLSocketClassInfo};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,    &kDictionaryClassInfo,      &kEndianClassInfo,
+                                                &kIDataInputClassInfo, &kIDataOutputClassInfo, &kIExternalizableClassInfo};
 
 // ---- the runtime's services ----
 
@@ -178,7 +182,9 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
       {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
-      {"flash.net", kNetClasses, std::size(kNetClasses), kNetFunctions, kNetFunctionCount},
+      {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
+      {"flash.net", kNetFileClasses, std::size(kNetFileClasses), nullptr, 0},
+      {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},

@@ -57,6 +57,8 @@ MovieRoot::~MovieRoot() {
   actionQueue_.Clear();
   ReleasePendingVariables();
   ReleaseArrayTexts();
+  // Connected sockets keep their script objects alive: they let go before the machine goes.
+  sockets_.StopAll();
   if (wideBuffer_) heap_->Free(wideBuffer_);
   abcFiles_.Clear();
   delete vm_;

@@ -190,7 +190,16 @@ T InOrder(T value, bool bigEndian) {
 
 SocketThread::SocketThread(bool flag, SocketEventSink* owner) : owner_(owner), flag_(flag) {}
 
-SocketThread::~SocketThread() { StopWorker(); }
+SocketThread::~SocketThread() {
+  StopWorker();
+  SetKeepAlive(nullptr);
+}
+
+void SocketThread::SetKeepAlive(RefCountBase* anchor) {
+  if (anchor) anchor->AddRef();
+  if (keepAlive_) keepAlive_->Release();
+  keepAlive_ = anchor;
+}
 
 void SocketThread::StopWorker() {
   if (session_) session_->Stop.store(true);
@@ -222,7 +231,10 @@ bool SocketThread::Start(const char* host, uint32_t port) {
   return true;
 }
 
-void SocketThread::Stop() { StopWorker(); }
+void SocketThread::Stop() {
+  StopWorker();
+  SetKeepAlive(nullptr);
+}
 
 bool SocketThread::IsConnected() const { return worker_ && !worker_->IsReady(); }
 
@@ -250,6 +262,8 @@ void SocketThread::DispatchEvents() {
   {
     Lock::Locker hold(&session_->EventLock);
     const size_t n = session_->Events.GetSize();
+    // A worker that has ended and told everything no longer keeps its owner.
+    if (n == 0 && keepAlive_ && !IsConnected()) SetKeepAlive(nullptr);
     if (n == 0 || !events.Resize(n)) return;
     std::memcpy(events.GetData(), session_->Events.GetData(), n * sizeof(SocketEvent));
     session_->Events.Clear();
@@ -367,6 +381,10 @@ bool SocketThread::WriteBytes(const uint8_t* data, uint32_t length) {
   if (length == 0) return session_ != nullptr;
   if (!data) return false;
   return WriteValue(data, length);
+}
+
+void SocketThreadList::StopAll() {
+  for (size_t i = 0; i < threads_.GetSize(); ++i) threads_[i]->Stop();
 }
 
 SocketThreadList::~SocketThreadList() {

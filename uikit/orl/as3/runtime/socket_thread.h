@@ -58,6 +58,10 @@ class SocketThread : public RefCountBase {
   void Stop();
   // The owner is going: no more events reach it.
   void DetachOwner() { owner_ = nullptr; }
+  // Holds a reference to the anchor (null drops it) while the connection runs: a script object
+  // that nothing else holds must still hear its socket's events. Dropped when the worker has
+  // ended and its last event was handed over, on Stop, and with the worker.
+  void SetKeepAlive(RefCountBase* anchor);
 
   bool IsConnected() const;
   uint32_t GetBytesAvailable() const;
@@ -107,6 +111,7 @@ class SocketThread : public RefCountBase {
   void StopWorker();
 
   SocketEventSink* owner_;
+  RefCountBase* keepAlive_ = nullptr;
   SocketSession* session_ = nullptr;
   Thread* worker_ = nullptr;
   uint32_t port_ = 0;
@@ -129,6 +134,8 @@ class SocketThreadList {
   SocketThread* Create(bool flag, SocketEventSink* owner);
   // Once per movie update, on the movie thread.
   void Process();
+  // Stops every worker and drops what they keep alive: the movie's machine is about to go.
+  void StopAll();
   size_t GetCount() const { return threads_.GetSize(); }
 
  private:

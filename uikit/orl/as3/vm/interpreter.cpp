@@ -12,7 +12,9 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/interpreter_steps.h"
 #include "uikit/orl/as3/vm/call_frame.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -869,23 +871,37 @@ take_up:
         Object* typeObject = t.IsObject() ? t.GetObject() : nullptr;
         if (op == 0xB1) {
           // instanceof: the prototype chain of the value against the type's prototype.
+          // A method closure or native function is a function to scripts, though not an object.
           bool holds = false;
-          if (!typeObject) {
+          Traits* typeTraits = typeObject ? typeObject->GetTraits() : t.IsFunction() ? vm.GetInstanceTraitsOfValue(t) : nullptr;
+          if (!typeTraits) {
             vm.ThrowTypeError(VM::Error(vm, 1040));
             position = int64_t(ip - code) - 1;
             goto exception;
           }
-          ClassTraits* cls = typeObject->GetTraits()->IsClassTraits() ? static_cast<ClassTraits*>(typeObject->GetTraits()) : nullptr;
-          if (!cls && typeObject->GetTraits()->GetTypeCode() != Traits::Type_Function) {
+          ClassTraits* cls = typeObject && typeTraits->IsClassTraits() ? static_cast<ClassTraits*>(typeTraits) : nullptr;
+          if (!cls && (typeTraits->IsClassTraits() || typeTraits->GetTypeCode() != Traits::Type_Function)) {
             vm.ThrowTypeError(VM::Error(vm, 1040));
             position = int64_t(ip - code) - 1;
             goto exception;
           }
-          // The value's own class and its parents; interfaces do not count.
+          // The value's own class and its parents; interfaces do not count. A function type holds
+          // a value when one of those classes has for prototype the class object the function's
+          // own traits report.
           const Value& v = sp[-2];
-          if (cls && !v.IsUndefined() && !v.IsNullObject() && !v.IsNullString()) {
-            const Traits* wanted = cls->GetInstanceTraits();
-            for (const Traits* t = vm.GetInstanceTraitsOfValue(v); t && !holds; t = t->GetParent()) holds = t == wanted;
+          if (!v.IsUndefined() && !v.IsNullObject() && !v.IsNullString()) {
+            const Traits* wanted = cls ? cls->GetInstanceTraits() : nullptr;
+            const Object* functionClass = cls ? nullptr : static_cast<InstanceTraits*>(typeTraits)->GetClass();
+            unsigned steps = 0;
+            for (Traits* t = vm.GetInstanceTraitsOfValue(v); t && !holds && steps++ < Traits::kMaxChainDepth;
+                 t = t->GetParent()) {
+              if (cls) {
+                holds = t == wanted;
+              } else if (functionClass && !t->IsClassTraits()) {
+                Class* owner = static_cast<InstanceTraits*>(t)->GetClass();
+                holds = owner && owner->GetPrototype() == functionClass;
+              }
+            }
           }
           (--sp)->SetUndefined();
           sp[-1].SetBool(holds);

@@ -212,6 +212,55 @@ TEST_F(InterpreterTest, XmlEscapesFilterAndStringCoercion) {
   EXPECT_EQ(Run("coerceString", {Value(int32_t(5))}), "String 5");
 }
 
+// with (x) { ... }: a child or attribute of the XML on the with-scope is found there, and read as
+// the list for the name (findpropstrict + getproperty, and getlex); a name the XML does not hold
+// falls through to the global scope, and a child of a global's name shadows it.
+TEST_F(InterpreterTest, WithScopeOfAnXmlValueFindsItsChildrenAndAttributes) {
+  const uint8_t b = uint8_t(Name("b")), parseIntName = uint8_t(Name("parseInt"));
+  const uint8_t attr = uint8_t(w.Multiname(0x0D, {pub, w.String("x")}));
+  Function f;
+  f.params = 1;
+  f.code = {0xD1, 0x1C, 0x5D, b, 0x66, b, 0x85, 0x48};
+  Add("findChild", f);
+  f.code = {0xD1, 0x1C, 0x60, b, 0x85, 0x48};
+  Add("lexChild", f);
+  f.code = {0xD1, 0x1C, 0x5D, attr, 0x66, attr, 0x85, 0x48};
+  Add("findAttribute", f);
+  f.code = {0xD1, 0x1C, 0x60, attr, 0x85, 0x48};
+  Add("lexAttribute", f);
+  f.code = {0xD1, 0x1C, 0x60, b, 0x95, 0x48};
+  Add("typeOfChild", f);
+  f.code = {0xD1, 0x1C, 0x60, parseIntName, 0x95, 0x48};
+  Add("typeOfGlobal", f);
+  f.code = {0xD1, 0x1C, 0x5D, parseIntName, 0xD1, 0xAC, 0x48};
+  Add("xmlHolds", f);
+  Load();
+  auto xml = [&](const char* text) {
+    Value node;
+    node.AdoptObject(ConvertToXML(*vm, StrValue(text)));
+    EXPECT_FALSE(vm->IsExceptionPending());
+    return node;
+  };
+  const Value plain = xml("<r x=\"7\"><b>t</b><c>u</c><b>v</b></r>");
+  EXPECT_EQ(Run("findChild", {plain}), "String <b>t</b>\n<b>v</b>");
+  EXPECT_EQ(Run("lexChild", {plain}), "String <b>t</b>\n<b>v</b>");
+  EXPECT_EQ(Run("typeOfChild", {plain}), "String xml");
+  EXPECT_EQ(Run("findAttribute", {plain}), "String 7");
+  EXPECT_EQ(Run("lexAttribute", {plain}), "String 7");
+  EXPECT_EQ(Run("typeOfGlobal", {plain}), "String function");
+  EXPECT_EQ(Run("xmlHolds", {plain}), "Boolean false");
+  // Nothing matches: no child b, and no attribute x (a child named x is not an attribute).
+  const Value other = xml("<r><x>1</x></r>");
+  EXPECT_EQ(Run("findChild", {other}), "error 1065");
+  EXPECT_EQ(Run("lexChild", {other}), "error 1065");
+  EXPECT_EQ(Run("lexAttribute", {other}), "error 1065");
+  // The same code, now with an XML that holds the global's name: the child wins.
+  const Value shadowing = xml("<r><parseInt>9</parseInt></r>");
+  EXPECT_EQ(Run("typeOfGlobal", {shadowing}), "String xml");
+  EXPECT_EQ(Run("xmlHolds", {shadowing}), "Boolean true");
+  EXPECT_EQ(Run("typeOfGlobal", {plain}), "String function");
+}
+
 // The type tests on classes the global scope names: astypelate and astype keep a subclass
 // instance (compiled casts to a base class rely on it), instanceof walks the class chain and
 // refuses types that are neither classes nor functions, and null is an instance of nothing.
@@ -219,6 +268,7 @@ TEST_F(InterpreterTest, TypeTestsOnClassesFromTheGlobalScope) {
   const uint8_t error = uint8_t(Name("Error"));
   const uint8_t typeError = uint8_t(Name("TypeError"));
   const uint8_t parseIntName = uint8_t(Name("parseInt"));
+  const uint8_t functionName = uint8_t(Name("Function"));
   Function f;
   f.params = 1;
   f.code = {0x60, typeError, 0x42, 0, 0x60, error, 0x87, 0x48};
@@ -241,6 +291,12 @@ TEST_F(InterpreterTest, TypeTestsOnClassesFromTheGlobalScope) {
   Add("typeErrorIsError", f);
   f.code = {0x60, error, 0x42, 0, 0x60, typeError, 0xB1, 0x48};
   Add("errorIsTypeError", f);
+  f.code = {0xD1, 0x60, parseIntName, 0xB1, 0x48};
+  Add("instanceOfParseInt", f);
+  f.code = {0x60, parseIntName, 0x60, parseIntName, 0xB1, 0x48};
+  Add("parseIntInstanceOfItself", f);
+  f.code = {0xD1, 0x60, functionName, 0x42, 0, 0xB1, 0x48};
+  Add("instanceOfNewFunction", f);
   Load();
   EXPECT_EQ(Run("subclassAsBaseLate", {Value::GetUndefined()}), "Object");
   EXPECT_EQ(Run("baseAsSubclassLate", {Value::GetUndefined()}), "null");
@@ -258,6 +314,14 @@ TEST_F(InterpreterTest, TypeTestsOnClassesFromTheGlobalScope) {
   EXPECT_EQ(Run("instanceOfError", {NewObject()}), "Boolean false");
   EXPECT_EQ(Run("typeErrorInstanceOf", {Value(int32_t(5))}), "error 1040");
   EXPECT_EQ(Run("typeErrorInstanceOf", {NewObject()}), "error 1040");
+  // A function type is no error; it holds only a value one of whose classes has for prototype the
+  // class object of the function's traits, which no object, function or class here has.
+  EXPECT_EQ(Run("instanceOfParseInt", {NewObject()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfParseInt", {Value(int32_t(5))}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfParseInt", {Value::GetNull()}), "Boolean false");
+  EXPECT_EQ(Run("parseIntInstanceOfItself", {Value::GetUndefined()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfNewFunction", {NewObject()}), "Boolean false");
+  EXPECT_EQ(Run("instanceOfNewFunction", {Value::GetNull()}), "Boolean false");
 }
 
 // for (k in new Namespace("p", "urn:a")) s += k + "=" + ns[k] + ";" — a Namespace value

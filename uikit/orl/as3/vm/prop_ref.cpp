@@ -132,6 +132,12 @@ void PropRef::SetObject(Object* object, const Value& holder) {
   holder_ = holder;
 }
 
+void PropRef::SetXMLMatch(Object* node, const Value& holder) {
+  ref_ = reinterpret_cast<uintptr_t>(node) | Tag_XML;
+  slotIndex_ = uint64_t(-1);
+  holder_ = holder;
+}
+
 void PropRef::Clear() {
   ref_ = 0;
   slotIndex_ = uint64_t(-1);
@@ -208,6 +214,8 @@ bool PropRef::GetValue(VM& vm, Value& out, bool unbound) const {
     case Tag_Object:
       out.AssignObject(reinterpret_cast<Object*>(Pointer()));
       return true;
+    case Tag_XML:
+      return false;
   }
   return false;
 }
@@ -221,6 +229,7 @@ bool PropRef::SetValue(VM& vm, const Value& value) const {
       GetDynamicValue()->Assign(value);
       return true;
     case Tag_Object:
+    case Tag_XML:
       return false;
   }
   return false;

@@ -18,7 +18,9 @@ class VM;
 
 class PropRef {
  public:
-  enum Tag : uintptr_t { Tag_Slot = 0, Tag_Dynamic = 1, Tag_Object = 2 };
+  // Tag_XML: a child or attribute of an XML holder matched the name; it is read through the
+  // holder's GetProperty (the list of every match), never through the reference.
+  enum Tag : uintptr_t { Tag_Slot = 0, Tag_Dynamic = 1, Tag_Object = 2, Tag_XML = 3 };
   // Mode_OwnOnly: no prototype chain; Mode_MethodCall: an XML instance's dynamic properties (its
   // child elements) are not searched, so method names reach its prototype.
   enum Mode : int { Mode_Full = 0, Mode_OwnOnly = 1, Mode_MethodCall = 2 };
@@ -35,6 +37,7 @@ class PropRef {
   void SetSlot(SlotInfo* slot, uint64_t index, const Value& holder);
   void SetDynamic(Value* value, const Value& holder);
   void SetObject(Object* object, const Value& holder);
+  void SetXMLMatch(Object* node, const Value& holder);
   void Clear();
 
   // Declared slots of the value's traits, then its dynamic attributes, its prototypes and, for a

@@ -5,7 +5,8 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
-#include "uikit/orl/as3/classes/net/url_request.h"
+#include "uikit/orl/as3/classes/net/url_classes.h"
+#include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
@@ -182,7 +183,10 @@ void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
     vm.ThrowTypeError(VM::Error(vm, 2007));
     return;
   }
-  self->Load(request->GetUrl().ToCStr(), request->GetMethodCode());
+  ASString url = vm.GetBuiltin(0);
+  ASString method = vm.GetBuiltin(0);
+  if (!request->Url.ToString(url) || !request->Method.ToString(method)) return;
+  self->Load(url.ToCStr(), uint32_t(URLLoaderInstance::MethodCode(method.ToCStr())));
 }
 
 void LoaderClose(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {

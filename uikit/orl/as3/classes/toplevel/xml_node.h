@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -78,6 +79,8 @@ class XML : public Instance {
   ASString GetNameAt(uint32_t index) override;
   void GetValueAt(uint32_t index, Value& out) override;
   void GetNameValueAt(uint32_t index, Value& out) override;
+  // A with-scope search: the first matching attribute (attribute names) or child of an element.
+  void FindDynamicProperty(PropRef& out, const Multiname& name) override;
   bool HasOwnPropertyName(const ASString& name);
   void GetDescendants(XMLList& list, const Multiname& name);
 
@@ -215,6 +218,8 @@ class XMLList : public Instance {
   XML* ResolveValue();
 
  private:
+  bool SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes, XML* parent);
+
   GcPtr<Object> targetObject_;
   ASStringNode* targetName_ = nullptr;
   GcPtr<Namespace> targetNamespace_;

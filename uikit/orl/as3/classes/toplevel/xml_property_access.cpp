@@ -4,6 +4,7 @@
 #include "uikit/orl/as3/classes/toplevel/xml_property_access.h"
 
 #include "uikit/orl/as3/vm/multiname.h"
+#include "uikit/orl/as3/vm/prop_ref.h"
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <vector>
@@ -132,6 +133,25 @@ bool XML::HasProperty(const Multiname& name, bool ownOnly) {
     if (MatchesName(e->GetChild(i), name)) return true;
   }
   return false;
+}
+
+void XML::FindDynamicProperty(PropRef& out, const Multiname& name) {
+  XMLElementNode* e = AsElement();
+  if (!e) {
+    Instance::FindDynamicProperty(out, name);
+    return;
+  }
+  XML* match = nullptr;
+  if (name.IsAttribute()) {
+    for (size_t i = 0; i < e->Attributes().GetSize() && !match; ++i) {
+      if (MatchesName(e->Attributes()[i].Get(), name)) match = e->Attributes()[i].Get();
+    }
+  } else {
+    for (size_t i = 0; i < e->GetChildCount() && !match; ++i) {
+      if (MatchesName(e->GetChild(i), name)) match = e->GetChild(i);
+    }
+  }
+  if (match) out.SetXMLMatch(match, BorrowedObjectValue(this).Get());
 }
 
 bool XML::HasOwnPropertyName(const ASString& text) {
@@ -391,6 +411,38 @@ XML* XMLList::ResolveValue() {
   return made.Get();
 }
 
+// Item i gives way to the nodes. An element, or a node placed past the old item, is placed
+// itself; any other node placed over item i is put into a copy of that item (whose parent is the
+// item's parent before the replace, which left it without one) through its wildcard property, and
+// the copy takes the place.
+bool XMLList::SpliceAt(size_t i, const std::vector<GcPtr<XML>>& nodes, XML* parent) {
+  VM& vm = GetVM();
+  const size_t n = GetLength();
+  GcPtr<XML> old(GetItem(i));
+  if (nodes.empty()) {
+    for (size_t k = i; k + 1 < n; ++k) items_[k] = std::move(items_[k + 1]);
+    items_.Resize(n - 1);
+    return true;
+  }
+  const size_t extra = nodes.size() - 1;
+  if (extra && !items_.Resize(n + extra)) return false;
+  for (size_t k = n; k-- > i + 1;) items_[k + extra] = std::move(items_[k]);
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    XML* node = nodes[k].Get();
+    if (k > 0 || node->IsElement()) {
+      items_[i + k].SetPtr(node);
+      continue;
+    }
+    GcPtr<XML> copy;
+    copy.Adopt(old->DeepCopy(parent));
+    if (!copy) return false;
+    Multiname any(old->GetNamespace(), Value(vm.MakeString("*")));
+    if (!copy->SetProperty(any, Value(static_cast<Object*>(node)))) return false;
+    items_[i].SetPtr(copy.Get());
+  }
+  return true;
+}
+
 bool XMLList::SetProperty(const Multiname& name, const Value& value) {
   VM& vm = GetVM();
   uint32_t i = 0;
@@ -511,19 +563,10 @@ bool XMLList::SetProperty(const Multiname& name, const Value& value) {
     size_t j = 0;
     if (positionInParent(item.Get(), j)) {
       if (!parent->ReplaceChildAt(j, c)) return false;
+      // Text comes into the tree as copies: the list takes the nodes the tree now holds.
+      for (size_t k = 0; k < nodes.size() && j + k < parent->GetChildCount(); ++k) nodes[k].SetPtr(parent->GetChild(j + k));
     }
-    // Splice the list: item i gives way to the nodes.
-    const size_t n = GetLength();
-    for (size_t k = i; k + 1 < n; ++k) items_[k] = std::move(items_[k + 1]);
-    items_.Resize(n - 1);
-    for (size_t k = 0; k < nodes.size(); ++k) {
-      const size_t at = i + k;
-      const size_t len = items_.GetSize();
-      if (!items_.Resize(len + 1)) return false;
-      for (size_t m = len; m > at; --m) items_[m] = std::move(items_[m - 1]);
-      items_[at].SetPtr(nodes[k].Get());
-    }
-    return true;
+    return SpliceAt(i, nodes, parent);
   }
   if (AsXML(c) || item->GetKind() == XMLKind_Text || item->GetKind() == XMLKind_Comment ||
       item->GetKind() == XMLKind_ProcessingInstruction) {

@@ -88,6 +88,14 @@ class Main {
     XML.prettyPrinting = false;
     flash.Lib.trace(ordered.toXMLString());
     flash.Lib.trace(new XML("<a><b/>x<c/></a>").elements().length() + " " + ordered.childIndex() + " " + ordered.children()[2].childIndex());
+    var host = new XML("<r><b>old</b><c/><b>2</b></r>");
+    var bs:XMLList = untyped host.b;
+    untyped bs[0] = new XMLList("<d/><e/>");
+    flash.Lib.trace(host.toXMLString() + " " + bs.length() + " " + bs[0].localName() + bs[1].localName() + bs[2].toString());
+    var texted = new XML("<r><b>old</b><c/></r>");
+    var tb:XMLList = untyped texted.b;
+    untyped tb[0] = new XMLList("new");
+    flash.Lib.trace(texted.toXMLString() + " " + tb.length() + " " + tb[0].toXMLString() + " " + (tb[0].parent() == texted) + " " + texted.children().length());
     XML.prettyPrinting = true;
     flash.Lib.trace(Reflect.fields(new XML("<a/>")).join(",") + " " + Reflect.fields(new XML("<r><b/><c/></r>").children()).join(","));
     end();
