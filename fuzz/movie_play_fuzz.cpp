@@ -4,23 +4,29 @@
 // capture, and jumps its main timeline to frames the input's last bytes choose. Timelines place,
 // move, replace and remove through the real display lists, nested sprites included. A mouse
 // moves, presses and wheels along a path the input's first bytes choose, so that the script side's
-// mouse update and event glue run on whatever the movie put under it.
+// mouse update and event glue run on whatever the movie put under it. At the end the host writes
+// values and arrays by paths cut from the input, and the script root shuts down.
 
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
 #include "uikit/kernel/zlib_file.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/input_event.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/host_value.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/test_tree.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 using namespace Calyxa;
 
@@ -64,6 +70,37 @@ void MoveMouse(Orl::MovieImpl* movie, const uint8_t* data, size_t size, int i) {
   }
 }
 
+// The host's writes by path on whatever the movie built: paths cut from the input (below the
+// main timeline or as they stand), values, array kinds, first indices (wild ones included) and
+// set types from its bytes; then the root shuts down before the movie goes.
+void HostCalls(Orl::AS3::MovieRoot* root, const uint8_t* data, size_t size) {
+  if (!root || size == 0) return;
+  char cut[32];
+  const size_t start = size / 3;
+  const size_t n = std::min<size_t>(size - start, 24);
+  std::memcpy(cut, data + start, n);
+  cut[n] = 0;
+  const uint8_t b = data[size / 2];
+  const std::string path = (b & 1) ? std::string("root.") + cut : std::string(cut);
+  const auto type = Orl::AS3::MovieRoot::SetType(b % 3);
+  Orl::AS3::HostValue value;
+  value.SetString(cut);
+  root->SetVariable(path.c_str(), value, type);
+  root->SetVariable("root.fuzzed", value, type);
+  uint32_t first = 0;
+  std::memcpy(&first, data + size - std::min<size_t>(size, 4), std::min<size_t>(size, 4));
+  if (!(b & 2)) first &= 0xFF;
+  const int32_t ints[3] = {int32_t(b), -1, 7};
+  const char* texts[3] = {cut, "", nullptr};
+  if (b & 4) {
+    root->SetVariableArray(Orl::AS3::MovieRoot::Array_Int, path.c_str(), first, ints, 3, type);
+  } else {
+    root->SetVariableArray(Orl::AS3::MovieRoot::Array_String, path.c_str(), first, texts, 3, type);
+  }
+  root->SetVariableArraySize(path.c_str(), first & 0xFFF, type);
+  root->Shutdown();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (b & 2) movie->GotoLabeledFrame("a", int32_t(b) - 128);
       }
     }
+    HostCalls(movie->GetScriptRoot(), data, size);
     movie->Release();
   }
   def->Release();

@@ -18,6 +18,7 @@ struct Matrix3x4;
 
 namespace Calyxa::Orl::AS3 {
 
+class ObjectUserDataHandler;
 struct HostValue;
 
 // A display object's place as the host reads and sets it: pixels, degrees and percent. `Flags`
@@ -52,6 +53,8 @@ struct HostDisplayInfo {
 // What a host's walk over an object's members or an array's elements is told, one at a time.
 class HostMemberVisitor {
  public:
+  // Whether the declared (fixed) members are wanted besides the dynamic ones.
+  virtual bool WantsFixedMembers() const { return false; }
   virtual void Visit(const char* name, const HostValue& value) = 0;
 
  protected:
@@ -195,9 +198,10 @@ class HostValueInterface {
   // ---- the rest ----
   // Appends the value's text form.
   virtual bool ToString(const HostValue& value, StringBuffer* out) { return (void)value, (void)out, false; }
-  // Attaches the host's user data (itself a value of this interface) to the script object.
-  virtual bool SetUserData(const HostValue& object, const HostValue& userData) {
-    return (void)object, (void)userData, false;
+  // Attaches the host's user data to the script object (a null one detaches what was there); it
+  // is told the object, the flag, and when it is replaced or the object dies.
+  virtual bool SetUserData(const HostValue& object, ObjectUserDataHandler* userData, bool isDisplayObject) {
+    return (void)object, (void)userData, (void)isDisplayObject, false;
   }
 
  protected:

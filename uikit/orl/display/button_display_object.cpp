@@ -168,7 +168,8 @@ void ButtonDisplayObject::ShowList(int list) {
     Render::TreeContainer::Remove(own, 0, 1);
   }
   shownList_ = -1;
-  if (list < 0 || list >= List_HitTest) return;
+  // A state without an object shows nothing, not even its empty node.
+  if (list < 0 || list >= List_HitTest || states_[list].Children.GetSize() == 0) return;
   own = GetRenderNode();
   TreeNode* node = states_[list].Node;
   if (!node && states_[list].Children.GetSize() > 0) {
@@ -176,6 +177,44 @@ void ButtonDisplayObject::ShowList(int list) {
     if (node) node->Release();
   }
   if (own && node && Render::TreeContainer::Insert(own, 0, node)) shownList_ = list;
+}
+
+bool ButtonDisplayObject::SetStateObject(int list, DisplayObject* object) {
+  if (!object || object == this || list < 0 || list >= kListCount) return false;
+  // Held while it moves: leaving its old place may drop the last other reference.
+  object->AddRef();
+  DisplayObject* parent = object->GetParent();
+  if (parent == this) {
+    RemoveChildObject(object);
+  } else if (parent && parent->GetType() == Type_Button) {
+    static_cast<ButtonDisplayObject*>(parent)->RemoveChildObject(object);
+  } else if (parent && (parent->GetFlags() & Flag_Container)) {
+    static_cast<DisplayObjContainer*>(parent)->RemoveChildObject(object);
+  }
+  object->SetParent(nullptr);
+  if (TreeNode* node = object->PeekRenderNode()) {
+    TreeNode* holder = node->GetParent();
+    const Render::TreeContainer* children = holder ? Render::TreeContainer::Of(holder) : nullptr;
+    for (size_t i = 0; children && i < children->Children.GetCount(); ++i) {
+      if (children->Children.Get(i) != node) continue;
+      Render::TreeContainer::Remove(holder, i, 1);
+      break;
+    }
+  }
+  ReleaseState(list);
+  const bool added = AddStateChild(list, object);
+  object->Release();
+  if (added && list == ListOfState(state_) && shownList_ != list && !IsGoingAway()) ShowList(list);
+  return added;
+}
+
+bool ButtonDisplayObject::IsGoingAway() const {
+  return (GetFlags() & (Flag_UnloadEventSent | Flag_Unloaded)) || GetDepth() < -1;
+}
+
+void ButtonDisplayObject::OnMouseState(int32_t code) {
+  if (IsGoingAway()) return;
+  SetState(code == State_Down ? State_Down : code == State_Over ? State_Over : State_Up);
 }
 
 void ButtonDisplayObject::SetState(int32_t state) {

@@ -41,6 +41,19 @@ class ButtonDisplayObject : public InteractiveObject {
   // Removes every child of the list and takes its node out of the render tree.
   void ReleaseState(int list);
   int32_t GetState() const { return state_; }
+  // A script's state object (SimpleButton's upState, overState, downState, hitTestState): the
+  // list then holds that object alone, taken from wherever it was before (another container,
+  // another list, another render node). The shown list shows it at once; any other only keeps
+  // it. False for no object or a list past the four.
+  bool SetStateObject(int list, DisplayObject* object);
+  // The list's first object, or null.
+  DisplayObject* GetStateObject(int list) const {
+    return list >= 0 && list < kListCount && states_[list].Children.GetSize() ? states_[list].Children[0] : nullptr;
+  }
+  // The button's mouse state code (1 down, 2 over, anything else up) chooses the shown list;
+  // nothing changes on a button that is unloaded or being removed.
+  void OnMouseState(int32_t code);
+  int GetShownList() const { return shownList_; }
   // The list the state shows.
   static int ListOfState(int32_t state) { return state == State_Down ? List_Down : state == State_Over ? List_Over : List_Up; }
   void SetScale9Grid(const Render::RectF& rect);
@@ -104,6 +117,8 @@ class ButtonDisplayObject : public InteractiveObject {
     ArrayBuf<DisplayObject*> Children;
   };
   void SetState(int32_t state);
+  // Unloaded, or at a depth of the removed: its shown list no longer changes.
+  bool IsGoingAway() const;
   // Starts the definition's sound of a transition (0 roll out, 1 roll over, 2 press, 3 release).
   void PlayTransitionSound(int transition);
   // Puts the shown list's node (made when missing) into the button's node.

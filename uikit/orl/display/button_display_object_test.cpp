@@ -147,6 +147,59 @@ TEST_F(ButtonTest, MouseEventsMoveTheButtonBetweenStatesAndItsBoundsFollow) {
   EXPECT_TRUE(button_->told.empty());
 }
 
+// The button's render tree as the capture sees it: the node under the button's own, or null.
+Render::TreeNode* ShownNode(ButtonDisplayObject* button) {
+  Render::TreeNode* node = button->PeekRenderNode();
+  return node && Render::GetChildCount(node) ? Render::TreeContainer::Of(node)->Children.Get(0) : nullptr;
+}
+
+TEST_F(ButtonTest, ScriptStateObjectsShowWhenTheirStateIsShown) {
+  // The over state's object set while the mouse is up is only kept.
+  auto* over = new StateBox(root_, RectF{0, 0, 400, 100});
+  ASSERT_TRUE(button_->SetStateObject(ButtonDisplayObject::List_Over, over));
+  EXPECT_EQ(button_->GetStateChildCount(ButtonDisplayObject::List_Over), 1u) << "the list holds it alone";
+  EXPECT_EQ(button_->GetStateObject(ButtonDisplayObject::List_Over), over);
+  EXPECT_EQ(over->GetParent(), button_);
+  EXPECT_EQ(Width(), 100);
+  EXPECT_NE(ShownNode(button_), button_->PeekStateNode(ButtonDisplayObject::List_Over));
+  // Over the button it shows.
+  button_->OnMouseState(2);
+  EXPECT_EQ(Width(), 400);
+  Render::TreeNode* overNode = button_->PeekStateNode(ButtonDisplayObject::List_Over);
+  EXPECT_EQ(ShownNode(button_), overNode);
+  EXPECT_EQ(over->PeekRenderNode()->GetParent(), overNode);
+  // Set while the mouse is over: shown at once, and the one before it is gone.
+  auto* over2 = new StateBox(root_, RectF{0, 0, 500, 100});
+  ASSERT_TRUE(button_->SetStateObject(ButtonDisplayObject::List_Over, over2));
+  EXPECT_EQ(Width(), 500);
+  EXPECT_EQ(over2->PeekRenderNode()->GetParent(), button_->PeekStateNode(ButtonDisplayObject::List_Over));
+  EXPECT_EQ(ShownNode(button_), button_->PeekStateNode(ButtonDisplayObject::List_Over));
+  EXPECT_EQ(over->GetRefCount(), 1) << "the list let go of the first object";
+  // The same object moved to the up list leaves the over list.
+  ASSERT_TRUE(button_->SetStateObject(ButtonDisplayObject::List_Up, over2));
+  EXPECT_EQ(button_->GetStateChildCount(ButtonDisplayObject::List_Over), 0u);
+  EXPECT_EQ(over2->PeekRenderNode()->GetParent(), button_->PeekStateNode(ButtonDisplayObject::List_Up));
+  over->Release();
+  over2->Release();
+
+  // A down state without an object shows nothing while pressed.
+  button_->ReleaseState(ButtonDisplayObject::List_Down);
+  button_->OnMouseState(1);
+  EXPECT_EQ(button_->GetShownList(), -1);
+  EXPECT_EQ(ShownNode(button_), nullptr);
+  button_->OnMouseState(0);
+  EXPECT_EQ(button_->GetShownList(), int(ButtonDisplayObject::List_Up));
+  EXPECT_FALSE(button_->SetStateObject(4, button_));
+  EXPECT_FALSE(button_->SetStateObject(0, nullptr));
+}
+
+TEST_F(ButtonTest, AnUnloadedButtonKeepsItsShownState) {
+  button_->SetFlags(DisplayObject::Flag_Unloaded, true);
+  button_->OnMouseState(2);
+  EXPECT_EQ(button_->GetState(), ButtonDisplayObject::State_Up);
+  button_->SetFlags(DisplayObject::Flag_Unloaded, false);
+}
+
 TEST_F(ButtonTest, RollingOverWithTheButtonHeld) {
   // A normal button ignores it; the event is not handled.
   button_->buttons = button_->previousButtons = 1;

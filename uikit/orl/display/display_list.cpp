@@ -350,6 +350,20 @@ bool DisplayList::SwapEntries(DisplayObject* owner, size_t a, size_t b) {
   return SwapRenderNodes(owner, a, b);
 }
 
+bool DisplayList::SwapChildrenAt(DisplayObject* owner, size_t a, size_t b) {
+  if (a >= entries_.GetSize() || b >= entries_.GetSize()) return false;
+  if (a == b) return true;
+  if (!SwapEntries(owner, a, b)) return false;
+  flags_ |= Flag_OutOfOrder | Flag_IndexStale;
+  return true;
+}
+
+bool DisplayList::SwapChildren(DisplayObject* owner, const DisplayObject* a, const DisplayObject* b) {
+  const int64_t i = FindDisplayIndex(a);
+  const int64_t j = FindDisplayIndex(b);
+  return i >= 0 && j >= 0 && SwapChildrenAt(owner, size_t(i), size_t(j));
+}
+
 void DisplayList::Clear(DisplayObject* owner) {
   while (entries_.GetSize() > 0) {
     DisplayObject* object = entries_[0].Object;

@@ -91,6 +91,11 @@ class DisplayList {
   // Takes out the child whose removal was pending: it is unloaded and leaves the list.
   void FinishRemoval(DisplayObject* owner, size_t index);
   bool SwapEntries(DisplayObject* owner, size_t a, size_t b);
+  // A script's swaps (swapChildrenAt, swapChildren): both indices must lie in the list (a child
+  // not in it fails); equal ones change nothing and succeed. The list's depths may then be out of
+  // order. False, with nothing changed, otherwise.
+  bool SwapChildrenAt(DisplayObject* owner, size_t a, size_t b);
+  bool SwapChildren(DisplayObject* owner, const DisplayObject* a, const DisplayObject* b);
   void Clear(DisplayObject* owner);
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const;
   void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const;

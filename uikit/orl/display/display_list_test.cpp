@@ -244,6 +244,34 @@ TEST_F(DisplayListTest, ContainerQuestions) {
 // ---------------------------------------------------------------------------------------------
 // Render nodes
 
+TEST_F(DisplayListTest, ScriptSwapsByIndexAndByChild) {
+  PlaceAt(1);
+  PlaceAt(2);
+  Child* third = PlaceAt(3);
+  ASSERT_EQ(Tree(), " 1 2 3");
+  struct Row {
+    size_t a, b;
+    bool ok;
+    const char* tree;
+  };
+  // Equal indices inside the list succeed and change nothing; any index past the end fails,
+  // equal or not.
+  const Row rows[] = {{0, 2, true, " 3 2 1"}, {1, 1, true, " 3 2 1"}, {3, 3, false, " 3 2 1"},
+                      {0, 3, false, " 3 2 1"}, {2, 0, true, " 1 2 3"}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(list().SwapChildrenAt(owner_, row.a, row.b), row.ok) << row.a << "," << row.b;
+    EXPECT_EQ(Tree(), row.tree) << row.a << "," << row.b;
+    ASSERT_NO_FATAL_FAILURE(ExpectIndicesAgree());
+  }
+  // By child: one that is not in the list fails.
+  Child* stranger = Make();
+  EXPECT_FALSE(list().SwapChildren(owner_, third, stranger));
+  EXPECT_TRUE(list().SwapChildren(owner_, third, list().GetDisplayObject(0)));
+  EXPECT_EQ(Tree(), " 3 2 1");
+  EXPECT_EQ(list().GetDisplayObject(0), third);
+  ASSERT_NO_FATAL_FAILURE(ExpectIndicesAgree());
+}
+
 TEST_F(DisplayListTest, RenderNodeStates) {
   Child* plain = Make();
   plain->SetVisible(true);

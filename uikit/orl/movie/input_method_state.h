@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/state_bag.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl {
@@ -42,6 +43,23 @@ class InputMethodState : public State {
                                       DisplayObject* source) {
     return (void)movie, (void)current, (void)source, next;
   }
+
+  // What scripts reach through flash.system.IME and calyxa.orl.IMEEx. The conversion mode codes
+  // are IME's: 0 ALPHANUMERIC_FULL, 1 ALPHANUMERIC_HALF, 4 JAPANESE_HIRAGANA, 8
+  // JAPANESE_KATAKANA_FULL, 22 JAPANESE_KATAKANA_HALF.
+  virtual void SetConversionMode(int32_t code) { (void)code; }
+  virtual const char* GetConversionMode() const { return "UNKNOWN"; }
+  virtual void SetEnabled(bool enabled) { SetInputEnabled(enabled); }
+  virtual bool IsEnabled() const { return IsInputEnabled(); }
+  virtual void SendLangBarMessage(DisplayObject* sprite, const char* command, const char* parameter) {
+    (void)sprite, (void)command, (void)parameter;
+  }
+  // The text being composed (UTF-16), and its length in units.
+  virtual const char16_t* GetCompositionString(size_t* length) const {
+    *length = 0;
+    return u"";
+  }
+  virtual const char* GetOSVersion() const { return ""; }
 
  protected:
   ~InputMethodState() override;

@@ -77,6 +77,10 @@ MovieImpl::~MovieImpl() {
   if (focusRectLayer_) focusRectLayer_->Release();
   focusRectLayer_ = nullptr;
   if (topmostLayer_) topmostLayer_->Release();
+  // The machine's last objects (display trees a script built and still held among them) go while
+  // the render context that holds their nodes still stands.
+  if (scriptRoot_) scriptRoot_->Release();
+  scriptRoot_ = nullptr;
   if (renderContext_) renderContext_->Shutdown(true);
   // The shutdown told the drawable images' context to stop; the context's own reference went.
   if (drawableImages_) drawableImages_->Release();
@@ -107,7 +111,6 @@ MovieImpl::~MovieImpl() {
   if (fontStates_) fontStates_->Release();
   stateBag_.SetParent(nullptr);
   if (movieDef_) movieDef_->Release();
-  if (scriptRoot_) scriptRoot_->Release();
 }
 
 float MovieImpl::FrameIntervalOf(float frameRate) {

@@ -88,6 +88,10 @@ class MovieImpl : public RefCountBase, public StateBag {
     Flag_Advanced = 0x200,
     Flag_Dirty = 0x400,
     Flag_StopInvisible = 0x800,
+    // Scripts asked for verbose action output.
+    Flag_ActionTracing = 0x1000,
+    // A script asked the host to end the movie; nothing in the movie reacts to it.
+    Flag_ExitRequested = 0x2000,
     Flag_ScriptOption = 0x4000,
     // A button press leaves the focus rectangle shown.
     Flag_PressKeepsFocusRect = 0x10000,
@@ -505,6 +509,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   bool GetScriptFlag() const { return (flags_ & Flag_Script) != 0; }
   void SetScriptOption(bool on) { SetFlag(Flag_ScriptOption, on); }
   void SetNoInvisibleAdvance(bool on) { SetFlag(Flag_NoInvisibleAdvance, on); }
+  void SetActionTracing(bool on) { SetFlag(Flag_ActionTracing, on); }
+  void RequestExit() { flags_ |= Flag_ExitRequested; }
+  bool IsExitRequested() const { return (flags_ & Flag_ExitRequested) != 0; }
   // Hidden sprites (and their interactive children) stop advancing.
   void SetStopInvisible(bool on) { SetFlag(Flag_StopInvisible, on); }
   void SetObjectOptionsOff(bool on) { SetFlag(Flag_ObjectOptionsOff, on); }

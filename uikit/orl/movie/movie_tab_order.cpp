@@ -196,7 +196,9 @@ void MovieImpl::NavigateByKey(uint32_t keyCode, uint8_t modifiers, uint32_t keyb
   FocusGroup& group = focusGroups_[GetControllerFocusGroup(keyboard)];
   if (arrow && !group.FocusRectShown && !request->NavigateAnyway) return;
   BeginTabNavigation(request, keyCode, keyboard, modifiers, request->IncludeAll, &group);
-  const ArrayBuf<DisplayObject*>& order = group.TabOrder;
+  // A request begun by a script on a group of its own (a scratch group under a container) walks
+  // that group's order.
+  const ArrayBuf<DisplayObject*>& order = request->Group ? request->Group->TabOrder : group.TabOrder;
   const int32_t n = int32_t(order.GetSize());
   if (n == 0) return;
   const int32_t current = request->CurrentIndex;

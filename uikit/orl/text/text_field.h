@@ -72,6 +72,10 @@ class TextField : public InteractiveObject {
     Flag_PositionStale = 0x2000,
     Flag_ReevaluateAdvance = 0x4000,
     Flag_Changed = 0x10000,
+    // The height follows the text, keeping the edge the vertical alignment names.
+    Flag_VerticalAutoSize = 0x20000,
+    // Glyphs are drawn as shapes at every size, never from the glyph cache's bitmaps.
+    Flag_ForceVector = 0x40000,
   };
 
   // Keeps a reference to the definition (which must not be null).
@@ -88,6 +92,8 @@ class TextField : public InteractiveObject {
   // True when the render node was marked changed (always, unless nothing changed).
   bool SetText(const char* utf8, bool asHtml, bool notify = true);
   bool SetTextWide(const char16_t* text, bool asHtml);
+  // The HTML flag alone (the host sets it before it replaces the text).
+  void SetHtml(bool html) { flags_ = html ? (flags_ | Flag_Html) : (flags_ & ~uint32_t(Flag_Html)); }
   // HTML: with a style sheet the text as set, else what the view writes; otherwise plain text.
   String GetText(bool asHtml) const;
   String GetHtmlText() const;

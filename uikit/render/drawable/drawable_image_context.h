@@ -41,6 +41,9 @@ class DrawableImageContext : public CaptureListener {
   DrawableImageQueue* GetQueue() const { return queue_; }
   Context* GetOwnContext() const { return ownContext_; }
   bool IsShutDown() const { return queue_ == nullptr; }
+  // Scripts that read a drawable image's contents do not wait for the commands still queued.
+  bool IsNonBlocking() const { return nonBlocking_; }
+  void SetNonBlocking(bool on) { nonBlocking_ = on; }
   // Issued commands make the movie's next capture even without tree changes.
   void SetRefreshFlag();
 
@@ -63,6 +66,7 @@ class DrawableImageContext : public CaptureListener {
   ArrayBuf<TreeNode*> drawnTrees_;  // counted
   DrawableImageQueue* queue_ = nullptr;  // counted
   RenderInterfaces overrides_;
+  bool nonBlocking_ = false;
 };
 
 }  // namespace Calyxa::Render

@@ -17,12 +17,21 @@
 #include "uikit/orl/as3/classes/net/file_reference.h"
 #include "uikit/orl/as3/classes/net/socket_class.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
+#include "uikit/orl/as3/classes/orl/display_object_ex.h"
 #include "uikit/orl/as3/classes/orl/extension_events.h"
-#include "uikit/orl/as3/classes/system/application_domain.h"
+#include "uikit/orl/as3/classes/orl/extensions.h"
+#include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/ime_event_ex.h"
+#include "uikit/orl/as3/classes/orl/ime_ex.h"
+#include "uikit/orl/as3/classes/orl/text_field_ex.h"
+#include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
+#include "uikit/orl/as3/classes/ui/keyboard.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
+#include "uikit/orl/as3/classes/utils/proxy.h"
+#include "uikit/orl/as3/classes/utils/timer.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/class_traits.h"
@@ -35,10 +44,15 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-const ClassInfoRecord* const kSystemClasses[] = {&kApplicationDomainClassInfo};
 const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo, &kSocketClassInfo, &kXMLSocketClassInfo};
-const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,    &kDictionaryClassInfo,      &kEndianClassInfo,
-                                                &kIDataInputClassInfo, &kIDataOutputClassInfo, &kIExternalizableClassInfo};
+const ClassInfoRecord* const kOrlClasses[] = {
+    &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
+    &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
+    &kIMECandidateListStyleClassInfo,
+};
+const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,   &kDictionaryClassInfo,  &kEndianClassInfo,
+                                                &kIDataInputClassInfo,  &kIDataOutputClassInfo, &kIExternalizableClassInfo,
+                                                &kProxyClassInfo,       &kTimerClassInfo};
 
 // ---- the runtime's services ----
 
@@ -145,7 +159,9 @@ void LoaderInfoComplete(Object* loaderInfo) {
   if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnComplete();
 }
 
-void TimerTick(Object*, uint32_t, bool) {}
+void TimerTick(Object* timer, uint32_t count) {
+  if (auto* t = timer ? dynamic_cast<TimerInstance*>(timer) : nullptr) t->OnTick(count);
+}
 
 ByteArrayInstance* ByteArrayOf(Object* object) { return object ? dynamic_cast<ByteArrayInstance*>(object) : nullptr; }
 
@@ -181,14 +197,16 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   size_t orlEventCount = 0;
   const ClassInfoRecord* const* orlEventClasses = GetExtensionEventClassList(&orlEventCount);
   static const ClassPackageRecord kLibrary[] = {
-      {"flash.system", kSystemClasses, std::size(kSystemClasses), kSystemFunctions, kSystemFunctionCount},
+      {"flash.system", kSystemClassList, kSystemClassCount, kSystemFunctions, kSystemFunctionCount},
       {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
       {"flash.net", kNetFileClasses, std::size(kNetFileClasses), nullptr, 0},
       {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
+      {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
       {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
+      {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},

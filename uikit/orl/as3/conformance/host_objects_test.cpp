@@ -131,7 +131,7 @@ TEST_F(HostObjectsTest, MembersAndCalls) {
   EXPECT_TRUE(counter.Interface->IsInstanceOf(counter, "Counter"));
   EXPECT_FALSE(counter.Interface->IsInstanceOf(counter, "flash.display.MovieClip"));
   EXPECT_FALSE(counter.Interface->IsByteArray(counter));
-  // What this interface leaves to another part fails plainly.
+  // A visit without a visitor and a byte-array write to a Sprite fail plainly.
   EXPECT_FALSE(counter.Interface->VisitMembers(counter, nullptr));
   EXPECT_FALSE(counter.Interface->WriteToByteArray(counter, "x", 1));
 }

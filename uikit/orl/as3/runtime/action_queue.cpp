@@ -97,8 +97,89 @@ ActionQueue::Entry* ActionQueue::TakeNext(unsigned level) {
   return entry;
 }
 
+ActionQueue::Entry* ActionQueue::TakeNext(DrainCursor& cursor) {
+  const unsigned level = cursor.level;
+  if (level >= kLevels) return nullptr;
+  // Another drain gave entries back (or the cursor is new): start again at the head. The
+  // cursor's place is always the head otherwise, since entries leave the level only there.
+  if (cursor.seen != changes_ || cursor.current != heads_[level]) {
+    cursor.seen = changes_;
+    cursor.current = heads_[level];
+  }
+  Entry* taken = cursor.current;
+  if (taken) {
+    if (tails_[level] == taken) tails_[level] = taken->next;
+    heads_[level] = taken->next;
+    cursor.current = taken->next;
+    --counts_[level];
+    taken->next = nullptr;
+  }
+  if (!heads_[level]) {
+    tails_[level] = nullptr;
+    counts_[level] = 0;
+  }
+  if (Entry* held = cursor.held) {
+    cursor.held = nullptr;
+    Recycle(held);
+    cursor.seen = changes_;
+  }
+  cursor.held = taken;
+  return taken;
+}
+
+void ActionQueue::EndDrain(DrainCursor& cursor) {
+  Entry* held = cursor.held;
+  cursor.held = nullptr;
+  cursor.current = nullptr;
+  Recycle(held);
+}
+
+size_t ActionQueue::RemoveIf(bool (*keep)(const DisplayObject* object, const void* context), const void* context) {
+  Entry* removed = nullptr;
+  size_t count = 0;
+  for (unsigned level = 0; level < kLevels; ++level) {
+    Entry* previous = nullptr;
+    for (Entry* entry = heads_[level]; entry;) {
+      Entry* next = entry->next;
+      if (!entry->object || keep(entry->object, context)) {
+        previous = entry;
+        entry = next;
+        continue;
+      }
+      if (previous) previous->next = next;
+      else heads_[level] = next;
+      if (tails_[level] == entry) tails_[level] = previous;
+      --counts_[level];
+      entry->next = removed;
+      removed = entry;
+      ++count;
+      entry = next;
+    }
+  }
+  // Given back once the levels are consistent: a release may run code that queues again.
+  while (removed) {
+    Entry* next = removed->next;
+    Recycle(removed);
+    removed = next;
+  }
+  return count;
+}
+
+size_t ActionQueue::RemoveEntriesOf(const MovieDefImpl* unloading) {
+  return RemoveIf(
+      [](const DisplayObject* object, const void* context) {
+        return UnloadFilter(object, static_cast<const MovieDefImpl*>(context));
+      },
+      unloading);
+}
+
+bool UnloadFilter(const DisplayObject* object, const MovieDefImpl* unloading) {
+  return !object || !unloading || object->GetResourceMovieDef() != unloading;
+}
+
 void ActionQueue::Recycle(Entry* entry) {
   if (!entry) return;
+  ++changes_;
   Empty(*entry);
   if (spareCount_ < kMaxSpare) {
     entry->next = spare_;
@@ -134,7 +215,10 @@ void ActionQueue::ClearLevelFor(unsigned level, const DisplayObject* object) {
 
 void ActionQueue::Clear() {
   for (unsigned level = 0; level < kLevels; ++level) {
-    while (Entry* entry = TakeNext(level)) Recycle(entry);
+    DrainCursor cursor(*this, level);
+    while (TakeNext(cursor)) {
+    }
+    EndDrain(cursor);
   }
 }
 

@@ -20,6 +20,7 @@ class RefCountBase;
 
 namespace Calyxa::Orl {
 class DisplayObject;
+class MovieDefImpl;
 }
 
 namespace Calyxa::Orl::AS3 {
@@ -52,6 +53,19 @@ class ActionQueue {
     RefCountBase* data = nullptr;  // counted
   };
 
+  // One drain of a level: the entry it handed out last is held (its references alive while the
+  // caller executes it) until the next take or the end of the drain gives it back. Giving an
+  // entry back raises the queue's change counter; a cursor that sees the counter moved by another
+  // drain (a script that ran a level from inside an entry) starts again at the level's head.
+  struct DrainCursor {
+    DrainCursor(ActionQueue& q, unsigned l) : queue(&q), level(l), seen(q.changes_ - 1) {}
+    ActionQueue* queue;
+    unsigned level;
+    uint32_t seen;
+    Entry* current = nullptr;
+    Entry* held = nullptr;
+  };
+
   explicit ActionQueue(MemoryHeap* heap) : heap_(heap) {}
   ~ActionQueue();
   ActionQueue(const ActionQueue&) = delete;
@@ -66,15 +80,26 @@ class ActionQueue {
   // The first entry of the level, taken out of it (the caller executes it and hands it to
   // Recycle); null when the level is empty.
   Entry* TakeNext(unsigned level);
-  // Empties the entry (its references released) and keeps it for reuse.
+  // The cursor's next entry, taken out of its level and held; the entry held before is given
+  // back. Null when the level is empty.
+  Entry* TakeNext(DrainCursor& cursor);
+  // Gives back the entry the cursor holds: a drain ends with it.
+  void EndDrain(DrainCursor& cursor);
+  // Empties the entry (its references released) and keeps it for reuse, up to kMaxSpare.
   void Recycle(Entry* entry);
+  uint32_t GetChangeCount() const { return changes_; }
+  // Takes out, unexecuted, every entry whose display object the filter refuses (a movie being
+  // unloaded takes its objects' actions with it). The count removed.
+  size_t RemoveIf(bool (*keep)(const DisplayObject* object, const void* context), const void* context);
+  // RemoveIf with UnloadFilter: the entries of the display objects of that definition.
+  size_t RemoveEntriesOf(const MovieDefImpl* unloading);
   // Every entry of `from`, in order, to the end of `to`; `from` is left empty.
   void MoveLevel(unsigned from, unsigned to);
   // The entries of the level that name the object lose it (they then do nothing).
   void ClearLevelFor(unsigned level, const DisplayObject* object);
   size_t GetCount(unsigned level) const { return level < kLevels ? counts_[level] : 0; }
   size_t GetSpareCount() const { return spareCount_; }
-  // Drops every entry unexecuted.
+  // Drains every level, 0 to 6, dropping each entry unexecuted.
   void Clear();
 
  private:
@@ -87,6 +112,11 @@ class ActionQueue {
   size_t counts_[kLevels] = {};
   Entry* spare_ = nullptr;
   size_t spareCount_ = 0;
+  uint32_t changes_ = 0;
 };
+
+// Whether a queued action survives the unloading of a movie definition: false for a display object
+// that came from that definition.
+bool UnloadFilter(const DisplayObject* object, const MovieDefImpl* unloading);
 
 }  // namespace Calyxa::Orl::AS3

@@ -45,6 +45,13 @@ AS3Stage::~AS3Stage() {
     framePhase_->UnlinkFromAdvanceLists();
     framePhase_->Release();
   }
+  if (orientation_) orientation_->Release();
+}
+
+void AS3Stage::SetOrientation(ASStringNode* orientation) {
+  if (orientation) orientation->AddRef();
+  if (orientation_) orientation_->Release();
+  orientation_ = orientation;
 }
 
 ContainerScriptPart* AS3Stage::GetStagePart() const {

@@ -12,6 +12,7 @@
 //   AS3Button      buttons                                            (button companion)
 //   AS3TextField   text fields                                        (text-field companion)
 
+#include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/image_object.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/display/button_display_object.h"
@@ -111,12 +112,17 @@ class AS3Stage : public DisplayObjContainer {
   // MouseMove runs the drag of the event's mouse; nothing else passes.
   bool PropagateEvent(const EventId& event) override;
   void ClearChildren() override;
+  // The orientation a script asked for (Stage.setOrientation), kept as given, named or not;
+  // null before any.
+  void SetOrientation(ASStringNode* orientation);
+  ASStringNode* GetOrientation() const { return orientation_; }
 
  protected:
   ~AS3Stage() override;
 
  private:
   ContainerScriptPart* MakePart();
+  ASStringNode* orientation_ = nullptr;  // counted
   alignas(ContainerScriptPart) unsigned char storage_[sizeof(ContainerScriptPart)];
   FramePhaseObject* framePhase_ = nullptr;
 };

@@ -181,6 +181,13 @@ void CallPropertyAs(StepContext& cx, uint32_t multiname, uint32_t argc, PropCall
   if (vm.IsExceptionPending()) return;
   // A bound method's this is its receiver whatever the form, and callpropvoid keeps no result.
   if (own && EnterOwnMethod(vm, *ref.GetSlotInfo(), receiver, how == PropCall::Void ? nullptr : slot, args)) return;
+  if (!ref.IsFound() && IsProxyReceiver(receiver)) {
+    // A Proxy answers names its class does not declare through its callProperty hook.
+    Value ignored;
+    Value* result = how == PropCall::Void ? &ignored : slot;
+    receiver.GetObject()->CallProperty(name, *result, argc, args.GetArgs());
+    return;
+  }
   if (!ref.IsFound()) {
     const bool typeError = IsDynamicValue(vm, receiver) || (how == PropCall::Keep && IsPrimitiveReceiver(receiver));
     if (typeError) {
@@ -293,6 +300,15 @@ void ConstructObjectIn(Value& slot, ArgList& args) {
 }
 
 }  // namespace
+
+bool IsProxyReceiver(const Value& receiver) {
+  Object* object = receiver.IsObject() ? receiver.GetObject() : nullptr;
+  int guard = 0;
+  for (Traits* t = object ? object->GetTraits() : nullptr; t && guard < 256; t = t->GetParent(), ++guard) {
+    if (t->GetTypeCode() == Traits::Type_Proxy) return true;
+  }
+  return false;
+}
 
 void CallValue(StepContext& cx, uint32_t argc) {
   VM& vm = cx.vm;

@@ -63,9 +63,9 @@ struct ClassServices {
   void (*LoaderInfoComplete)(Object* loaderInfo);
 
   // ---- flash.utils.Timer ----
-  // A Timer's tick: its current count becomes `count`, it dispatches "timer", and
-  // "timerComplete" when `complete`.
-  void (*TimerTick)(Object* timer, uint32_t count, bool complete);
+  // A Timer's tick: its current count becomes `count`, it dispatches "timer", then
+  // "timerComplete" when its repeat count (as the "timer" listeners left it) is reached.
+  void (*TimerTick)(Object* timer, uint32_t count);
 
   // ---- flash.utils.ByteArray ----
   // The bytes of a ByteArray with its length and position; null for any other object.

@@ -140,4 +140,17 @@ Render::TreeNode* ImageObject::UpdateImage(Resource* image) {
   return node;
 }
 
+float ImageObject::GetRenderNodeFloat() {
+  Render::TreeNode* node = GetRenderNode();
+  const auto* data = node ? static_cast<const Render::TreeNodeData*>(node->GetData()) : nullptr;
+  return data && data->Type == Render::TreeNodeData::Type_Shape ? static_cast<const Render::TreeShape*>(data)->Value : 0.0f;
+}
+
+void ImageObject::SetRenderNodeFloat(float value) {
+  Render::TreeNode* node = GetRenderNode();
+  const auto* data = node ? static_cast<const Render::TreeNodeData*>(node->GetData()) : nullptr;
+  if (!data || data->Type != Render::TreeNodeData::Type_Shape) return;
+  if (auto* shape = static_cast<Render::TreeShape*>(node->GetWritableData(Render::Change_Value))) shape->Value = value;
+}
+
 }  // namespace Calyxa::Orl::AS3

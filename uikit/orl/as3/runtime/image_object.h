@@ -37,6 +37,10 @@ class ImageObject : public DisplayObject {
   // Shows `image` (counted; may be null) from now on: a node already made is filled again in
   // place, or emptied when the image cannot be shown. The node, or null while there is none.
   Render::TreeNode* UpdateImage(Resource* image);
+  // The float of the render node's shape data (made on first use): 0 for a node that is no
+  // shape. Setting it writes the shape data anew (change bit Change_Value).
+  float GetRenderNodeFloat();
+  void SetRenderNodeFloat(float value);
 
  protected:
   ~ImageObject() override;

@@ -72,14 +72,8 @@ bool ProceedImageSubstitution(TextField* field, VM& vm, int32_t index, const Val
 
   Render::Image* image = nullptr;
   Value imageValue;
-  if (ReadProperty(vm, object, "image", imageValue) &&
-      vm.IsOfTypeName(imageValue, vm.MakeString("flash.display.BitmapData"), vm.GetFrontDomain())) {
-    auto* holder = dynamic_cast<BitmapImageHolder*>(imageValue.GetObject());
-    ImageResource* resource = holder ? holder->GetImageResource() : nullptr;
-    if (resource && resource->GetImage()) {
-      image = CreateRenderImage(resource->GetImage(), field->GetMovieImpl(), vm.GetHeap(), field->GetLog(),
-                                "ImageCreator is null in ProceedImageSubstitution", nullptr);
-    }
+  if (ReadProperty(vm, object, "image", imageValue)) {
+    image = RenderImageOfBitmapData(field, vm, imageValue, "ImageCreator is null in ProceedImageSubstitution");
   }
   request.Image = image;
 
@@ -93,6 +87,14 @@ bool ProceedImageSubstitution(TextField* field, VM& vm, int32_t index, const Val
   const bool added = field->ProceedImageSubstitution(request, index);
   if (image) image->Release();
   return added;
+}
+
+Render::Image* RenderImageOfBitmapData(TextField* field, VM& vm, const Value& value, const char* noCreator) {
+  if (!field || !vm.IsOfTypeName(value, vm.MakeString("flash.display.BitmapData"), vm.GetFrontDomain())) return nullptr;
+  auto* holder = dynamic_cast<BitmapImageHolder*>(value.GetObject());
+  ImageResource* resource = holder ? holder->GetImageResource() : nullptr;
+  if (!resource || !resource->GetImage()) return nullptr;
+  return CreateRenderImage(resource->GetImage(), field->GetMovieImpl(), vm.GetHeap(), field->GetLog(), noCreator, nullptr);
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace Calyxa::Render {
+class Image;
+}
+
 namespace Calyxa::Orl {
 class TextField;
 }
@@ -18,5 +22,10 @@ class VM;
 
 // Elements that are not objects are ignored. True when the substitution was added.
 bool ProceedImageSubstitution(TextField* field, VM& vm, int32_t index, const Value& element);
+
+// The render image of a BitmapData for the field's movie (one reference for the caller), made
+// through the loader's image creator; null for any other value, an empty BitmapData, or when
+// there is no creator (then `noCreator` goes to the field's log).
+Render::Image* RenderImageOfBitmapData(TextField* field, VM& vm, const Value& value, const char* noCreator);
 
 }  // namespace Calyxa::Orl::AS3

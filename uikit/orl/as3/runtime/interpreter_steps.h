@@ -47,6 +47,10 @@ struct StepContext {
 };
 
 // ---- call and construct steps ----
+// Whether the value is an instance of flash.utils.Proxy (or of a subclass), whose hooks take the
+// names its class does not declare: calls and deletes reach it although it is not dynamic.
+bool IsProxyReceiver(const Value& receiver);
+
 void CallValue(StepContext& cx, uint32_t argc);                                            // 0x41
 void ConstructValue(StepContext& cx, uint32_t argc);                                       // 0x42
 void CallMethodIndex(StepContext& cx, uint32_t method, uint32_t argc, uint32_t count);     // 0x43

@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/runtime/interval_timer.h"
 
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/movie/movie_impl.h"
 
@@ -16,7 +17,14 @@ IntervalTimer::IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bo
   for (unsigned i = 0; i < argc; ++i) arguments_[i].Assign(args[i]);
 }
 
+IntervalTimer::IntervalTimer(VM& vm, Object* timer, uint32_t delayMs, uint32_t count, uint32_t repeatLimit)
+    : vm_(vm), fireCount_(count), repeatCount_(repeatLimit), interval_(uint64_t(delayMs) * 1000u), singleShot_(false) {
+  timer_.AssignObject(timer);
+}
+
 IntervalTimer::~IntervalTimer() = default;
+
+Object* IntervalTimer::GetTimerObject() const { return timer_.IsObject() ? timer_.GetObject() : nullptr; }
 
 void IntervalTimer::Start(MovieImpl* movie) { nextTime_ = movie->GetElapsedMicros() + interval_; }
 
@@ -33,14 +41,23 @@ void IntervalTimer::Tick(MovieImpl* movie, float frameSeconds) {
   if (!active_ || now < nextTime_) return;
   // The record outlives its call even when the callback clears it.
   AddRef();
-  ++fireCount_;
-  // The call may convert its arguments in place; each firing passes the stored ones afresh.
-  ValueArray args;
-  Value result;
-  if (args.Assign(arguments_)) {
-    vm_.ExecuteValue(callback_, Value::GetUndefined(), result, unsigned(args.GetSize()), args.GetSize() ? args.GetData() : nullptr);
+  if (repeatCount_ == 0 || fireCount_ < repeatCount_) {
+    ++fireCount_;
+    if (Object* timer = GetTimerObject()) {
+      // The Timer may drop this task from its listeners; the object stays while the call runs.
+      Value held(timer_);
+      GetClassServices().TimerTick(timer, fireCount_);
+    } else {
+      // The call may convert its arguments in place; each firing passes the stored ones afresh.
+      ValueArray args;
+      Value result;
+      if (args.Assign(arguments_)) {
+        vm_.ExecuteValue(callback_, Value::GetUndefined(), result, unsigned(args.GetSize()),
+                         args.GetSize() ? args.GetData() : nullptr);
+      }
+    }
+    if (vm_.IsExceptionPending()) vm_.OutputAndIgnoreException();
   }
-  if (vm_.IsExceptionPending()) vm_.OutputAndIgnoreException();
   if (active_ && !singleShot_ && (repeatCount_ == 0 || fireCount_ < repeatCount_)) {
     const uint64_t step = CatchUpStep(now, uint64_t(double(frameSeconds) * 1000000.0));
     nextTime_ = step == 0 ? now : nextTime_ + step;
@@ -53,6 +70,7 @@ void IntervalTimer::Tick(MovieImpl* movie, float frameSeconds) {
 void IntervalTimer::Stop() {
   active_ = false;
   callback_.SetUndefined();
+  timer_.SetUndefined();
   arguments_.Clear();
 }
 

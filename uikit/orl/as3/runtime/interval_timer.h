@@ -21,6 +21,10 @@ class IntervalTimer : public MovieTimer {
   // setTimeout, and the arguments each call passes. False from IsActive when the arguments could
   // not be kept.
   IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bool singleShot, const Value* args, unsigned argc);
+  // The task of a flash.utils.Timer (held, counted, until the task stops): it counts on from
+  // `count` and stops once the count reaches `repeatLimit` (0: never); each tick goes to the
+  // class library's TimerTick.
+  IntervalTimer(VM& vm, Object* timer, uint32_t delayMs, uint32_t count, uint32_t repeatLimit);
   ~IntervalTimer() override;
 
   void Start(MovieImpl* movie) override;
@@ -30,6 +34,7 @@ class IntervalTimer : public MovieTimer {
   void StopIfOwnedBy(const void* owner) override;
   uint64_t GetNextTime() const override { return nextTime_; }
   uint32_t GetFireCount() const { return fireCount_; }
+  Object* GetTimerObject() const;
 
  private:
   // Whole intervals past now (never shorter than a tenth of the frame), or 0 when it is done.
@@ -37,6 +42,8 @@ class IntervalTimer : public MovieTimer {
 
   VM& vm_;
   Value callback_;
+  // The Timer served, or undefined for a callback record.
+  Value timer_;
   ValueArray arguments_;
   uint32_t fireCount_ = 0;
   uint32_t repeatCount_ = 0;

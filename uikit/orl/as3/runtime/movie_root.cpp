@@ -200,11 +200,22 @@ void MovieRoot::ProcessFrame() {
 
 void MovieRoot::Shutdown() {
   actionQueue_.Clear();
+  for (auto& list : listenerObjects_) list.Clear();
+  ForceCollect(GcCollector::Force_Full);
+  hostValue_.SetUndefined();
+  ReleaseCallbacks();
   for (MouseTrack& mouse : mice_) {
     mouse.lastTop.Clear();
     mouse.entered.Clear();
   }
-  for (auto& list : listenerObjects_) list.Clear();
+  ReleasePendingVariables();
+  // The scripts' files leave the machine's list; with the machine unloading they are only
+  // dropped from it, and their classes stay with the objects that still use them until the
+  // machine goes with the root.
+  ForceCollect(GcCollector::Force_Full);
+  abcFiles_.Clear();
+  if (vm_) vm_->UnloadAllAbcFiles();
+  ForceCollect(GcCollector::Force_Full);
 }
 
 void MovieRoot::OnMovieGone() {

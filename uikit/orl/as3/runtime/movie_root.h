@@ -46,6 +46,7 @@ struct InputRecord;
 namespace Calyxa::Orl::AS3 {
 
 class AbcDataBlob;
+class ArrayInstance;
 class AS3Stage;
 class ContainerScriptPart;
 class GcCollector;
@@ -102,9 +103,11 @@ class MovieRoot : public MovieRootHooks {
   bool Init(MovieDefImpl* movieDef) override;
   // The main timeline (the stage's first child), or null.
   DisplayObject* GetMainTimeline() const override;
-  // The movie is about to take its display tree down: the queued actions and the mice let go of
-  // their objects, which must not outlive the movie's render context. (The movie itself then
-  // empties its levels.)
+  // The movie is about to take its display tree down: the queued actions, the listener tables,
+  // the host's kept value and callbacks, the mice and the values waiting for paths let go of
+  // their objects, which must not outlive the movie's render context; then the machine's list of
+  // loaded ABC files is emptied between full collections. (The movie itself then empties its
+  // levels; the machine goes with the root.) Running it again does no harm.
   void Shutdown() override;
   // The movie is being destroyed: nothing may reach it any more. Display trees that scripts
   // built and dropped are collected first, while the render context that holds their nodes
@@ -233,6 +236,15 @@ class MovieRoot : public MovieRootHooks {
   void OnMouseProcessed(uint32_t mouse) override { (void)mouse; }
   // Without a cursor event class, the host hears of the cursor (user event 23).
   void SetMouseCursor(uint32_t mouse, int32_t cursor) override;
+  // The script side's say on a cursor change (a MouseCursorEvent on the stage while the
+  // extensions are on); false when a listener prevented it.
+  bool OfferCursorChange(uint32_t mouse, int32_t cursor);
+  // The cursor type of a name: "arrow" 0, "hand" 1, "ibeam" 2, "button" 3, any other -1.
+  static int32_t GetCursorType(const char* name);
+  // A script chose the mouse's cursor by name (Mouse.cursor for mouse 0): the host hears of the
+  // type, which the mouse keeps as its cursor and its forced cursor (-1, automatic, frees it).
+  // A mouse index past the movie's mice is ignored.
+  void SetMouseCursorByName(const char* name, uint32_t mouse);
   // Gamepad and multitouch records, as queued.
   void HandleHostRecord(const InputRecord& record) override { (void)record; }
   // Whether a focus change may happen; the request is the navigation step that asked, or null.
@@ -248,8 +260,13 @@ class MovieRoot : public MovieRootHooks {
   // Whether the object takes mouse input (the mouse-target test of the script version 2 movies).
   bool TakesMouseInput(DisplayObject* object) override;
 
-  // An 8-bit nesting count: while it is not 0 no collection runs.
-  void SuspendGarbageCollection(bool suspend) override { gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1)); }
+  // An 8-bit nesting count: while it is not 0 no collection runs (the movie raises it around the
+  // capture of its render tree). Lowering it at 0 or raising it at 255 does nothing, so that an
+  // unbalanced caller cannot wrap it into a lock that never ends or a collection mid-capture.
+  void SuspendGarbageCollection(bool suspend) override {
+    if (suspend ? gcSuspendCount_ < 0xFF : gcSuspendCount_ > 0) gcSuspendCount_ = uint8_t(gcSuspendCount_ + (suspend ? 1 : -1));
+  }
+  void AdjustCollectorLock(bool raise) { SuspendGarbageCollection(raise); }
   uint8_t GetGcSuspendCount() const { return gcSuspendCount_; }
   // Flags 0x8, 0x10 or 0x20, with 0x1 when the movie has no render root or is restarting.
   void ForceCollect(unsigned flags) override;
@@ -258,6 +275,22 @@ class MovieRoot : public MovieRootHooks {
   // kind 0 (and any unknown kind), up to 1 for kind 1, up to 2 for kind 2.
   void CollectOnNextFrame(uint32_t kind);
   uint8_t GetCollectorMode() const { return collectorMode_; }
+
+  // ---- unloading loaded movies (movie_root_unload.cpp) ----
+  // How many loaded contents a movie definition shows: a loader's content adds a use; the count
+  // a release leaves, 0 when that was the last user (or the definition had none).
+  uint32_t AddMovieDefUse(const MovieDefImpl* def);
+  uint32_t ReleaseMovieDefUse(const MovieDefImpl* def);
+  uint32_t GetMovieDefUseCount(const MovieDefImpl* def) const;
+  // Takes every reference the root holds into the definition: its display objects leave the
+  // listener registry, the action queue (UnloadFilter) and the mice's records.
+  void PurgeMovieDef(const MovieDefImpl* def);
+  // The unloading of a loader's content (unload and unloadAndStop, once the loader's own steps
+  // have run): the content is told it is unloaded and removed, its definition loses a use, and
+  // with `stop` the last user's definition is purged; with `collect` a collection is asked of the
+  // collector (request flags 10).
+  void UnloadContent(DisplayObject* content, bool stop, bool collect);
+  static constexpr unsigned kUnloadCollectFlags = 10;
 
   // ---- ABC code ----
   // The file key of a blob: its URL, then "[name]" when the name is not empty.
@@ -313,15 +346,33 @@ class MovieRoot : public MovieRootHooks {
   // null text).
   bool CreateString(HostValue* out, const char* text);
   bool CreateStringW(HostValue* out, const char16_t* text);
+  // How a host assignment by path may wait for its object: never (plain), when the object
+  // cannot be reached or refuses the value (deferred), or always, also after it was set, for
+  // every later object of the path (permanent).
+  enum SetType : uint32_t { Set_Plain = 0, Set_Deferred = 1, Set_Permanent = 2 };
   // Sets the member that ends the path on the object the rest of the path names ("root.menu.x":
-  // x of root.menu). When that object cannot be reached yet, or always when `permanent`, the
-  // value waits for the display object of that path (ApplyPendingVariables); a waiting value of
-  // the same member is replaced. False when the value was neither set nor kept.
-  bool SetVariable(const char* path, const HostValue& value, bool permanent = false);
+  // x of root.menu; a path without a dot names a member of the main timeline). By the set type,
+  // the value waits for the display object of that path (ApplyPendingVariables); a waiting value
+  // of the same member is replaced. An exception the setter raised is printed and dropped. False
+  // when the value was neither set nor kept.
+  bool SetVariable(const char* path, const HostValue& value, SetType type = Set_Deferred);
+  // Fills `count` elements of the Array the path names, from index `first`, with the host data
+  // in the element form (int32_t, double, float, UTF-8 or UTF-16 text pointers, HostValues); the
+  // Array grows to first + count when shorter. A path that names no Array gets a new one through
+  // SetVariable with the set type, whose result is the result. False when first + count passes
+  // the largest Array length.
+  bool SetVariableArray(ArrayForm form, const char* path, uint32_t first, const void* data, uint32_t count,
+                        SetType type = Set_Deferred);
+  // Sets the length of the Array the path names (true); any other path gets a new Array of that
+  // length through SetVariable.
+  bool SetVariableArraySize(const char* path, uint32_t count, SetType type = Set_Deferred);
   // Hands a display object the values waiting for its path: each is set on its script object;
   // the permanent ones stay for the next object of that path, in their order. Nothing happens
   // (the values wait) while the object has no script object.
   void ApplyPendingVariables(DisplayObject* object) override;
+  // The values waiting under the path as display objects report theirs ("root.menu"), and how
+  // many of them are permanent.
+  size_t CountPendingVariables(const char* path, size_t* permanent = nullptr);
   // Keeps the script value of a host value for the host, in place of the one kept before; the
   // root releases it when it goes.
   void SetHostValue(const HostValue& value);
@@ -427,6 +478,8 @@ class MovieRoot : public MovieRootHooks {
     Value value;
   };
   HashTable<ASStringNode*, PendingVariable*, PointerHash8, std::equal_to<ASStringNode*>, ContainerHeap::Owner> pending_;
+  // Assigns a new Array to the path with SetVariable.
+  bool AssignNewArray(const char* path, ArrayInstance* array, SetType type);
   bool AddPendingVariable(const char* path, size_t pathLength, const char* member, const Value& value, bool permanent);
   void FreePendingVariable(PendingVariable* item);
   void ReleasePendingVariables();
@@ -436,6 +489,11 @@ class MovieRoot : public MovieRootHooks {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  struct MovieDefUse {
+    const MovieDefImpl* def;
+    uint32_t count;
+  };
+  ArrayBuf<MovieDefUse, ContainerHeap::Owner> movieDefUses_;
   SocketThreadList sockets_;
 };
 

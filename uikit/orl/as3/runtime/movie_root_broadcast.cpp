@@ -4,15 +4,20 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/event_id.h"
+#include "uikit/orl/movie/mouse_state.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/movie_states.h"
+
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -24,12 +29,16 @@ DisplayObject* MovieRoot::GetStage() const { return movie_ ? movie_->GetLevelRoo
 void MovieRoot::RunActionLevel(unsigned level) {
   // Entries that scripts append while the level runs run too, up to the bound: a script that
   // queues itself again and again cannot hold the frame.
+  ActionQueue::DrainCursor cursor(actionQueue_, level);
   for (size_t run = 0; run < ActionQueue::kMaxRunPerLevel; ++run) {
-    ActionQueue::Entry* entry = actionQueue_.TakeNext(level);
-    if (!entry) return;
+    ActionQueue::Entry* entry = actionQueue_.TakeNext(cursor);
+    if (!entry) {
+      actionQueue_.EndDrain(cursor);
+      return;
+    }
     ExecuteEntry(*entry);
-    actionQueue_.Recycle(entry);
   }
+  actionQueue_.EndDrain(cursor);
   if (actionQueue_.GetCount(level) > 0) {
     if (Log* log = GetLog()) {
       Log::LogMessageById(log, LogMessageId{kWarningMessage},
@@ -128,13 +137,58 @@ const char* MovieRoot::GetCursorName(uint32_t cursorKind) {
   return cursorKind < std::size(kNames) ? kNames[cursorKind] : "auto";
 }
 
+// While the kit's extensions are on, a MouseCursorEvent on the stage goes first: a listener that
+// prevents its default keeps the change from the host.
+bool MovieRoot::OfferCursorChange(uint32_t mouse, int32_t cursor) {
+  if (!vm_ || !vm_->IsExtensionsEnabled() || !movie_) return true;
+  DisplayObject* stage = movie_->GetLevelRoot(0);
+  Object* target = GetStageScriptObject();
+  Class* eventClass = target ? vm_->GetClassTraits(vm_->MakeString("calyxa.orl.MouseCursorEvent"), nullptr) : nullptr;
+  if (!eventClass) {
+    if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+    return true;
+  }
+  Value args[3] = {Value(vm_->MakeString("mouseCursorChange")), Value(false), Value(true)};
+  Value event;
+  eventClass->Construct(event, 3, args);
+  if (vm_->IsExceptionPending() || !event.IsObject() || !event.GetObject()) {
+    vm_->OutputAndIgnoreException();
+    return true;
+  }
+  Object& made = *event.GetObject();
+  made.SetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("cursor"))),
+                   Value(vm_->MakeString(GetCursorName(uint32_t(cursor)))));
+  made.SetProperty(Multiname(vm_->GetPublicNamespace(), Value(vm_->MakeString("mouseIdx"))), Value(mouse));
+  const bool proceed = GetClassServices().Dispatch(target, event, stage);
+  if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+  return proceed;
+}
+
 void MovieRoot::SetMouseCursor(uint32_t mouse, int32_t cursor) {
   if (!movie_) return;
+  if (!OfferCursorChange(mouse, cursor)) return;
   State* state = movie_->GetStateBag()->GetStateAddRef(State_UserEventHandler);
   if (auto* handler = static_cast<UserEventHandler*>(state)) {
     handler->HandleEvent(movie_, UserEvent{UserEvent::Event_SetCursor, mouse, uint32_t(cursor)});
     handler->Release();
   }
+}
+
+int32_t MovieRoot::GetCursorType(const char* name) {
+  for (int32_t type = 0; name && type < 4; ++type) {
+    if (std::strcmp(name, GetCursorName(uint32_t(type))) == 0) return type;
+  }
+  return -1;
+}
+
+void MovieRoot::SetMouseCursorByName(const char* name, uint32_t mouse) {
+  // A script's mouse index reaches here unchecked: past the movie's mice there is no state.
+  MouseState* state = movie_ ? movie_->GetMouse(mouse) : nullptr;
+  if (!state) return;
+  const int32_t type = GetCursorType(name);
+  SetMouseCursor(mouse, type);
+  state->ForcedCursor = type;
+  state->Cursor = type;
 }
 
 }  // namespace Calyxa::Orl::AS3

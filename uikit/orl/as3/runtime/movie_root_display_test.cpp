@@ -155,7 +155,7 @@ class MovieRootDisplayTest : public Calyxa::Testing::LoaderTestBase {
   bool Set(const char* path, const char* text, bool permanent = false) {
     HostValue v;
     v.SetString(text);
-    return root_->SetVariable(path, v, permanent);
+    return root_->SetVariable(path, v, permanent ? MovieRoot::Set_Permanent : MovieRoot::Set_Deferred);
   }
 
   EventSupport* support_ = nullptr;

@@ -86,6 +86,15 @@ class ObjectInterface : public HostValueInterface {
   bool AttachMovie(const HostValue& container, HostValue* out, const char* symbol, const char* name) override;
   bool GotoAndPlayFrame(const HostValue& object, uint32_t frame, bool play) override;
   bool GotoAndPlayLabel(const HostValue& object, const char* label, bool play) override;
+  // ---- visits, byte-array writes, texts, strings and user data (object_interface_host.cpp) ----
+  bool VisitMembers(const HostValue& object, HostMemberVisitor* visitor) override;
+  bool VisitElements(const HostValue& array, HostElementVisitor* visitor, uint32_t start, int64_t count) override;
+  bool WriteToByteArray(const HostValue& object, const void* source, size_t length) override;
+  bool SetTextW(const HostValue& object, const char16_t* text, bool html) override;
+  bool SetText(const HostValue& object, const char* text, bool html) override;
+  bool ToString(const HostValue& value, StringBuffer* out) override;
+  bool SetUserData(const HostValue& object, ObjectUserDataHandler* userData, bool isDisplayObject) override;
+
   // Binds `out` to a script object: a display-object value for display objects, an array value
   // for Arrays, else an object value.
   void BindValue(HostValue* out, Object* object);

@@ -300,7 +300,7 @@ void DeletePropertyStep(StepContext& cx, uint32_t multiname) {
       return;
     case Value::Kind_Object: {
       Object* object = top.GetObject();
-      deleted = object->GetTraits()->IsDynamic() && object->DeleteProperty(name);
+      deleted = (object->GetTraits()->IsDynamic() || IsProxyReceiver(top)) && object->DeleteProperty(name);
       if (vm.IsExceptionPending()) return;
       break;
     }

@@ -171,9 +171,9 @@ void RunConnection(SocketSession* s) {
 int32_t WorkerMain(Thread*, void* userData) {
   auto* session = static_cast<SocketSession*>(userData);
   pthread_setname_np(pthread_self(), SocketThread::kWorkerName);
-  RunConnection(session);
-  session->Release();
-  return 0;
+  const int32_t result = SocketThread::Run(session);
+  if (session) session->Release();
+  return result;
 }
 
 template <typename T>
@@ -187,6 +187,12 @@ T InOrder(T value, bool bigEndian) {
 }
 
 }  // namespace
+
+int32_t SocketThread::Run(SocketSession* session) {
+  if (!session) return 1;
+  RunConnection(session);
+  return 0;
+}
 
 SocketThread::SocketThread(bool flag, SocketEventSink* owner) : owner_(owner), flag_(flag) {}
 

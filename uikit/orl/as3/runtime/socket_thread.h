@@ -56,6 +56,9 @@ class SocketThread : public RefCountBase {
   bool Start(const char* host, uint32_t port);
   // Asks the worker to end, waits for it (bounded) and drops the buffers.
   void Stop();
+  // The worker's body: runs the session's connection until it ends or is asked to stop; 1 when
+  // there is no session, else 0.
+  static int32_t Run(SocketSession* session);
   // The owner is going: no more events reach it.
   void DetachOwner() { owner_ = nullptr; }
   // Holds a reference to the anchor (null drops it) while the connection runs: a script object

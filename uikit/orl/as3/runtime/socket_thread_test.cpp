@@ -245,6 +245,33 @@ TEST_F(SocketThreadTest, RestartNamesAndByteOrderThroughAnEchoPeer) {
   socket->Release();
 }
 
+// A peer that accepts and then stalls: close() while the worker is in its step returns within
+// the stop's bound, and nothing the worker still reads is freed under it (the sanitizers watch).
+// The peer's own 10 s time-out is the test's watchdog: a close that hung would outlast it.
+TEST_F(SocketThreadTest, CloseDuringAStalledConnectionReturns) {
+  SocketPythonPeer peer("stall", 1);
+  ASSERT_NE(peer.GetPort(), 0u) << "python3 did not start the peer";
+  SocketEventRecorder sink;
+  SocketThreadList list;
+  SocketThread* socket = list.Create(false, &sink);
+  ASSERT_TRUE(socket->Start("127.0.0.1", peer.GetPort()));
+  ASSERT_TRUE(Pump(&list, [&] { return sink.Saw("connect"); }));
+  // More than the connection can take while the peer reads nothing: the worker keeps trying.
+  std::vector<uint8_t> block(1 << 20, 0x5A);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(socket->WriteBytes(block.data(), uint32_t(block.size())));
+  Thread::SleepMilliseconds(50);
+  const uint32_t start = Timer::GetMilliseconds();
+  socket->Stop();
+  EXPECT_LT(Timer::GetMilliseconds() - start, SocketThread::kStopWaitMilliseconds + 500);
+  EXPECT_EQ(socket->GetWorker(), nullptr);
+  EXPECT_FALSE(socket->IsConnected());
+  socket->Release();
+  list.Process();
+  peer.Finish();
+  // The worker's body without a connection has nothing to run.
+  EXPECT_EQ(SocketThread::Run(nullptr), 1);
+}
+
 // The list lets go of a worker whose socket object released it, at the next update.
 TEST_F(SocketThreadTest, ListDropsReleasedSockets) {
   SocketEventRecorder sink;

@@ -23,6 +23,7 @@
 namespace Calyxa::Orl::AS3 {
 namespace {
 
+using Testing::AbcWriter;
 using Testing::SealedInstance;
 
 std::vector<std::string> Lines(const std::string& text) {

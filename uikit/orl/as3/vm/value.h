@@ -232,6 +232,8 @@ class Value {
   bool IsString() const { return GetKind() == Kind_String; }
   bool IsNumeric() const { return GetKind() >= Kind_Int && GetKind() <= Kind_Number; }
   bool IsNullString() const;
+  // Undefined, a null object or the null string; the empty string is none of them.
+  bool IsNullOrUndefined() const { return IsUndefined() || IsNullObject() || IsNullString(); }
   // Kinds 5, 7, 13 and 14.
   bool IsFunction() const;
   // Kinds 0-4 and 10.

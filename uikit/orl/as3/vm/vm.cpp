@@ -158,7 +158,7 @@ VM::~VM() {
   // Destroying: no file is listed or handed out any more.
   initialised_ = 0;
   unloading_ = 1;
-  UnloadAbcFiles();
+  UnloadAllAbcFiles();
   abcFiles_.Clear();
   abcFiles_.Reserve(0);
   namesByClass_.ForEach([](const ClassTraits*, ASStringNode*& name) { name->Release(); });
@@ -332,15 +332,23 @@ size_t VM::GetLoadedAbcFiles(ArrayBuf<GcPtr<VMAbcFile>>& out) const {
   return added;
 }
 
-void VM::UnloadAbcFiles() {
+bool VM::IsAbcFileListed(const VMAbcFile* file) const {
+  for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
+    if (abcFiles_[i] == file) return true;
+  }
+  return false;
+}
+
+void VM::UnloadAllAbcFiles() {
   const uint8_t was = unloading_;
   unloading_ = 1;
-  // Unloading lets go of what a file holds, which may end other files: take each from the list
-  // before it unloads.
+  // Dropping a file's names lets go of what it holds, which may end other files: take each from
+  // the list first.
   while (abcFiles_.GetSize()) {
     GcPtr<VMAbcFile> file(abcFiles_[0]);
     RemoveAbcFile(file.Get());
     file->Unload();
+    file->DropRegisteredNames();
   }
   abcFiles_.Reserve(0);
   unloading_ = was;

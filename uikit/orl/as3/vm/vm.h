@@ -213,8 +213,12 @@ class VM : public HeapObject {
   void RemoveAbcFile(VMAbcFile* file);
   // Appends the loaded files (one reference each) and returns their count; 0 while destroying.
   size_t GetLoadedAbcFiles(ArrayBuf<GcPtr<VMAbcFile>>& out) const;
-  // Unloads every listed file in order and empties the list.
-  void UnloadAbcFiles();
+  // Offers every listed file in order to its unload (which, with the VM unloading, refuses) and
+  // drops its registered class names, then empties the list: the files' classes and globals go
+  // with the VM.
+  void UnloadAllAbcFiles();
+  bool IsAbcFileListed(const VMAbcFile* file) const;
+  size_t GetAbcFileCount() const { return abcFiles_.GetSize(); }
   // The listed file of that key (its ABC file's name) in that domain, or null.
   GcPtr<VMAbcFile> FindAbcFile(const char* key, VMAppDomain* domain) const;
   // Binds a read ABC file to the machine in the domain (the front domain when null): its classes

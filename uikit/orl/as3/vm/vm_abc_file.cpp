@@ -33,7 +33,7 @@ VMAbcFile::~VMAbcFile() {
       vm_->GetHeap()->Free(multinames_[i]);
     }
   }
-  Unload();
+  DropRegisteredNames();
   vm_->RemoveAbcFile(this);
   for (size_t i = 0; i < strings_.GetSize(); ++i) {
     if (strings_[i]) strings_[i]->Release();
@@ -82,9 +82,27 @@ InstanceTraits* VMAbcFile::GetFunctionTraits(uint32_t methodIndex) {
   return made;
 }
 
-void VMAbcFile::Finalize() { Unload(); }
+void VMAbcFile::Finalize() { DropRegisteredNames(); }
 
-void VMAbcFile::Unload() {
+bool VMAbcFile::Unload() {
+  if (vm_->IsUnloading() || !vm_->IsAbcFileListed(this)) return false;
+  GcPtr<VMAbcFile> self(this);
+  vm_->RemoveAbcFile(this);
+  UnregisterClasses();
+  DropRegisteredNames();
+  for (size_t i = 0; i < scriptObjects_.GetSize(); ++i) vm_->RemoveGlobalObject(scriptObjects_[i].Get());
+  scriptObjects_.Clear();
+  return true;
+}
+
+void VMAbcFile::UnregisterClasses() {
+  for (size_t i = 0; i < classes_.GetSize(); ++i) {
+    if (classes_[i]) domain_->RemoveClassTraits(classes_[i].Get());
+  }
+  classes_.Clear();
+}
+
+void VMAbcFile::DropRegisteredNames() {
   if (unloaded_) return;
   unloaded_ = true;
   // The finalizer only unloads: an unloaded file is freed with the first pass that finds it garbage.

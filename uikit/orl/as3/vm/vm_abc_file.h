@@ -66,9 +66,16 @@ class VMAbcFile : public GcObject {
   // A body may ask for this many registers, operands or scopes at most.
   static constexpr uint32_t kMaxBodySlots = 0xFFFF;
 
-  // Withdraws the file from its VM: its registered class names go. Run by the VM for every
-  // listed file before it lets go of its classes.
-  void Unload();
+  // Unloads the file from its VM: it leaves the VM's list of loaded files, its classes leave
+  // their domain (UnregisterClasses) and its registered class names go, and its scripts' global
+  // objects leave the VM's globals. The code and constant tables stay until the file dies: a
+  // method of the file may still be running, and objects of its classes keep using them. False,
+  // with nothing done, while the VM unloads every file or when the file is not listed.
+  bool Unload();
+  // Takes the file's classes out of their domain's class table; the file forgets them.
+  void UnregisterClasses();
+  // Drops the file's registered class names (once; the file's finalizer and the VM's teardown).
+  void DropRegisteredNames();
   bool IsUnloaded() const { return unloaded_; }
   // Class names registered for the file's classes (counted string nodes).
   bool AddRegisteredName(ASStringNode* name);

@@ -163,7 +163,7 @@ bool VMAbcFile::RunScripts(bool runLastScript) {
 void VMAbcFile::Withdraw() {
   for (size_t i = 0; i < classes_.GetSize(); ++i) domain_->RemoveClassTraits(classes_[i].Get());
   for (size_t i = 0; i < scriptObjects_.GetSize(); ++i) vm_->RemoveGlobalObject(scriptObjects_[i].Get());
-  Unload();
+  DropRegisteredNames();
 }
 
 GcPtr<VMAbcFile> VM::FindAbcFile(const char* key, VMAppDomain* domain) const {

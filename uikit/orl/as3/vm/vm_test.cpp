@@ -137,10 +137,18 @@ TEST_F(VMObjectTest, AbcFilesAreListedAndUnloaded) {
     ArrayBuf<GcPtr<VMAbcFile>> loaded;
     EXPECT_EQ(vm->GetLoadedAbcFiles(loaded), 1u);
     EXPECT_EQ(loaded[0].Get(), file.Get());
-    vm->UnloadAbcFiles();
+    vm->UnloadAllAbcFiles();
     EXPECT_TRUE(file->IsUnloaded());
     loaded.Clear();
     EXPECT_EQ(vm->GetLoadedAbcFiles(loaded), 0u);
+    // An unlisted file refuses its own unload.
+    EXPECT_FALSE(file->Unload());
+  }
+  {
+    GcPtr<VMAbcFile> file = GcPtr<VMAbcFile>::AdoptFrom(new (vm->GetHeap()) VMAbcFile(*vm, abc, vm->GetFrontDomain()));
+    EXPECT_TRUE(file->Unload());
+    EXPECT_EQ(vm->GetAbcFileCount(), 0u);
+    EXPECT_FALSE(file->Unload());
   }
   abc->Release();
 }

@@ -133,7 +133,8 @@ void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   clip->Release();
 }
 
-const ClassTypeRecord* const kFrameArg[2] = {nullptr, nullptr};
+// The result type, then the frame and the scene.
+const ClassTypeRecord* const kFrameArg[3] = {nullptr, nullptr, nullptr};
 
 const MethodThunkEntry kMovieClipMethods[] = {
     {&AddFrameScript, kUntypedArgs, "addFrameScript", nullptr, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true), nullptr},

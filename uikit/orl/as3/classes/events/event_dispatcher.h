@@ -142,6 +142,13 @@ class EventDispatcherInstance : public ObjectInstance {
   GcPtr<EventInstance> CreateProgressEvent(ASStringNode* type);
   // A new flash.events.Event; false with an exception pending when it cannot be made.
   static bool CreateEventObject(VM& vm, GcPtr<EventInstance>& out, ASStringNode* type, bool bubbles, bool cancelable);
+  // The loaders' and streams' events (dispatcher_events.cpp): "open" and "complete" as plain
+  // Events at this object's target-phase listeners, made only when one listens; an "ioError"
+  // IOErrorEvent carrying a text, and a ProgressEvent of a type, for the caller to fill and send.
+  void DispatchOpenEvent();
+  void DispatchCompleteEvent();
+  bool CreateSimpleEvent(GcPtr<EventInstance>& out, const char* text);
+  bool CreateProgressEvent(GcPtr<EventInstance>& out, ASStringNode* type);
 
   const ListenerTables* GetTables() const { return tables_; }
   // The object events name as target and current target here: the aggregating object that the

@@ -121,4 +121,18 @@ void NotImplementedThunk(const MethodThunkEntry& entry, VM& vm, const Value&, Va
   if (VMOutput* output = vm.GetOutput()) output->Output(VMOutput::Kind_Warning, text.ToCStr());
 }
 
+void LogClassStub(VM& vm, const MethodThunkEntry& entry, const char* side, const char* className) {
+  StringBuffer text(vm.GetHeap());
+  text.AppendText("The method ");
+  text.AppendText(side);
+  text.AppendText("::");
+  text.AppendText(className);
+  text.AppendText("::");
+  text.AppendText(entry.name ? entry.name : "");
+  if (entry.GetCodeKind() == MethodThunkEntry::Code_Getter) text.AppendText("Get");
+  if (entry.GetCodeKind() == MethodThunkEntry::Code_Setter) text.AppendText("Set");
+  text.AppendText("() is not implemented\n");
+  if (VMOutput* output = vm.GetOutput()) output->Output(VMOutput::Kind_Warning, text.ToCStr());
+}
+
 }  // namespace Calyxa::Orl::AS3

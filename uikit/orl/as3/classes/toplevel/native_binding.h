@@ -42,4 +42,17 @@ bool AddPrototypeFunction(Object& prototype, const MethodThunkEntry& entry);
 void NotImplementedThunk(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc,
                          Value* argv);
 
+// The notice of a class's own stubs: "The method " + side ("class_" or "instance") + "::" +
+// class name + "::" + member name (accessors with "Get" or "Set" after it) + "() is not
+// implemented" and a line break, to the VM's output (kind 2).
+void LogClassStub(VM& vm, const MethodThunkEntry& entry, const char* side, const char* className);
+
+// A class-side stub of the class named by Name: the notice, and the zero of the declared result
+// type (false, 0, NaN, the empty string, null; undefined without a type).
+template <const char* Name>
+void ClassStubThunk(const MethodThunkEntry& entry, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  LogClassStub(vm, entry, "class_", Name);
+  if (entry.GetCodeKind() != MethodThunkEntry::Code_Setter) GetZeroArgument(vm, entry.argTypes ? entry.argTypes[0] : nullptr, result);
+}
+
 }  // namespace Calyxa::Orl::AS3

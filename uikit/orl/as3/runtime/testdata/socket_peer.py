@@ -9,6 +9,7 @@ Modes:
          closes, and closes
   echo   sends back everything until the client closes
   stream sends 1 MiB and closes (the benchmark's peer)
+  stall  accepts and then neither reads nor writes until the client closes (at most 10 s)
 """
 import socket
 import socketserver
@@ -22,6 +23,10 @@ class Peer(socketserver.BaseRequestHandler):
         self.request.settimeout(10)
         got = b""
         try:
+            if MODE == "stall":
+                # Blocks until the client goes: a close gives b"", the time-out an OSError.
+                self.request.recv(1)
+                return
             if MODE == "stream":
                 self.request.sendall(bytes(1 << 20))
                 return

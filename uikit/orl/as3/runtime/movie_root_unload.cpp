@@ -1,0 +1,78 @@
+// The movie root's side of unloading a loaded movie: the use count of each loaded definition and
+// the purge of every reference the root keeps into a definition whose last content went.
+
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/display/display_object.h"
+
+namespace Calyxa::Orl::AS3 {
+
+namespace {
+
+bool FromDefinition(const DisplayObject* object, const MovieDefImpl* def) { return object && !UnloadFilter(object, def); }
+
+}  // namespace
+
+uint32_t MovieRoot::AddMovieDefUse(const MovieDefImpl* def) {
+  if (!def) return 0;
+  for (size_t i = 0; i < movieDefUses_.GetSize(); ++i) {
+    if (movieDefUses_[i].def == def) return ++movieDefUses_[i].count;
+  }
+  return movieDefUses_.PushBack(MovieDefUse{def, 1}) ? 1 : 0;
+}
+
+uint32_t MovieRoot::ReleaseMovieDefUse(const MovieDefImpl* def) {
+  for (size_t i = 0; def && i < movieDefUses_.GetSize(); ++i) {
+    if (movieDefUses_[i].def != def) continue;
+    const uint32_t left = --movieDefUses_[i].count;
+    if (left == 0) {
+      movieDefUses_[i] = movieDefUses_[movieDefUses_.GetSize() - 1];
+      movieDefUses_.Resize(movieDefUses_.GetSize() - 1);
+    }
+    return left;
+  }
+  return 0;
+}
+
+uint32_t MovieRoot::GetMovieDefUseCount(const MovieDefImpl* def) const {
+  for (size_t i = 0; i < movieDefUses_.GetSize(); ++i) {
+    if (movieDefUses_[i].def == def) return movieDefUses_[i].count;
+  }
+  return 0;
+}
+
+void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
+  if (!def) return;
+  for (auto& list : listenerObjects_) {
+    for (size_t i = 0; i < list.GetSize(); ++i) {
+      if (FromDefinition(list[i].Get(), def)) list[i].Clear();
+    }
+  }
+  actionQueue_.RemoveEntriesOf(def);
+  for (MouseTrack& mouse : mice_) {
+    if (FromDefinition(mouse.lastTop.Get(), def)) mouse.lastTop.Clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < mouse.entered.GetSize(); ++i) {
+      if (FromDefinition(mouse.entered[i].Get(), def)) continue;
+      if (kept != i) mouse.entered[kept] = mouse.entered[i];
+      ++kept;
+    }
+    mouse.entered.Resize(kept);
+  }
+}
+
+void MovieRoot::UnloadContent(DisplayObject* content, bool stop, bool collect) {
+  if (content) {
+    content->AddRef();
+    // Taken first: a removed object may no longer reach its definition through its parent.
+    const MovieDefImpl* def = content->GetResourceMovieDef();
+    content->OnUnloading();
+    content->OnRemoved();
+    const bool wasUsed = GetMovieDefUseCount(def) > 0;
+    if (wasUsed && ReleaseMovieDefUse(def) == 0 && stop) PurgeMovieDef(def);
+    content->Release();
+  }
+  if (collect) collector_->SetPendingForceFlags(collector_->GetPendingForceFlags() | kUnloadCollectFlags);
+}
+
+}  // namespace Calyxa::Orl::AS3
