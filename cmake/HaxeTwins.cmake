@@ -10,6 +10,9 @@
 #                 twin_expected, so that a macro can embed the text in the movie and the program
 #                 read the model's inputs from it instead of holding a second copy of a table;
 #   otherwise     the same Main.hx compiled to JavaScript and run by node.
+# A case may also hold assets.py, a Python program (standard library only) that writes a library
+# movie to the path it is given; the movie is compiled with it as its -swf-lib, so that classes
+# bind to its exported symbols.
 #
 # vistrel_haxe_twins(<test target>) adds the build steps and tells the test where the movies and
 # the twins' texts are (VISTREL_TWIN_DIR), which cases there are with the twin's kind
@@ -79,12 +82,25 @@ function(vistrel_haxe_twins test_target)
         DEPENDS ${_case_files} "${_harness}/twin_text.sh"
         COMMENT "Running the JavaScript twin of the haxe case ${_case}")
     endif()
+    set(_lib_args "")
+    set(_lib_depends "")
+    if(EXISTS "${_case_dir}/assets.py")
+      set(_lib "${_case_out}/assets.swf")
+      add_custom_command(
+        OUTPUT "${_lib}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_case_out}"
+        COMMAND ${_python} "${_case_dir}/assets.py" "${_lib}"
+        DEPENDS "${_case_dir}/assets.py"
+        COMMENT "Writing the library movie of the haxe case ${_case}")
+      set(_lib_args -swf-lib "${_lib}")
+      set(_lib_depends "${_lib}")
+    endif()
     add_custom_command(
       OUTPUT "${_swf}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${_case_out}"
       COMMAND ${VISTREL_HAXE} -cp "${_case_dir}" -main Main -swf "${_swf}" -swf-version 10.3
-              -D dontWaitStage -D native_trace -D swf-use-doabc ${_model_define}
-      DEPENDS ${_case_files} "${_expected}"
+              -D dontWaitStage -D native_trace -D swf-use-doabc ${_model_define} ${_lib_args}
+      DEPENDS ${_case_files} "${_expected}" ${_lib_depends}
       COMMENT "Compiling the haxe case ${_case} to a movie")
     list(APPEND _cases "${_case}=${_kind}")
     list(APPEND _outputs "${_swf}" "${_expected}")

@@ -77,6 +77,7 @@ void ResizeAndHideHelpers(ViewerCore& core, int32_t width, int32_t height) {
   ViewOptions& options = core.GetRenderer()->GetViewOptions();
   options.ShowGrid = false;
   options.ShowAxis = false;
+  RenderHideInterface(core);
 }
 
 // Presses A and runs frames until the camera has come to rest; without smoothing it jumps there.

@@ -20,6 +20,7 @@
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "viewer/d3d11_scene_renderer.h"
+#include "viewer/ui_movie_manager.h"
 #include "viewer/viewer_core.h"
 
 namespace render_test {
@@ -103,6 +104,12 @@ inline ZnxNode* RenderAddCube(ZnxScene* scene, double h) {
   node->SetNodeAttribute(mesh);
   scene->GetRootNode()->AddChild(node);
   return node;
+}
+
+// The viewer draws its interface over the scene; tests that measure the scene's own pixels
+// hide every screen first, so the interface covers none of them.
+inline void RenderHideInterface(ViewerCore& core) {
+  if (UiMovieManager* screens = core.GetUiMovieManager()) screens->SetScreensVisible(UiScreenSet{});
 }
 
 // The window resized as SDL reports it: the renderer rebuilds its targets at the new size.

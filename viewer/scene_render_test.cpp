@@ -58,6 +58,7 @@ std::string RunCubeScenario() {
   ViewOptions& options = renderer->GetViewOptions();
   options.ShowGrid = false;
   options.ShowAxis = false;
+  RenderHideInterface(core);
   app->Run(2);
   RenderFrame frame = RenderRead(renderer);
   RENDER_CHECK(frame.width == 256 && frame.height == 192, "frame size");

@@ -136,6 +136,12 @@ class UiScreenMovie {
       return name + ".swf does not start in the kit (" + probe + " is not an object)" + MissingLibraryClasses() +
              "; the kit's log:" + UiJoin(player_.Errors(), 6);
     }
+    // The movies lay themselves out from the stage and listen on it; a kit whose stage is still
+    // the root clip (no flash.display.Stage instance) fails their coercions to Stage.
+    if (std::isnan(Number("root.stage.stageWidth"))) {
+      return name + ".swf needs flash.display.Stage, which the kit does not build yet (root.stage has no stageWidth)" +
+             MissingLibraryClasses() + "; the kit's log:" + UiJoin(player_.Errors(), 6);
+    }
     return "";
   }
 

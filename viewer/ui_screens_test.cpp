@@ -453,9 +453,13 @@ std::string RunScreensScenario() {
   manager->SetScreensVisible(kScreensAbout);
   frames(2);
   RenderFrame about = RenderRead(renderer);
+  // The about box's panel and texts lie over the backdrop, so the backdrop is most of the window
+  // and the scene's clear colour shows nowhere.
   const double covered = ShareOf(about, kBackdrop, 2);
-  if (covered < 0.99) RenderWritePng(about, RenderOutputPath("ui_about"));
-  RENDER_CHECK(covered >= 0.99, "the about box's backdrop covers the window: " + std::to_string(covered));
+  const double scene = ShareOf(about, 0x808080, 1);
+  if (covered < 0.5 || scene > 0) RenderWritePng(about, RenderOutputPath("ui_about"));
+  RENDER_CHECK(covered >= 0.5 && scene == 0, "the about box's backdrop covers the window: " + std::to_string(covered) +
+                                                 ", the scene shows on " + std::to_string(scene));
   AboutScreen::OnCallback(&core, "Close", nullptr, 0);
   RENDER_CHECK(Visible(*manager) == "110000", "Close: the normal view");
   frames(2);

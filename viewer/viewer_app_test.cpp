@@ -48,6 +48,8 @@ std::string RunWindowScenario() {
   CHECK_OR_RETURN(core.GetScene() != nullptr, "no scene");
   CHECK_OR_RETURN(std::string(core.GetScene()->GetName()) == "Empty Scene", "scene name");
   CHECK_OR_RETURN(core.IsSceneReady(), "scene not ready");
+  // The corner read back below is the scene's alone, without the HUD drawn over it.
+  render_test::RenderHideInterface(core);
 
   CHECK_OR_RETURN(app->Run(5) == 0, "loop exit code");
   CHECK_OR_RETURN(app->GetFrameCount() == 5, "frame count " + std::to_string(app->GetFrameCount()));
@@ -173,6 +175,7 @@ std::string RunQuickShiftFourScenario() {
   ViewOptions& options = renderer->GetViewOptions();
   options.ShowGrid = false;
   options.ShowAxis = false;
+  render_test::RenderHideInterface(core);
   const int32_t shading = options.ShadingMode;
   CHECK_OR_RETURN(shading != 0 && !options.WireframeOverlayEnable, "shaded, without the overlay, to start with");
   CHECK_OR_RETURN(app->Run(2) == 0, "first frames");

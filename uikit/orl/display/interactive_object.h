@@ -48,6 +48,9 @@ class InteractiveObject : public DisplayObject {
   void SetInteractiveFlags(uint32_t bits, bool on) { iflags_ = on ? (iflags_ | bits) : (iflags_ & ~bits); }
   uint8_t GetStateByte() const { return stateByte_; }
   void SetStateByte(uint8_t value) { stateByte_ = value; }
+  // The script's tab index: 16 bits, read back sign-extended.
+  int32_t GetTabIndex() const { return tabIndex_; }
+  void SetTabIndex(int32_t index) { tabIndex_ = int16_t(uint16_t(uint32_t(index) & 0xFFFF)); }
 
   // ---- display-object operations ----
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
@@ -72,7 +75,7 @@ class InteractiveObject : public DisplayObject {
   virtual bool IsFocusAllowed(MovieImpl* movie, uint32_t controller);
   virtual bool IsFocusAllowedByParentMask(MovieImpl* movie, uint32_t controller);
   virtual bool IsFocusRectOn() const;
-  virtual int32_t QueryCompanionTabIndex() const { return 0; }
+  virtual int32_t QueryCompanionTabIndex() const { return tabIndex_; }
   virtual bool QueryCompanionFocusable(int kind) const { return (void)kind, true; }
   virtual int32_t QueryCompanionMouse() const { return 0; }
   virtual void GetFocusBounds(Render::RectF* out) const;
@@ -142,6 +145,7 @@ class InteractiveObject : public DisplayObject {
   uint32_t iflags_ = IFlag_Enabled;
   uint16_t focusGroupMask_ = 0;
   uint8_t stateByte_ = 0;
+  int16_t tabIndex_ = 0;
   // In the advance list (also as its only member): unlinking needs the movie only then.
   bool listed_ = false;
   UserCallback userCallback_ = nullptr;

@@ -41,10 +41,20 @@ namespace Calyxa::Orl {
 
 void TextFieldViewHandler::OnTextChanged(TextView* view) {
   if (!field_ || !view->GetDocument() || field_->reshaping_) return;
-  field_->text_ = view->GetDocument()->GetText();
+  // The stored text is taken from the document when next read: an edit or an append need not
+  // copy the whole text each time.
+  field_->textStale_ = true;
   field_->NotifyTextChanged();
   field_->NotifyScrollChanged();
   field_->SetNeedsLayoutUpdate();
+}
+
+const String& TextField::GetStoredText() const {
+  if (textStale_) {
+    if (StyledText* document = view_->GetDocument()) text_ = document->GetText();
+    textStale_ = false;
+  }
+  return text_;
 }
 
 void TextFieldViewHandler::UpdateFromState(const TextReplacementState* state) {
@@ -283,13 +293,14 @@ bool TextField::SetText(const char* text, bool asHtml, bool notify) {
   // A copy of its own: the text may be the stored text, which is replaced below.
   const String source(text ? text : "");
   const char* utf8 = source.ToCStr();
-  if (text_ == utf8 && !(flags_ & Flag_Changed)) return false;
+  if (GetStoredText() == utf8 && !(flags_ & Flag_Changed)) return false;
   flags_ &= ~uint32_t(Flag_Changed);
   if (styleSheet_) {
     flags_ |= Flag_Html;
     asHtml = true;
   }
   text_ = utf8;
+  textStale_ = false;
   flags_ = asHtml ? (flags_ | Flag_LastSetWasHtml) : (flags_ & ~uint32_t(Flag_LastSetWasHtml));
   ++reshaping_;
   StyledText* document = view_->GetDocument();
@@ -459,7 +470,7 @@ bool TextField::SetTextWide(const char16_t* text, bool asHtml) {
 
 String TextField::GetText(bool asHtml) const {
   StyledText* document = view_->GetDocument();
-  if (asHtml && styleSheet_) return text_;
+  if (asHtml && styleSheet_) return GetStoredText();
   if (!document) return String();
   if (asHtml && (flags_ & Flag_Html)) return GetHtml(*document);
   return document->GetText();
@@ -847,7 +858,7 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
       TextReplacementState* state = FindTextReplacement();
       handler_->UpdateFromState(state);
       if (state) state->Release();
-      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+      SetText(GetStoredText().ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
   // Only the mask: the override would ask for the advance between frames again.
@@ -863,7 +874,7 @@ void TextField::AdvanceFrame(bool nextFrame, float framePos) {
     if (parse == ScriptStyleSheet::Parse_Done && !(mask & 8)) {
       // The new styles apply to the text as set.
       flags_ |= Flag_Changed;
-      SetText(text_.ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
+      SetText(GetStoredText().ToCStr(), (flags_ & Flag_LastSetWasHtml) != 0, true);
     }
   }
   TextEditor* editor = view_->GetEditor();

@@ -77,12 +77,14 @@ class TextField : public InteractiveObject {
     // Glyphs are drawn as shapes at every size, never from the glyph cache's bitmaps.
     Flag_ForceVector = 0x40000,
   };
-  void SetTextFieldFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
 
   // Keeps a reference to the definition (which must not be null).
   TextField(EditTextChar* def, MovieDefImpl* movieDef, MovieRootHooks* movieRoot, DisplayObject* parent, int32_t id);
 
   uint32_t GetTextFieldFlags() const { return flags_; }
+  // The script's switches that only the next parse or input reads (condense white, wheel, rich
+  // clipboard, HTML).
+  void SetTextFieldFlag(uint32_t bits, bool on) { flags_ = on ? (flags_ | bits) : (flags_ & ~bits); }
   TextView* GetView() const { return view_; }
   EditTextChar* GetDefinition() const { return def_; }
 
@@ -95,7 +97,8 @@ class TextField : public InteractiveObject {
   // HTML: with a style sheet the text as set, else what the view writes; otherwise plain text.
   String GetText(bool asHtml) const;
   String GetHtmlText() const;
-  const String& GetStoredText() const { return text_; }
+  // The text as last set, or as the document holds it after edits since.
+  const String& GetStoredText() const;
   void AppendText(const char* utf8);
   void AppendHtml(const char* utf8);
   uint32_t GetTextColor() const;
@@ -310,7 +313,9 @@ class TextField : public InteractiveObject {
   EditTextChar* def_;
   TextView* view_ = nullptr;
   uint32_t flags_ = 0;
-  String text_;
+  mutable String text_;
+  // Edits made the document differ from text_: it is taken again when read.
+  mutable bool textStale_ = false;
   const StyleTable* styleSheet_ = nullptr;
   Render::FilterSet* filters_ = nullptr;
   ScriptStyleSheet* scriptSheet_ = nullptr;

@@ -358,6 +358,7 @@ class TextView : public RefCountBase {
   // Where an auto-sized field's rectangle stays put as its width follows the text.
   enum AutoSizeAlign : uint8_t { AutoSizeAlign_Left = 0, AutoSizeAlign_Right = 1, AutoSizeAlign_Center = 2 };
   void SetAutoSizeAlignment(AutoSizeAlign align) { autoSizeAlign_ = align; }
+  AutoSizeAlign GetAutoSizeAlignment() const { return AutoSizeAlign(autoSizeAlign_); }
 
   // Edits keep within the maximum length: an insert is cut to what the limit leaves, a single
   // character is refused. The result is the characters inserted, the length of a deleted range,

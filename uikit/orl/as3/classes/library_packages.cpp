@@ -25,6 +25,7 @@
 #include "uikit/orl/as3/classes/orl/ime_ex.h"
 #include "uikit/orl/as3/classes/orl/text_field_ex.h"
 #include "uikit/orl/as3/classes/system/system_classes.h"
+#include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/ui/keyboard.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
@@ -189,6 +190,8 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
   // Made on first use, when the packages' counts (constants of their own files) are set.
   size_t filterCount = 0;
   const ClassInfoRecord* const* filterClasses = GetFilterClassList(&filterCount);
+  size_t textCount = 0;
+  const ClassInfoRecord* const* textClasses = GetTextClassList(&textCount);
   size_t eventCount = 0;
   const ClassInfoRecord* const* eventClasses = GetEventClassList(&eventCount);
   size_t orlEventCount = 0;
@@ -209,6 +212,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
+      {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
   };
   *count = std::size(kLibrary);

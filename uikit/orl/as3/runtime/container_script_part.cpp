@@ -69,7 +69,10 @@ bool ContainerScriptPart::AddChildAt(DisplayObject* child, int64_t index) {
   }
   if (DisplayObject* parent = child->GetParent()) {
     if (ScriptCompanion* parentPart = ScriptCompanion::Of(parent)) {
-      if (ContainerScriptPart* from = parentPart->AsContainerPart()) from->RemoveChild(child);
+      // The removal hands back a reference of its own.
+      if (ContainerScriptPart* from = parentPart->AsContainerPart()) {
+        if (DisplayObject* removed = from->RemoveChild(child)) removed->Release();
+      }
     }
   }
   const size_t count = list.GetCount();

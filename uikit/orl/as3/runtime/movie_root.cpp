@@ -218,6 +218,12 @@ void MovieRoot::Shutdown() {
   ForceCollect(GcCollector::Force_Full);
 }
 
+void MovieRoot::OnMovieGone() {
+  Shutdown();
+  ForceCollect(GcCollector::Force_Full);
+  movie_ = nullptr;
+}
+
 void MovieRoot::ForceCollect(unsigned flags) {
   if (gcSuspendCount_ == 0) collector_->ForceCollect(nullptr, flags);
 }

@@ -109,11 +109,10 @@ class MovieRoot : public MovieRootHooks {
   // loaded ABC files is emptied between full collections. (The movie itself then empties its
   // levels; the machine goes with the root.) Running it again does no harm.
   void Shutdown() override;
-  // The movie is being destroyed: nothing may reach it any more.
-  void OnMovieGone() override {
-    Shutdown();
-    movie_ = nullptr;
-  }
+  // The movie is being destroyed: nothing may reach it any more. Display trees that scripts
+  // built and dropped are collected first, while the render context that holds their nodes
+  // still stands.
+  void OnMovieGone() override;
   // The frame's script work: the call frames still to run, then the action queue's levels 0 to 5
   // in order. An exception left by either is printed once and dropped.
   void RunQueuedActions() override { ProcessFrame(); }

@@ -162,7 +162,10 @@ void ScriptCompanion::SetRawInstance(Object* instance) {
 
 void ScriptCompanion::ForgetInstance(const Object* instance) {
   if (rawInstance_ == instance) rawInstance_ = nullptr;
-  if (instance_.Get() == instance) instance_.Detach();
+  // A parent container's collection may have marked the counted slot as not owned (its low bit):
+  // compare without the mark.
+  const uintptr_t held = reinterpret_cast<uintptr_t>(instance_.GetRaw()) & ~uintptr_t(1);
+  if (held && held == reinterpret_cast<uintptr_t>(static_cast<const GcObject*>(instance))) instance_.Detach();
 }
 
 void ScriptCompanion::HoldInstance() {

@@ -99,6 +99,9 @@ class ScriptCompanion : public ScriptPart {
   virtual void HoldInstance();
   // The uncounted slot keeps the instance; the counted one lets it go.
   void KeepInstanceUncounted();
+  // Hands the collector the counted slot, when it holds the instance: the parent container's
+  // instance walks its children's so that cycles through a display list can be collected.
+  void VisitHeldInstance(GcCollector* collector, GcVisitFn visit) { instance_.Visit(collector, visit); }
   // The instance of the owner's parent, or null.
   Object* GetParentInstance() const;
   VMAppDomain* GetAppDomain() const;

@@ -1,12 +1,12 @@
-// The thunks and class records of flash.display: InteractiveObject's mouse settings,
-// DisplayObjectContainer's children, Sprite's button mode, MovieClip's frames and frame scripts,
+// The thunks and class records of flash.display: Sprite's button mode, MovieClip's frames and frame scripts,
 // and the classes the movie makes instances of (Stage, Shape, SimpleButton). DisplayObject's
-// members live in display_object_natives.cpp.
+// members live in display_object_natives.cpp, InteractiveObject's and DisplayObjectContainer's in
+// container_classes.cpp.
 
 #include "uikit/orl/as3/classes/display/display_classes.h"
 
 #include "uikit/kernel/as_string.h"
-#include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/display_natives.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 #include "uikit/orl/as3/classes/display/scene_classes.h"
@@ -33,189 +33,15 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 constexpr char kPackage[] = "flash.display";
-constexpr uint32_t kGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
-constexpr uint32_t kSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
+constexpr uint32_t kGetter = kDisplayGetter;
+constexpr uint32_t kSetter = kDisplaySetter;
 
-// The display object of the receiver: TypeError 1034 for a receiver of another class, and
-// nothing (null) for an instance without one.
-DisplayObject* ObjectOf(VM& vm, const Value& thisValue) {
-  auto* self = NativeThis<DisplayObjectInstance>(vm, thisValue);
-  return self ? self->GetDisplayObject() : nullptr;
-}
+DisplayObject* ObjectOf(VM& vm, const Value& thisValue) { return DisplayObjectOfThis(vm, thisValue); }
 
-void AssignInstance(Value& result, DisplayObject* object) {
-  Object* instance = DisplayObjectInstance::EnsureInstanceOf(object);
-  if (instance) {
-    result = Value(instance);
-  } else {
-    result.SetNull();
-  }
-}
-
-ContainerScriptPart* ContainerPartOf(DisplayObject* object) {
-  ScriptCompanion* part = ScriptCompanion::Of(object);
-  return part ? part->AsContainerPart() : nullptr;
-}
-
-// The child argument of the container methods: TypeError 2007 for null.
-DisplayObject* ChildArgument(VM& vm, unsigned argc, const Value* argv) {
-  DisplayObjectInstance* child = argc ? AsDisplayObjectInstance(argv[0]) : nullptr;
-  if (!child || !child->GetDisplayObject()) {
-    vm.ThrowTypeError(VM::Error(vm, 2007));
-    return nullptr;
-  }
-  return child->GetDisplayObject();
-}
-
-const ClassTypeRecord* const kTextArg[2] = {nullptr, &kStringType};
 const ClassTypeRecord* const kFlagResult[1] = {&kBooleanType};
 const ClassTypeRecord* const kFlagArg[2] = {nullptr, &kBooleanType};
 const ClassTypeRecord* const kIndexResult[1] = {&kIntType};
 const ClassTypeRecord* const kTextResult[1] = {&kStringType};
-
-// ---- InteractiveObject ----
-
-InteractiveScriptPart* InteractivePartOf(DisplayObject* object) {
-  if (!object || !(object->GetFlags() & DisplayObject::Flag_Interactive)) return nullptr;
-  return dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object));
-}
-
-void GetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  InteractiveScriptPart* part = InteractivePartOf(ObjectOf(vm, thisValue));
-  if (!vm.IsExceptionPending()) result.SetBool(part && part->IsDoubleClickEnabled());
-}
-void SetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  InteractiveScriptPart* part = InteractivePartOf(ObjectOf(vm, thisValue));
-  if (part && argc) part->SetDoubleClickEnabled(argv[0].ToBoolean());
-}
-
-template <uint32_t Flag>
-void GetInteractiveOff(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  if (object && (object->GetFlags() & DisplayObject::Flag_Interactive)) {
-    result.SetBool(!(static_cast<InteractiveObject*>(object)->GetInteractiveFlags() & Flag));
-  }
-}
-template <uint32_t Flag>
-void SetInteractiveOff(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  DisplayObject* object = ObjectOf(vm, thisValue);
-  if (object && argc && (object->GetFlags() & DisplayObject::Flag_Interactive)) {
-    static_cast<InteractiveObject*>(object)->SetInteractiveFlags(Flag, !argv[0].ToBoolean());
-  }
-}
-
-const MethodThunkEntry kInteractiveObjectMethods[] = {
-    {&GetDoubleClickEnabled, kFlagResult, "doubleClickEnabled", nullptr, kGetter, nullptr},
-    {&SetDoubleClickEnabled, kFlagArg, "doubleClickEnabled", nullptr, kSetter, nullptr},
-    {&GetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagResult, "mouseEnabled", nullptr, kGetter, nullptr},
-    {&SetInteractiveOff<InteractiveObject::IFlag_MouseOff>, kFlagArg, "mouseEnabled", nullptr, kSetter, nullptr},
-};
-
-// ---- DisplayObjectContainer ----
-
-void AddChildThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
-  if (child && part->AddChild(child)) result.Assign(argv[0]);
-}
-
-void AddChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
-  int32_t index = 0;
-  if (!child || argc < 2 || !argv[1].ToInt32(index)) return;
-  const size_t count = part->GetContainer()->GetChildCount();
-  if (index < 0 || size_t(index) > count) {
-    vm.ThrowRangeError(VM::Error(vm, 2006));
-    return;
-  }
-  if (part->AddChildAt(child, index)) result.Assign(argv[0]);
-}
-
-void RemoveChildThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
-  if (!child) return;
-  if (child->GetParent() != part->GetContainer()) {
-    vm.ThrowArgumentError(VM::Error(vm, 2025));
-    return;
-  }
-  if (DisplayObject* removed = part->RemoveChild(child)) removed->Release();
-  result.Assign(argv[0]);
-}
-
-void RemoveChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  int32_t index = 0;
-  if (!part || argc == 0 || !argv[0].ToInt32(index)) return;
-  DisplayObject* child = index >= 0 ? part->GetContainer()->GetChildAt(size_t(index)) : nullptr;
-  if (!child) {
-    vm.ThrowRangeError(VM::Error(vm, 2006));
-    return;
-  }
-  AssignInstance(result, child);
-  if (DisplayObject* removed = part->RemoveChild(child)) removed->Release();
-}
-
-void GetChildAtThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  int32_t index = 0;
-  if (!part || argc == 0 || !argv[0].ToInt32(index)) return;
-  DisplayObject* child = index >= 0 ? part->GetContainer()->GetChildAt(size_t(index)) : nullptr;
-  if (!child) {
-    vm.ThrowRangeError(VM::Error(vm, 2006));
-    return;
-  }
-  AssignInstance(result, child);
-}
-
-void GetChildByNameThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  ASString name(vm.GetBuiltin(0));
-  if (!part || !StringArgument(vm, argc, argv, 0, name)) return;
-  AssignInstance(result, part->GetContainer()->GetDisplayList().GetDisplayObjectByName(name, true));
-}
-
-void GetChildIndexThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
-  if (!child) return;
-  const int64_t index = part->GetContainer()->GetDisplayList().FindDisplayIndex(child);
-  if (index < 0) {
-    vm.ThrowArgumentError(VM::Error(vm, 2025));
-    return;
-  }
-  result.SetSInt32(int32_t(index));
-}
-
-void NumChildrenThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  if (part) result.SetSInt32(int32_t(part->GetContainer()->GetChildCount()));
-}
-
-void ContainsThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  ContainerScriptPart* part = ContainerPartOf(ObjectOf(vm, thisValue));
-  DisplayObject* child = part ? ChildArgument(vm, argc, argv) : nullptr;
-  if (child) result.SetBool(part->GetContainer()->ContainsObject(child));
-}
-
-const ClassTypeRecord* const kChildArgs[2] = {nullptr, &kDisplayObjectType};
-const ClassTypeRecord* const kChildIndexArgs[3] = {nullptr, &kDisplayObjectType, &kIntType};
-const ClassTypeRecord* const kIndexArg[2] = {nullptr, &kIntType};
-const ClassTypeRecord* const kIndexOfArgs[2] = {&kIntType, &kDisplayObjectType};
-const ClassTypeRecord* const kContainsArgs[2] = {&kBooleanType, &kDisplayObjectType};
-
-const MethodThunkEntry kContainerMethods[] = {
-    {&AddChildThunk, kChildArgs, "addChild", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&AddChildAtThunk, kChildIndexArgs, "addChildAt", nullptr, PackMethod(0, 2, 2), nullptr},
-    {&RemoveChildThunk, kChildArgs, "removeChild", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&RemoveChildAtThunk, kIndexArg, "removeChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&GetChildAtThunk, kIndexArg, "getChildAt", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&GetChildByNameThunk, kTextArg, "getChildByName", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&GetChildIndexThunk, kIndexOfArgs, "getChildIndex", nullptr, PackMethod(0, 1, 1), nullptr},
-    {&NumChildrenThunk, kIndexResult, "numChildren", nullptr, kGetter, nullptr},
-    {&ContainsThunk, kContainsArgs, "contains", nullptr, PackMethod(0, 1, 1), nullptr},
-};
 
 // ---- Sprite ----
 
@@ -669,11 +495,6 @@ const MethodThunkEntry kStageMethods[] = {
     {&StageHeight, kIndexResult, "stageHeight", nullptr, kGetter, nullptr},
 };
 
-template <typename T, uint32_t TypeCode, const ClassInfoRecord& Info>
-GcPtr<ClassTraits>& DisplayFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<EventDispatcherClassTraits, NativeInstanceTraits<T>>(out, vm, Info, TypeCode);
-}
-
 template <size_t N>
 constexpr uint16_t Count(const MethodThunkEntry (&)[N]) {
   return uint16_t(N);
@@ -686,12 +507,6 @@ constexpr uint32_t kDynamic = kPlain | ClassTypeRecord::Flag_Dynamic;
 }  // namespace
 const ClassTypeRecord kIBitmapDrawableType = {kPlain | ClassTypeRecord::Flag_Interface, 64, 0, 0, 0, 0, "IBitmapDrawable", kPackage,
                                               &kObjectType, kNoInterfaces};
-const ClassTypeRecord kInteractiveObjectType = {kPlain, uint16_t(sizeof(InteractiveObjectInstance)), 0, 0,
-                                                Count(kInteractiveObjectMethods), 0, "InteractiveObject", kPackage,
-                                                &kDisplayObjectType, kNoInterfaces};
-const ClassTypeRecord kDisplayObjectContainerType = {kPlain, uint16_t(sizeof(DisplayObjectContainerInstance)), 0, 0,
-                                                     Count(kContainerMethods), 0, "DisplayObjectContainer", kPackage,
-                                                     &kInteractiveObjectType, kNoInterfaces};
 const ClassTypeRecord kSpriteType = {kPlain, uint16_t(sizeof(SpriteInstance)), 0, 0, Count(kSpriteMethods), 0, "Sprite",
                                      kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kMovieClipType = {kDynamic, uint16_t(sizeof(MovieClipInstance)), 0, 0, Count(kMovieClipMethods), 0,
@@ -706,8 +521,6 @@ const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonI
 namespace {
 
 extern const ClassInfoRecord kIBitmapDrawableClassInfo;
-extern const ClassInfoRecord kInteractiveObjectClassInfo;
-extern const ClassInfoRecord kContainerClassInfo;
 extern const ClassInfoRecord kSpriteClassInfo;
 extern const ClassInfoRecord kMovieClipClassInfo;
 extern const ClassInfoRecord kStageClassInfo;
@@ -716,14 +529,6 @@ extern const ClassInfoRecord kSimpleButtonClassInfo;
 
 const ClassInfoRecord kIBitmapDrawableClassInfo = {&kIBitmapDrawableType, &CanonicalFactory<kIBitmapDrawableClassInfo>, nullptr,
                                                    nullptr, nullptr, nullptr};
-const ClassInfoRecord kInteractiveObjectClassInfo = {
-    &kInteractiveObjectType,
-    &DisplayFactory<InteractiveObjectInstance, Traits::Type_InteractiveObject, kInteractiveObjectClassInfo>, nullptr, nullptr,
-    kInteractiveObjectMethods, nullptr};
-const ClassInfoRecord kContainerClassInfo = {
-    &kDisplayObjectContainerType,
-    &DisplayFactory<DisplayObjectContainerInstance, Traits::Type_DisplayObjectContainer, kContainerClassInfo>, nullptr,
-    nullptr, kContainerMethods, nullptr};
 const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<SpriteInstance, Traits::Type_Sprite, kSpriteClassInfo>,
                                           nullptr, nullptr, kSpriteMethods, nullptr};
 const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType,

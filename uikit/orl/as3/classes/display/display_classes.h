@@ -22,6 +22,8 @@ extern const ClassTypeRecord kShapeType;
 extern const ClassTypeRecord kSimpleButtonType;
 
 extern const ClassInfoRecord kDisplayObjectClassInfo;
+extern const ClassInfoRecord kInteractiveObjectClassInfo;
+extern const ClassInfoRecord kContainerClassInfo;
 
 extern const ClassInfoRecord* const kDisplayClassList[];
 extern const size_t kDisplayClassCount;

@@ -101,9 +101,25 @@ class DisplayObjectInstance : public EventDispatcherInstance {
   bool counted_ = false;
 };
 
+// InteractiveObject and DisplayObjectContainer cannot be made by `new` (ArgumentError 2012);
+// their subclasses with a display kind of their own (Sprite, TextField...) can. The instance keeps
+// the script's context menu, any object or null.
 class InteractiveObjectInstance : public DisplayObjectInstance {
  public:
   using DisplayObjectInstance::DisplayObjectInstance;
+  ~InteractiveObjectInstance() override;
+  // The display walk, then the context menu.
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
+  void AS3Constructor(unsigned argc, const Value* argv) override;
+  Object* GetContextMenu() const { return contextMenu_.Get(); }
+  void SetContextMenu(Object* menu);
+
+ protected:
+  // Whether a script may construct the class whose native instance this is.
+  virtual bool IsConstructible() const { return GetDisplayKind() != 0; }
+
+ private:
+  GcPtr<Object> contextMenu_;
 };
 
 class ShapeInstance : public DisplayObjectInstance {
@@ -116,6 +132,8 @@ class ShapeInstance : public DisplayObjectInstance {
 class DisplayObjectContainerInstance : public InteractiveObjectInstance {
  public:
   using InteractiveObjectInstance::InteractiveObjectInstance;
+  // The interactive walk, then the instance each child's companion holds counted.
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
 };
 
 class SpriteInstance : public DisplayObjectContainerInstance {
