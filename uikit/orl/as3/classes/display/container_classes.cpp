@@ -16,6 +16,7 @@
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/hit_test.h"
+#include "uikit/orl/movie/interactive_cast.h"
 
 #include <cstdint>
 #include <iterator>
@@ -59,11 +60,7 @@ namespace {
 
 constexpr char kIoPackage[] = "flash.display";
 
-InteractiveObject* InteractiveOf(DisplayObject* object) {
-  return object && (object->GetFlags() & DisplayObject::Flag_Interactive) ? static_cast<InteractiveObject*>(object) : nullptr;
-}
-
-InteractiveObject* InteractiveOfThis(VM& vm, const Value& thisValue) { return InteractiveOf(DisplayObjectOfThis(vm, thisValue)); }
+InteractiveObject* InteractiveOfThis(VM& vm, const Value& thisValue) { return AsInteractive(DisplayObjectOfThis(vm, thisValue)); }
 
 // A bubbling Event of the type from the receiver along its display chain.
 void DispatchChange(VM& vm, const Value& thisValue, const char* type) {
@@ -79,7 +76,7 @@ void DispatchChange(VM& vm, const Value& thisValue, const char* type) {
 // ---- InteractiveObject ----
 
 InteractiveScriptPart* InteractivePartOf(DisplayObject* object) {
-  return InteractiveOf(object) ? dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object)) : nullptr;
+  return AsInteractive(object) ? dynamic_cast<InteractiveScriptPart*>(ScriptCompanion::Of(object)) : nullptr;
 }
 
 void GetDoubleClickEnabled(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {

@@ -22,6 +22,7 @@
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie/interactive_cast.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"
 
@@ -60,32 +61,27 @@ void GetGraphics(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
 
 const ClassTypeRecord* const kGraphicsResult[1] = {&kGraphicsType};
 
-InteractiveObject* InteractiveOf(DisplayObject* object) {
-  return object && (object->GetFlags() & DisplayObject::Flag_Interactive) ? static_cast<InteractiveObject*>(object)
-                                                                          : nullptr;
-}
-
 template <uint32_t Bit>
 void GetInteractiveBit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  InteractiveObject* object = AsInteractive(ObjectOf(vm, thisValue));
   result.SetBool(object && (object->GetInteractiveFlags() & Bit));
 }
 template <uint32_t Bit>
 void SetInteractiveBit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  if (InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue)); object && argc) {
+  if (InteractiveObject* object = AsInteractive(ObjectOf(vm, thisValue)); object && argc) {
     object->SetInteractiveFlags(Bit, argv[0].ToBoolean());
   }
 }
 
 // The hand cursor reads true only once a script asked for it: the value bit alone is not enough.
 void GetUseHandCursor(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  InteractiveObject* object = AsInteractive(ObjectOf(vm, thisValue));
   if (vm.IsExceptionPending()) return;
   constexpr uint32_t kBoth = InteractiveObject::IFlag_HandCursorValue | InteractiveObject::IFlag_HandCursorSet;
   result.SetBool(object && (object->GetInteractiveFlags() & kBoth) == kBoth);
 }
 void SetUseHandCursor(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
-  InteractiveObject* object = InteractiveOf(ObjectOf(vm, thisValue));
+  InteractiveObject* object = AsInteractive(ObjectOf(vm, thisValue));
   if (!object || !argc) return;
   object->SetInteractiveFlags(InteractiveObject::IFlag_HandCursorSet, true);
   object->SetInteractiveFlags(InteractiveObject::IFlag_HandCursorValue, argv[0].ToBoolean());
@@ -115,7 +111,7 @@ void SetHitArea(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
 // Keeps the object advancing while the mouse moves it, and lets it go back to its own
 // schedule afterwards.
 void RefreshAdvance(DisplayObject* object) {
-  if (InteractiveObject* interactive = InteractiveOf(object)) interactive->UpdateOrderedAdvance();
+  if (InteractiveObject* interactive = AsInteractive(object)) interactive->UpdateOrderedAdvance();
 }
 
 // The first drag of the mouse goes on until stopDrag: a second startDrag is ignored.
