@@ -143,6 +143,14 @@ class Counter {
   }
 }
 
+// A third level whose override calls super: Square's describe, reached from here, must call
+// Shape's, not its own again.
+class Badge extends Square {
+  override public function describe():String {
+    return "badge" + super.describe();
+  }
+}
+
 class Classes {
   static function main() {
     var r = new Rect(2, 3);
@@ -186,6 +194,7 @@ class Classes {
     trace(Counter.total);
     Counter.hit();
     trace(Counter.hit() + " " + Counter.total);
+    trace(new Badge(5).describe());
     trace("end");
   }
 }
