@@ -283,9 +283,11 @@ int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t pos
   return index;
 }
 
-int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly) {
+int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly, ClassTraits* type) {
   const uint32_t word = (uint32_t(SlotInfo::Bind_Value) << SlotInfo::kKindShift) | (readOnly ? 1u : 0u);
-  return AppendBinding(name, ns, word, offset);
+  const int64_t index = AppendBinding(name, ns, word, offset);
+  if (index >= 0 && type) GetSlotInfo(uint64_t(index))->dataType_.SetPtr(type);
+  return index;
 }
 
 bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) {
