@@ -151,6 +151,19 @@ class Badge extends Square {
   }
 }
 
+// Statics named like the members every class object has: the class's own come first.
+class ClassLike {
+  public static function length():Int {
+    return 3;
+  }
+
+  public static function prototype():String {
+    return "own";
+  }
+
+  public static var toString = "field";
+}
+
 class Classes {
   static function main() {
     var r = new Rect(2, 3);
@@ -195,6 +208,7 @@ class Classes {
     Counter.hit();
     trace(Counter.hit() + " " + Counter.total);
     trace(new Badge(5).describe());
+    trace(ClassLike.length() + " " + ClassLike.prototype() + " " + ClassLike.toString);
     trace("end");
   }
 }
