@@ -131,14 +131,10 @@ void DisplacementMapInstance::AS3Constructor(unsigned argc, const Value* argv) {
   Value values[kCount];
   for (unsigned i = 0; i < kCount; ++i) {
     const Param& p = kParams[i];
-    if (i + 2 < argc) {
-      if (!ConvertArgument(vm, argv[i + 2], p.type, values[i])) return;
-    } else if (p.type == Arg_String) {
-      values[i] = Value(vm.MakeConstString(p.text));
-    } else if (p.type == Arg_UInt) {
-      values[i].SetUInt32(uint32_t(p.number));
-    } else {
-      values[i].SetNumber(p.number);
+    if (i + 2 >= argc) {
+      DefaultArgument(vm, p, values[i]);
+    } else if (!ConvertArgument(vm, argv[i + 2], p.type, values[i])) {
+      return;
     }
   }
   if (!GetFilter()) return;

@@ -68,6 +68,26 @@ bool ConvertArgument(VM& vm, const Value& argument, ArgType type, Value& out) {
   return false;
 }
 
+void DefaultArgument(VM& vm, const Param& param, Value& out) {
+  switch (param.type) {
+    case Arg_Number:
+      out.SetNumber(param.number);
+      break;
+    case Arg_UInt:
+      out.SetUInt32(uint32_t(param.number));
+      break;
+    case Arg_Int:
+      out.SetSInt32(int32_t(param.number));
+      break;
+    case Arg_Boolean:
+      out.SetBool(param.number != 0);
+      break;
+    case Arg_String:
+      out = Value(vm.MakeConstString(param.text));
+      break;
+  }
+}
+
 void ConstructFields(BitmapFilterInstance& self, unsigned argc, const Value* argv, const Param* params, size_t count) {
   VM& vm = self.GetVM();
   if (argc > count) {
@@ -77,26 +97,10 @@ void ConstructFields(BitmapFilterInstance& self, unsigned argc, const Value* arg
   Value values[kMaxParams];
   for (size_t i = 0; i < count && i < kMaxParams; ++i) {
     const Param& p = params[i];
-    if (i < argc) {
-      if (!ConvertArgument(vm, argv[i], p.type, values[i])) return;
-      continue;
-    }
-    switch (p.type) {
-      case Arg_Number:
-        values[i].SetNumber(p.number);
-        break;
-      case Arg_UInt:
-        values[i].SetUInt32(uint32_t(p.number));
-        break;
-      case Arg_Int:
-        values[i].SetSInt32(int32_t(p.number));
-        break;
-      case Arg_Boolean:
-        values[i].SetBool(p.number != 0);
-        break;
-      case Arg_String:
-        values[i] = Value(vm.MakeConstString(p.text));
-        break;
+    if (i >= argc) {
+      DefaultArgument(vm, p, values[i]);
+    } else if (!ConvertArgument(vm, argv[i], p.type, values[i])) {
+      return;
     }
   }
   if (!self.GetFilter()) return;

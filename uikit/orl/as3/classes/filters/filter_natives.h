@@ -129,6 +129,8 @@ struct Param {
 };
 // Converts `argument` to `type` into `out`; false with the conversion's exception pending.
 bool ConvertArgument(VM& vm, const Value& argument, ArgType type, Value& out);
+// The parameter's default as a value of its type.
+void DefaultArgument(VM& vm, const Param& param, Value& out);
 // The common constructor: more arguments than parameters throw ArgumentError 1063; the given
 // arguments are converted in order (a failure stores nothing); then every parameter, given or
 // defaulted, is stored through its field in order.

@@ -166,16 +166,10 @@ void GradientFilterInstance::AS3Constructor(unsigned argc, const Value* argv) {
       SetArray(i == 2 ? Colors : i == 3 ? Alphas : Ratios, argv[i].GetObject());
       continue;
     }
-    if (i < argc) {
-      if (!ConvertArgument(vm, argv[i], p.type, values[i])) return;
-    } else if (p.type == Arg_String) {
-      values[i] = Value(vm.MakeConstString(p.text));
-    } else if (p.type == Arg_Int) {
-      values[i].SetSInt32(int32_t(p.number));
-    } else if (p.type == Arg_Boolean) {
-      values[i].SetBool(p.number != 0);
-    } else {
-      values[i].SetNumber(p.number);
+    if (i >= argc) {
+      DefaultArgument(vm, p, values[i]);
+    } else if (!ConvertArgument(vm, argv[i], p.type, values[i])) {
+      return;
     }
   }
   if (!GetFilter()) return;
