@@ -1,9 +1,9 @@
 // The filter classes as a movie uses them: the haxe program testdata/haxe/filters of the filter
-// classes sets blurs of each quality, a colour matrix, drop shadows, a glow and a bevel as the
-// filters of sprites; the frame, drawn headless through the kit's back end and read back, is
-// compared by filter_oracle.py with what the public definitions give (box blurs per pass, the
-// clamped colour matrix, the shadows' offsets). A failing frame is kept as failed.png beside the
-// movie.
+// classes sets blurs of each quality, a colour matrix, displacement maps, drop shadows, a glow and
+// a bevel as the filters of sprites; the frame, drawn headless through the kit's back end and read
+// back, is compared by filter_oracle.py with what the public definitions give (box blurs per pass,
+// the clamped colour matrix, the displacement formula, the shadows' offsets). A failing frame is
+// kept as failed.png beside the movie.
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"

@@ -9,6 +9,8 @@ FRAME.rgba holds the kit's frame as rows of RGBA bytes, top row first, on a whit
   object; a blur under 32 square pixels runs one box over both axes, a wider one one axis at a
   time, once per quality. The result lies over white. Every pixel of the tile within 2 steps a
   channel, and 1 more for each pass after the first (each pass rounds to bytes).
+- The displacement map moves each pixel of the object by (component - 128) x scale / 256 of the
+  map's channel; within 2 steps where the lookup stays inside the object.
 - The colour matrix maps each unpremultiplied colour by the 4 x 4 multipliers plus the offset / 255,
   clamped to 0..1; within 2 steps.
 - Drop shadows: the blurred square's alpha moved by distance x (cos, sin) of the angle. These
@@ -76,9 +78,24 @@ def color_matrix(m, early):
     return out
 
 
-def compare(frame, make, x, y, tolerance, name, failures):
-    """The tile at (x, y) against the range of `make`(early) over the pictures' placements."""
+def displaced(shift, early):
+    """The bars as a displacement map filter moves them: each pixel takes the colour `shift`
+    pixels to its right (the map's red channel r with scale s moves the lookup by
+    (r - 128) x s / 256). Only the columns whose lookup stays inside the object are compared (the
+    modes differ outside)."""
+    pic = bars_picture(early)
+    out = np.zeros_like(pic)
+    out[:, :-shift] = pic[:, shift:]
+    return out
+
+
+def compare(frame, make, x, y, tolerance, name, failures, columns=None):
+    """The tile at (x, y) against the range of `make`(early) over the pictures' placements; with
+    `columns`, only the object's columns from 0 to columns - 1."""
     made = np.array([make(early) for early in range(8)])
+    if columns is not None:
+        made = made[:, :, MARGIN:MARGIN + columns]
+        x += MARGIN
     low, high = made.min(axis=0), made.max(axis=0)
     h, w = made.shape[1:3]
     top, left = y - MARGIN, x - MARGIN
@@ -143,6 +160,9 @@ def main():
         compare(frame, lambda early: over_white(blurred(n, quality, early)), x, 20, 2 + (quality - 1), "blur %d quality %d" % (n, quality), failures)
     matrix = [0.5, 0.25, 0, 0, 20, 0, 1, 0, 0, -10, 0.2, 0.2, 0.2, 0, 0, 0, 0, 0, 1, 0]
     compare(frame, lambda early: over_white(color_matrix(matrix, early)), 330, 20, 2, "colour matrix", failures)
+
+    for i, mode in enumerate(["wrap", "clamp", "ignore", "color"]):
+        compare(frame, lambda early: over_white(displaced(8, early)), 20 + 80 * i, 230, 2, "displacement " + mode, failures, columns=32)
 
     check_shadow(frame, 20, 150, 10, 30, 4, "drop shadow 10 at 30", failures)
     check_shadow(frame, 110, 150, 8, 120, 2, "drop shadow 8 at 120", failures)

@@ -1,7 +1,7 @@
-// Filters on display objects of a white 400 x 300 stage: a picture of four coloured bars under
-// blurs of each quality and a colour matrix, and black squares under drop shadows at known
-// angles and distances, a knocked-out glow and a bevel. filter_oracle.py computes the same from
-// the public definitions; the test compares the frames.
+// Filters on display objects of a white 400 x 300 stage: a picture of three coloured bars under
+// blurs of each quality, a colour matrix and a displacement map in each mode, and black squares
+// under drop shadows at known angles and distances, a knocked-out glow and a bevel.
+// filter_oracle.py computes the same from the public definitions; the test compares the frames.
 import flash.display.Sprite;
 import flash.filters.BevelFilter;
 import flash.filters.BitmapFilter;
@@ -50,6 +50,13 @@ class Main {
     square(new DropShadowFilter(8, 120, 0x000000, 1, 2, 2, 1, 1, false, false, true), 110, 150);
     square(new GlowFilter(0x0000FF, 1, 8, 8, 2, 1, false, true), 200, 150);
     square(new BevelFilter(6, 45, 0xFF0000, 1, 0x0000FF, 1, 2, 2, 1, 1, cast "outer"), 300, 150);
+    // A map under which every pixel takes the colour 8 to its right: red 0 with scale -16 is
+    // (0 - 128) x -16 / 256.
+    var map = new flash.display.BitmapData(40, 40, false, 0x008080);
+    var modes = ["wrap", "clamp", "ignore", "color"];
+    for (i in 0...modes.length) {
+      bars(new flash.filters.DisplacementMapFilter(map, new flash.geom.Point(0, 0), 1, 2, -16, 0, cast modes[i], 0xFF00FF, 1), 20 + 80 * i, 230);
+    }
     trace("drawn");
   }
 }
