@@ -153,6 +153,42 @@ TEST_F(FilterKindsTest, ConstructorArgumentErrors) {
   EXPECT_EQ(ConstructError("flash.filters.DisplacementMapFilter", {Value::GetNull(), New("Object")}), 1508);
 }
 
+TEST_F(FilterKindsTest, AFailingConversionStoresNothing) {
+  // An object that no conversion turns into a primitive: its valueOf and toString are numbers.
+  const Value bad = New("Object");
+  Set(bad, "valueOf", Value(1.0));
+  Set(bad, "toString", Value(1.0));
+  double number = 0;
+  ASSERT_FALSE(bad.ToNumber(number)) << "the fixture's object must not convert";
+  vm->ClearException();
+
+  EXPECT_NE(ConstructError("flash.filters.GlowFilter", {Value(uint32_t(0x00FF00)), Value(0.5), bad}), -1);
+  // The constructor run again on a made object, to read what it kept.
+  const Value glow = New("flash.filters.GlowFilter");
+  std::vector<Value> args = {Value(uint32_t(0x00FF00)), Value(0.5), bad};
+  AsBitmapFilter(glow)->AS3Constructor(unsigned(args.size()), args.data());
+  EXPECT_NE(TakeErrorId(), -1);
+  EXPECT_EQ(Number(glow, "color"), 0xFF0000) << "the colour before the failing argument is not stored";
+  EXPECT_EQ(Number(glow, "alpha"), 1);
+
+  // The gradient's arrays given before the failure stay; the gradient is not rebuilt.
+  const Value gradient = New("flash.filters.GradientGlowFilter");
+  const Value colors = Array({Value(1.0)}), alphas = Array({Value(1.0)});
+  std::vector<Value> gradientArgs = {Value(4.0), Value(45.0), colors, alphas, Value::GetNull(), bad};
+  AsBitmapFilter(gradient)->AS3Constructor(unsigned(gradientArgs.size()), gradientArgs.data());
+  EXPECT_NE(TakeErrorId(), -1);
+  EXPECT_EQ(Get(gradient, "colors").GetObject(), colors.GetObject());
+  EXPECT_EQ(RenderOf(gradient).GetGradient(), nullptr);
+
+  // The matrix setter keeps the elements stored before the failure.
+  const Value matrix = New("flash.filters.ColorMatrixFilter");
+  Set(matrix, "matrix", Array({Value(2.0), bad, Value(3.0)}));
+  EXPECT_NE(TakeErrorId(), -1);
+  EXPECT_EQ(RenderOf(matrix).ColorMatrix[0], 2.0f);
+  EXPECT_EQ(RenderOf(matrix).ColorMatrix[1], 0.0f);
+  EXPECT_EQ(RenderOf(matrix).ColorMatrix[2], 0.0f);
+}
+
 TEST_F(FilterKindsTest, GradientRecordsComeFromTheThreeArrays) {
   const Value glow = New("flash.filters.GradientGlowFilter");
   Set(glow, "colors", Array({Value(uint32_t(0xFF0000)), Value(uint32_t(0x0000FF))}));
