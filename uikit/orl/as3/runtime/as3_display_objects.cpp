@@ -37,7 +37,11 @@ AS3Stage::AS3Stage(MovieDefImpl* movieDef, MovieRoot* root) : DisplayObjContaine
 }
 
 ContainerScriptPart* AS3Stage::MakePart() {
-  return new (storage_) ContainerScriptPart(this, "flash.display.Stage", ContainerScriptPart::Kind_Stage);
+  auto* part = new (storage_) ContainerScriptPart(this, "flash.display.Stage", ContainerScriptPart::Kind_Stage);
+  // The stage shares character id 0 with the main timeline, whose linked class is the movie's
+  // document class: the stage names its own class so that it never becomes one.
+  part->SetClassName("flash.display.Stage");
+  return part;
 }
 
 AS3Stage::~AS3Stage() {
