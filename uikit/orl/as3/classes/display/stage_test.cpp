@@ -177,6 +177,27 @@ TEST_F(StageTest, MouseCursorChangeListenersAreCountedOnEveryCall) {
   EXPECT_EQ(stageObject->GetMouseCursorListenerCount(), 1);
 }
 
+TEST_F(StageTest, ANewVisibleSizeReachesTheStagesResizeListenersWithTheNewSize) {
+  const Value stage = Stage();
+  Set(stage, "scaleMode", Value(vm_->MakeString("noScale")));
+  std::vector<double> widths;
+  const Value listener = MakeCodeListener(root_, [&](EventInstance*) { widths.push_back(Number(Get(stage, "stageWidth"))); });
+  Hold(listener);
+  Call(stage, "addEventListener", {Value(vm_->MakeString("resize")), listener});
+  SetViewport(640, 480, 1.0f);
+  movie_->Advance(1.0f / 12, 0, true);
+  EXPECT_EQ(widths, std::vector<double>{640});
+  // Under "showAll" a new window of the same shape shows the same stage: still a resize of the
+  // view, and the stage reads the movie's own width.
+  Set(stage, "scaleMode", Value(vm_->MakeString("showAll")));
+  movie_->Advance(1.0f / 12, 0, true);
+  widths.clear();
+  SetViewport(1280, 960, 1.0f);
+  movie_->Advance(1.0f / 12, 0, true);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_EQ(widths[0], Number(Get(stage, "stageWidth")));
+}
+
 TEST_F(StageTest, InvalidateAsksForARenderAndInertMembersLogTheirNotices) {
   const Value stage = Stage();
   Call(stage, "invalidate", {});
