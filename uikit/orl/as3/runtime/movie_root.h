@@ -192,6 +192,19 @@ class MovieRoot : public MovieRootHooks {
   // socket objects are gone are dropped.
   void ProcessSockets() { sockets_.Process(); }
   size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
+  // ---- script URL loads (movie_root_loads.cpp) ----
+  // A URLLoader's load: queues an entry on the movie's load queue with the request's url text
+  // (empty without a request), the method code (1 GET, 2 POST, 3 PUT, 4 DELETE, 0 other; POST
+  // and PUT send the request's data), the loader and the request, flagged binary when the
+  // loader's dataFormat is exactly "binary"; the movie's task manager fetches it. Returns at
+  // once. Outside a playing movie the load fails as a missing file would. False when the
+  // request could not be read (an exception is pending).
+  bool LoadURL(Object* request, Object* loader, int methodCode);
+  // On the movie's thread, a load's end: on failure the loader's "ioError" "Can't open <url>";
+  // on success its data (bytes when binary, else by its dataFormat), then "open", "progress"
+  // with the count as both loaded and total, and "complete".
+  void CompleteURLLoad(Object* loader, const char* url, bool binary, const uint8_t* bytes, size_t size, bool success);
+
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
   // Dispatches one of them on the loaderInfo through the event classes; "init" carries the
