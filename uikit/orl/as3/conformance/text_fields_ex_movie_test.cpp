@@ -3,10 +3,13 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/movie/input_event.h"
+#include "uikit/orl/movie/movie_impl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Testing {
@@ -48,6 +51,20 @@ TEST_F(TextFieldsExMovieTest, AScriptAlignsAppendsAndMovesFocusThroughItsFields)
       "end",
   };
   EXPECT_EQ(texts, expected);
+
+  // Analog input of controller 0 and of controller 3, which shares focus group 0 and so its f1.
+  for (auto [controller, x] : {std::pair<uint8_t, float>{0, 0.5f}, {3, -1.0f}}) {
+    Orl::InputEvent analog;
+    analog.EventType = Orl::InputEvent::Analog;
+    analog.AnalogData = Orl::InputEvent::AnalogFields{7, controller, x, 0.25f};
+    player.GetMovie()->HandleEvent(analog);
+  }
+  const size_t before = player.Lines().size();
+  player.GetMovie()->Advance(0.05f, 0, false);
+  std::vector<std::string> analog;
+  for (size_t i = before; i < player.Lines().size(); ++i) analog.push_back(player.Lines()[i].substr(player.Lines()[i].find(": ") + 2));
+  EXPECT_EQ(analog, (std::vector<std::string>{"analog calyxa.orl.GamePadAnalogEvent 7 0 0.5 0.25 true false f1",
+                                              "analog calyxa.orl.GamePadAnalogEvent 7 3 -1 0.25 true false f1"}));
   // The fields' default font is not installed here; text still lays out in the fallback font.
   for (const std::string& e : player.Errors()) {
     if (e.rfind("Missing font", 0) != 0) ADD_FAILURE() << "movie: " << e;

@@ -258,8 +258,11 @@ class MovieRoot : public MovieRootHooks {
   // type, which the mouse keeps as its cursor and its forced cursor (-1, automatic, frees it).
   // A mouse index past the movie's mice is ignored.
   void SetMouseCursorByName(const char* name, uint32_t mouse);
-  // Gamepad and multitouch records, as queued.
-  void HandleHostRecord(const InputRecord& record) override { (void)record; }
+  // Gamepad and multitouch records, as queued: a controller's analog input reaches the object its
+  // controller focuses (the stage when none) as a calyxa.orl.GamePadAnalogEvent
+  // "gamePadAnalogChange", bubbling, with its code, controller and axes, whatever the extensions
+  // switch says. Touch records are not handled.
+  void HandleHostRecord(const InputRecord& record) override;
   // Whether a focus change may happen; the request is the navigation step that asked, or null.
   bool ApproveFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind,
                           FocusMoveRequest* request) override {

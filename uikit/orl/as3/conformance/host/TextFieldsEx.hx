@@ -63,6 +63,11 @@ class TextFieldsEx {
       trace("null " + e.errorID);
     }
     ext.enabled = false;
+    // A controller's stick, as the host's records deliver it, bubbles up from the focused field.
+    root.stage.addEventListener("gamePadAnalogChange", function(e:Dynamic) {
+      trace("analog " + Type.getClassName(Type.getClass(e)) + " " + e.code + " " + e.controllerIdx + " " + e.xvalue + " "
+        + e.yvalue + " " + e.bubbles + " " + e.cancelable + " " + name(e.target));
+    });
     trace("end");
   }
 }
