@@ -14,6 +14,7 @@
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -189,15 +190,23 @@ Sprite* ClipOf(VM& vm, const Value& thisValue) {
   return object && (object->GetFlags() & DisplayObject::Flag_Sprite) ? static_cast<Sprite*>(object) : nullptr;
 }
 
-// addFrameScript(frame, function, frame, function, ...): frames counted from 0.
+// A method or a function object (what `function () {}` makes).
+bool IsCallable(const Value& v) {
+  return v.IsFunction() || (v.IsObject() && v.GetObject() && dynamic_cast<FunctionObject*>(v.GetObject()));
+}
+
+// addFrameScript(frame, function, frame, function, ...): frames counted from 0. A frame past the
+// clip's last never runs a script: it is passed over rather than grow the table to it.
 void AddFrameScript(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
   auto* self = NativeThis<MovieClipInstance>(vm, thisValue);
   if (!self) return;
+  Sprite* clip = ClipOf(vm, thisValue);
+  const uint32_t frames = clip ? clip->GetFrameCount() : 0;
   for (unsigned i = 0; i + 1 < argc; i += 2) {
     int32_t frame = 0;
     if (!argv[i].ToInt32(frame)) return;
-    if (frame < 0) continue;
-    if (!argv[i + 1].IsUndefined() && !argv[i + 1].IsNullObject() && !argv[i + 1].IsFunction()) {
+    if (frame < 0 || uint32_t(frame) >= frames) continue;
+    if (!argv[i + 1].IsUndefined() && !argv[i + 1].IsNullObject() && !IsCallable(argv[i + 1])) {
       vm.ThrowTypeError(VM::Error(vm, 1034));
       return;
     }
@@ -305,6 +314,11 @@ void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   clip->SetPlayState(Play ? Sprite::State_Playing : Sprite::State_Stopped);
   MoveTo(clip, frame);
   root->RunFramePhase();
+  // The new frame's script (and what the frame phase queued before it) has run when the call
+  // returns, as for a host's go-to.
+  root->RunActionLevel(0);
+  root->RunActionLevel(1);
+  root->RunActionLevel(3);
   clip->Release();
 }
 
