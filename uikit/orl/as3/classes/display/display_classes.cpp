@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/display/display_natives.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/display/marker_classes.h"
 #include "uikit/orl/as3/classes/display/scene_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
@@ -559,7 +560,8 @@ const ClassInfoRecord* const kDisplayClassList[] = {
     &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
     &kSpriteClassInfo,          &kMovieClipClassInfo,     &kStageClassInfo,             &kShapeClassInfo,
     &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo,        &kSceneClassInfo,
-    &kFrameLabelClassInfo};
+    &kFrameLabelClassInfo,      &kActionScriptVersionClassInfo, &kSWFVersionClassInfo, &kMorphShapeClassInfo,
+    &kAVM1MovieClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3
