@@ -145,6 +145,19 @@ void StopDragThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   RefreshAdvance(object);
 }
 
+// The topmost object under the mouse (mouse 0), the sprite itself and what it holds passed over;
+// null when there is none.
+void GetDropTarget(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  result.SetNull();
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  MovieImpl* movie = object ? object->GetMovieImpl() : nullptr;
+  if (!movie) return;
+  float x = 0, y = 0;
+  movie->GetMousePosition(0, &x, &y);
+  DisplayObject* found = movie->FindTopMostEntity(x, y, 0, true, object);
+  if (Object* instance = found ? DisplayObjectInstance::EnsureInstanceOf(found) : nullptr) result = Value(instance);
+}
+
 void LogSpriteStub(VM& vm, const char* text) {
   if (VMOutput* output = vm.GetOutput()) output->Output(VMOutput::Kind_Warning, text);
 }
@@ -163,6 +176,7 @@ void StopTouchDrag(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsign
 
 const ClassTypeRecord* const kUntypedMember[2] = {nullptr, nullptr};
 const ClassTypeRecord* const kSpriteResult[1] = {&kSpriteType};
+const ClassTypeRecord* const kDisplayObjectResult[1] = {&kDisplayObjectType};
 const ClassTypeRecord* const kSpriteArg[2] = {nullptr, &kSpriteType};
 const ClassTypeRecord* const kStartDragArgs[3] = {nullptr, &kBooleanType, &kRectangleType};
 const ClassTypeRecord* const kStartTouchDragArgs[4] = {nullptr, &kIntType, &kBooleanType, &kRectangleType};
@@ -170,6 +184,7 @@ const ClassTypeRecord* const kTouchIdArg[2] = {nullptr, &kIntType};
 
 const MethodThunkEntry kSpriteMethods[] = {
     {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
+    {&GetDropTarget, kDisplayObjectResult, "dropTarget", nullptr, kGetter, nullptr},
     {&GetGraphics, kGraphicsResult, "graphics", nullptr, kGetter, nullptr},
     {&GetHitArea, kSpriteResult, "hitArea", nullptr, kGetter, nullptr},
     {&GetSoundTransform, kUntypedMember, "soundTransform", nullptr, kGetter, nullptr},
