@@ -3,6 +3,9 @@
 // is compared by draw_oracle.py with what cairo draws from the same definitions (interior pixels
 // within 2 steps a channel, gradients within 4). A failing frame is kept as failed.png beside the
 // movie.
+// Text the same way: the haxe program testdata/haxe/text_layout of the text classes leaves a line
+// of DejaVu Sans (embedded, size 20, red) on its stage; text_oracle.py checks the frame's ink
+// against the glyph boxes fonttools gives and the line's ink box against Pillow's rendering.
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -18,9 +21,11 @@ namespace {
 
 #ifdef VISTREL_TWIN_CASES
 const std::string kDrawDir = std::string(VISTREL_TWIN_DIR) + "/draw";
+const std::string kTextDir = std::string(VISTREL_TWIN_DIR) + "/text_layout";
 const char* const kOraclePython = VISTREL_TWIN_PYTHON;
 #else
 const std::string kDrawDir;
+const std::string kTextDir;
 const char* const kOraclePython = "";
 #endif
 
@@ -39,6 +44,22 @@ TEST_F(DrawingTest, GraphicsAgreesWithCairo) {
   });
   const ChildResult compared = RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/display/testdata/draw_oracle.py",
                                                 frame, "400", "300", kDrawDir + "/failed.png"});
+  EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
+  std::printf("%s", compared.Output.c_str());
+}
+
+TEST_F(DrawingTest, EmbeddedTextAgreesWithFonttoolsAndPillow) {
+  if (kTextDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  const std::string frame = kTextDir + "/frame.rgba";
+  std::remove(frame.c_str());
+  int width = 0, height = 0;
+  ExpectDrawnInChild("text", [&] {
+    const std::string failed = DrawMovieFrame(kTextDir + "/t.swf", frame, "text", &width, &height);
+    return failed;
+  });
+  // The size is known only in the child: haxe's default stage, 400 x 300.
+  const ChildResult compared = RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/text/testdata/text_oracle.py",
+                                                frame, "400", "300"});
   EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
   std::printf("%s", compared.Output.c_str());
 }
