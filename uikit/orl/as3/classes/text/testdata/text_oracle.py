@@ -6,8 +6,8 @@ what Pillow draws of it.
 Layout: a character's left edge is the 2 px gutter plus the advances of those before it
 (advanceWidth x 20 / unitsPerEm, no kerning); textWidth is the sum of the line's advances; a
 word-wrapped field of width W breaks greedily at spaces, a line holding words while its width
-without the trailing spaces fits W - 4 (both gutters). Drawn, the baseline lies hhea's ascender x 20 / unitsPerEm below the
-top gutter.
+without the trailing spaces fits W - 4 (both gutters). Drawn, the baseline lies hhea's
+ascender x 20 / unitsPerEm below the top gutter.
 
 usage: text_oracle.py                  prints the model's lines (the case's twin)
        text_oracle.py FRAME W H        checks a drawn W x H RGBA frame (top row first) of the case
