@@ -19,7 +19,9 @@ const TextureFormatMapping kMappings[] = {
     {Format_B8G8R8A8, Dxgi_B8G8R8A8, 4, kFeatureLevel9_1, CopyScanline, CopyScanline},
     {Format_R8G8B8, Dxgi_R8G8B8A8, 4, kFeatureLevel9_1, Scanline::Expand24, DropAlpha32By3},
     {Format_B8G8R8, Dxgi_B8G8R8A8, 4, kFeatureLevel9_1, Scanline::Expand24, DropAlpha32By3},
-    {Format_A8, Dxgi_R8, 1, kFeatureLevel9_1, CopyScanline, CopyScanline},
+    // Alpha-only images (glyph coverage) read back as (0, 0, 0, a), as the programs that tint them
+    // by a colour expect; stored as one red channel with a swizzle.
+    {Format_A8, Dxgi_A8, 1, kFeatureLevel9_1, CopyScanline, CopyScanline},
     {Format_BC1, Dxgi_BC1, 0, kFeatureLevel9_1, CopyScanline, CopyScanline},
     {Format_BC2, Dxgi_BC2, 0, kFeatureLevel9_1, CopyScanline, CopyScanline},
     {Format_BC3, Dxgi_BC3, 0, kFeatureLevel9_1, CopyScanline, CopyScanline},

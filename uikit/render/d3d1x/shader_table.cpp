@@ -631,7 +631,8 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
       s += "  vec4 c = mix(vColor, texture(tex0, vTc0), vFactor.r);\n";
       break;
     case Family_ColorTexCoord:
-      s += "  vec4 c = vColor * texture(tex0, vTc0);\n";
+      // Alpha-only glyph textures tinted by the vertex colour: the texture gives coverage only.
+      s += "  vec4 c = vec4(vColor.rgb, vColor.a * texture(tex0, vTc0).a);\n";
       break;
     case Family_ColorMatrix:
     case Family_Blur:

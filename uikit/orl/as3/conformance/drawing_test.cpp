@@ -3,6 +3,11 @@
 // is compared by draw_oracle.py with what cairo draws from the same definitions (interior pixels
 // within 2 steps a channel, gradients within 4). A failing frame is kept as failed.png beside the
 // movie.
+// Text the same way: the haxe program testdata/haxe/text_layout of the text classes leaves a line
+// of DejaVu Sans (embedded, size 20, red) on its stage; text_oracle.py checks the frame's ink
+// against the glyph boxes fonttools gives and the line's ink box against Pillow's rendering.
+// Symbols too: the haxe program testdata/haxe/symbols leaves a library star and one of a class
+// derived from it on its stage; star_oracle.py compares the pixels with shapely's star.
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -18,9 +23,13 @@ namespace {
 
 #ifdef VISTREL_TWIN_CASES
 const std::string kDrawDir = std::string(VISTREL_TWIN_DIR) + "/draw";
+const std::string kTextDir = std::string(VISTREL_TWIN_DIR) + "/text_layout";
+const std::string kSymbolsDir = std::string(VISTREL_TWIN_DIR) + "/symbols";
 const char* const kOraclePython = VISTREL_TWIN_PYTHON;
 #else
 const std::string kDrawDir;
+const std::string kTextDir;
+const std::string kSymbolsDir;
 const char* const kOraclePython = "";
 #endif
 
@@ -39,6 +48,38 @@ TEST_F(DrawingTest, GraphicsAgreesWithCairo) {
   });
   const ChildResult compared = RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/display/testdata/draw_oracle.py",
                                                 frame, "400", "300", kDrawDir + "/failed.png"});
+  EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
+  std::printf("%s", compared.Output.c_str());
+}
+
+TEST_F(DrawingTest, EmbeddedTextAgreesWithFonttoolsAndPillow) {
+  if (kTextDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  const std::string frame = kTextDir + "/frame.rgba";
+  std::remove(frame.c_str());
+  ExpectDrawnInChild("text", [&] {
+    int width = 0, height = 0;
+    const std::string failed = DrawMovieFrame(kTextDir + "/t.swf", frame, "text", &width, &height);
+    if (failed.empty() && (width != 400 || height != 300)) return std::string("a 400 x 300 stage");
+    return failed;
+  });
+  const ChildResult compared = RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/text/testdata/text_oracle.py",
+                                                frame, "400", "300"});
+  EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
+  std::printf("%s", compared.Output.c_str());
+}
+
+TEST_F(DrawingTest, ScriptMadeSymbolsAgreeWithShapely) {
+  if (kSymbolsDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  const std::string frame = kSymbolsDir + "/frame.rgba";
+  std::remove(frame.c_str());
+  ExpectDrawnInChild("symbols", [&] {
+    int width = 0, height = 0;
+    const std::string failed = DrawMovieFrame(kSymbolsDir + "/t.swf", frame, "symbols", &width, &height);
+    if (failed.empty() && (width != 400 || height != 300)) return std::string("a 400 x 300 stage");
+    return failed;
+  });
+  const ChildResult compared = RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/display/testdata/star_oracle.py",
+                                                frame, "400", "300"});
   EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
   std::printf("%s", compared.Output.c_str());
 }

@@ -1,7 +1,9 @@
 // Script-built display objects bound to library symbols: a class bound to the symbol exported as
 // "Star" shows the symbol's star as soon as it is made, a class derived from it takes the same
 // symbol, and a class with no symbol gets an empty sprite. The library movie is written by
-// assets.py; expected.txt is written by hand from the star's points.
+// assets.py; expected.txt is written by hand from the star's points. Both stars stay on the stage
+// (the star at 0, the derived one at x 200) for the drawn check against shapely
+// (conformance/drawing_test.cpp, star_oracle.py).
 import flash.display.Sprite;
 import flash.geom.Point;
 
@@ -36,5 +38,6 @@ class Main {
     flash.Lib.trace(holder.getObjectsUnderPoint(new Point(215, 85)).length);
     var found = holder.getObjectsUnderPoint(new Point(250, 50));
     flash.Lib.trace(found.length + " " + (found[0].parent == big));
+    flash.Lib.current.addChild(holder);
   }
 }

@@ -93,7 +93,8 @@ def main(path):
     tags += tag(39, sprite)
     tags += tag(76, struct.pack("<HH", 1, 2) + b"Star\0")
     tags += tag(1, b"") + tag(0, b"")
-    body = rect(0, 4000, 0, 4000) + struct.pack("<HH", 24 << 8, 1) + tags
+    # 400 x 300, the stage of the movie that merges this library (its header comes from here).
+    body = rect(0, 8000, 0, 6000) + struct.pack("<HH", 24 << 8, 1) + tags
     data = b"FWS" + bytes([10]) + struct.pack("<I", 8 + len(body)) + body
     open(path, "wb").write(data)
 
