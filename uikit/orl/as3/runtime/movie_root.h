@@ -290,6 +290,11 @@ class MovieRoot : public MovieRootHooks {
   // with `stop` the last user's definition is purged; with `collect` a collection is asked of the
   // collector (request flags 10).
   void UnloadContent(DisplayObject* content, bool stop, bool collect);
+  // Loader.unload (stop and collect false) and unloadAndStop (stop true, collect its gc
+  // argument): the content loader info hears "unload" and lets go of its content; the loader's
+  // loads under way are cancelled; the content (the info's, else the loader's first child) is
+  // unloaded as UnloadContent says and leaves the loader; then the collection is asked for.
+  void UnloadLoader(Object* loader, bool stop, bool collect);
   static constexpr unsigned kUnloadCollectFlags = 10;
 
   // ---- ABC code ----
