@@ -133,6 +133,8 @@ void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
   // Only ActionScript 3 movies play in this machine.
   if (movieDef->GetVersion() <= 8 || !(movieDef->GetFileAttributes() & 0x08)) {
     Log::LogGlobalMessage(LogMessageId::Error, "Failed loading SWF \"%s\": ActionScript version mismatch", shown.ToCStr());
+    // The script hears of it too: its content never comes.
+    info->OnIOError(shown.ToCStr());
     return;
   }
   const uint32_t total = movieDef->GetDataDef()->GetHeader().FileLength;

@@ -88,7 +88,14 @@ void Load(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsig
   auto* movieVM = dynamic_cast<MovieVM*>(&vm);
   MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
   MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
-  auto* load = new URLLoaderLoad(loader, url.ToCStr());
+  // A GET's variables go into the URL's query.
+  std::string target = url.ToCStr();
+  if (URLVariablesInstance* variables = code == 1 ? AsURLVariables(request->Data) : nullptr) {
+    std::string query;
+    if (!variables->Encode(query)) return;
+    if (!query.empty()) target += (target.find('?') == std::string::npos ? "?" : "&") + query;
+  }
+  auto* load = new URLLoaderLoad(loader, target.c_str());
   // GET and DELETE send no body (for GET the variables belong in the URL); POST and PUT send
   // the request's data.
   if (code == 2 || code == 3) {
