@@ -441,6 +441,13 @@ class MovieRoot : public MovieRootHooks {
   BuiltinStrings builtins_;
   LogOutput output_;
   MovieVM* vm_ = nullptr;
+  // The package part of ResolvePath's last whole-name lookup and its namespace: a host that
+  // sets values under one owner again and again finds the namespace without making it. Let go
+  // of before the machine goes.
+  struct PathPackage {
+    String text;
+    GcPtr<Namespace> ns;
+  } pathPackage_;
   ObjectInterface objectInterface_;
   MemoryContext* context_ = nullptr;
   MovieHeapLimit spareLimit_;
