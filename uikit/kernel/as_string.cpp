@@ -243,11 +243,19 @@ ASStringNode* ASStringManager::CreateString(const char* text, size_t size) {
   if (!text || size == 0) return &emptyNode_;
   // Texts larger than a node can count are cut, not wrapped.
   if (size > UINT32_MAX - 1) size = UINT32_MAX - 1;
-  if (ASStringNode* found = Find(text, size, HashOf(text, size))) return found;
+  const uint32_t hash = HashOf(text, size);
+  if (ASStringNode* found = Find(text, size, hash)) return found;
+  // Not there: the copy becomes the node's text at once, without hashing and looking it up again.
   char* block = AllocText(size);
   if (!block) return &emptyNode_;
   std::memcpy(block, text, size);
-  return CreateFromBlock(block, size);
+  block[size] = 0;
+  ASStringNode* node = AddNode(block, size, hash);
+  if (!node) {
+    FreeText(block, size);
+    return &emptyNode_;
+  }
+  return node;
 }
 
 ASStringNode* ASStringManager::CreateString(const char* text) {

@@ -161,6 +161,28 @@ void LoaderInfoComplete(Object* loaderInfo) {
   if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnComplete();
 }
 
+Object* GetContentLoaderInfo(Object* loader) {
+  LoaderInstance* self = AsLoader(loader);
+  return self ? self->GetContentLoaderInfo() : nullptr;
+}
+
+Object* GetLoaderInfoContent(Object* loaderInfo) {
+  LoaderInfoInstance* info = AsLoaderInfo(loaderInfo);
+  return info && info->GetContent().IsObject() ? info->GetContent().GetObject() : nullptr;
+}
+
+void UnloadLoaderInfo(Object* loaderInfo) {
+  if (LoaderInfoInstance* info = AsLoaderInfo(loaderInfo)) info->OnUnload();
+}
+
+void CancelLoaderLoads(Object* loader) {
+  if (LoaderInstance* self = AsLoader(loader)) self->Close();
+}
+
+void ClearLoaderContent(Object* loader) {
+  if (LoaderInstance* self = AsLoader(loader)) self->ClearContent();
+}
+
 void TimerTick(Object* timer, uint32_t count) {
   if (auto* t = timer ? dynamic_cast<TimerInstance*>(timer) : nullptr) t->OnTick(count);
 }
@@ -232,7 +254,10 @@ const ClassServices& GetClassServices() {
       &GetFrameScript,     &SetLoaderInfo,
       &GetLoaderInfo,      &CreateLoaderInfo,
       &LoaderInfoInit,     &LoaderInfoProgress,
-      &LoaderInfoComplete, &TimerTick,
+      &LoaderInfoComplete, &GetContentLoaderInfo,
+      &GetLoaderInfoContent, &UnloadLoaderInfo,
+      &CancelLoaderLoads,  &ClearLoaderContent,
+      &TimerTick,
       &ByteArrayBytes,     &SetByteArrayLength,
       &SetByteArrayPosition,
       &DescribeURLRequest, &IsBinaryURLLoader,

@@ -8,10 +8,13 @@
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/host_object_operations.h"
 #include "uikit/orl/as3/runtime/image_object.h"
+#include "uikit/orl/as3/runtime/object_interface.h"
 #include "uikit/orl/movie/mouse_state.h"
+#include "uikit/orl/text/text_field.h"
 #include "uikit/orl/host_value.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +45,7 @@ class HostCallsTest : public KitTest {
     ASSERT_EQ(player->Open(kHostCalls), "");
     ASSERT_TRUE(player->PlayUntil([&] { return !player->Lines().empty(); }, 5))
         << (player->Errors().empty() ? "no output" : player->Errors().front());
-    ASSERT_EQ(player->Lines().back(), "HostCalls.hx:45: ready");
+    ASSERT_EQ(player->Lines().back(), "HostCalls.hx:52: ready");
     root = player->GetMovie()->GetScriptRoot();
   }
   void TearDown() override {
@@ -131,10 +134,28 @@ TEST_F(HostCallsTest, DisplayTextsAndVisits) {
   // A display object that is no text field takes the text as its htmlText member.
   EXPECT_TRUE(panel.Interface->SetText(panel, "<b>hi</b>", true));
   EXPECT_TRUE(root->Invoke("root.held.panelText", nullptr, nullptr, 0));
-  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:43: panel <b>hi</b>");
+  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:47: panel <b>hi</b>");
   EXPECT_TRUE(panel.Interface->SetTextW(panel, u"w\u00e9", true));
   EXPECT_TRUE(root->Invoke("root.held.panelText", nullptr, nullptr, 0));
-  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:43: panel w\u00e9");
+  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:47: panel w\u00e9");
+  // A text field takes the text itself: as HTML the field's HTML flag goes on and the script
+  // reads the text without its tags; plain text clears the flag and keeps the tags as text.
+  HostValue label;
+  ASSERT_TRUE(root->GetVariable(&label, "root.held.label"));
+  ASSERT_EQ(label.GetType(), uint32_t(HostValue::Type_DisplayObject));
+  auto* instance = dynamic_cast<Orl::AS3::DisplayObjectInstance*>(Orl::AS3::ObjectInterface::GetObject(label));
+  ASSERT_NE(instance, nullptr);
+  auto* field = dynamic_cast<Orl::TextField*>(instance->GetDisplayObject());
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(label.Interface->SetText(label, "<b>hi</b>", true));
+  EXPECT_TRUE(field->GetTextFieldFlags() & Orl::TextField::Flag_Html);
+  EXPECT_TRUE(root->Invoke("root.held.labelText", nullptr, nullptr, 0));
+  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:50: label hi|2");
+  EXPECT_TRUE(label.Interface->SetTextW(label, u"<é>", false));
+  EXPECT_FALSE(field->GetTextFieldFlags() & Orl::TextField::Flag_Html);
+  EXPECT_TRUE(root->Invoke("root.held.labelText", nullptr, nullptr, 0));
+  EXPECT_EQ(player->Lines().back(), "HostCalls.hx:50: label <\u00e9>|3");
+
   // A Sprite without a text member refuses plain text; a plain object is no display object.
   EXPECT_FALSE(panel.Interface->SetText(panel, "x", false));
   EXPECT_FALSE(plain.Interface->SetText(plain, "x", true));

@@ -74,6 +74,14 @@ struct ClassServices {
   void (*LoaderInfoInit)(Object* loaderInfo, Object* content);
   void (*LoaderInfoProgress)(Object* loaderInfo, uint64_t loaded, uint64_t total);
   void (*LoaderInfoComplete)(Object* loaderInfo);
+  // A Loader's parts for its unloading: its content loader info (or null) and the content that
+  // info holds (or null); the info's own unload (its content and definition dropped); the
+  // Loader's loads under way cancelled; its children taken out.
+  Object* (*GetContentLoaderInfo)(Object* loader);
+  Object* (*GetLoaderInfoContent)(Object* loaderInfo);
+  void (*UnloadLoaderInfo)(Object* loaderInfo);
+  void (*CancelLoaderLoads)(Object* loader);
+  void (*ClearLoaderContent)(Object* loader);
 
   // ---- flash.utils.Timer ----
   // A Timer's tick: its current count becomes `count`, it dispatches "timer", then

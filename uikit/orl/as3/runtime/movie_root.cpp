@@ -61,6 +61,7 @@ MovieRoot::~MovieRoot() {
   sockets_.StopAll();
   if (wideBuffer_) heap_->Free(wideBuffer_);
   abcFiles_.Clear();
+  pathPackage_.ns.Reset();
   delete vm_;
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
@@ -72,6 +73,7 @@ MovieRoot::~MovieRoot() {
 }
 
 bool MovieRoot::CreateVM(bool flag) {
+  pathPackage_.ns.Reset();
   delete vm_;
   vm_ = nullptr;
   output_.Flag = flag ? 1 : 0;
@@ -203,6 +205,7 @@ void MovieRoot::Shutdown() {
   for (auto& list : listenerObjects_) list.Clear();
   ForceCollect(GcCollector::Force_Full);
   hostValue_.SetUndefined();
+  pathPackage_.ns.Reset();
   ReleaseCallbacks();
   for (MouseTrack& mouse : mice_) {
     mouse.lastTop.Clear();

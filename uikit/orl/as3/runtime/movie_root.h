@@ -149,6 +149,11 @@ class MovieRoot : public MovieRootHooks {
   // The live objects of the kind, in the order they registered; dead and emptied entries are
   // dropped on the way.
   void GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out);
+  // A list a walk over the registry fills and gives back: the lists keep their room, so a
+  // frame's broadcasts take no memory once they have grown. A walk inside a walk takes the next
+  // list; past the last, null (the walk then makes its own).
+  ArrayBuf<DisplayObject*>* TakeWalkList();
+  void GiveBackWalkList(ArrayBuf<DisplayObject*>* list);
   // Call frames that ProcessFrame runs (constructors left waiting by the movie glue).
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   unsigned GetFramesToRun() const { return framesToRun_; }
@@ -306,6 +311,11 @@ class MovieRoot : public MovieRootHooks {
   // with `stop` the last user's definition is purged; with `collect` a collection is asked of the
   // collector (request flags 10).
   void UnloadContent(DisplayObject* content, bool stop, bool collect);
+  // Loader.unload (stop and collect false) and unloadAndStop (stop true, collect its gc
+  // argument): the content loader info hears "unload" and lets go of its content; the loader's
+  // loads under way are cancelled; the content (the info's, else the loader's first child) is
+  // unloaded as UnloadContent says and leaves the loader; then the collection is asked for.
+  void UnloadLoader(Object* loader, bool stop, bool collect);
   static constexpr unsigned kUnloadCollectFlags = 10;
 
   // ---- ABC code ----
@@ -452,6 +462,16 @@ class MovieRoot : public MovieRootHooks {
   BuiltinStrings builtins_;
   LogOutput output_;
   MovieVM* vm_ = nullptr;
+  // The package part of ResolvePath's last whole-name lookup and its namespace: a host that
+  // sets values under one owner again and again finds the namespace without making it. Let go
+  // of before the machine goes.
+  static constexpr unsigned kWalkLists = 4;
+  ArrayBuf<DisplayObject*> walkLists_[kWalkLists];
+  unsigned walkDepth_ = 0;
+  struct PathPackage {
+    String text;
+    GcPtr<Namespace> ns;
+  } pathPackage_;
   ObjectInterface objectInterface_;
   MemoryContext* context_ = nullptr;
   MovieHeapLimit spareLimit_;

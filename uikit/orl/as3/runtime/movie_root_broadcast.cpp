@@ -83,13 +83,16 @@ namespace {
 // may drop the last other reference.
 template <typename Deliver>
 void WalkListeners(MovieRoot& root, uint32_t kind, Deliver deliver) {
-  ArrayBuf<DisplayObject*> objects;
+  ArrayBuf<DisplayObject*> own;
+  ArrayBuf<DisplayObject*>* reused = root.TakeWalkList();
+  ArrayBuf<DisplayObject*>& objects = reused ? *reused : own;
   root.GetListenerObjects(kind, objects);
   for (size_t i = 0; i < objects.GetSize(); ++i) objects[i]->AddRef();
   for (size_t i = 0; i < objects.GetSize(); ++i) {
     deliver(objects[i]);
     objects[i]->Release();
   }
+  root.GiveBackWalkList(reused);
 }
 
 }  // namespace

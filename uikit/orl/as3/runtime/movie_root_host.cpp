@@ -86,8 +86,10 @@ class HostFunction : public FunctionObject {
   void* userData_;
 };
 
-// The whole path as a qualified name: the package before the last "." (or "::"), public.
-bool WholeName(VM& vm, const char* path, GcPtr<Namespace>& ns, ASString& name) {
+// The whole path as a qualified name: the package before the last "." (or "::"), public. The
+// package's namespace comes from the cache when the package is the one it holds.
+template <typename Cache>
+bool WholeName(VM& vm, const char* path, Cache& cache, GcPtr<Namespace>& ns, ASString& name) {
   const char* dot = std::strrchr(path, '.');
   const char* colon = std::strstr(path, "::");
   const char* split = colon && (!dot || colon > dot) ? colon : dot;
@@ -96,7 +98,14 @@ bool WholeName(VM& vm, const char* path, GcPtr<Namespace>& ns, ASString& name) {
     name = vm.MakeString(path);
     return true;
   }
-  ns = vm.MakeInternedNamespace(NS_Public, vm.MakeString(path, size_t(split - path)));
+  const size_t length = size_t(split - path);
+  if (cache.ns && cache.text.GetSize() == length && std::memcmp(cache.text.ToCStr(), path, length) == 0) {
+    ns = cache.ns;
+  } else {
+    ns = vm.MakeInternedNamespace(NS_Public, vm.MakeString(path, length));
+    cache.text = String(path, length);
+    cache.ns = ns;
+  }
   name = vm.MakeString(split + (split == colon ? 2 : 1));
   return ns.Get() != nullptr;
 }
@@ -127,7 +136,7 @@ bool MovieRoot::ResolvePath(Value& out, const char* path) {
   // A definition of the whole name in the loaded scripts: a class's own scripts first.
   GcPtr<Namespace> ns;
   ASString name = vm.GetBuiltin(0);
-  if (WholeName(vm, path, ns, name)) {
+  if (WholeName(vm, path, pathPackage_, ns, name)) {
     ClassTraits* found = vm.GetFrontDomain()->GetClassTraitsByName(name, *ns);
     const Multiname whole(ns.Get(), Value(name));
     const ArrayBuf<Object*, ContainerHeap::Owner>& globals = vm.GetGlobals();

@@ -60,4 +60,17 @@ void MovieRoot::GetListenerObjects(uint32_t kind, ArrayBuf<DisplayObject*>& out)
   list.Resize(kept);
 }
 
+ArrayBuf<DisplayObject*>* MovieRoot::TakeWalkList() {
+  if (walkDepth_ >= kWalkLists) return nullptr;
+  ArrayBuf<DisplayObject*>* list = &walkLists_[walkDepth_++];
+  list->Truncate(0);
+  return list;
+}
+
+void MovieRoot::GiveBackWalkList(ArrayBuf<DisplayObject*>* list) {
+  if (!list) return;
+  list->Truncate(0);
+  --walkDepth_;
+}
+
 }  // namespace Calyxa::Orl::AS3

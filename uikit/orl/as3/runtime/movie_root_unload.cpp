@@ -1,8 +1,11 @@
 // The movie root's side of unloading a loaded movie: the use count of each loaded definition and
 // the purge of every reference the root keeps into a definition whose last content went.
 
+#include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -59,6 +62,37 @@ void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
     }
     mouse.entered.Resize(kept);
   }
+}
+
+void MovieRoot::UnloadLoader(Object* loader, bool stop, bool collect) {
+  if (!loader || !vm_) return;
+  const ClassServices& services = GetClassServices();
+  GcPtr<Object> heldLoader(loader);
+  // Counted while the unloading runs: the info's listeners and the removal may drop the rest.
+  DisplayObject* content = nullptr;
+  if (Object* info = services.GetContentLoaderInfo(loader)) {
+    GcPtr<Object> heldInfo(info);
+    Object* instance = services.GetLoaderInfoContent(info);
+    content = instance ? services.GetDisplayObject(instance) : nullptr;
+    if (content) content->AddRef();
+    Value event;
+    if (services.CreateEventObject(*vm_, event, vm_->MakeConstString("unload").GetNode(), false, false)) {
+      services.Dispatch(info, event, content);
+    }
+    if (vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+    services.UnloadLoaderInfo(info);
+  }
+  services.CancelLoaderLoads(loader);
+  auto* container = dynamic_cast<DisplayObjContainer*>(services.GetDisplayObject(loader));
+  if (!content && container && container->GetChildCount() > 0) {
+    content = container->GetChildAt(0);
+    content->AddRef();
+  }
+  UnloadContent(content, stop, false);
+  // The content leaves the loader, and with it the script object it showed.
+  services.ClearLoaderContent(loader);
+  if (content) content->Release();
+  if (collect) UnloadContent(nullptr, false, true);
 }
 
 void MovieRoot::UnloadContent(DisplayObject* content, bool stop, bool collect) {

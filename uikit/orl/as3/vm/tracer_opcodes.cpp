@@ -393,6 +393,18 @@ int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
   return 1;
 }
 
+// callproperty, callproplex or callpropvoid of a getter (or getter-and-setter pair) of the
+// receiver's known class: the getter runs by its method-table position and what it returns is
+// called with the arguments, the receiver as this (callproperty_getter). 1 when written, 0 when
+// the generic form applies, -1 on failure.
+int TraceGetterCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
+  KnownMethodInfo getter;
+  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Getter, getter, true)) return 0;
+  if (!Consume(t, WordOp::CallPropertyGetter, argc + 1, t.Values().Any(), {getter.position, argc}, 8, 9)) return -1;
+  if (op == 0x4F) t.RemoveNode(t.Pop());
+  return 1;
+}
+
 // returnvalue gives a value of the method's declared return type, converted as coerce converts;
 // a type that names no class is ReferenceError 1014. Object and void take every value as it is.
 bool CoerceReturnValue(Tracer& t) {
@@ -859,6 +871,9 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       if (cached && parts == 0) {
         const int typed = TraceKnownCall(t, op, a, b);
         if (typed != 0) return typed > 0;
+        if (vm.IsExceptionPending()) return false;
+        const int throughGetter = TraceGetterCall(t, op, a, b);
+        if (throughGetter != 0) return throughGetter > 0;
         if (vm.IsExceptionPending()) return false;
       }
       if (cached && !isVoid && parts == 0) {

@@ -694,6 +694,7 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
   const uint32_t pType = Type("P");
   const uint32_t k = Name("k");
   const uint32_t setK = Name("setK");
+  const uint32_t cast = Name("cast");
   AbcWriter::Trait slot;  // k:int
   slot.name = k;
   slot.index = intType;
@@ -701,7 +702,8 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
            {slot, MethodTrait(setK, 0x03, {intType}, 0, {0xD0, 0xD1, 0x61, uint8_t(k), 0x47}),  // set setK(v:int) { k = v }
             MethodTrait(half, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA3, 0x48}),  // x / 2
             MethodTrait(pair, 0x01, {pType, pType}, intType, {0x24, 3, 0x48}),
-            MethodTrait(g, 0x02, {}, intType, {0x24, 3, 0x48})});
+            MethodTrait(g, 0x02, {}, intType, {0x24, 3, 0x48}),
+            MethodTrait(cast, 0x02, {}, 0, {0x60, uint8_t(Name("String")), 0x48})});  // get cast() { return String }
   AddClass("Q", Name("P"), {MethodTrait(g, 0x22, {}, intType, {0x24, 5, 0x48})});
   const struct {
     const char* name;
@@ -723,6 +725,11 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       {"getter", {}, {0xD1, 0x66, uint8_t(g), 0x48}, {}, {0x43}},
       // p.setK = n; return p.k, n untyped: converted to int, the setter's result dropped.
       {"setter", {0}, {0xD1, 0xD2, 0x61, uint8_t(setK), 0xD1, 0x66, uint8_t(k), 0x48}, {Value(9.0)}, {0x73, 0x43, 0x29}},
+      // return p.cast(n), n untyped: the getter's value (the class String) called, as callproperty_getter.
+      {"getterCall", {0}, {0xD1, 0xD2, 0x46, uint8_t(cast), 1, 0x48}, {Value(3.7)}, {WordOp::CallPropertyGetter}},
+      // p.cast(n); return 1: the same, its result (any value) popped.
+      {"getterCallVoid", {0}, {0xD1, 0xD2, 0x4F, uint8_t(cast), 1, 0x24, 1, 0x48}, {Value(3.7)},
+       {WordOp::CallPropertyGetter, 0x29}},
       // return e.getStackTrace(), e:Error: a native method, which converts its own arguments.
       {"native", {}, {0xD2, 0x46, uint8_t(Name("getStackTrace")), 0, 0x48}, {}, {0x43}},
   };
@@ -754,7 +761,10 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       const uint32_t op = uint32_t(words[i] & 0xFF);
       const unsigned n = WordOp::OperandWords(op);
       if (n == 15) break;
-      if (op == 0x43 || op == 0x73 || op == 0x75 || op == 0x80 || op == 0x29 || op == WordOp::PopNrc) ops.push_back(op);
+      if (op == 0x43 || op == 0x73 || op == 0x75 || op == 0x80 || op == 0x29 || op == WordOp::PopNrc ||
+          op == WordOp::CallPropertyGetter) {
+        ops.push_back(op);
+      }
       if (op == 0x80 && depths && i + 2 < words.size()) depths->push_back(words[i + 2] & 0xFFFF);
       i += 1 + n;
     }
@@ -766,6 +776,7 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
     EXPECT_EQ(opsOf(bodies[i].first, &depths), rows[i].ops);
     const std::vector<uint32_t> generic = opsOf(bodies[i].second, nullptr);
     EXPECT_EQ(std::count(generic.begin(), generic.end(), 0x43u), 0);
+    EXPECT_EQ(std::count(generic.begin(), generic.end(), uint32_t(WordOp::CallPropertyGetter)), 0);
     if (std::string(rows[i].name) == "three") {
       EXPECT_EQ(depths, (std::vector<uint64_t>{2, 1}));
     }
@@ -787,6 +798,8 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
   EXPECT_EQ(Run("getter", {q}), "int 5");
   EXPECT_EQ(Run("setter", {p, Value(9.0)}), "int 9");
   EXPECT_EQ(Run("getter", {Value::GetNull()}), "error 1009");
+  EXPECT_EQ(Run("getterCall", {p, Value(3.7)}), "String 3.7");
+  EXPECT_EQ(Run("getterCall", {Value::GetNull(), Value(3.7)}), "error 1009");
 }
 
 }  // namespace

@@ -371,19 +371,10 @@ void SetChildIndexThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue,
   if (object && object->GetParent() == part->GetContainer()) part->AddChildAt(object, int64_t(index));
 }
 
-// Two moves inside the list: the later child to the earlier place, then the earlier one (now one
-// further on) to the later place. No events.
+// The list swaps the two entries in place; the render tree and the depths follow. No events.
 void SwapAt(ContainerScriptPart* part, size_t a, size_t b) {
-  if (a == b) return;
-  if (a > b) std::swap(a, b);
   DisplayObjContainer* container = part->GetContainer();
-  DisplayObject* first = container->GetChildAt(a);
-  DisplayObject* second = container->GetChildAt(b);
-  if (!first || !second) return;
-  first->AddRef();
-  part->AddChildAt(second, int64_t(a));
-  part->AddChildAt(first, int64_t(b));
-  first->Release();
+  container->GetDisplayList().SwapChildrenAt(container, a, b);
 }
 
 void SwapChildrenThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {

@@ -117,6 +117,11 @@ void LoaderInfoInstance::OnIOError(const char* url) {
   Dispatch(error, nullptr);
 }
 
+void LoaderInfoInstance::OnUnload() {
+  SetContent(nullptr);
+  SetMovieDef(nullptr);
+}
+
 void LoaderInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   DisplayObjectContainerInstance::VisitChildren(collector, visit);
   Value::VisitChild(collector, contentLoaderInfo_, visit);

@@ -49,6 +49,8 @@ class LoaderInfoInstance : public EventDispatcherInstance {
   void OnComplete();
   // "ioError" whose text is "Error reading <url>" (at most 1024 characters).
   void OnIOError(const char* url);
+  // The info's own part of an unload: it lets go of the content and of the definition.
+  void OnUnload();
 
  private:
   bool DispatchPlain(unsigned typeIndex);
@@ -82,7 +84,8 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   void Load(const char* url, uint32_t method);
   // Cancels the Loader's loads under way: nothing more is heard of them.
   void Close();
-  // "unload" from the content loader info, then the content goes and the loads stop.
+  // "unload" from the content loader info, then the loads stop and the content goes (the movie
+  // root's unloading, which with `stop` also purges a definition whose last content this was).
   void Unload(bool stop, bool collect);
   // A finished load of `url` (null: it failed).
   void OnMovieLoaded(MovieDefImpl* movieDef, const char* url);

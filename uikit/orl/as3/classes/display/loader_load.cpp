@@ -86,9 +86,13 @@ void LoaderInstance::Load(const char* url, uint32_t method) {
   MovieRoot* root = DisplayObjectInstance::RootOf(GetVM());
   MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
   if (!movie) return;
-  // A new load replaces the old one's content.
-  Close();
-  ClearContent();
+  // A new load replaces the old one's content: that content is unloaded first.
+  auto* container = dynamic_cast<DisplayObjContainer*>(GetDisplayObject());
+  if (container && container->GetChildCount() > 0) {
+    root->UnloadLoader(this, false, false);
+  } else {
+    Close();
+  }
   auto* request = new LoaderLoadRequest(this, url);
   if (!request) return;
   if (!movie->QueueScriptLoad(request) || !requests_.PushBack(request)) {
@@ -108,22 +112,7 @@ void LoaderInstance::Close() {
 }
 
 void LoaderInstance::Unload(bool stop, bool collect) {
-  VM& vm = GetVM();
-  if (LoaderInfoInstance* info = GetContentLoaderInfo()) {
-    GcPtr<EventInstance> event;
-    if (info->CreateEventObject(vm, event, vm.MakeConstString("unload").GetNode(), false, false)) {
-      DisplayObjectInstance* content = AsDisplayObjectInstance(info->GetContent());
-      info->Dispatch(event.Get(), content ? content->GetDisplayObject() : nullptr);
-    } else {
-      vm.OutputAndIgnoreException();
-    }
-  }
-  Close();
-  ClearContent();
-  (void)stop;
-  if (collect) {
-    if (MovieRoot* root = DisplayObjectInstance::RootOf(vm)) root->CollectOnNextFrame(2);
-  }
+  if (MovieRoot* root = DisplayObjectInstance::RootOf(GetVM())) root->UnloadLoader(this, stop, collect);
 }
 
 void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
@@ -144,6 +133,8 @@ void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
   // Only ActionScript 3 movies play in this machine.
   if (movieDef->GetVersion() <= 8 || !(movieDef->GetFileAttributes() & 0x08)) {
     Log::LogGlobalMessage(LogMessageId::Error, "Failed loading SWF \"%s\": ActionScript version mismatch", shown.ToCStr());
+    // The script hears of it too: its content never comes.
+    info->OnIOError(shown.ToCStr());
     return;
   }
   const uint32_t total = movieDef->GetDataDef()->GetHeader().FileLength;
@@ -160,6 +151,9 @@ void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
   }
   clip->OnLoaded();
   clip->LinkIntoAdvanceList();
+  // The content counts as a user of its definition until it is unloaded.
+  root->AddMovieDefUse(movieDef);
+  info->SetMovieDef(movieDef);
   ContainerScriptPart* part = clip->GetContainerScriptPart();
   // The first frame's code is bound first; the clip then becomes an instance of the class the
   // movie binds to it, whose constructor starts the movie's scripts.

@@ -235,6 +235,16 @@ bool DescribeURLRequest(Object* request, int methodCode, URLRequestDescription& 
   ASString url = vm.GetBuiltin(0);
   if (!r->Url.ToString(url)) return false;
   out.Url = url.ToCStr();
+  // A GET's variables go into the URL's query.
+  if (URLVariablesInstance* variables = methodCode == 1 ? AsURLVariables(r->Data) : nullptr) {
+    std::string query;
+    if (!variables->Encode(query)) return false;
+    if (!query.empty()) {
+      std::string target = out.Url.ToCStr();
+      target += (target.find('?') == std::string::npos ? "?" : "&") + query;
+      out.Url = target.c_str();
+    }
+  }
   // GET and DELETE send no body (for GET the variables belong in the URL); POST and PUT send
   // the request's data.
   if (methodCode != 2 && methodCode != 3) return true;

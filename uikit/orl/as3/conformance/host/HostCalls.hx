@@ -1,5 +1,6 @@
 // Values a host sets by path on a playing movie, read back by a script function the host calls
-// after each: an Array, a String, a panel with an htmlText member and an object of the host's.
+// after each: an Array, a String, a panel with an htmlText member, a text field and an object
+// of the host's.
 // The document class is sealed: the values hang on a movie clip, which is dynamic.
 import flash.display.MovieClip;
 import flash.display.Sprite;
@@ -33,6 +34,9 @@ class HostCalls {
     var panel = new Panel();
     panel.name = "panel";
     held.addChild(panel);
+    var label = new flash.text.TextField();
+    label.name = "label";
+    held.addChild(label);
     Reflect.setField(held, "CameraList", ["x"]);
     Reflect.setField(held, "status", "idle");
     Reflect.setField(held, "plain", {});
@@ -41,6 +45,9 @@ class HostCalls {
     });
     Reflect.setField(held, "panelText", function() {
       trace("panel " + panel.htmlText);
+    });
+    Reflect.setField(held, "labelText", function() {
+      trace("label " + label.text + "|" + label.length);
     });
     trace("ready");
   }

@@ -1,0 +1,160 @@
+// Loader and URLLoader against a logging HTTP peer (testdata/loader_peer.py), which writes its
+// fixtures with struct and zlib: a SWF 8, a compressed SWF 10 without the ActionScript 3 flag and
+// a PNG, beside the haxe-built child host/LoaderChild.swf. host/LoaderFixtures.hx keeps one
+// Loader. Expected, from the Loader's order: movies older than 9 or without the flag open, then
+// fail with ioError "Error reading <url>" and the mismatch line in the log; two loads on one
+// Loader are heard as the second alone; URLVariables of a GET reach the peer as the query, with
+// no body; a POST's text arrives byte for byte as UTF-8.
+
+#include "uikit/kernel/log.h"
+#include "uikit/kernel/test_child_process.h"
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/movie/script_url.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef VISTREL_CONFORMANCE_DIR
+const std::string kFixtureHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";
+#else
+const std::string kFixtureHostDir;
+#endif
+
+// The SWF header's version byte and its file length (bytes 4 to 7).
+unsigned VersionOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char header[4] = {};
+  file.read(header, 4);
+  return static_cast<unsigned char>(header[3]);
+}
+uint32_t LengthOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char header[8] = {};
+  file.read(reinterpret_cast<char*>(header), 8);
+  return uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 | uint32_t(header[7]) << 24;
+}
+
+// The process-wide log's messages, kept while the test runs.
+class KeptLog : public Log {
+ public:
+  void LogMessageVarg(const LogMessageId&, const char* format, va_list args) override {
+    char text[1024];
+    std::vsnprintf(text, sizeof(text), format, args);
+    lines.push_back(text);
+  }
+  std::vector<std::string> lines;
+};
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out;
+}
+
+class LoaderFixturesTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    if (kFixtureHostDir.empty()) GTEST_SKIP() << "haxe is not installed";
+    char pattern[] = "/tmp/loader_fixtures_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    top = pattern;
+  }
+  void TearDown() override {
+    Orl::ScriptUrl::ClearAllowedHosts();
+    if (!top.empty()) fs::remove_all(top);
+    KitTest::TearDown();
+  }
+  std::string top;
+};
+
+TEST_F(LoaderFixturesTest, MoviesOfOtherVersionsTwoLoadsAndWhatThePeerReceives) {
+  RunningChild peer({Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/loader_peer.py", top,
+                     kFixtureHostDir + "/LoaderChild.swf"});
+  const std::string port = peer.ReadLine();
+  ASSERT_FALSE(port.empty()) << "the peer did not start";
+  Orl::ScriptUrl::AllowHost("127.0.0.1");
+  const std::string base = "http://127.0.0.1:" + port + "/";
+
+  KeptLog* log = new KeptLog;
+  Log::SetGlobalLog(log);
+  struct Unset {
+    KeptLog* log;
+    ~Unset() {
+      Log::SetGlobalLog(nullptr);
+      log->Release();
+    }
+  } unset{log};
+  TestMoviePlayer player;
+  ASSERT_EQ(player.Open(kFixtureHostDir + "/LoaderFixtures.swf"), "");
+  auto text = [&] {
+    std::string all;
+    for (const std::string& l : player.Lines()) all += l + "\n";
+    for (const std::string& e : player.Errors()) all += "error: " + e + "\n";
+    return all;
+  };
+  auto ends = [&](const std::string& prefix) {
+    return [&player, prefix] { return !player.Lines().empty() && player.Lines().back().rfind(prefix, 0) == 0; };
+  };
+  ASSERT_TRUE(player.PlayUntil(ends("ready"), 5)) << text();
+  Orl::MovieImpl* movie = player.GetMovie();
+
+  for (const char* name : {"swf8.swf", "swf10.swf"}) {
+    const size_t from = player.Lines().size();
+    ASSERT_TRUE(movie->Invoke("root.host.load", nullptr, "%s", (base + name).c_str()));
+    EXPECT_TRUE(player.PlayUntil(ends("ioError"), 60)) << text();
+    const std::vector<std::string> heard(player.Lines().begin() + std::ptrdiff_t(from), player.Lines().end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"asked", "open", "ioError Error reading " + base + name})) << text();
+    const std::string mismatch = "Failed loading SWF \"" + base + name + "\": ActionScript version mismatch";
+    EXPECT_NE(std::find(log->lines.begin(), log->lines.end(), mismatch), log->lines.end()) << text();
+  }
+
+  // The first load is cancelled by the second: its ioError is never heard.
+  size_t from = player.Lines().size();
+  ASSERT_TRUE(movie->Invoke("root.host.loadTwice", nullptr, "%s %s", (base + "swf8.swf").c_str(), (base + "child.swf").c_str()));
+  EXPECT_TRUE(player.PlayUntil(ends("complete"), 60)) << text();
+  player.PlayUntil([] { return false; }, 5);
+  const uint32_t childLength = LengthOf(top + "/child.swf");
+  std::vector<std::string> heard(player.Lines().begin() + std::ptrdiff_t(from), player.Lines().end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"asked twice", "open", "progress " + std::to_string(childLength), "child ran",
+                                             "init true " + std::to_string(VersionOf(top + "/child.swf")), "complete"}))
+      << text();
+
+  // Variables of a GET become the query; a POST's text its UTF-8 body.
+  const std::string posted = "a\xC3\xA9 &=%\t";
+  from = player.Lines().size();
+  ASSERT_TRUE(movie->Invoke("root.host.get", nullptr, "%s", (base + "vars").c_str()));
+  EXPECT_TRUE(player.PlayUntil(ends("get"), 60)) << text();
+  ASSERT_TRUE(movie->Invoke("root.host.post", nullptr, "%s %s", (base + "post").c_str(), posted.c_str()));
+  EXPECT_TRUE(player.PlayUntil(ends("post"), 60)) << text();
+  ASSERT_TRUE(movie->Invoke("root.host.bye", nullptr, "%s", (base + "bye").c_str()));
+  EXPECT_TRUE(player.PlayUntil(ends("bye"), 60)) << text();
+  heard.assign(player.Lines().begin() + std::ptrdiff_t(from), player.Lines().end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"get complete got", "post complete posted", "bye complete bye"})) << text();
+
+  // The peer's log: method, path with query, body (hex, "-" for none), headers.
+  std::vector<std::string> arrived;
+  for (const std::string& line : peer.Finish()) {
+    const size_t third = line.find(' ', line.find(' ') + 1);
+    const size_t fourth = line.find(' ', third + 1);
+    if (line.find("/vars") != std::string::npos || line.find("/post") != std::string::npos) arrived.push_back(line.substr(0, fourth));
+  }
+  EXPECT_EQ(arrived, (std::vector<std::string>{"GET /vars?a=1&b=x%20y -", "POST /post " + Hex(posted)}));
+}
+
+}  // namespace
+}  // namespace Calyxa::Testing

@@ -1,0 +1,121 @@
+// Loader unloading as a movie meets it: host/LoaderUnload.hx loads host/UnloadChild.swf (whose
+// root clip, once loaded, listens for enterFrame) into loaders the host numbers, from the movie's own
+// folder, and unloads them on the host's call. The expected lines and counts follow the
+// unloading's order: the info hears "unload" while it still holds the content, the loader is
+// empty after; a definition's references go with its last user when stopped, never before; a
+// collection is asked for only with gc; an unload while the load is still pending cancels it.
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Orl::AS3::MovieRoot;
+
+#ifdef VISTREL_CONFORMANCE_DIR
+const std::string kUnloadHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";
+#else
+const std::string kUnloadHostDir;
+#endif
+
+class LoaderUnloadTest : public KitTest {
+ protected:
+  void SetUp() override {
+    KitTest::SetUp();
+    if (kUnloadHostDir.empty()) GTEST_SKIP() << "haxe is not installed";
+    char pattern[] = "/tmp/loader_unload_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    top = pattern;
+    for (const char* name : {"LoaderUnload.swf", "UnloadChild.swf"}) fs::copy_file(kUnloadHostDir + "/" + name, top + "/" + name);
+    player = std::make_unique<TestMoviePlayer>();
+    ASSERT_EQ(player->Open(top + "/LoaderUnload.swf"), "");
+    ASSERT_TRUE(player->PlayUntil([&] { return !player->Lines().empty(); }, 5)) << Text();
+    root = player->GetMovie()->GetScriptRoot();
+  }
+  void TearDown() override {
+    if (player) {
+      // The loaders the movie keeps go while the movie is there.
+      player->GetMovie()->Invoke("root.host.drop", nullptr, nullptr);
+      root->CollectOnNextFrame(2);
+      player->PlayUntil([] { return false; }, 3);
+      player.reset();
+    }
+    if (!top.empty()) fs::remove_all(top);
+    KitTest::TearDown();
+  }
+  std::string Text() const {
+    std::string all;
+    for (const std::string& l : player->Lines()) all += l + "\n";
+    for (const std::string& e : player->Errors()) all += "error: " + e + "\n";
+    return all;
+  }
+  bool Has(const std::string& line) const {
+    return std::find(player->Lines().begin(), player->Lines().end(), line) != player->Lines().end();
+  }
+  // The lines since `from`.
+  std::vector<std::string> Since(size_t from) const {
+    return std::vector<std::string>(player->Lines().begin() + std::ptrdiff_t(from), player->Lines().end());
+  }
+  size_t Listeners() const {
+    ArrayBuf<Orl::DisplayObject*> out;
+    root->GetListenerObjects(MovieRoot::Listener_EnterFrame, out);
+    return out.GetSize();
+  }
+  void Unload(int n, bool stop, bool gc) {
+    ASSERT_TRUE(player->GetMovie()->Invoke("root.host.unload", nullptr, "%d %b %b", n, int(stop), int(gc))) << Text();
+  }
+  std::string top;
+  std::unique_ptr<TestMoviePlayer> player;
+  MovieRoot* root = nullptr;
+};
+
+TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
+  const size_t before = Listeners();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(player->GetMovie()->Invoke("root.host.load", nullptr, "%s", "UnloadChild.swf"));
+  ASSERT_TRUE(player->PlayUntil([&] { return Has("complete 0") && Has("complete 1"); }, 60)) << Text();
+  ASSERT_EQ(std::count(player->Lines().begin(), player->Lines().end(), "child ran"), 2) << Text();
+  ASSERT_EQ(Listeners(), before + 2) << "each content listens";
+  Orl::AS3::GcCollector* collector = root->GetCollector();
+  collector->SetPendingForceFlags(0);
+
+  // Stopped, but another content still shows the movie: the first content's own listener goes
+  // with it, the second's stays.
+  size_t from = player->Lines().size();
+  Unload(0, true, false);
+  EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 0 true", "unloaded 0 true 0"})) << Text();
+  EXPECT_EQ(Listeners(), before + 1);
+  EXPECT_EQ(collector->GetPendingForceFlags(), 0u);
+
+  // The last user, stopped with gc: its listener leaves and a collection is asked for.
+  from = player->Lines().size();
+  Unload(1, true, true);
+  EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 1 true", "unloaded 1 true 0"})) << Text();
+  EXPECT_EQ(Listeners(), before);
+  EXPECT_EQ(collector->GetPendingForceFlags(), MovieRoot::kUnloadCollectFlags);
+  player->PlayUntil([] { return false; }, 3);
+  EXPECT_TRUE(player->Errors().empty()) << Text();
+}
+
+TEST_F(LoaderUnloadTest, UnloadWhileLoadingCancelsTheLoad) {
+  ASSERT_TRUE(player->GetMovie()->Invoke("root.host.load", nullptr, "%s", "UnloadChild.swf"));
+  const size_t from = player->Lines().size();
+  // Without content the info still hears "unload"; the pending load never shows its content.
+  Unload(0, false, false);
+  player->PlayUntil([] { return false; }, 20);
+  EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 0 false", "unloaded 0 true 0"})) << Text();
+  EXPECT_FALSE(Has("child ran"));
+}
+
+}  // namespace
+}  // namespace Calyxa::Testing
