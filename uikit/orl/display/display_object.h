@@ -272,6 +272,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void GetProjectedBounds(Render::RectF* out) const;
 
   // ---- perspective: degrees, twips ----
+  // Whether the object was ever given a perspective (field of view, focal length or centre).
+  bool HasPerspective() const { return perspective_ != nullptr; }
   // 0 (and a centre of (0, 0)) without a perspective record.
   double GetFieldOfView() const;
   double GetFocalLength() const;

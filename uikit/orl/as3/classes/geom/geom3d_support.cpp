@@ -1,0 +1,70 @@
+#include "uikit/orl/as3/classes/geom/geom3d_support.h"
+
+#include "uikit/orl/as3/classes/geom/geom_support.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+
+#include <cmath>
+
+namespace Calyxa::Orl::AS3 {
+
+NumberVector* AsNumberVector(const Value& value) {
+  return value.IsObject() && value.GetObject() ? dynamic_cast<NumberVector*>(value.GetObject()) : nullptr;
+}
+
+NumberVector* NumberVectorArg(VM& vm, const Value& argument) { return GeomArg<NumberVector>(vm, argument); }
+
+VectorBase* VectorArg(VM& vm, const Value& argument) { return GeomArg<VectorBase>(vm, argument); }
+
+NumberVector* MakeNumberVector(VM& vm, Value& out) {
+  ClassTraits* traits = vm.GetVectorNumberTraits();
+  if (vm.IsExceptionPending()) return nullptr;
+  Value made;
+  if (traits) traits->GetInstanceTraits()->MakeInstance(made);
+  NumberVector* v = AsNumberVector(made);
+  if (!v) {
+    vm.RaiseMemoryError();
+    return nullptr;
+  }
+  out.Swap(made);
+  return v;
+}
+
+void ReadRawData(const NumberVector& v, Geom3D::Mat4& m, bool pixels) {
+  const Geom3D::Mat4 identity = Geom3D::Identity();
+  const uint64_t length = v.GetLength();
+  for (int i = 0; i < 16; ++i) {
+    // A short vector leaves the identity's values, never a stale one.
+    m.m[Transposed(i)] = uint64_t(i) < length ? v.GetData()[i] : identity.m[Transposed(i)];
+  }
+  if (pixels) m.m[3] *= 20, m.m[7] *= 20, m.m[11] *= 20;
+}
+
+bool StoreNumber(VectorBase& v, uint64_t index, double number) { return v.Set(index, Value(number)); }
+
+void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out) {
+  double p[3] = {NAN, NAN, NAN};
+  for (uint64_t i = 0; i < in.GetLength(); i += 3) {
+    const uint64_t length = in.GetLength();
+    for (uint64_t j = 0; j < 3; ++j) {
+      if (i + j < length) p[j] = in.GetData()[i + j];
+    }
+    double q[3];
+    Geom3D::TransformPoint(m, p, q);
+    // A refused store leaves its error pending and the loop goes on, as each store is checked.
+    for (uint64_t j = 0; j < 3; ++j) StoreNumber(out, i + j, q[j]);
+  }
+}
+
+bool PointMatrixAt(VM& vm, Geom3D::Mat4& m, double k, const Value* argv) {
+  auto* pos = GeomArg<Vector3DInstance>(vm, argv[0]);
+  if (!pos) return false;
+  const Vector3DInstance* at = AsVector3D(argv[1]);
+  const Vector3DInstance* up = AsVector3D(argv[2]);
+  const double target[3] = {pos->x, pos->y, pos->z};
+  const double a[3] = {at ? at->x : 0, at ? at->y : 0, at ? at->z : -1};
+  const double u[3] = {up ? up->x : 0, up ? up->y : -1, up ? up->z : 0};
+  return Geom3D::PointAt(m, k, target, a, u);
+}
+
+}  // namespace Calyxa::Orl::AS3
