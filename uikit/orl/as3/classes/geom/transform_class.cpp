@@ -106,11 +106,7 @@ void ConcatenatedMatrix(const MethodThunkEntry&, VM& vm, const Value& thisValue,
   Matrix2x4 total;
   total.SetIdentity();
   int steps = 0;
-  for (DisplayObject* o = object; o && steps < 4096; o = o->GetParent(), ++steps) {
-    Matrix2x4 step = o->GetMatrix();
-    step.Append(total);
-    total = step;
-  }
+  for (DisplayObject* o = object; o && steps < 4096; o = o->GetParent(), ++steps) total.Append(o->GetMatrix());
   MakeScriptMatrix(vm, result, total);
 }
 
@@ -190,12 +186,7 @@ void Matrix3DSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Val
     geom.ZScale = column(2);
     object->SetGeomData(geom);
   } else if (object->Is3D()) {
-    // Back to 2D: no 3D matrix, and the geometry of an object just placed.
-    object->Reset3D(false);
-    Matrix2x4 identity;
-    identity.SetIdentity();
-    object->SetMatrix(identity);
-    object->SetGeomData(GeomData());
+    object->Clear3D();
   }
   object->SetTimelineControlled(false);
 }

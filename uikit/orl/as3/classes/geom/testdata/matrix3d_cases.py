@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random Matrix3D cases and what numpy, scipy and transforms3d make of them.
 
-Usage: matrix3d_cases.py arithmetic|decompose|blend COUNT SEED
+Usage: matrix3d_cases.py arithmetic|decompose|blend|project|chain COUNT SEED
 
 Matrices are given in the stored form (row by row, column vectors, translation in elements 3, 7
 and 11, kept in twips: rawData divides that translation by 20). Every number is printed with 17
@@ -123,7 +123,70 @@ def blend(rng, count):
         out("rotation", slerp([t]).as_matrix()[0])
 
 
+def project(rng, count):
+    # Perspective matrices as PerspectiveProjection.toMatrix3D makes them, turned and moved
+    # sideways (the depth row's own term, m[15], stays 0: the projection reads the depth from the
+    # vertex alone); the vertices lie in front of the eye. COUNT + k values (not always whole
+    # triples).
+    for k in range(4):
+        f = rng.uniform(100, 600)
+        m = np.zeros((4, 4))
+        m[0, 0] = m[1, 1] = f
+        m[2, 2] = m[3, 2] = 1
+        turn = np.eye(4)
+        turn[:3, :3] = Rotation.random(random_state=rng).as_matrix() * 0.2 + np.eye(3)
+        turn[:3, 3] = [rng.uniform(-20, 20), rng.uniform(-20, 20), 0]
+        m = m @ turn
+        n = count + k
+        verts = rng.uniform(-50, 50, n)
+        verts[2::3] = rng.uniform(100, 400, len(verts[2::3]))
+        padded = np.concatenate([verts, np.zeros((-n) % 3)])
+        # A cut-short last triple keeps the previous triple's components for the depth and
+        # reads 0 for the moved point's missing ones.
+        whole = padded.reshape(-1, 3).copy()
+        if n % 3:
+            last = len(whole) - 1
+            keep = whole[last - 1] if last else np.zeros(3)
+            whole[last, n % 3:] = keep[n % 3:]
+        w = whole @ m[3, :3] + m[3, 3]
+        moved = whole @ m[:3, :3].T + m[:3, 3]
+        moved_flat = moved.ravel()
+        moved_flat[n:] = 0
+        moved = moved_flat.reshape(-1, 3)
+        t = 1 / w
+        out("case", m)
+        out("verts", verts)
+        out("projected", np.stack([moved[:, 0] * t, moved[:, 1] * t], axis=1))
+        out("t", t)
+
+
+def chain(rng, count):
+    # Four nested display objects: 2D matrices (a, b, c, d, tx, ty in pixels) and colour
+    # transforms (four multipliers, four offsets), innermost first; their products as the
+    # display list forms them, from float32 inputs.
+    for _ in range(count):
+        mats, cxs = [], []
+        total = np.eye(3)
+        mult = np.ones(4)
+        add = np.zeros(4)
+        for _ in range(4):
+            a, b, c, d = rng.uniform(-1.5, 1.5, 4).astype(np.float32)
+            tx, ty = rng.uniform(-100, 100, 2).astype(np.float32)
+            mats.append([a, b, c, d, tx, ty])
+            m = np.array([[a, c, tx], [b, d, ty], [0, 0, 1]], dtype=np.float64)
+            total = m @ total
+            cm = rng.uniform(0, 1.5, 4).astype(np.float32)
+            ca = np.round(rng.uniform(-100, 100, 4))
+            cxs.append([*cm, *ca])
+            add = add * cm + ca
+            mult = mult * cm
+        out("case", np.ravel(mats))
+        out("colors", np.ravel(cxs))
+        out("matrix", [total[0, 0], total[1, 0], total[0, 1], total[1, 1], total[0, 2], total[1, 2]])
+        out("color", [*mult, *add])
+
+
 if __name__ == "__main__":
     kind, count, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rng = np.random.default_rng(seed)
-    {"arithmetic": arithmetic, "decompose": decompose, "blend": blend}[kind](rng, count)
+    {"arithmetic": arithmetic, "decompose": decompose, "blend": blend, "project": project, "chain": chain}[kind](rng, count)
