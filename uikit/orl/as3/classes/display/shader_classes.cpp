@@ -4,6 +4,7 @@
 #include "uikit/orl/as3/classes/display/shader_classes.h"
 
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/constants_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"

@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -42,18 +43,30 @@ void ReadRawData(const NumberVector& v, Geom3D::Mat4& m, bool pixels) {
 
 bool StoreNumber(VectorBase& v, uint64_t index, double number) { return v.Set(index, Value(number)); }
 
-void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out) {
-  double p[3] = {NAN, NAN, NAN};
-  for (uint64_t i = 0; i < in.GetLength(); i += 3) {
-    const uint64_t length = in.GetLength();
-    for (uint64_t j = 0; j < 3; ++j) {
-      if (i + j < length) p[j] = in.GetData()[i + j];
-    }
-    double q[3];
-    Geom3D::TransformPoint(m, p, q);
-    // A refused store leaves its error pending and the loop goes on, as each store is checked.
-    for (uint64_t j = 0; j < 3; ++j) StoreNumber(out, i + j, q[j]);
+void StoreNumbers(VectorBase& v, uint64_t first, const double* numbers, size_t count) {
+  auto* fast = dynamic_cast<NumberVector*>(&v);
+  const uint64_t end = first + count;
+  if (fast && first <= fast->GetLength() && (end <= fast->GetLength() || (!fast->IsFixed() && fast->ResizeElements(end)))) {
+    for (size_t i = 0; i < count; ++i) fast->ElementAt(first + i) = numbers[i];
+    return;
   }
+  // A refused store leaves its error pending and the loop goes on, as each store is checked.
+  for (size_t i = 0; i < count; ++i) StoreNumber(v, first + i, numbers[i]);
+}
+
+void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out) {
+  // Moved into a copy first: `out` may be `in`, and each triple reads before it is written.
+  const uint64_t n = in.GetLength();
+  std::vector<double> moved(size_t(3 * Geom3D::Triples(size_t(n))));
+  double p[3] = {NAN, NAN, NAN};
+  const double* v = in.GetData();
+  for (uint64_t i = 0; i < n; i += 3) {
+    for (uint64_t j = 0; j < 3; ++j) {
+      if (i + j < n) p[j] = v[i + j];
+    }
+    Geom3D::TransformPoint(m, p, &moved[size_t(i)]);
+  }
+  StoreNumbers(out, 0, moved.data(), moved.size());
 }
 
 bool PointMatrixAt(VM& vm, Geom3D::Mat4& m, double k, const Value* argv) {

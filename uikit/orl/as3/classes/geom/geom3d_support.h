@@ -28,6 +28,11 @@ void ReadRawData(const NumberVector& v, Geom3D::Mat4& m, bool pixels);
 // fixed vector or beyond the next free index); false, with the error pending, when refused.
 bool StoreNumber(VectorBase& v, uint64_t index, double number);
 
+// Numbers stored from index `first` on, one by one with StoreNumber's checks (a refused store
+// leaves its error pending and the rest go on); a Vector.<Number> that can take them all without
+// error gets them directly.
+void StoreNumbers(VectorBase& v, uint64_t first, const double* numbers, size_t count);
+
 // transformVectors: each triple of `in` through m into the same indices of `out` (which may be
 // `in`); a triple cut short keeps the components of the one before (NaN for the first).
 void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out);

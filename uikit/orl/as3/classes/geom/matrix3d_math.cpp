@@ -453,6 +453,31 @@ bool PointAt(Mat4& m, double k, const double pos[3], const double atIn[3], const
   return true;
 }
 
+void ProjectVertices(const Mat4& a, const double* v, size_t n, double* projected, double* t) {
+  const double* m = a.m;
+  const bool persp = std::fabs(m[14]) > kEps || std::fabs(m[13]) > kEps || std::fabs(m[12]) > kEps;
+  double p[3] = {0, 0, 0};
+  const size_t triples = Triples(n);
+  for (size_t k = 0; k < triples; ++k) {
+    const size_t i = 3 * k;
+    for (size_t j = 0; j < 3; ++j) {
+      if (i + j < n) p[j] = v[i + j];
+    }
+    double tk = 1;
+    if (persp) {
+      const double g = p[1] * m[13] + p[0] * m[12] + p[2] * m[14];
+      if (std::fabs(g) > 1e-12 && std::fabs(1 - g) > 1e-12) tk = 1 / g;
+    }
+    t[k] = tk;
+    double q[3];
+    TransformPoint(a, p, q);
+    const double x = q[0], y = i + 1 < n ? q[1] : 0;
+    const bool unit = std::fabs(1 - tk) <= 1e-12;
+    projected[2 * k] = unit ? x : tk * x;
+    projected[2 * k + 1] = unit ? y : tk * y;
+  }
+}
+
 void EulerAngles(const Render::Matrix3x4& n, float* x, float* y, float* z) {
   float c0[3] = {n.M[0][0], n.M[1][0], n.M[2][0]};
   float c1[3] = {n.M[0][1], n.M[1][1], n.M[2][1]};

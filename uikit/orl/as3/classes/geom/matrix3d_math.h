@@ -11,6 +11,8 @@
 
 #include "uikit/kernel/render_matrix.h"
 
+#include <cstddef>
+
 namespace Calyxa::Orl::AS3::Geom3D {
 
 inline constexpr double kPi = 3.141592653589793;
@@ -74,6 +76,14 @@ bool Blend(const Mat4& a, const Mat4& b, double t, Mat4* x);
 // position, scale and skew; pos is scaled by k first (20 for a display object's own matrix,
 // whose translation is in twips). False, m unchanged, for degenerate input.
 bool PointAt(Mat4& m, double k, const double pos[3], const double at[3], const double up[3]);
+
+// Utils3D.projectVectors' arithmetic on n vertex values (whole triples and a last one that may
+// be cut short, whose missing components keep the previous triple's for the depth and read 0 for
+// the moved point): for triple k, t[k] = 1 / the depth term of the perspective row (1 when the
+// row is negligible or the term near 0 or 1), and projected[2k], [2k + 1] = the moved point's x
+// and y times t[k]. `projected` holds 2 · Triples(n) values, `t` Triples(n).
+inline size_t Triples(size_t n) { return n / 3 + (n % 3 != 0); }
+void ProjectVertices(const Mat4& m, const double* v, size_t n, double* projected, double* t);
 
 // The rotations about x, y and z (radians, single precision) of a render 3 × 4 matrix; each
 // output is optional.

@@ -187,39 +187,12 @@ void ProjectVectors(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsig
     if (uvts->IsFixed()) return;
     if (!uvts->SetLength(n)) return;
   }
-  const double* m = matrix->m.m;
-  const bool persp = std::fabs(m[14]) > kEps || std::fabs(m[13]) > kEps || std::fabs(m[12]) > kEps;
-  const double* v = verts->GetData();
-  // Every vertex triple, the last one possibly cut short: a component past the end keeps the
-  // previous triple's value for the depth, and reads 0 from the moved copy.
-  const uint64_t triples = (n + 2) / 3;
-  std::vector<double> ts(size_t(triples), 1.0);
-  double x = 0, y = 0, z = 0;
-  for (uint64_t k = 0; k < triples; ++k) {
-    const uint64_t i = 3 * k + 2;
-    x = v[i - 2];
-    if (i - 1 < n) y = v[i - 1];
-    if (i < n) z = v[i];
-    if (persp) {
-      const double g = y * m[13] + x * m[12] + z * m[14];
-      if (std::fabs(g) > 1e-12 && std::fabs(1 - g) > 1e-12) ts[size_t(k)] = 1 / g;
-    }
-    if (i < uvts->GetLength()) StoreNumber(*uvts, i, ts[size_t(k)]);
-  }
-  std::vector<double> moved(size_t(triples * 3), 0.0);
-  for (uint64_t i = 0; i < n; i += 3) {
-    const double p[3] = {v[i], i + 1 < n ? v[i + 1] : y, i + 2 < n ? v[i + 2] : z};
-    double q[3];
-    Geom3D::TransformPoint(matrix->m, p, q);
-    for (uint64_t j = 0; j < 3 && i + j < n; ++j) moved[size_t(i + j)] = q[j];
-  }
-  for (uint64_t k = 0; k < triples; ++k) {
-    const double t = ts[size_t(k)];
-    const double xp = moved[size_t(3 * k)], yp = moved[size_t(3 * k + 1)];
-    const bool unit = std::fabs(1 - t) <= 1e-12;
-    StoreNumber(*projected, 2 * k, unit ? xp : t * xp);
-    StoreNumber(*projected, 2 * k + 1, unit ? yp : t * yp);
-  }
+  const size_t triples = Geom3D::Triples(size_t(n));
+  std::vector<double> ts(triples), out(2 * triples);
+  Geom3D::ProjectVertices(matrix->m, verts->GetData(), size_t(n), out.data(), ts.data());
+  // The t values go to the last slot of each whole triple (the texture coordinates stay).
+  for (size_t k = 0; k < triples && 3 * k + 2 < uvts->GetLength(); ++k) uvts->ElementAt(3 * k + 2) = ts[k];
+  StoreNumbers(*projected, 0, out.data(), out.size());
 }
 
 void PointTowards(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
