@@ -5,6 +5,7 @@
 #include "bench/uikit_counting_heap.h"
 #include "uikit/orl/as3/classes/geom/geom3d_classes.h"
 #include "uikit/orl/as3/classes/geom/geom3d_support.h"
+#include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/gc_collector.h"

@@ -4,6 +4,7 @@
 // makes and reads Matrix3D objects through the class as scripts do.
 
 #include "uikit/orl/as3/classes/geom/geom3d_classes.h"
+#include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/runtime/test_script_access.h"
 
 #include <gtest/gtest.h>
