@@ -54,19 +54,50 @@ void StoreNumbers(VectorBase& v, uint64_t first, const double* numbers, size_t c
   for (size_t i = 0; i < count; ++i) StoreNumber(v, first + i, numbers[i]);
 }
 
+// Room for `count` numbers from index 0 in a Vector.<Number> that takes them without error
+// (grown when it may grow), or null: the caller then stores them one by one.
+double* DirectNumbers(VectorBase& v, uint64_t count) {
+  auto* numbers = dynamic_cast<NumberVector*>(&v);
+  if (!numbers) return nullptr;
+  if (numbers->GetLength() < count && (numbers->IsFixed() || !numbers->ResizeElements(count))) return nullptr;
+  return &numbers->ElementAt(0);
+}
+
 void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out) {
-  // Moved into a copy first: `out` may be `in`, and each triple reads before it is written.
   const uint64_t n = in.GetLength();
-  std::vector<double> moved(size_t(3 * Geom3D::Triples(size_t(n))));
+  const uint64_t total = 3 * Geom3D::Triples(size_t(n));
   double p[3] = {NAN, NAN, NAN};
+  // Each triple is read before it is written, so `out` may be `in`; growing `out` may move the
+  // elements of `in` too, so they are read through the vector after it.
+  double* direct = total ? DirectNumbers(out, total) : nullptr;
   const double* v = in.GetData();
-  for (uint64_t i = 0; i < n; i += 3) {
+  uint64_t i = 0;
+  if (direct) {
+    // Whole triples straight through, the matrix in locals.
+    const double* a = m.m;
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
+    const double a8 = a[8], a9 = a[9], a10 = a[10], a11 = a[11];
+    for (; i + 3 <= n; i += 3) {
+      const double x = v[i], y = v[i + 1], z = v[i + 2];
+      direct[i] = a0 * x + a1 * y + a2 * z + a3;
+      direct[i + 1] = a4 * x + a5 * y + a6 * z + a7;
+      direct[i + 2] = a8 * x + a9 * y + a10 * z + a11;
+    }
+    if (i) p[0] = v[i - 3], p[1] = v[i - 2], p[2] = v[i - 1];
+  }
+  for (; i < n; i += 3) {
     for (uint64_t j = 0; j < 3; ++j) {
       if (i + j < n) p[j] = v[i + j];
     }
-    Geom3D::TransformPoint(m, p, &moved[size_t(i)]);
+    double q[3];
+    Geom3D::TransformPoint(m, p, q);
+    if (direct) {
+      direct[i] = q[0], direct[i + 1] = q[1], direct[i + 2] = q[2];
+    } else {
+      // A refused store leaves its error pending and the loop goes on, as each store is checked.
+      for (uint64_t j = 0; j < 3; ++j) StoreNumber(out, i + j, q[j]);
+    }
   }
-  StoreNumbers(out, 0, moved.data(), moved.size());
 }
 
 bool PointMatrixAt(VM& vm, Geom3D::Mat4& m, double k, const Value* argv) {

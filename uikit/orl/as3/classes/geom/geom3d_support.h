@@ -33,6 +33,10 @@ bool StoreNumber(VectorBase& v, uint64_t index, double number);
 // error gets them directly.
 void StoreNumbers(VectorBase& v, uint64_t first, const double* numbers, size_t count);
 
+// Room for `count` numbers from index 0 of a Vector.<Number> that takes them all without error
+// (grown when it may grow), or null (another vector kind, or a fixed one too short).
+double* DirectNumbers(VectorBase& v, uint64_t count);
+
 // transformVectors: each triple of `in` through m into the same indices of `out` (which may be
 // `in`); a triple cut short keeps the components of the one before (NaN for the first).
 void TransformNumberVector(const Geom3D::Mat4& m, const NumberVector& in, VectorBase& out);

@@ -453,25 +453,31 @@ bool PointAt(Mat4& m, double k, const double pos[3], const double atIn[3], const
   return true;
 }
 
-void ProjectVertices(const Mat4& a, const double* v, size_t n, double* projected, double* t) {
+void ProjectVertices(const Mat4& a, const double* v, size_t n, double* projected, double* t, size_t tStride) {
   const double* m = a.m;
   const bool persp = std::fabs(m[14]) > kEps || std::fabs(m[13]) > kEps || std::fabs(m[12]) > kEps;
+  const double a0 = m[0], a1 = m[1], a2 = m[2], a3 = m[3], a4 = m[4], a5 = m[5], a6 = m[6], a7 = m[7];
+  const double p12 = m[12], p13 = m[13], p14 = m[14];
   double p[3] = {0, 0, 0};
   const size_t triples = Triples(n);
   for (size_t k = 0; k < triples; ++k) {
     const size_t i = 3 * k;
-    for (size_t j = 0; j < 3; ++j) {
-      if (i + j < n) p[j] = v[i + j];
+    const bool whole = i + 3 <= n;
+    if (whole) {
+      p[0] = v[i], p[1] = v[i + 1], p[2] = v[i + 2];
+    } else {
+      for (size_t j = 0; j < 3; ++j) {
+        if (i + j < n) p[j] = v[i + j];
+      }
     }
     double tk = 1;
     if (persp) {
-      const double g = p[1] * m[13] + p[0] * m[12] + p[2] * m[14];
+      const double g = p[1] * p13 + p[0] * p12 + p[2] * p14;
       if (std::fabs(g) > 1e-12 && std::fabs(1 - g) > 1e-12) tk = 1 / g;
     }
-    t[k] = tk;
-    double q[3];
-    TransformPoint(a, p, q);
-    const double x = q[0], y = i + 1 < n ? q[1] : 0;
+    t[k * tStride] = tk;
+    const double x = a0 * p[0] + a1 * p[1] + a2 * p[2] + a3;
+    const double y = whole || i + 1 < n ? a4 * p[0] + a5 * p[1] + a6 * p[2] + a7 : 0;
     const bool unit = std::fabs(1 - tk) <= 1e-12;
     projected[2 * k] = unit ? x : tk * x;
     projected[2 * k + 1] = unit ? y : tk * y;

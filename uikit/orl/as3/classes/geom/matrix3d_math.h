@@ -81,9 +81,9 @@ bool PointAt(Mat4& m, double k, const double pos[3], const double at[3], const d
 // be cut short, whose missing components keep the previous triple's for the depth and read 0 for
 // the moved point): for triple k, t[k] = 1 / the depth term of the perspective row (1 when the
 // row is negligible or the term near 0 or 1), and projected[2k], [2k + 1] = the moved point's x
-// and y times t[k]. `projected` holds 2 · Triples(n) values, `t` Triples(n).
+// and y times t[k]. `projected` holds 2 · Triples(n) values; t[k] is stored at t[k · tStride].
 inline size_t Triples(size_t n) { return n / 3 + (n % 3 != 0); }
-void ProjectVertices(const Mat4& m, const double* v, size_t n, double* projected, double* t);
+void ProjectVertices(const Mat4& m, const double* v, size_t n, double* projected, double* t, size_t tStride = 1);
 
 // The rotations about x, y and z (radians, single precision) of a render 3 × 4 matrix; each
 // output is optional.

@@ -188,11 +188,20 @@ void ProjectVectors(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsig
     if (!uvts->SetLength(n)) return;
   }
   const size_t triples = Geom3D::Triples(size_t(n));
-  std::vector<double> ts(triples), out(2 * triples);
-  Geom3D::ProjectVertices(matrix->m, verts->GetData(), size_t(n), out.data(), ts.data());
-  // The t values go to the last slot of each whole triple (the texture coordinates stay).
-  for (size_t k = 0; k < triples && 3 * k + 2 < uvts->GetLength(); ++k) uvts->ElementAt(3 * k + 2) = ts[k];
-  StoreNumbers(*projected, 0, out.data(), out.size());
+  std::vector<double> ts, scratch;
+  double* out = triples ? DirectNumbers(*projected, 2 * triples) : nullptr;
+  if (!out) {
+    scratch.resize(2 * triples);
+    out = scratch.data();
+  }
+  // The t values go to the last slot of each whole triple (the texture coordinates stay): straight
+  // into uvts when every triple is whole, else through a copy that leaves out the cut-short one.
+  const bool whole = n % 3 == 0;
+  if (!whole) ts.resize(triples);
+  double* t = whole && triples ? &uvts->ElementAt(2) : ts.data();
+  Geom3D::ProjectVertices(matrix->m, verts->GetData(), size_t(n), out, t, whole ? 3 : 1);
+  for (size_t k = 0; k < ts.size() && 3 * k + 2 < uvts->GetLength(); ++k) uvts->ElementAt(3 * k + 2) = ts[k];
+  if (!scratch.empty()) StoreNumbers(*projected, 0, scratch.data(), scratch.size());
 }
 
 void PointTowards(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value* argv) {
