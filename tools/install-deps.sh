@@ -66,6 +66,8 @@ packages=(
   python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy
+  # The 3D matrix classes' decomposition is checked against transforms3d's decompose44.
+  python3-transforms3d
   # The OBJ writer's files are counted by meshio, besides assimp and ezdxf for the DXF writer's.
   python3-meshio
   # The file library's tests: files from Debian's compress, decoded in process, and strace to

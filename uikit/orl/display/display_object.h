@@ -177,6 +177,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   bool Is3DInHierarchy(bool inherit) const;
   // The node's 3D matrix back to identity, 2D again (the parents' first with `withParents`).
   void Reset3D(bool withParents);
+  // Drops the 3D matrix altogether: the object is placed at the identity, in 2D, and its script
+  // geometry is that of an object just placed.
+  void Clear3D();
   void SetProjectionMatrix3D(const Render::Matrix4x4& m);
   void ClearProjectionMatrix3D();
   void SetViewMatrix3D(const Render::Matrix3x4& m);
@@ -272,6 +275,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void GetProjectedBounds(Render::RectF* out) const;
 
   // ---- perspective: degrees, twips ----
+  // Whether the object was ever given a perspective (field of view, focal length or centre).
+  bool HasPerspective() const { return perspective_ != nullptr; }
   // 0 (and a centre of (0, 0)) without a perspective record.
   double GetFieldOfView() const;
   double GetFocalLength() const;

@@ -4,6 +4,7 @@
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
@@ -394,6 +395,18 @@ void DisplayObject::Reset3D(bool withParents) {
     }
   }
   if (renderNode_ && DataOf(renderNode_)->Is3D()) renderNode_->SetMatrix2D(Rows2D(GetMatrix3D()));
+  UpdatePerspective();
+}
+
+void DisplayObject::Clear3D() {
+  if (renderNode_) renderNode_->ClearMatrix();
+  if (detachedMatrix_) detachedMatrix_->Is3D = false;
+  if (scrollRect_ || detachedMatrix_) {
+    Matrix2x4 identity;
+    identity.SetIdentity();
+    SetMatrix(identity);
+  }
+  SetGeomData(GeomData());
   UpdatePerspective();
 }
 

@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/display/shader_classes.h"
 #include "uikit/orl/as3/classes/display/stage_class.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
@@ -235,6 +236,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kStageClassList, kStageClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
+      {"flash.display", kShaderClassList, kShaderClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},

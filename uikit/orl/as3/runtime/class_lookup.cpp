@@ -73,6 +73,8 @@ ClassTraits* VM::GetClassTraitsForType(const ClassTypeRecord& type) {
   return found;
 }
 
+ClassTraits* VM::GetVectorNumberTraits() { return GetClassTraitsForType(kVectorDoubleType); }
+
 ClassTraits* VM::GetParentClassTraits(const ClassInfoRecord& info, VMAppDomain* domain) {
   const ClassTypeRecord* parent = info.type->parent;
   if (!parent) return nullptr;

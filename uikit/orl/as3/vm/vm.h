@@ -244,6 +244,9 @@ class VM : public HeapObject {
   ClassTraits* GetClassTraitsByMultiname(const Multiname& name, VMAppDomain* domain);
   // Class lookup by a class-library type record, in the system domain and the registry.
   ClassTraits* GetClassTraitsForType(const ClassTypeRecord& type);
+  // Vector.<Number>'s class, for natives that hand out number vectors; null when it cannot be
+  // made (an exception may be pending).
+  ClassTraits* GetVectorNumberTraits();
   // The parent class of a native class, looked up in the domain, then the registry.
   ClassTraits* GetParentClassTraits(const ClassInfoRecord& info, VMAppDomain* domain);
   // An ABC type name in its file's domain chain, then the registry; Vector type names resolve

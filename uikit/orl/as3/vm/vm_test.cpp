@@ -203,7 +203,8 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
   EXPECT_EQ(vm->GetMovieRoot(), root);
   EXPECT_EQ(vm->GetCallDepth(), 0u);
   // Of the cached classes only the dispatcher, the event classes (the kit's own variants too),
-  // the geometry values, Graphics, ColorTransform and TextFormat of the library exist so far.
+  // the geometry values and the 3D classes, Transform, Graphics, ColorTransform and TextFormat of
+  // the library exist so far.
   constexpr MovieVM::CachedClass kPresent[] = {
       MovieVM::Cache_EventDispatcher, MovieVM::Cache_Event,          MovieVM::Cache_MouseEvent,
       MovieVM::Cache_MouseEventEx,    MovieVM::Cache_KeyboardEvent,  MovieVM::Cache_KeyboardEventEx,
@@ -212,7 +213,8 @@ TEST_F(MovieVMTest, AMovieWithoutTheKitsEventClassesStillHasItsMachine) {
       MovieVM::Cache_ProgressEvent,   MovieVM::Cache_StatusEvent,    MovieVM::Cache_AccelerometerEvent,
       MovieVM::Cache_GeolocationEvent, MovieVM::Cache_Point,         MovieVM::Cache_Rectangle,
       MovieVM::Cache_Matrix,          MovieVM::Cache_Vector3D,       MovieVM::Cache_Graphics,
-      MovieVM::Cache_ColorTransform,  MovieVM::Cache_TextFormat};
+      MovieVM::Cache_ColorTransform,  MovieVM::Cache_TextFormat,     MovieVM::Cache_Transform,
+      MovieVM::Cache_Matrix3D,        MovieVM::Cache_PerspectiveProjection};
   for (unsigned i = 0; i < MovieVM::Cache_Count; ++i) {
     const bool present = std::find(std::begin(kPresent), std::end(kPresent), MovieVM::CachedClass(i)) != std::end(kPresent);
     EXPECT_EQ(vm->GetCachedClass(MovieVM::CachedClass(i)) != nullptr, present) << i;

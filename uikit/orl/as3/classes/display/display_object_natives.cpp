@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
+#include "uikit/orl/as3/classes/geom/geom3d_classes.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/geom/script_units.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
@@ -483,12 +484,28 @@ void OpaqueBackgroundSetter(const MethodThunkEntry&, VM& vm, const Value&, Value
   if (argv[0].IsUndefined() || argv[0].IsNullObject()) return;
   LogNotImplemented(vm, "DisplayObject::opaqueBackgroundSet()");
 }
-void TransformGetter(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  LogNotImplemented(vm, "instance::DisplayObject::transformGet()");
-  result.SetNull();
+// A new Transform bound (weakly) to the object each time.
+void TransformGetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  DisplayObjectInstance* self = nullptr;
+  DisplayObject* object = ObjectOf(vm, thisValue, &self);
+  if (self) MakeTransform(vm, result, object);
 }
-void TransformSetter(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
-  LogNotImplemented(vm, "instance::DisplayObject::transformSet()");
+// Copies the source transform's colour, matrix (3D when this object is), view and projection.
+void TransformSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  auto* transform = argv[0].IsObject() && argv[0].GetObject() ? dynamic_cast<TransformInstance*>(argv[0].GetObject()) : nullptr;
+  DisplayObject* source = transform ? transform->displayObject.Get() : nullptr;
+  if (!object || !source) return;
+  object->SetCxform(source->GetCxform());
+  if (object->Is3D()) {
+    object->SetMatrix3D(source->GetMatrix3D());
+  } else {
+    object->SetMatrix(source->GetMatrix());
+  }
+  Render::Matrix3x4 view;
+  if (source->GetViewMatrix3D(&view, false)) object->SetViewMatrix3D(view);
+  Render::Matrix4x4 projection;
+  if (source->GetProjectionMatrix3D(&projection, false)) object->SetProjectionMatrix3D(projection);
 }
 
 // ---- the table ----
@@ -553,8 +570,6 @@ const MethodThunkEntry kMethods[] = {
     NUMBER_PROPERTY("scaleZ", GetZScale, SetZScale, 100, 1),
     {&ScrollRectGetter, kRectangleResult, "scrollRect", nullptr, kGet, nullptr},
     {&ScrollRectSetter, kRectangleArg, "scrollRect", nullptr, kSet, nullptr},
-    // Until the Transform class stands, transform is one of the members the kit does not
-    // implement.
     {&TransformGetter, kUntypedArgs, "transform", nullptr, kGet, nullptr},
     {&TransformSetter, kUntypedArgs, "transform", nullptr, kSet, nullptr},
     {&VisibleGetter, kBooleanResult, "visible", nullptr, kGet, nullptr},

@@ -3,6 +3,7 @@
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
+#include "uikit/orl/as3/classes/events/touch_event_classes.h"
 
 #include <iterator>
 
@@ -15,7 +16,7 @@ const ClassInfoRecord* const kEventModelClasses[] = {&kEventDispatcherClassInfo,
 
 // Made on first use, when the groups' counts (constants of their own files) are set.
 struct EventClassTable {
-  const ClassInfoRecord* entries[64];
+  const ClassInfoRecord* entries[96];
   size_t count = 0;
   EventClassTable() {
     auto add = [this](const ClassInfoRecord* const* list, size_t n) {
@@ -26,6 +27,7 @@ struct EventClassTable {
     add(kInputEventClassList, kInputEventClassCount);
     add(kStatusEventClassList, kStatusEventClassCount);
     add(kDeviceEventClassList, kDeviceEventClassCount);
+    add(kTouchEventClassList, kTouchEventClassCount);
   }
 };
 

@@ -66,7 +66,7 @@ void CloneThunk(const MethodThunkEntry&, VM& vm, const Value& self, Value& resul
 void PrintWith(VM& vm, const Value& self, Value& result, const char* className, std::initializer_list<const char*> names) {
   EventInstance* event = This<EventInstance>(vm, self);
   if (!event) return;
-  Value list[16];
+  Value list[24];
   unsigned count = 0;
   for (const char* name : names) {
     if (count < std::size(list)) list[count++] = Value(vm.MakeConstString(name));

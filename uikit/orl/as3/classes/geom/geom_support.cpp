@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/geom/geom_support.h"
 
 #include "uikit/orl/as3/classes/geom/color_transform.h"
+#include "uikit/orl/as3/classes/geom/geom3d_classes.h"
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/string_buffer.h"
@@ -59,7 +60,9 @@ ClassTraits* GeomClass(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord&
   return vm.GetClassTraitsForType(type);
 }
 
-bool MakeGeom(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord& type, Value& out, std::initializer_list<double> numbers) {
+}  // namespace
+
+bool ConstructGeom(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord& type, Value& out, std::initializer_list<double> numbers) {
   ClassTraits* traits = GeomClass(vm, slot, type);
   if (vm.IsExceptionPending()) return false;
   Class* classObject = traits ? traits->GetInstanceTraits()->GetClass() : nullptr;
@@ -81,24 +84,22 @@ bool MakeGeom(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord& type, Va
   return true;
 }
 
-}  // namespace
-
 PointInstance* AsPoint(const Value& value) { return AsGeom<PointInstance>(value); }
 RectangleInstance* AsRectangle(const Value& value) { return AsGeom<RectangleInstance>(value); }
 MatrixInstance* AsMatrix(const Value& value) { return AsGeom<MatrixInstance>(value); }
 Vector3DInstance* AsVector3D(const Value& value) { return AsGeom<Vector3DInstance>(value); }
 
 bool MakePoint(VM& vm, Value& out, double x, double y) {
-  return MakeGeom(vm, MovieVM::Cache_Point, kPointType, out, {x, y});
+  return ConstructGeom(vm, MovieVM::Cache_Point, kPointType, out, {x, y});
 }
 bool MakeRectangle(VM& vm, Value& out, double x, double y, double width, double height) {
-  return MakeGeom(vm, MovieVM::Cache_Rectangle, kRectangleType, out, {x, y, width, height});
+  return ConstructGeom(vm, MovieVM::Cache_Rectangle, kRectangleType, out, {x, y, width, height});
 }
 bool MakeMatrix(VM& vm, Value& out, double a, double b, double c, double d, double tx, double ty) {
-  return MakeGeom(vm, MovieVM::Cache_Matrix, kMatrixType, out, {a, b, c, d, tx, ty});
+  return ConstructGeom(vm, MovieVM::Cache_Matrix, kMatrixType, out, {a, b, c, d, tx, ty});
 }
 bool MakeVector3D(VM& vm, Value& out, double x, double y, double z, double w) {
-  return MakeGeom(vm, MovieVM::Cache_Vector3D, kVector3DType, out, {x, y, z, w});
+  return ConstructGeom(vm, MovieVM::Cache_Vector3D, kVector3DType, out, {x, y, z, w});
 }
 
 bool AllocVector3D(VM& vm, Value& out, double x, double y, double z) {
@@ -117,7 +118,8 @@ bool AllocVector3D(VM& vm, Value& out, double x, double y, double z) {
 }
 
 const ClassInfoRecord* const kGeomClassList[] = {&kPointClassInfo, &kRectangleClassInfo, &kMatrixClassInfo, &kVector3DClassInfo,
-                                                 &kColorTransformClassInfo};
+                                                 &kColorTransformClassInfo, &kMatrix3DClassInfo, &kPerspectiveProjectionClassInfo,
+                                                 &kUtils3DClassInfo, &kTransformClassInfo};
 const size_t kGeomClassCount = std::size(kGeomClassList);
 
 }  // namespace Calyxa::Orl::AS3

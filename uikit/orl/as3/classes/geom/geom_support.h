@@ -31,6 +31,11 @@ T* GeomArg(VM& vm, const Value& argument) {
   return object;
 }
 
+// A new object of a geometry class (the movie machine's cached one when there is one) through
+// its constructor, with Number arguments (at most 16); false, with an exception pending, when it
+// could not be made.
+bool ConstructGeom(VM& vm, MovieVM::CachedClass slot, const ClassTypeRecord& type, Value& out, std::initializer_list<double> numbers);
+
 // A Vector3D made as arithmetic makes its results: allocated without its constructor, w = 0.
 bool AllocVector3D(VM& vm, Value& out, double x, double y, double z);
 
