@@ -14,7 +14,10 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/media/sound_transform.h"
+#include "uikit/orl/as3/classes/net/connection_stubs.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
+#include "uikit/orl/as3/classes/net/shared_object.h"
 #include "uikit/orl/as3/classes/net/socket_class.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/orl/display_object_ex.h"
@@ -45,6 +48,13 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo, &kSocketClassInfo, &kXMLSocketClassInfo};
+const ClassInfoRecord* const kNetStoreClasses[] = {
+    &kSharedObjectClassInfo,      &kSharedObjectFlushStatusClassInfo, &kNetConnectionClassInfo,
+    &kLocalConnectionClassInfo,   &kFileReferenceListClassInfo,       &kFileFilterClassInfo,
+    &kResponderClassInfo,         &kObjectEncodingClassInfo,          &kIDynamicPropertyOutputClassInfo,
+    &kIDynamicPropertyWriterClassInfo,
+};
+const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
@@ -200,6 +210,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.system", kSystemClassList, kSystemClassCount, kSystemFunctions, kSystemFunctionCount},
       {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
       {"flash.net", kNetFileClasses, std::size(kNetFileClasses), nullptr, 0},
+      {"flash.net", kNetStoreClasses, std::size(kNetStoreClasses), nullptr, 0},
       {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
       {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
@@ -211,6 +222,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
+      {"flash.media", kMediaClasses, std::size(kMediaClasses), nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
