@@ -24,6 +24,7 @@
 #include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/game_pad.h"
 #include "uikit/orl/as3/classes/orl/ime_event_ex.h"
 #include "uikit/orl/as3/classes/orl/ime_ex.h"
 #include "uikit/orl/as3/classes/orl/text_field_ex.h"
@@ -36,6 +37,7 @@
 #include "uikit/orl/as3/classes/utils/proxy.h"
 #include "uikit/orl/as3/classes/utils/timer.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
+#include "uikit/orl/as3/classes/xml/xml_shells.h"
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -58,8 +60,9 @@ const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSou
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
-    &kIMECandidateListStyleClassInfo,
+    &kIMECandidateListStyleClassInfo, &kGamePadClassInfo,
 };
+const ClassInfoRecord* const kXmlShellClasses[] = {&kXMLNodeTypeClassInfo, &kXMLNodeClassInfo, &kXMLDocumentClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,   &kDictionaryClassInfo,  &kEndianClassInfo,
                                                 &kIDataInputClassInfo,  &kIDataOutputClassInfo, &kIExternalizableClassInfo,
                                                 &kProxyClassInfo,       &kTimerClassInfo};
@@ -223,6 +226,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.media", kMediaClasses, std::size(kMediaClasses), nullptr, 0},
+      {"flash.xml", kXmlShellClasses, std::size(kXmlShellClasses), nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},

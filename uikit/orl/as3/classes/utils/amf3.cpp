@@ -666,13 +666,9 @@ class Reader {
     if (marker == kXML) {
       if (!Construct(kXMLType, out, 1, &arg)) return false;
     } else {
-      // An XMLDocument: the class where the movie's library has it, else its text.
-      Value made;
-      if (Class* cls = vm_.GetClassTraits(vm_.MakeString("flash.xml.XMLDocument"), vm_.GetSystemDomain())) {
-        cls->Construct(made, 1, &arg);
-        if (vm_.IsExceptionPending()) return false;
-      }
-      out = made.IsObject() && made.GetObject() ? made : arg;
+      // An XMLDocument: flash.xml's classes are shells that cannot hold a parsed document, so
+      // the document comes back as its text.
+      out = arg;
     }
     objects_.push_back(out);
     return true;
