@@ -32,6 +32,7 @@
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/ui/keyboard.h"
+#include "uikit/orl/as3/classes/ui/mouse_classes.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/classes/utils/proxy.h"
@@ -216,6 +217,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.net", kNetStoreClasses, std::size(kNetStoreClasses), nullptr, 0},
       {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
       {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
+      {"flash.ui", kPointerClassList, kPointerClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
