@@ -2,6 +2,7 @@
 // services the movie runtime asks of the event, display, loader and timer classes
 // (runtime/class_services.h). A package joins the library by its line here.
 
+#include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
@@ -229,6 +230,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.media", kMediaClasses, std::size(kMediaClasses), nullptr, 0},
       {"flash.xml", kXmlShellClasses, std::size(kXmlShellClasses), nullptr, 0},
+      {"flash.desktop", kDesktopClassList, kDesktopClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
