@@ -15,6 +15,7 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/media/sensor_classes.h"
 #include "uikit/orl/as3/classes/media/sound_transform.h"
 #include "uikit/orl/as3/classes/net/connection_stubs.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
@@ -58,6 +59,7 @@ const ClassInfoRecord* const kNetStoreClasses[] = {
     &kResponderClassInfo,         &kObjectEncodingClassInfo,          &kIDynamicPropertyOutputClassInfo,
     &kIDynamicPropertyWriterClassInfo,
 };
+const ClassInfoRecord* const kSensorClasses[] = {&kAccelerometerClassInfo, &kGeolocationClassInfo};
 const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
@@ -229,6 +231,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
       {"flash.media", kMediaClasses, std::size(kMediaClasses), nullptr, 0},
+      {"flash.sensors", kSensorClasses, std::size(kSensorClasses), nullptr, 0},
       {"flash.xml", kXmlShellClasses, std::size(kXmlShellClasses), nullptr, 0},
       {"flash.desktop", kDesktopClassList, kDesktopClassCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
