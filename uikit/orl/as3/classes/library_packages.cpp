@@ -3,6 +3,7 @@
 // (runtime/class_services.h). A package joins the library by its line here.
 
 #include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
+#include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
@@ -59,6 +60,7 @@ const ClassInfoRecord* const kNetStoreClasses[] = {
     &kResponderClassInfo,         &kObjectEncodingClassInfo,          &kIDynamicPropertyOutputClassInfo,
     &kIDynamicPropertyWriterClassInfo,
 };
+const ClassInfoRecord* const kExtensionContextClasses[] = {&kExtensionContextClassInfo};
 const ClassInfoRecord* const kSensorClasses[] = {&kAccelerometerClassInfo, &kGeolocationClassInfo};
 const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
@@ -224,6 +226,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
+      {"flash.external", kExtensionContextClasses, std::size(kExtensionContextClasses), nullptr, 0},
       {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
