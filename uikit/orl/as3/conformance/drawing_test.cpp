@@ -6,8 +6,7 @@
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
-#include "uikit/orl/as3/conformance/test_movie_player.h"
-#include "uikit/orl/movie/test_drawn_movie.h"
+#include "uikit/orl/as3/conformance/test_drawn_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,32 +24,6 @@ const std::string kDrawDir;
 const char* const kOraclePython = "";
 #endif
 
-// Plays the movie's first frames, draws it and writes the frame's RGBA rows to `framePath`.
-std::string DrawFrame(const std::string& framePath, int* width, int* height) {
-  TestMoviePlayer player;
-  DRAWN_CHECK(player.Open(kDrawDir + "/t.swf").empty(), "the movie opened");
-  Orl::MovieImpl* movie = player.GetMovie();
-  *width = int(player.GetMovieDef()->GetWidth());
-  *height = int(player.GetMovieDef()->GetHeight());
-  DrawnMovieTarget target;
-  const std::string opened = target.Open("drawing", *width, *height);
-  if (!opened.empty()) return opened;
-  target.FitViewport(movie);
-  movie->SetBackgroundColor(0xFFFFFFFFu);
-  DRAWN_CHECK(player.PlayUntil([&] { return !player.Lines().empty(); }, 5), "the program drew");
-  for (const std::string& error : player.Errors()) return "the movie's log: " + error;
-  movie->Advance(0.0f, 0, true);
-  movie->Capture(false);
-  const std::string drawn = target.Draw(movie);
-  if (!drawn.empty()) return drawn;
-  FILE* out = std::fopen(framePath.c_str(), "wb");
-  DRAWN_CHECK(out, "the frame file");
-  for (int y = 0; y < *height; ++y) std::fwrite(target.PixelAt(0, y), 4, size_t(*width), out);
-  std::fclose(out);
-  target.Close();
-  return "";
-}
-
 using DrawingTest = KitTest;
 
 TEST_F(DrawingTest, GraphicsAgreesWithCairo) {
@@ -60,7 +33,7 @@ TEST_F(DrawingTest, GraphicsAgreesWithCairo) {
   // The movie's size is known only in the child: the stage of the program is 400 x 300.
   ExpectDrawnInChild("drawing", [&] {
     int width = 0, height = 0;
-    const std::string failed = DrawFrame(frame, &width, &height);
+    const std::string failed = DrawMovieFrame(kDrawDir + "/t.swf", frame, "drawing", &width, &height);
     if (failed.empty() && (width != 400 || height != 300)) return std::string("a 400 x 300 stage");
     return failed;
   });

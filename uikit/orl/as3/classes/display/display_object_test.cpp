@@ -109,6 +109,21 @@ TEST_F(DisplayObjectTest, FiltersGoInAsClonesOfWorkingFiltersAndComeBackAsNewObj
   EXPECT_EQ(Number(Get(array->At(1), "strength")), 2);
   EXPECT_FALSE(Get(self, "cacheAsBitmap").AsBool()) << "a filters array alone does not cache as a bitmap";
 
+  // What lives only in the script object does not come back: a gradient filter's arrays and a
+  // displacement map's bitmap; the render filters keep drawing as before.
+  const Value colors = New("Array", {Value(uint32_t(0xFF0000)), Value(uint32_t(0x0000FF))});
+  const Value gradient = New("flash.filters.GradientGlowFilter", {Value(4.0), Value(45.0), colors, New("Array", {Value(1.0), Value(1.0)})});
+  const Value map = New("flash.filters.DisplacementMapFilter", {New("flash.display.BitmapData", {Value(int32_t(4)), Value(int32_t(4))})});
+  Set(self, "filters", New("Array", {gradient, map}));
+  const Value back = Get(self, "filters");
+  ASSERT_NE(AsArray(back), nullptr);
+  ASSERT_EQ(AsArray(back)->GetLength(), 2u);
+  EXPECT_TRUE(Get(AsArray(back)->At(0), "colors").IsNullObject());
+  EXPECT_EQ(Text(Get(AsArray(back)->At(0), "type")), "inner");
+  EXPECT_NE(AsBitmapFilter(AsArray(back)->At(0))->GetFilter()->GetGradient(), nullptr);
+  EXPECT_TRUE(Get(AsArray(back)->At(1), "mapBitmap").IsNullObject());
+  EXPECT_NE(AsBitmapFilter(AsArray(back)->At(1))->GetFilter()->GetDisplacementMap(), nullptr);
+
   Set(self, "filters", Value::GetNull());
   const Value none = Get(self, "filters");
   ASSERT_NE(AsArray(none), nullptr);

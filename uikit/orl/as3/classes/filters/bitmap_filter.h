@@ -47,6 +47,9 @@ uint8_t AlphaByte(double alpha);
 inline uint32_t WithRgb(uint32_t color, uint32_t rgb) { return (color & 0xFF000000u) | (rgb & 0x00FFFFFFu); }
 inline uint32_t WithAlpha(uint32_t color, uint8_t alpha) { return (color & 0x00FFFFFFu) | (uint32_t(alpha) << 24); }
 inline double AlphaOf(uint32_t color) { return double(color >> 24) / 255; }
+// Degrees narrowed to single precision, widened, times pi / 180, narrowed again.
+inline float ToRadians(double degrees) { return NarrowToFloat(double(NarrowToFloat(degrees)) * 3.141592653589793 / 180.0); }
+inline double ToDegrees(float radians) { return double(radians) * 180.0 / 3.141592653589793; }
 }  // namespace FilterUnits
 
 // The render filter set of a filters array: a clone of the render filter of each working filter
@@ -60,9 +63,21 @@ bool FilterSetToArray(VM& vm, const Render::FilterSet* set, Value& out);
 
 extern const ClassTypeRecord kBitmapFilterType;
 extern const ClassTypeRecord kBlurFilterType;
+extern const ClassTypeRecord kDropShadowFilterType;
 extern const ClassTypeRecord kGlowFilterType;
+extern const ClassTypeRecord kBevelFilterType;
+extern const ClassTypeRecord kGradientGlowFilterType;
+extern const ClassTypeRecord kGradientBevelFilterType;
+extern const ClassTypeRecord kColorMatrixFilterType;
+extern const ClassTypeRecord kDisplacementMapFilterType;
 extern const ClassInfoRecord kBlurFilterClassInfo;
+extern const ClassInfoRecord kDropShadowFilterClassInfo;
 extern const ClassInfoRecord kGlowFilterClassInfo;
+extern const ClassInfoRecord kBevelFilterClassInfo;
+extern const ClassInfoRecord kGradientGlowFilterClassInfo;
+extern const ClassInfoRecord kGradientBevelFilterClassInfo;
+extern const ClassInfoRecord kColorMatrixFilterClassInfo;
+extern const ClassInfoRecord kDisplacementMapFilterClassInfo;
 
 // The package's classes: the base, the constant classes, the stub classes and the working ones.
 const ClassInfoRecord* const* GetFilterClassList(size_t* count);

@@ -23,45 +23,34 @@ class BlurFilterInstance : public BitmapFilterInstance {
   // blurX, blurY, quality; the quality keeps the low 16 bits of its int, signed.
   void AS3Constructor(unsigned argc, const Value* argv) override {
     VM& vm = GetVM();
-    Render::Filter* filter = GetFilter();
     if (argc > 3) {
       vm.ThrowArgumentError(VM::Error(vm, 1063));
       return;
     }
+    Value blurX(4.0), blurY(4.0);
+    int32_t quality = 1;
+    if (argc > 0 && !ConvertArgument(vm, argv[0], Arg_Number, blurX)) return;
+    if (argc > 1 && !ConvertArgument(vm, argv[1], Arg_Number, blurY)) return;
+    if (argc > 2 && !argv[2].ToInt32(quality)) return;
+    Render::Filter* filter = GetFilter();
     if (!filter) return;
-    const Field blurX{&GetBlurX, &SetBlurX}, blurY{&GetBlurY, &SetBlurY};
-    if (argc > 0 && !StoreArgument(*filter, argv[0], Arg_Number, blurX)) return;
-    if (argc > 1 && !StoreArgument(*filter, argv[1], Arg_Number, blurY)) return;
-    int32_t quality = 0;
-    if (argc > 2 && argv[2].ToInt32(quality)) filter->Passes = FilterUnits::Quality(int16_t(uint16_t(quality)));
+    SetBlurX(*filter, blurX);
+    SetBlurY(*filter, blurY);
+    filter->Passes = FilterUnits::Quality(int16_t(uint16_t(uint32_t(quality))));
   }
 };
 
-constexpr Field kBlurX{&GetBlurX, &SetBlurX};
-constexpr Field kBlurY{&GetBlurY, &SetBlurY};
-constexpr Field kQuality{&GetQuality, &SetQuality};
 constexpr const Field* kCloned[] = {&kBlurX, &kBlurY, &kQuality};
 
 void Clone(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
   CloneThrough(vm, thisValue, result, kCloned, std::size(kCloned));
 }
 
-const ClassTypeRecord* const kNumberResult[1] = {&kNumberType};
-const ClassTypeRecord* const kNumberArg[2] = {nullptr, &kNumberType};
-const ClassTypeRecord* const kIntResult[1] = {&kIntType};
-const ClassTypeRecord* const kIntArg[2] = {nullptr, &kIntType};
-const ClassTypeRecord* const kFilterResult[1] = {&kBitmapFilterType};
-constexpr uint32_t kGet = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
-constexpr uint32_t kSet = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);
-
 const MethodThunkEntry kMethods[] = {
-    {&Getter<kBlurX>, kNumberResult, "blurX", nullptr, kGet, nullptr},
-    {&Setter<kBlurX>, kNumberArg, "blurX", nullptr, kSet, nullptr},
-    {&Getter<kBlurY>, kNumberResult, "blurY", nullptr, kGet, nullptr},
-    {&Setter<kBlurY>, kNumberArg, "blurY", nullptr, kSet, nullptr},
-    {&Getter<kQuality>, kIntResult, "quality", nullptr, kGet, nullptr},
-    {&Setter<kQuality>, kIntArg, "quality", nullptr, kSet, nullptr},
-    {&Clone, kFilterResult, "clone", nullptr, PackMethod(MethodThunkEntry::Code_Method, 0, 0), nullptr},
+    CALYXA_FILTER_PROPERTY("blurX", kBlurX, kNumberType),
+    CALYXA_FILTER_PROPERTY("blurY", kBlurY, kNumberType),
+    CALYXA_FILTER_PROPERTY("quality", kQuality, kIntType),
+    {&Clone, kResultOf<kBitmapFilterType>, "clone", nullptr, kCloneWord, nullptr},
 };
 
 GcPtr<ClassTraits>& Factory(GcPtr<ClassTraits>& out, VM& vm) {

@@ -165,7 +165,9 @@ const ClassTypeRecord kBitmapFilterType = {ClassTypeRecord::Flag_Present,
 const ClassInfoRecord* const* GetFilterClassList(size_t* count) {
   static const ClassInfoRecord* const kList[] = {
       &FilterClasses::kBaseInfo,         &FilterClasses::kQualityInfo, &FilterClasses::kTypeInfo,
-      &FilterClasses::kModeInfo,         &kBlurFilterClassInfo,        &kGlowFilterClassInfo,
+      &FilterClasses::kModeInfo,         &kBlurFilterClassInfo,        &kDropShadowFilterClassInfo,
+      &kGlowFilterClassInfo,             &kBevelFilterClassInfo,       &kGradientGlowFilterClassInfo,
+      &kGradientBevelFilterClassInfo,    &kColorMatrixFilterClassInfo, &kDisplacementMapFilterClassInfo,
       &FilterClasses::kConvolutionInfo,  &FilterClasses::kShaderInfo,
   };
   *count = std::size(kList);

@@ -4,6 +4,8 @@
 paletteMap adds the channels' table entries (a missing table keeps the channel); compare writes
 0xFF and the channel differences (source - other, modulo 256); scroll moves the pixels and keeps
 the uncovered ones. Its lines are what haxe/bitmap/Main.hx traces."""
+import math
+
 import numpy as np
 
 W, H = 64, 48
@@ -46,6 +48,30 @@ def area(dest, rect, point):
     x0, y0 = max(px, 0), max(py, 0)
     x1, y1 = min(px + w, W), min(py + h, H)
     return (slice(y0, y1), slice(x0, x1)), (slice(y0 - py + y, y1 - py + y), slice(x0 - px + x, x1 - px + x))
+
+
+def shadow_rect(blur=0.5, passes=1, distance=2.0, angle=0.0):
+    """generateFilterRect of (0, 0, 10, 10) under a drop shadow, in twips as the render filter
+    widens bounds: each side by (blur + 1 pixel) x passes, the side the offset points to by the
+    offset's size rounded up, the corners then half a pixel out to whole twips; back in pixels
+    rounded half away from zero."""
+    grow = (blur * 20 + 20) * passes
+    ox, oy = math.cos(angle) * distance * 20, math.sin(angle) * distance * 20
+    x1, y1, x2, y2 = -grow, -grow, 200 + grow, 200 + grow
+    if ox > 0:
+        x2 += math.ceil(abs(ox))
+    else:
+        x1 -= math.ceil(abs(ox))
+    if oy > 0:
+        y2 += math.ceil(abs(oy))
+    else:
+        y1 -= math.ceil(abs(oy))
+    x1, y1, x2, y2 = math.floor(x1 - 10), math.floor(y1 - 10), math.ceil(x2 + 10), math.ceil(y2 + 10)
+
+    def px(t):
+        return int(math.copysign(math.floor(abs(t) / 20 + 0.5), t))
+
+    return "%d %d %d %d" % (px(x1), px(y1), px(x2 - x1), px(y2 - y1))
 
 
 def lines():
@@ -101,7 +127,8 @@ def lines():
     out.append(show("compare", words(np.full((H, W), 255), (pr - qr) & 255, (pg - qg) & 255, (pb - qb) & 255)))
 
     out += ["zero 2015", "oneArgument 1063", "big 8192", "bigUse 2015", "limit ok", "overLimit 2015", "compareWidth -3",
-            "compareHeight -4", "thresholdOp 1508", "filterRect -2 -2 14 14", "glowOnOpaque 2077", "pixelsOutside 320",
+            "compareHeight -4", "thresholdOp 1508", "filterRect -2 -2 14 14", "glowOnOpaque 2077", "shadowOnOpaque 2077",
+            "shadowRect " + shadow_rect(), "pixelsOutside 320",
             "constants hardlight auto 8", "snapping 2008"]
     return out
 

@@ -111,6 +111,9 @@ class Main {
     var g = a.generateFilterRect(new Rectangle(0, 0, 10, 10), new flash.filters.BlurFilter(0.5, 0.5, 1));
     flash.Lib.trace("filterRect " + g.x + " " + g.y + " " + g.width + " " + g.height);
     error("glowOnOpaque", function() new BitmapData(8, 8, false).applyFilter(o, o.rect, new Point(0, 0), new flash.filters.GlowFilter()));
+    error("shadowOnOpaque", function() new BitmapData(8, 8, false).applyFilter(o, o.rect, new Point(0, 0), new flash.filters.DropShadowFilter()));
+    var s = a.generateFilterRect(new Rectangle(0, 0, 10, 10), new flash.filters.DropShadowFilter(2, 0, 0, 1, 0.5, 0.5));
+    flash.Lib.trace("shadowRect " + s.x + " " + s.y + " " + s.width + " " + s.height);
     var p = o.getPixels(new Rectangle(60, 40, 8, 10));
     flash.Lib.trace("pixelsOutside " + p.length);
     flash.Lib.trace("constants " + flash.display.BlendMode.HARDLIGHT + " " + flash.display.PixelSnapping.AUTO + " " + BitmapDataChannel.ALPHA);
