@@ -3,6 +3,7 @@
 // (runtime/class_services.h). A package joins the library by its line here.
 
 #include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
+#include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
 #include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
@@ -237,6 +238,12 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.sensors", kSensorClasses, std::size(kSensorClasses), nullptr, 0},
       {"flash.xml", kXmlShellClasses, std::size(kXmlShellClasses), nullptr, 0},
       {"flash.desktop", kDesktopClassList, kDesktopClassCount, nullptr, 0},
+      {"flash.display", kProfileFlashDisplayClasses, kProfileFlashDisplayCount, nullptr, 0},
+      {"flash.printing", kProfileFlashPrintingClasses, kProfileFlashPrintingCount, nullptr, 0},
+      {"flash.security", kProfileFlashSecurityClasses, kProfileFlashSecurityCount, nullptr, 0},
+      {"flash.utils", kProfileFlashUtilsClasses, kProfileFlashUtilsCount, nullptr, 0},
+      {"flash.html", kProfileFlashHtmlClasses, kProfileFlashHtmlCount, nullptr, 0},
+      {"flash.net", kProfileFlashNetClasses, kProfileFlashNetCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},

@@ -86,6 +86,26 @@ void CollectSealed(VM& vm, Traits& traits, SealedMembers& out) {
   }
 }
 
+// Calls readExternal or writeExternal with the array: by the interface's own name of the method,
+// which every implementing class answers to (compilers may place the method itself in another
+// namespace than the public one), else by its public name.
+bool CallExternal(VM& vm, Object& object, const char* method, ByteArrayInstance& bytes) {
+  const ASString name = vm.MakeString(method);
+  Namespace* ns = vm.GetPublicNamespace();
+  ClassTraits* ext = vm.GetClassTraitsForType(kIExternalizableType);
+  if (InstanceTraits* iface = ext ? ext->GetInstanceTraits() : nullptr) {
+    const int64_t index = iface->GetSlots().FindFirstByName(name.GetNode());
+    SlotInfo* slot = index >= 0 ? iface->GetSlotInfo(uint64_t(index)) : nullptr;
+    if (slot && slot->GetNamespace()) {
+      uint64_t found = 0;
+      if (object.GetTraits()->FindSlotInNamespace(name.GetNode(), *slot->GetNamespace(), &found)) ns = slot->GetNamespace();
+    }
+  }
+  Value result;
+  Value arg(static_cast<Object*>(&bytes));
+  return object.CallProperty(Multiname(ns, Value(name)), result, 1, &arg);
+}
+
 bool EncodeU29(uint32_t v, uint8_t* out, size_t& n) {
   if (v >= kU29Limit) return false;
   if (v < 0x80) {
@@ -436,18 +456,19 @@ class Writer {
     Traits* traits = o.GetTraits();
     // Copied: a getter may write another object of a class not met before.
     const SealedMembers sealed = SealedOf(*traits);
-    if (!U29(uint32_t(3 + 4 * sealed.externalizable + 8 * sealed.dynamic + 16 * sealed.names.size()))) return false;
+    // An externalizable class writes its members itself: as the format has it, its traits name
+    // none, so that any reader calls readExternal at once.
+    const size_t named = sealed.externalizable ? 0 : sealed.names.size();
+    if (!U29(uint32_t(3 + 4 * sealed.externalizable + 8 * sealed.dynamic + 16 * named))) return false;
     ClassTraits* cls = vm_.GetClassTraitsOfValue(Value(&o));
     if (!Text(cls ? vm_.GetRegisteredName(cls) : vm_.GetBuiltin(0))) return false;
-    for (const ASString& name : sealed.names) {
-      if (!Text(name)) return false;
+    for (size_t i = 0; i < named; ++i) {
+      if (!Text(sealed.names[i])) return false;
     }
     const Value self(&o);
     if (sealed.externalizable) {
       if (!Flush()) return false;
-      Value result;
-      Value arg(static_cast<Object*>(&bytes_));
-      return o.CallProperty(Multiname(vm_.GetPublicNamespace(), Value(vm_.MakeString("writeExternal"))), result, 1, &arg);
+      return CallExternal(vm_, o, "writeExternal", bytes_);
     }
     for (uint64_t slot : sealed.slots) {
       Value member;
@@ -470,8 +491,10 @@ class Writer {
       for (const auto& [name, value] : attrs) {
         if (!Text(name) || !WriteValue(value)) return false;
       }
+      // Only a dynamic object's members end with the empty name: a reader looks for it only then.
+      return U29(1);
     }
-    return U29(1);
+    return true;
   }
 
   VM& vm_;
@@ -874,9 +897,7 @@ class Reader {
         vm_.ThrowArgumentError(VM::Error(vm_, 1508));
         return false;
       }
-      Value result;
-      Value arg(static_cast<Object*>(&bytes_));
-      return object->CallProperty(Multiname(vm_.GetPublicNamespace(), Value(vm_.MakeString("readExternal"))), result, 1, &arg);
+      return CallExternal(vm_, *object, "readExternal", bytes_);
     }
     for (const ASString& name : t.names) {
       Value member;

@@ -232,7 +232,10 @@ TEST_F(Amf3Test, TypedObjectsByRegisteredNameAndUnregisteredAsObject) {
   ASSERT_TRUE(vm->RegisterClassName(vm->MakeString("geom.pt"), point));
   const std::string typed = Written(p);
   EXPECT_NE(Model("decode", typed).find(R"("class": "geom.pt")"), std::string::npos);
-  back = Read(Unhex(typed));
+  uint32_t consumed = 0;
+  back = Read(Unhex(typed), &consumed);
+  // A sealed class's members end without the empty name that ends a dynamic object's.
+  EXPECT_EQ(size_t(consumed) * 2, typed.size());
   ASSERT_TRUE(back.GetObject());
   EXPECT_EQ(back.GetObject()->GetTraits(), p.GetObject()->GetTraits());
   EXPECT_EQ(Get(back, "y").AsNumber(), -2.0);
