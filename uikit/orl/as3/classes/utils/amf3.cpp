@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -173,18 +174,20 @@ class Writer {
   void Double(double d) {
     uint64_t bits = 0x7FF8000000000000ull;
     if (d == d) std::memcpy(&bits, &d, 8);
-    for (int i = 7; i >= 0; --i) Byte(uint8_t(bits >> (i * 8)));
+    char x[8];
+    for (int i = 0; i < 8; ++i) x[i] = char(bits >> ((7 - i) * 8));
+    out_.append(x, 8);
   }
   void Big32(uint32_t v) {
-    for (int i = 3; i >= 0; --i) Byte(uint8_t(v >> (i * 8)));
+    const char x[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out_.append(x, 4);
   }
   bool Text(const char* text, size_t size) {
     if (size == 0) return U29(1);
-    std::string key(text, size);
-    auto found = strings_.find(key);
+    auto found = strings_.find(std::string_view(text, size));
     if (found != strings_.end()) return U29(found->second * 2);
     const uint32_t index = uint32_t(strings_.size());
-    strings_.emplace(std::move(key), index);
+    strings_.emplace(std::string(text, size), index);
     if (!Inline(size)) return false;
     out_.append(text, size);
     return true;
@@ -388,6 +391,7 @@ class Writer {
     const uint64_t n = vec.GetLength();
     if (!Inline(n)) return false;
     Byte(vec.IsFixed() ? 1 : 0);
+    out_.reserve(out_.size() + size_t(n) * 8);
     Value e;
     for (uint64_t i = 0; i < n; ++i) {
       vec.GetValue(i, e);
@@ -454,8 +458,8 @@ class Writer {
     bool done = false;
     if (!Reference(&o, done) || done) return !vm_.IsExceptionPending();
     Traits* traits = o.GetTraits();
-    // Copied: a getter may write another object of a class not met before.
-    const SealedMembers sealed = SealedOf(*traits);
+    // The table's nodes stay where they are when a getter adds another class's entry.
+    const SealedMembers& sealed = SealedOf(*traits);
     // An externalizable class writes its members itself: as the format has it, its traits name
     // none, so that any reader calls readExternal at once.
     const size_t named = sealed.externalizable ? 0 : sealed.names.size();
@@ -500,7 +504,12 @@ class Writer {
   VM& vm_;
   ByteArrayInstance& bytes_;
   std::string out_;
-  std::unordered_map<std::string, uint32_t> strings_;
+  // Looked up by view: a name met again costs no copy.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> strings_;
   std::unordered_map<const Object*, uint32_t> objects_;
   // Counted: a getter or writeExternal may drop an object written earlier, whose address a new
   // object could then take.
