@@ -244,7 +244,11 @@ void CallSuperAs(StepContext& cx, uint32_t multiname, uint32_t argc, bool keep) 
   if (vm.ThrowNullOrUndefinedError(receiver)) return;
   bool ok = false;
   Value callee;
-  vm.GetSuperProperty(ok, cx.GetDeclaringTraits(), callee, receiver, name, true);
+  // Unbound: the parent's own table entry, called with the receiver as this. A closure over the
+  // receiver would find its method through the receiver's class, which is the declaring class
+  // only when nobody extends it: a method that calls its super method from a middle class of a
+  // chain then called itself again.
+  vm.GetSuperProperty(ok, cx.GetDeclaringTraits(), callee, receiver, name, false);
   if (!ok) {
     if (!vm.IsExceptionPending()) vm.ThrowReferenceError(VM::Error(vm, 1070));
     return;

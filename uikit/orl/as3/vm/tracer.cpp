@@ -211,8 +211,10 @@ bool Tracer::FindBlocks() {
     }
     (void)at;
   }
+  // An empty range (from == to) is valid and guards nothing: compilers leave one behind when the
+  // body of a try folds away.
   for (TracerHandler& h : handlers_) {
-    if (h.from >= h.to || h.to > codeLength_ || h.target >= codeLength_ || !instructionStart_[h.from] ||
+    if (h.from > h.to || h.to > codeLength_ || h.target >= codeLength_ || !instructionStart_[h.from] ||
         (!instructionStart_[h.to] && h.to != codeLength_) || !instructionStart_[h.target]) {
       return Fail(1054);
     }
@@ -267,7 +269,7 @@ bool Tracer::FindBlocks() {
     TracerHandler& h = handlers_[r];
     h.block = blockOf[h.target];
     blocks_[h.block].flags |= TracerBlock::kHandler;
-    blocks_[blockOf[h.from]].flags |= TracerBlock::kTryStart;
+    if (h.from < h.to) blocks_[blockOf[h.from]].flags |= TracerBlock::kTryStart;
     for (TracerBlock& b : blocks_) {
       if (b.start >= h.from && b.start < h.to) b.handlers.push_back(uint32_t(r));
     }

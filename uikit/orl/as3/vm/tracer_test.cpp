@@ -188,7 +188,6 @@ TEST_F(TracerTest, DamagedBodiesAreRefusedWithTheirVerifyError) {
       {"multinamePoolIndex", {0x5D, 120, 0x48}, 1032},
       {"depthsDiffer", Bytes{0xD1, 0x11} + S24(2) + Bytes{0x24, 1, 0x24, 2, 0x48}, 1030},
       {"reversedRange", {0x47, 0x47}, 1054, {{1, 0, 0, 0, 0}}},
-      {"emptyRange", {0x47, 0x47}, 1054, {{1, 1, 0, 0, 0}}},
       {"handlerInsideInstruction", {0x24, 1, 0x48}, 1054, {{0, 2, 1, 0, 0}}},
       {"switchCountPastCode", Bytes{0x24, 0, 0x1B} + S24(0) + Bytes{0xFF, 0xFF, 0x03}, 1020},
       {"switchTargetOutside", Bytes{0x24, 0, 0x1B} + S24(0) + Bytes{0} + S24(50) + Bytes{0x47}, 1021},
@@ -252,6 +251,11 @@ TEST_F(TracerTest, ExceptionTableMergesRangesAndDropsUnreachableHandlers) {
   f.code = {0x24, 1, 0x48, 0x48};
   f.exceptions = {{0, 2, 3, 0, 0}};
   const uint32_t unreached = Add("unreached", f);
+  // An empty range guards nothing; compilers leave one behind when a try body folds away.
+  // 0: pushbyte 3  2: returnvalue  3: (handler) pop, pushbyte 9, returnvalue
+  f.code = {0x24, 3, 0x48, 0x29, 0x24, 9, 0x48};
+  f.exceptions = {{2, 2, 3, 0, 0}};
+  const uint32_t empty = Add("emptyRange", f);
   Load();
   const WordCode* code = Code(adjacent);
   ASSERT_NE(code, nullptr);
@@ -269,6 +273,10 @@ TEST_F(TracerTest, ExceptionTableMergesRangesAndDropsUnreachableHandlers) {
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(code->handlers.empty());
   EXPECT_EQ(WordsOf(unreached), (Words{0x2D, 1, 0x48}));
+  code = Code(empty);
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->handlers.empty());
+  EXPECT_EQ(Run("emptyRange", {Value(true)}), "int 3");
 }
 
 // A handler sees every type a register takes anywhere in its range: here an int at the first

@@ -219,6 +219,10 @@ bool Traits::AddMethodBinding(ASStringNode* name, Namespace& nsRef, SlotInfo::Bi
   for (int64_t index = slots_.FindFirstByName(name); index >= 0; index = slots_.GetNextSameName(uint64_t(index))) {
     SlotInfo* existing = GetSlotInfo(uint64_t(index));
     if (!existing->ns_ || !NamespacesMatch(*existing->ns_, *ns)) continue;
+    // A class's statics hide the members every class object has (its length, prototype and
+    // toString) rather than override them: a static method named length is a method, not the
+    // class's length getter.
+    if (IsClassTraits() && uint64_t(index) < slots_.firstOwn_) continue;
     const SlotInfo::BindingKind was = existing->GetKind();
     if (existing->IsDataSlot()) {
       vm.ThrowVerifyError(VM::Error(vm, 1053));
@@ -283,9 +287,11 @@ int64_t Traits::AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t pos
   return index;
 }
 
-int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly) {
+int64_t Traits::AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly, ClassTraits* type) {
   const uint32_t word = (uint32_t(SlotInfo::Bind_Value) << SlotInfo::kKindShift) | (readOnly ? 1u : 0u);
-  return AppendBinding(name, ns, word, offset);
+  const int64_t index = AppendBinding(name, ns, word, offset);
+  if (index >= 0 && type) GetSlotInfo(uint64_t(index))->dataType_.SetPtr(type);
+  return index;
 }
 
 bool Traits::AddInterfaceBinding(const SlotInfo& binding, const VTable& source) {

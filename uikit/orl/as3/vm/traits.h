@@ -292,8 +292,10 @@ class Traits : public GcObject {
   // Its global index, or -1 when memory is short.
   int64_t AddValueArraySlot(ASStringNode* name, Namespace* ns, int32_t position, ClassTraits* type, bool readOnly = false);
   // Adds a data slot held as a Value inside the object at that byte offset (bytecode slots of a
-  // class whose instances are native objects). Its global index, or -1 when memory is short.
-  int64_t AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly = false);
+  // class whose instances are native objects), typed by type (null: any). Its global index, or -1
+  // when memory is short.
+  int64_t AddInlineValueSlot(ASStringNode* name, Namespace* ns, int32_t offset, bool readOnly = false,
+                             ClassTraits* type = nullptr);
   // How a binding from bytecode may replace an inherited one. Native bindings follow no rules.
   struct OverrideRules {
     bool final = false;  // the new binding is final itself

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -183,6 +184,33 @@ bool DataTraitsInSlotOrder(VMAbcFile& file, const uint8_t* traitList, std::vecto
   return true;
 }
 
+// The builtin class of a slot declared int, uint, Number, Boolean or String, whose values are not
+// objects: such a slot starts at its type's default (0, NaN, false, null) and every store
+// converts to the type, so that an int field that nobody wrote reads 0 and one given null holds
+// 0. Null for any other declared type: a class may be declared after the slot that names it, so
+// those slots stay untyped here.
+ClassTraits* ValueTypeOfSlot(VMAbcFile& file, uint32_t typeIndex) {
+  if (typeIndex == 0) return nullptr;
+  VM& vm = file.GetVM();
+  const MultinameRecord* record = file.GetMultinameRecord(typeIndex);
+  if (!record || record->kind != MultinameRecord::Kind_QName || record->nsIndex == MultinameRecord::kNoNamespace) {
+    return nullptr;
+  }
+  const AbcConstPool& pool = file.GetAbcFile().GetConstPool();
+  if (record->nsIndex >= pool.namespaces.GetSize()) return nullptr;
+  const AbcNamespaceEntry& ns = pool.namespaces[record->nsIndex];
+  const char* text = nullptr;
+  uint32_t length = 0;
+  if (ns.kind != 0 || ns.nameLength != 0 || !file.GetAbcFile().GetString(record->nameIndex, text, length)) return nullptr;
+  const std::string_view name(text, length);
+  if (name == "int") return vm.GetIntClass();
+  if (name == "uint") return vm.GetUIntClass();
+  if (name == "Number") return vm.GetNumberClass();
+  if (name == "Boolean") return vm.GetBooleanClass();
+  if (name == "String") return vm.GetStringClass();
+  return nullptr;
+}
+
 }  // namespace
 
 bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitList, uint32_t& valueCount,
@@ -193,6 +221,9 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
   // methods.
   std::vector<AbcTrait> data;
   if (!DataTraitsInSlotOrder(file, traitList, data)) return Corrupt(vm);
+  // A script global's slot type names the class the slot holds (class lookups by name read it):
+  // its declared types are left alone.
+  const bool typed = traits.GetTypeCode() != Traits::Type_Global;
   for (const AbcTrait& trait : data) {
     const uint32_t kind = trait.header.kind & 0x0F;
     GcPtr<Namespace> ns;
@@ -211,13 +242,16 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       // An instance holds at most a few megabytes of slots; a list that asks for more is refused
       // before the offset could wrap.
       if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
-      if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const) < 0) {
+      if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const,
+                                    typed ? ValueTypeOfSlot(file, trait.header.index) : nullptr) < 0) {
         return OutOfMemory(vm);
       }
       *inlineEnd += uint32_t(sizeof(Value));
       continue;
     }
-    if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), nullptr, kind == AbcTraitHeader::Kind_Const) < 0) {
+    if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount),
+                                 typed ? ValueTypeOfSlot(file, trait.header.index) : nullptr,
+                                 kind == AbcTraitHeader::Kind_Const) < 0) {
       return OutOfMemory(vm);
     }
     ++valueCount;

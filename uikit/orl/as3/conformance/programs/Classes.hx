@@ -143,6 +143,27 @@ class Counter {
   }
 }
 
+// A third level whose override calls super: Square's describe, reached from here, must call
+// Shape's, not its own again.
+class Badge extends Square {
+  override public function describe():String {
+    return "badge" + super.describe();
+  }
+}
+
+// Statics named like the members every class object has: the class's own come first.
+class ClassLike {
+  public static function length():Int {
+    return 3;
+  }
+
+  public static function prototype():String {
+    return "own";
+  }
+
+  public static var toString = "field";
+}
+
 class Classes {
   static function main() {
     var r = new Rect(2, 3);
@@ -186,6 +207,8 @@ class Classes {
     trace(Counter.total);
     Counter.hit();
     trace(Counter.hit() + " " + Counter.total);
+    trace(new Badge(5).describe());
+    trace(ClassLike.length() + " " + ClassLike.prototype() + " " + ClassLike.toString);
     trace("end");
   }
 }

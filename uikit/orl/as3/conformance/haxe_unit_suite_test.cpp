@@ -1,0 +1,195 @@
+// The Haxe compiler's own unit suite (see cmake/HaxeUnitSuite.cmake), compiled for the SWF target
+// and played through the kit's player path: the loader, a movie instance whose main timeline is
+// haxe's boot class, frames advanced until utest's report arrives. The report is one trace: its
+// header ends "results: ...", and the classes with a failing test method follow it, each method
+// with its assertions.
+//
+// Until the suite runs clean, testdata/haxe_unit_known_failures.txt records what still fails: the
+// methods (each with the issue that owns it) and, while the movie stops before its report, the
+// first script error it logs. The test fails on anything the list does not hold, and names what
+// the list holds that now passes. With an empty list it asks for "ALL TESTS OK" and nothing less.
+
+#include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/conformance/test_movie_player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Testing {
+namespace {
+// Named apart: the unity build puts this file beside the folder's other tests.
+namespace haxe_unit {
+
+#ifdef VISTREL_HAXE_UNIT_MOVIE
+const char* const kMovie = VISTREL_HAXE_UNIT_MOVIE;
+#else
+const char* const kMovie = "";
+#endif
+
+// The suite's asynchronous tests wait on timers of a few hundred milliseconds at most: at the
+// movie's frame rate a few thousand frames cover them many times over. The seconds bound a run
+// that the sanitizers slow down.
+constexpr int kFrameBudget = 6000;
+constexpr double kSecondsBudget = 400;
+
+const char* const kResults = "results: ";
+const char* const kAllOk = "results: ALL TESTS OK (success: true)";
+const char* const kBlocked = "blocked: ";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// utest's report: the header ("assertations: N" ... "execution time: S", a blank line, the results
+// line), then each class with a failing method at the margin, its methods indented by two spaces
+// ("name: ERROR .F"), their assertions by four.
+struct Report {
+  bool complete = false;
+  std::map<std::string, std::string> counts;
+  std::string results;
+  std::map<std::string, std::string> failing;  // "class.method" -> its lines
+};
+
+Report ReadReport(const std::vector<std::string>& lines) {
+  Report report;
+  size_t i = 0;
+  while (i < lines.size() && !StartsWith(lines[i], kResults)) ++i;
+  if (i == lines.size()) return report;
+  report.complete = true;
+  report.results = lines[i];
+  for (size_t k = i, seen = 0; k-- > 0 && seen < 8;) {
+    if (lines[k].empty()) continue;
+    ++seen;
+    const size_t colon = lines[k].find(": ");
+    const std::string key = lines[k].substr(0, colon == std::string::npos ? 0 : colon);
+    if (!key.empty() && key.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") == std::string::npos) {
+      report.counts[key] = lines[k].substr(colon + 2);
+    }
+  }
+  std::string cls, method;
+  for (++i; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      cls = line;
+      method.clear();
+    } else if (line.size() > 2 && line[2] != ' ') {
+      method = cls + "." + line.substr(2, line.find(':') - 2);
+      report.failing[method] = cls + "." + line.substr(2) + "\n";
+    } else if (!method.empty()) {
+      report.failing[method] += line + "\n";
+    }
+  }
+  return report;
+}
+
+struct KnownFailures {
+  std::string blocked;  // the first script error of a run that stops before its report
+  std::set<std::string> methods;
+};
+
+KnownFailures ReadKnownFailures(const std::string& path) {
+  KnownFailures known;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (StartsWith(line, kBlocked)) {
+      known.blocked = line.substr(std::string(kBlocked).size());
+    } else {
+      known.methods.insert(line.substr(0, line.find_first_of(" \t")));
+    }
+  }
+  return known;
+}
+
+std::string Join(const std::vector<std::string>& lines, size_t from = 0) {
+  std::string all;
+  for (size_t i = from; i < lines.size(); ++i) all += "  " + lines[i] + "\n";
+  return all;
+}
+
+// The movie's first script error (the log also holds the loader's warnings, which start otherwise).
+std::string FirstScriptError(const std::vector<std::string>& errors) {
+  for (const std::string& error : errors) {
+    const size_t colon = error.find(": Error #");
+    if (colon != std::string::npos && error.find(' ') > colon) return error;
+  }
+  return "";
+}
+
+class HaxeUnitSuiteTest : public KitTest {};
+
+TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
+  if (std::string(kMovie).empty()) GTEST_SKIP() << "haxe or the suite's folder ../shared/haxe-unit is missing";
+  ASSERT_TRUE(std::filesystem::exists(kMovie)) << kMovie;
+  const std::string listPath = std::string(VISTREL_TESTDATA_DIR) + "/haxe_unit_known_failures.txt";
+  ASSERT_TRUE(std::filesystem::exists(listPath)) << listPath;
+  const KnownFailures known = ReadKnownFailures(listPath);
+
+  TestMoviePlayer player;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(player.Open(kMovie), "");
+  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  size_t scanned = 0;
+  bool ended = false;
+  int frames = 0;
+  player.PlayUntil(
+      [&] {
+        ++frames;
+        for (; scanned < player.Lines().size(); ++scanned) {
+          if (StartsWith(player.Lines()[scanned], kResults)) ended = true;
+        }
+        return ended || seconds() > kSecondsBudget;
+      },
+      kFrameBudget);
+  const double wall = seconds();
+  std::printf("haxe unit suite: %zu lines in %d frames, %.2f s from load to the end\n", player.Lines().size(), frames,
+              wall);
+
+  Report report = ReadReport(player.Lines());
+  if (!report.complete) {
+    const std::string first = FirstScriptError(player.Errors());
+    const std::string tail = Join(player.Lines(), player.Lines().size() > 40 ? player.Lines().size() - 40 : 0);
+    ASSERT_FALSE(known.blocked.empty()) << "no report after " << wall << " s and " << frames
+                                        << " frames; the movie's last lines:\n"
+                                        << tail << "the movie's log:\n"
+                                        << Join(player.Errors());
+    EXPECT_EQ(first, known.blocked) << "the run stops before its report at another error than the recorded one;"
+                                    << " the movie's last lines:\n"
+                                    << tail << "the movie's log:\n"
+                                    << Join(player.Errors());
+    std::printf("haxe unit suite: stopped before its report at the recorded error \"%s\"\n", first.c_str());
+    return;
+  }
+  for (const auto& [name, value] : report.counts) std::printf("  %s: %s\n", name.c_str(), value.c_str());
+  if (!known.blocked.empty()) {
+    std::printf("haxe unit suite: the recorded blocking error \"%s\" no longer stops the run: remove it\n",
+                known.blocked.c_str());
+  }
+  std::string unexpected;
+  for (const auto& [method, lines] : report.failing) {
+    if (!known.methods.count(method)) unexpected += lines;
+  }
+  for (const std::string& method : known.methods) {
+    if (!report.failing.count(method)) std::printf("haxe unit suite: %s passes now: remove it from the list\n", method.c_str());
+  }
+  EXPECT_EQ(unexpected, "") << "test methods that fail and are not in " << listPath << " (each with its assertions)\n"
+                            << "the movie's log:\n"
+                            << Join(player.Errors());
+  if (known.methods.empty()) {
+    EXPECT_EQ(report.results, kAllOk);
+    EXPECT_EQ(report.counts["errors"], "0");
+    EXPECT_EQ(report.counts["failures"], "0");
+  }
+}
+
+}  // namespace haxe_unit
+}  // namespace
+}  // namespace Calyxa::Testing
