@@ -91,10 +91,12 @@ class DesktopSessionTest : public ::testing::Test {
   }
 
   // What differs from the background (the bottom right corner's colour) by more than noise,
-  // outside the HUD's bar in the top left corner: the model.
+  // outside the HUD's two bars: the model. The bars (controls 24 pixels high, 8 from the window's
+  // edge, at the interface scale 1 that this window gets) fill the top and bottom 40 rows.
   static render_test::RenderBox DrawnBox(const render_test::RenderFrame& frame) {
     render_test::RenderBox box;
     if (frame.pixels.empty()) return box;
+    constexpr uint32_t kHudBand = 40;
     const uint8_t* background = frame.At(frame.width - 1, frame.height - 1);
     const auto differs = [&](uint32_t x, uint32_t y) {
       const uint8_t* p = frame.At(x, y);
@@ -102,26 +104,9 @@ class DesktopSessionTest : public ::testing::Test {
       for (int c = 0; c < 3; ++c) difference = std::max(difference, std::abs(int(p[c]) - int(background[c])));
       return difference > 40;
     };
-    // The HUD's bar: the differing pixels joined to the corner, whatever its rounded edge leaves.
-    uint32_t hudWidth = 0, hudHeight = 0;
-    std::vector<bool> seen(size_t(frame.width) * frame.height);
-    std::vector<std::pair<uint32_t, uint32_t>> open;
-    for (uint32_t y = 0; y < std::min(frame.height, 8u); ++y) {
-      for (uint32_t x = 0; x < std::min(frame.width, 8u); ++x) open.emplace_back(x, y);
-    }
-    while (!open.empty()) {
-      const auto [x, y] = open.back();
-      open.pop_back();
-      if (x >= frame.width || y >= frame.height || seen[size_t(y) * frame.width + x] || !differs(x, y)) continue;
-      seen[size_t(y) * frame.width + x] = true;
-      hudWidth = std::max(hudWidth, x + 1), hudHeight = std::max(hudHeight, y + 1);
-      open.emplace_back(x + 1, y), open.emplace_back(x, y + 1);
-      if (x) open.emplace_back(x - 1, y);
-      if (y) open.emplace_back(x, y - 1);
-    }
-    for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t y = kHudBand; y + kHudBand < frame.height; ++y) {
       for (uint32_t x = 0; x < frame.width; ++x) {
-        if ((x < hudWidth && y < hudHeight) || !differs(x, y)) continue;
+        if (!differs(x, y)) continue;
         box.minX = std::min(box.minX, double(x)), box.maxX = std::max(box.maxX, x + 1.0);
         box.minY = std::min(box.minY, double(y)), box.maxY = std::max(box.maxY, y + 1.0);
       }

@@ -4,10 +4,9 @@
 // the layouts at other window sizes and scales, and host writes of any value. Also the controls'
 // arithmetic (viewer/movies/logic), which must print in the kit what it prints under node.
 //
-// The kit's class library for these movies is still being built: a movie that does not start in
-// the kit skips its tests and says which library classes the kit lacks and what its log reported;
-// without the kit's external-interface handler, the click test skips too. The shading clip's
-// labels are read from the loaded movie, which needs no script.
+// A movie that does not start in the kit fails its tests, saying which library classes the kit
+// lacks and what its log reported. The shading clip's labels are read from the loaded movie,
+// which needs no script.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("uikit/orl/as3/conformance/test_movie_player.h")
-#define VISTREL_UI_MOVIE_PLAYER 1
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
 #include "uikit/orl/host_value.h"
@@ -33,15 +30,9 @@
 #include "uikit/orl/movie_data_def.h"
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/resource_handle.h"
-#endif
-#if __has_include("uikit/orl/movie/external_interface.h")
-#define VISTREL_UI_MOVIE_CALLBACKS 1
 #include "uikit/orl/movie/external_interface.h"
-#endif
 
 namespace {
-
-#if defined(VISTREL_UI_MOVIE_PLAYER) && defined(VISTREL_MOVIES_DIR)
 
 using Calyxa::Orl::InputEvent;
 using Calyxa::Orl::MovieImpl;
@@ -57,7 +48,6 @@ struct UiCall {
   std::vector<std::string> Texts;
 };
 
-#ifdef VISTREL_UI_MOVIE_CALLBACKS
 // The viewer's screens install a handler like this one (state 6); this one writes calls down.
 class UiRecordingHandler : public Calyxa::Orl::ExternalInterface {
  public:
@@ -85,7 +75,6 @@ class UiRecordingHandler : public Calyxa::Orl::ExternalInterface {
   }
   std::vector<UiCall> calls;
 };
-#endif
 
 struct UiRect {
   double X = 0, Y = 0, W = 0, H = 0;
@@ -113,22 +102,18 @@ class UiScreenMovie {
   UiScreenMovie(const UiScreenMovie&) = delete;
   UiScreenMovie& operator=(const UiScreenMovie&) = delete;
   ~UiScreenMovie() {
-#ifdef VISTREL_UI_MOVIE_CALLBACKS
     if (handler_) {
       if (Movie()) Movie()->SetState(Calyxa::State_ExternalInterface, nullptr);
       handler_->Release();
     }
-#endif
   }
 
   // "" when the movie started with `probe` (a control's path) an object; else what went wrong.
   std::string Start(const std::string& name, const std::string& probe, int width, int height) {
     const std::string opened = player_.Open(std::string(VISTREL_MOVIES_DIR) + "/" + name + ".swf");
     if (!opened.empty()) return opened;
-#ifdef VISTREL_UI_MOVIE_CALLBACKS
     handler_ = new UiRecordingHandler;
     Movie()->SetState(Calyxa::State_ExternalInterface, handler_);
-#endif
     Movie()->Invoke("root.Initialize", nullptr, "%d", 0);
     Resize(width, height);
     Frames(1);
@@ -136,10 +121,11 @@ class UiScreenMovie {
       return name + ".swf does not start in the kit (" + probe + " is not an object)" + MissingLibraryClasses() +
              "; the kit's log:" + UiJoin(player_.Errors(), 6);
     }
-    // The movies lay themselves out from the stage and listen on it; a kit whose stage is still
-    // the root clip (no flash.display.Stage instance) fails their coercions to Stage.
-    if (std::isnan(Number("root.stage.stageWidth"))) {
-      return name + ".swf needs flash.display.Stage, which the kit does not build yet (root.stage has no stageWidth)" +
+    // The movies lay themselves out from the stage, unscaled and from the top left: the stage
+    // shows the window's pixels.
+    if (Number("root.stage.stageWidth") != width || Text("root.stage.scaleMode") != "noScale") {
+      return name + ".swf does not see the window through its stage (root.stage.stageWidth " +
+             std::to_string(Number("root.stage.stageWidth")) + ", scaleMode " + Text("root.stage.scaleMode") + ")" +
              MissingLibraryClasses() + "; the kit's log:" + UiJoin(player_.Errors(), 6);
     }
     return "";
@@ -293,17 +279,13 @@ class UiScreenMovie {
 
   std::vector<UiCall> TakeCalls() {
     std::vector<UiCall> calls;
-#ifdef VISTREL_UI_MOVIE_CALLBACKS
     calls.swap(handler_->calls);
-#endif
     return calls;
   }
 
  private:
   Calyxa::Testing::TestMoviePlayer player_;
-#ifdef VISTREL_UI_MOVIE_CALLBACKS
   UiRecordingHandler* handler_ = nullptr;
-#endif
   int width_ = 1024;
   int height_ = 768;
 };
@@ -398,11 +380,11 @@ std::vector<UiRect> UiBoxesOf(UiScreenMovie& movie, const std::string& name) {
 
 class UiMovieContractTest : public Calyxa::Testing::KitTest {};
 
-// Starts the movie, or ends the test as skipped with what the kit lacked.
+// Starts the movie, or ends the test as failed with what went wrong.
 #define UI_MOVIE_START(movie, name)                                                                  \
   do {                                                                                               \
     const std::string uiProblem = (movie).Start((name), UiControlsOf(name).front().Path, 1024, 768); \
-    if (!uiProblem.empty()) GTEST_SKIP() << uiProblem;                                              \
+    if (!uiProblem.empty()) GTEST_FAIL() << uiProblem;                                              \
   } while (0)
 
 TEST_F(UiMovieContractTest, EveryControlIsThereAndItsWritesReadBack) {
@@ -475,9 +457,6 @@ TEST_F(UiMovieContractTest, EveryControlIsThereAndItsWritesReadBack) {
 // screens take. Lists open on a click and call when a row is picked; the shading button opens its
 // menu of modes; sliders call while dragged.
 TEST_F(UiMovieContractTest, ClicksGiveExactlyTheirCallbacks) {
-#ifndef VISTREL_UI_MOVIE_CALLBACKS
-  GTEST_SKIP() << "the kit has no external-interface handler (state 6) to record the movies' calls";
-#endif
   for (const char* name : {"hud", "settings", "menu", "about"}) {
     SCOPED_TRACE(name);
     UiScreenMovie movie;
@@ -772,12 +751,5 @@ TEST_F(UiMovieLogicTest, PrintsTheHandWrittenTableInTheKit) {
   EXPECT_EQ(player.Lines(), expected) << "the kit's log:" << UiJoin(player.Errors(), 10);
 }
 
-#else
-
-TEST(UiMovieContract, NeedsTheKitsMoviePlayer) {
-  GTEST_SKIP() << "the kit's movie player for tests (uikit/orl/as3/conformance/test_movie_player.h) is not there";
-}
-
-#endif
 
 }  // namespace

@@ -104,11 +104,11 @@ bool DrawingContext::FinishPath(bool newLayer) {
   flags_ |= Draw_Dirty;
   if (newLayer && (flags_ & Draw_FillOpen)) ClosePath();
   EndOpenPath();
-  if (newLayer) {
-    flags_ |= Draw_NewLayerNext;
-  } else {
-    flags_ &= ~Draw_NewLayerNext;
-  }
+  // A layer asked for stays asked for until a path starts it: a script's moveTo ends the path
+  // with no new layer, and would otherwise put a fill begun just before it into the previous
+  // fill's layer, where the even-odd hit test lets the two cancel where they overlap. (No path
+  // is open while a layer is pending, so no other state is lost.)
+  if (newLayer) flags_ |= Draw_NewLayerNext;
   return true;
 }
 

@@ -101,6 +101,47 @@ TEST_F(DrawingContextTest, EndFillClosesOnlyWhenThePenIsAway) {
   EXPECT_EQ(drawing_->GetFillIndex(), 0u);
 }
 
+// A script's fill ends its path with a new layer, the next fill's moveTo ends it with none: the
+// next fill still starts a layer of its own, so that a fill drawn over another one (an icon on a
+// button's face) does not cancel it in the even-odd hit test.
+TEST_F(DrawingContextTest, AFillBegunBeforeAMoveStartsItsOwnLayer) {
+  auto fill = [&](uint32_t color, float x0, float x1) {
+    drawing_->FinishPath(true);
+    drawing_->BeginSolidFill(color);
+    drawing_->FinishPath(false);
+    drawing_->MoveTo(x0, 0);
+    drawing_->LineTo(x1, 0);
+    drawing_->LineTo(x1, 100);
+    drawing_->LineTo(x0, 100);
+    drawing_->FinishPath(true);
+    drawing_->EndFill();
+  };
+  fill(0xFF000000, 0, 400);
+  fill(0xFFFFFFFF, 100, 200);
+  const Walked w = Walk(*drawing_->GetShape());
+  ASSERT_EQ(w.types.size(), 2u);
+  EXPECT_EQ(w.types[0], ShapeData::Path_NewStyles);
+  EXPECT_EQ(w.types[1], ShapeData::Path_NewStyles);
+  EXPECT_TRUE(drawing_->HitTest(150, 50, true)) << "inside both fills";
+  EXPECT_TRUE(drawing_->HitTest(50, 50, true));
+  EXPECT_FALSE(drawing_->HitTest(450, 50, true));
+  // Within one fill a second move still makes a hole.
+  drawing_->Clear();
+  drawing_->FinishPath(true);
+  drawing_->BeginSolidFill(0xFF000000);
+  for (float inset : {0.0f, 100.0f}) {
+    drawing_->FinishPath(false);
+    drawing_->MoveTo(inset, inset);
+    drawing_->LineTo(400 - inset, inset);
+    drawing_->LineTo(400 - inset, 400 - inset);
+    drawing_->LineTo(inset, 400 - inset);
+  }
+  drawing_->FinishPath(true);
+  drawing_->EndFill();
+  EXPECT_FALSE(drawing_->HitTest(200, 200, true));
+  EXPECT_TRUE(drawing_->HitTest(50, 200, true));
+}
+
 TEST_F(DrawingContextTest, LineStylesAreAddedOnlyWhenTheyChange) {
   drawing_->SetLineStyle(2, 0xFF112233, true, DrawingContext::Line_ScaleNone, DrawingContext::Line_CapsSquare,
                          DrawingContext::Line_JointMiter, 3);

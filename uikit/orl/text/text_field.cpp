@@ -826,9 +826,12 @@ int TextField::FindTopMostEntityAt(float x, float y, TopMostResult* result) {
     result->LocalY = ly;
     StyledText* document = view_->GetDocument();
     int64_t start = 0, length = 0;
-    // A text that is not selectable takes the mouse only over its links.
-    if (result->TestAll || IsSelectable() ||
-        ((flags_ & Flag_Html) && document && document->HasLinks() && view_->GetLinkAtPoint(lx, ly, &start, &length))) {
+    // A text that is not selectable takes the mouse only over its links; one a script set
+    // mouseEnabled false on takes none, whatever the search asks (the containers above take it).
+    const bool mouseOff = (GetInteractiveFlags() & IFlag_MouseOff) != 0;
+    if (!mouseOff && (result->TestAll || IsSelectable() ||
+                      ((flags_ & Flag_Html) && document && document->HasLinks() &&
+                       view_->GetLinkAtPoint(lx, ly, &start, &length)))) {
       result->Target = this;
       return TopMost_Found;
     }

@@ -271,6 +271,8 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
     float x;
     int answer;
     bool targeted;
+    bool testAll = false;
+    bool mouseOff = false;
   } cases[] = {
       {EditTextChar::Selectable | EditTextChar::ReadOnly, "a", 10, 1, true},
       {EditTextChar::ReadOnly, "a", 10, 3, false},
@@ -279,12 +281,19 @@ TEST_F(TextFieldTest, TopMostEntityNeedsSelectableTextOrALink) {
       {EditTextChar::ReadOnly | EditTextChar::Html, "<a href=\"u\">link</a> and more", 1500, 3, false},
       {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 5000, DisplayObject::kNoHit, false},
       {EditTextChar::WasStatic | EditTextChar::Selectable, "a", 10, DisplayObject::kNoHit, false},
+      // A search for any object (script version 2) takes every field, but never one whose
+      // mouseEnabled is false: it is under the point, and its containers answer for it.
+      {EditTextChar::ReadOnly, "a", 10, 1, true, true},
+      {EditTextChar::ReadOnly, "a", 10, 3, false, true, true},
+      {EditTextChar::ReadOnly | EditTextChar::Selectable, "a", 10, 3, false, false, true},
   };
   for (const Case& c : cases) {
     TextField* f = Field(c.flags, c.text);
     f->OnLoaded();
     f->SetFocusGroupMask(1);
+    f->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, c.mouseOff);
     TopMostResult result;
+    result.TestAll = c.testAll;
     EXPECT_EQ(f->FindTopMostEntityAt(c.x, 100, &result), c.answer) << c.flags << " " << c.text;
     EXPECT_EQ(result.Target == f, c.targeted) << c.flags;
     f->Release();

@@ -10,6 +10,7 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/display/stage_class.h"
 #include "uikit/orl/as3/classes/events/event_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
@@ -231,6 +232,7 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
+      {"flash.display", kStageClassList, kStageClassCount, nullptr, 0},
       {"flash.display", kBitmapClassList, kBitmapClassCount, nullptr, 0},
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},

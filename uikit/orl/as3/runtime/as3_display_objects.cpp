@@ -4,6 +4,10 @@
 #include "uikit/orl/display/display_list.h"
 #include "uikit/orl/movie/movie_impl.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace Calyxa::Orl::AS3 {
 
 void AS3Sprite::AddDisplayObject(const PlaceData& data, const char* name, void*, int32_t createFrame,
@@ -37,7 +41,11 @@ AS3Stage::AS3Stage(MovieDefImpl* movieDef, MovieRoot* root) : DisplayObjContaine
 }
 
 ContainerScriptPart* AS3Stage::MakePart() {
-  return new (storage_) ContainerScriptPart(this, "flash.display.Stage", ContainerScriptPart::Kind_Stage);
+  auto* part = new (storage_) ContainerScriptPart(this, "flash.display.Stage", ContainerScriptPart::Kind_Stage);
+  // The stage shares character id 0 with the main timeline, whose linked class is the movie's
+  // document class: the stage names its own class so that it never becomes one.
+  part->SetClassName("flash.display.Stage");
+  return part;
 }
 
 AS3Stage::~AS3Stage() {
@@ -52,6 +60,12 @@ void AS3Stage::SetOrientation(ASStringNode* orientation) {
   if (orientation) orientation->AddRef();
   if (orientation_) orientation_->Release();
   orientation_ = orientation;
+}
+
+void AS3Stage::ChangeMouseCursorListenerCount(int32_t delta) {
+  // Held at the int range's ends: a script cannot wrap the count round with calls.
+  const int64_t next = int64_t(mouseCursorListeners_) + delta;
+  mouseCursorListeners_ = int32_t(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX));
 }
 
 ContainerScriptPart* AS3Stage::GetStagePart() const {

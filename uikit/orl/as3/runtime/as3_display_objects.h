@@ -116,6 +116,10 @@ class AS3Stage : public DisplayObjContainer {
   // null before any.
   void SetOrientation(ASStringNode* orientation);
   ASStringNode* GetOrientation() const { return orientation_; }
+  // How many listeners for "mouseCursorChange" scripts added on the Stage less those they removed
+  // (every call counts, whether or not the listener table changed); the movie consults it.
+  int32_t GetMouseCursorListenerCount() const { return mouseCursorListeners_; }
+  void ChangeMouseCursorListenerCount(int32_t delta);
 
  protected:
   ~AS3Stage() override;
@@ -123,6 +127,7 @@ class AS3Stage : public DisplayObjContainer {
  private:
   ContainerScriptPart* MakePart();
   ASStringNode* orientation_ = nullptr;  // counted
+  int32_t mouseCursorListeners_ = 0;
   alignas(ContainerScriptPart) unsigned char storage_[sizeof(ContainerScriptPart)];
   FramePhaseObject* framePhase_ = nullptr;
 };

@@ -348,7 +348,9 @@ void GetChildIndexThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue,
 }
 
 void NumChildrenThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (ContainerScriptPart* part = ContainerPartOfThis(vm, thisValue)) result.SetSInt32(int32_t(part->GetContainer()->GetChildCount()));
+  ContainerScriptPart* part = ContainerPartOfThis(vm, thisValue);
+  // A container without an object (a Stage a script made) has no children.
+  if (!vm.IsExceptionPending()) result.SetSInt32(part ? int32_t(part->GetContainer()->GetChildCount()) : 0);
 }
 
 void ContainsThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {

@@ -1,5 +1,5 @@
 // The thunks and class records of flash.display: Sprite's button mode, MovieClip's frames and frame scripts,
-// and the classes the movie makes instances of (Stage, Shape, SimpleButton). DisplayObject's
+// and the classes the movie makes instances of (Shape, SimpleButton; Stage has stage_class.cpp). DisplayObject's
 // members live in display_object_natives.cpp, InteractiveObject's and DisplayObjectContainer's in
 // container_classes.cpp.
 
@@ -473,24 +473,6 @@ const MethodThunkEntry kSimpleButtonMethods[] = {
     {&SetUseHandCursor, kFlagArg, "useHandCursor", nullptr, kSetter, nullptr},
 };
 
-// ---- Stage ----
-
-void StageWidth(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  MovieDefImpl* def = root && root->GetMovieImpl() ? root->GetMovieImpl()->GetMovieDef() : nullptr;
-  result.SetSInt32(def ? int32_t(def->GetWidth()) : 0);
-}
-void StageHeight(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
-  MovieRoot* root = DisplayObjectInstance::RootOf(vm);
-  MovieDefImpl* def = root && root->GetMovieImpl() ? root->GetMovieImpl()->GetMovieDef() : nullptr;
-  result.SetSInt32(def ? int32_t(def->GetHeight()) : 0);
-}
-
-const MethodThunkEntry kStageMethods[] = {
-    {&StageWidth, kIndexResult, "stageWidth", nullptr, kGetter, nullptr},
-    {&StageHeight, kIndexResult, "stageHeight", nullptr, kGetter, nullptr},
-};
-
 template <size_t N>
 constexpr uint16_t Count(const MethodThunkEntry (&)[N]) {
   return uint16_t(N);
@@ -507,8 +489,6 @@ const ClassTypeRecord kSpriteType = {kPlain, uint16_t(sizeof(SpriteInstance)), 0
                                      kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kMovieClipType = {kDynamic, uint16_t(sizeof(MovieClipInstance)), 0, 0, Count(kMovieClipMethods), 0,
                                         "MovieClip", kPackage, &kSpriteType, kNoInterfaces};
-const ClassTypeRecord kStageType = {kPlain, uint16_t(sizeof(StageInstance)), 0, 0, Count(kStageMethods), 0, "Stage",
-                                    kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, 0, 0, "Shape", kPackage,
                                     &kDisplayObjectType, kNoInterfaces};
 const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, Count(kSimpleButtonMethods), 0, "SimpleButton", kPackage,
@@ -519,7 +499,6 @@ namespace {
 extern const ClassInfoRecord kIBitmapDrawableClassInfo;
 extern const ClassInfoRecord kSpriteClassInfo;
 extern const ClassInfoRecord kMovieClipClassInfo;
-extern const ClassInfoRecord kStageClassInfo;
 extern const ClassInfoRecord kShapeClassInfo;
 extern const ClassInfoRecord kSimpleButtonClassInfo;
 
@@ -530,8 +509,6 @@ const ClassInfoRecord kSpriteClassInfo = {&kSpriteType, &DisplayFactory<SpriteIn
 const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType,
                                              &DisplayFactory<MovieClipInstance, Traits::Type_MovieClip, kMovieClipClassInfo>,
                                              nullptr, nullptr, kMovieClipMethods, nullptr};
-const ClassInfoRecord kStageClassInfo = {&kStageType, &DisplayFactory<StageInstance, Traits::Type_Stage, kStageClassInfo>,
-                                         nullptr, nullptr, kStageMethods, nullptr};
 // Shape has no display traits kind of its own: its instances are told apart by their class.
 const ClassInfoRecord kShapeClassInfo = {&kShapeType, &DisplayFactory<ShapeInstance, 0, kShapeClassInfo>, nullptr, nullptr,
                                          nullptr, nullptr};
@@ -543,7 +520,7 @@ const ClassInfoRecord kSimpleButtonClassInfo = {
 
 const ClassInfoRecord* const kDisplayClassList[] = {
     &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
-    &kSpriteClassInfo,          &kMovieClipClassInfo,     &kStageClassInfo,             &kShapeClassInfo,
+    &kSpriteClassInfo,          &kMovieClipClassInfo,     &kShapeClassInfo,
     &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo,        &kSceneClassInfo,
     &kFrameLabelClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);

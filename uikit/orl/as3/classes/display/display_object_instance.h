@@ -164,9 +164,12 @@ class MovieClipInstance : public SpriteInstance {
   ValueArray frameScripts_;
 };
 
+// The movie root gives the stage's instance its object; a Stage a script makes stays without one
+// (its constructor does nothing) and answers defaults.
 class StageInstance : public DisplayObjectContainerInstance {
  public:
   using DisplayObjectContainerInstance::DisplayObjectContainerInstance;
+  void AS3Constructor(unsigned, const Value*) override {}
 };
 
 class SimpleButtonInstance : public InteractiveObjectInstance {

@@ -177,6 +177,13 @@ class EventDispatcherInstance : public ObjectInstance {
 // The dispatcher behind a value, or null.
 EventDispatcherInstance* AsEventDispatcher(const Value& v);
 
+// The natives of addEventListener (type, listener, useCapture, priority, useWeakReference) and
+// removeEventListener (type, listener, useCapture), for classes whose own methods add to them.
+void AddEventListenerThunk(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc,
+                           Value* argv);
+void RemoveEventListenerThunk(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc,
+                              Value* argv);
+
 // The traits of the dispatcher classes: their instances are EventDispatcherInstances, and the
 // classes of other packages that extend EventDispatcher build their traits with them.
 using EventDispatcherClassTraits = ObjectClassTraits;

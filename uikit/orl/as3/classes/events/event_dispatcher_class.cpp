@@ -78,6 +78,8 @@ bool CheckListener(VM& vm, const Value& listener) {
   return false;
 }
 
+}  // namespace
+
 void AddEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc,
                            Value* argv) {
   EventDispatcherInstance* dispatcher = DispatcherOfThis(vm, thisValue);
@@ -101,6 +103,8 @@ void RemoveEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& this
   }
   if (CheckListener(vm, argv[1])) dispatcher->RemoveEventListener(argv[0].GetStringNode(), argv[1], argv[2].ToBoolean());
 }
+
+namespace {
 
 void DispatchEventThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   EventDispatcherInstance* dispatcher = DispatcherOfThis(vm, thisValue);
