@@ -1439,6 +1439,27 @@ bool WriteByteArraySeeds(const std::string& corpus) {
   return Store(folder, "writes", writes + "0123456789") && ok;
 }
 
+// The AMF 3 reader's seeds: what writeObject wrote in the tests ({a: 1, b: "x", c: [1, 2],
+// d: new Date(0)}, an object holding itself, two equal strings, a typed Point, an array holding
+// one array twice, a fixed Vector.<int>, a weak Dictionary) and a traits reference.
+bool WriteAmf3Seeds(const std::string& corpus) {
+  const std::string folder = corpus + "/amf3_read_fuzz";
+  const std::pair<const char*, std::string> seeds[] = {
+      {"object", std::string("\x0a\x0b\x01\x03\x61\x04\x01\x03\x62\x06\x03\x78\x03\x63\x09\x05\x01\x04\x01\x04\x02"
+                             "\x03\x64\x08\x01\x00\x00\x00\x00\x00\x00\x00\x00\x01", 34)},
+      {"cycle", std::string("\x0a\x0b\x01\x09\x73\x65\x6c\x66\x0a\x00\x01", 11)},
+      {"strings", std::string("\x09\x05\x01\x06\x05\x61\x62\x06\x00", 9)},
+      {"point", std::string("\x0a\x23\x03\x70\x03\x78\x03\x79\x05\x3f\xf8\x00\x00\x00\x00\x00\x00\x05\xc0\x00\x00\x00\x00\x00\x00\x00", 26)},
+      {"shared", std::string("\x09\x05\x01\x09\x03\x01\x04\x03\x09\x02", 10)},
+      {"vector", std::string("\x0d\x05\x01\x00\x00\x00\x01\xff\xff\xff\xfe", 11)},
+      {"dictionary", std::string("\x11\x03\x01\x06\x03\x6b\x04\x01", 8)},
+      {"traits_reference", std::string("\x09\x05\x01\x0a\x13\x01\x03\x78\x04\x01\x0a\x01\x04\x02", 14)},
+  };
+  bool ok = true;
+  for (const auto& [name, bytes] : seeds) ok = Store(folder, name, bytes) && ok;
+  return ok;
+}
+
 // The URL-variables target's seeds: the decoding cases of the tests.
 bool WriteUrlVariablesSeeds(const std::string& corpus) {
   const char* const texts[] = {"a=1&b=2", "a=1&&b",      "a=x%26y", "a=%4",        "a=%zz",     "a=%00b", "a=1+2",
@@ -1504,6 +1525,7 @@ int main(int argc, char** argv) {
   ok = WriteUriSeeds(corpus) && ok;
   ok = WriteByteArraySeeds(corpus) && ok;
   ok = WriteUrlVariablesSeeds(corpus) && ok;
+  ok = WriteAmf3Seeds(corpus) && ok;
   ok = WriteTessellatorSeeds(corpus) && ok;
   ok = WriteColladaSeeds(corpus) && ok;
   ok = WriteAbcSeeds(corpus) && ok;

@@ -49,6 +49,9 @@ enum StateType : uint32_t {
   State_Audio = 32,
   State_Video = 33,
   State_TimerRecording = 34,
+  // Where flash.net.SharedObject keeps its data between runs (shared_object.h); no host of this
+  // program installs one.
+  State_SharedObjectStore = 36,
   // Where a script's navigateToURL goes (url_navigator.h).
   State_UrlNavigator = 37,
   State_AS2Support = 39,

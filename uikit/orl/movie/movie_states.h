@@ -29,7 +29,8 @@ class ActionControl : public State {
 // What a movie tells its host outside of script calls.
 struct UserEvent {
   enum Type : uint32_t {
-    Event_MouseReset = 21,
+    Event_MouseReset = 21,    // also: show the pointer (flash.ui.Mouse.show)
+    Event_HideMouse = 22,
     Event_SetCursor = 23,
     Event_ScaleModeOn = 24,   // a scale mode other than "no scale" was chosen
     Event_ScaleModeOff = 25,  // "no scale" was chosen

@@ -9,6 +9,7 @@
 #include "uikit/kernel/state_bag.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Calyxa::Orl {
 
@@ -30,6 +31,14 @@ class TextClipboard : public State {
   // The stored text, zero-terminated; empty before anything was stored.
   const char16_t* GetText() const { return text_.GetSize() ? text_.GetData() : u""; }
   size_t GetLength() const { return text_.GetSize() ? text_.GetSize() - 1 : 0; }
+
+  // The formats a host's clipboard holds beyond the text, as the bits of flash.desktop's format
+  // table (1 text, 2 rich text, 4 bitmap, 8 file list, 16 file promises, 32 HTML, 64 URL), and
+  // their clearing. The kit's own store knows none of them: no bits, nothing to clear.
+  virtual uint32_t GetFormats() const { return 0; }
+  virtual bool HasFormat(uint32_t bit) const { return (void)bit, false; }
+  virtual void Clear() {}
+  virtual void ClearData(uint32_t bit) { (void)bit; }
 
  protected:
   ~TextClipboard() override;

@@ -2,6 +2,9 @@
 // services the movie runtime asks of the event, display, loader and timer classes
 // (runtime/class_services.h). A package joins the library by its line here.
 
+#include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
+#include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
+#include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
@@ -16,7 +19,11 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/media/sensor_classes.h"
+#include "uikit/orl/as3/classes/media/sound_transform.h"
+#include "uikit/orl/as3/classes/net/connection_stubs.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
+#include "uikit/orl/as3/classes/net/shared_object.h"
 #include "uikit/orl/as3/classes/net/socket_class.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/net/url_loader.h"
@@ -24,6 +31,7 @@
 #include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
 #include "uikit/orl/as3/classes/orl/focus_manager.h"
+#include "uikit/orl/as3/classes/orl/game_pad.h"
 #include "uikit/orl/as3/classes/orl/ime_event_ex.h"
 #include "uikit/orl/as3/classes/orl/ime_ex.h"
 #include "uikit/orl/as3/classes/orl/text_field_ex.h"
@@ -31,11 +39,13 @@
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_library.h"
 #include "uikit/orl/as3/classes/ui/keyboard.h"
+#include "uikit/orl/as3/classes/ui/mouse_classes.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/classes/utils/dictionary.h"
 #include "uikit/orl/as3/classes/utils/proxy.h"
 #include "uikit/orl/as3/classes/utils/timer.h"
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
+#include "uikit/orl/as3/classes/xml/xml_shells.h"
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -48,11 +58,21 @@ namespace Calyxa::Orl::AS3 {
 namespace {
 
 const ClassInfoRecord* const kNetFileClasses[] = {&kFileReferenceClassInfo, &kSocketClassInfo, &kXMLSocketClassInfo};
+const ClassInfoRecord* const kNetStoreClasses[] = {
+    &kSharedObjectClassInfo,      &kSharedObjectFlushStatusClassInfo, &kNetConnectionClassInfo,
+    &kLocalConnectionClassInfo,   &kFileReferenceListClassInfo,       &kFileFilterClassInfo,
+    &kResponderClassInfo,         &kObjectEncodingClassInfo,          &kIDynamicPropertyOutputClassInfo,
+    &kIDynamicPropertyWriterClassInfo,
+};
+const ClassInfoRecord* const kExtensionContextClasses[] = {&kExtensionContextClassInfo};
+const ClassInfoRecord* const kSensorClasses[] = {&kAccelerometerClassInfo, &kGeolocationClassInfo};
+const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
-    &kIMECandidateListStyleClassInfo,
+    &kIMECandidateListStyleClassInfo, &kGamePadClassInfo,
 };
+const ClassInfoRecord* const kXmlShellClasses[] = {&kXMLNodeTypeClassInfo, &kXMLNodeClassInfo, &kXMLDocumentClassInfo};
 const ClassInfoRecord* const kUtilsClasses[] = {&kByteArrayClassInfo,   &kDictionaryClassInfo,  &kEndianClassInfo,
                                                 &kIDataInputClassInfo,  &kIDataOutputClassInfo, &kIExternalizableClassInfo,
                                                 &kProxyClassInfo,       &kTimerClassInfo};
@@ -225,11 +245,14 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.system", kSystemClassList, kSystemClassCount, kSystemFunctions, kSystemFunctionCount},
       {"flash.net", kURLClassList, kURLClassCount, kNetFunctions, kNetFunctionCount},
       {"flash.net", kNetFileClasses, std::size(kNetFileClasses), nullptr, 0},
+      {"flash.net", kNetStoreClasses, std::size(kNetStoreClasses), nullptr, 0},
       {"flash.filesystem", kFileSystemClassList, kFileSystemClassCount, nullptr, 0},
       {"flash.ui", kUIClassList, kUIClassCount, nullptr, 0},
+      {"flash.ui", kPointerClassList, kPointerClassCount, nullptr, 0},
       {"flash.utils", kUtilsClasses, std::size(kUtilsClasses), kUtilsFunctions, kUtilsFunctionCount},
       {"flash.events", eventClasses, eventCount, nullptr, 0},
       {"flash.external", kExternalClassList, kExternalClassCount, nullptr, 0},
+      {"flash.external", kExtensionContextClasses, std::size(kExtensionContextClasses), nullptr, 0},
       {"calyxa.orl", orlEventClasses, orlEventCount, nullptr, 0},
       {"calyxa.orl", kOrlClasses, std::size(kOrlClasses), nullptr, 0},
       {"flash.display", kDisplayClassList, kDisplayClassCount, nullptr, 0},
@@ -238,6 +261,16 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.display", kGraphicsClassList, kGraphicsClassCount, nullptr, 0},
       {"flash.display", kShaderClassList, kShaderClassCount, nullptr, 0},
       {"flash.geom", kGeomClassList, kGeomClassCount, nullptr, 0},
+      {"flash.media", kMediaClasses, std::size(kMediaClasses), nullptr, 0},
+      {"flash.sensors", kSensorClasses, std::size(kSensorClasses), nullptr, 0},
+      {"flash.xml", kXmlShellClasses, std::size(kXmlShellClasses), nullptr, 0},
+      {"flash.desktop", kDesktopClassList, kDesktopClassCount, nullptr, 0},
+      {"flash.display", kProfileFlashDisplayClasses, kProfileFlashDisplayCount, nullptr, 0},
+      {"flash.printing", kProfileFlashPrintingClasses, kProfileFlashPrintingCount, nullptr, 0},
+      {"flash.security", kProfileFlashSecurityClasses, kProfileFlashSecurityCount, nullptr, 0},
+      {"flash.utils", kProfileFlashUtilsClasses, kProfileFlashUtilsCount, nullptr, 0},
+      {"flash.html", kProfileFlashHtmlClasses, kProfileFlashHtmlCount, nullptr, 0},
+      {"flash.net", kProfileFlashNetClasses, kProfileFlashNetCount, nullptr, 0},
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},

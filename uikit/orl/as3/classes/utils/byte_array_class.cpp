@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/classes/filesystem/script_paths.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/classes/utils/amf3.h"
 #include "uikit/orl/as3/classes/utils/byte_array.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -359,6 +360,18 @@ void WriteMultiByteBody(VM& vm, ByteArrayInstance& b, Value&, unsigned argc, Val
 }
 CALYXA_BYTES_THUNK(WriteMultiByte)
 
+// ---- objects ----
+
+void ReadObjectBody(VM&, ByteArrayInstance& b, Value& result, unsigned, Value*) {
+  Value read;
+  if (Amf3Read(b, read)) result = read;
+}
+CALYXA_BYTES_THUNK(ReadObject)
+void WriteObjectBody(VM&, ByteArrayInstance& b, Value&, unsigned argc, Value* argv) {
+  Amf3Write(b, argc ? argv[0] : Value());
+}
+CALYXA_BYTES_THUNK(WriteObject)
+
 // ---- files ----
 
 // The native path of a script's file name, relative to the folder of the movie loaded last;
@@ -485,7 +498,7 @@ const MethodThunkEntry kByteArrayMethods[] = {
     {&ReadUTF, kStringResult, "readUTF", nullptr, kNoArgs, nullptr},
     {&ReadUTFBytes, kStringFromUInt, "readUTFBytes", nullptr, kOneArg, nullptr},
     {&ReadMultiByte, kMultiByteRead, "readMultiByte", nullptr, PackMethod(0, 2, 2), nullptr},
-    {&NotImplementedThunk, kNone, "readObject", nullptr, kNoArgs, nullptr},
+    {&ReadObject, kNone, "readObject", nullptr, kNoArgs, nullptr},
     {&ToString, kStringResult, "toString", nullptr, kNoArgs, nullptr},
     {&WriteBoolean, kBooleanArg, "writeBoolean", nullptr, kOneArg, nullptr},
     {&WriteByte, kIntArg, "writeByte", nullptr, kOneArg, nullptr},
@@ -498,7 +511,7 @@ const MethodThunkEntry kByteArrayMethods[] = {
     {&WriteUTF, kStringArg, "writeUTF", nullptr, kOneArg, nullptr},
     {&WriteUTFBytes, kUntypedArgs, "writeUTFBytes", nullptr, kOneArg, nullptr},
     {&WriteMultiByte, kMultiByteWrite, "writeMultiByte", nullptr, PackMethod(0, 2, 2), nullptr},
-    {&NotImplementedThunk, kUntypedArgs, "writeObject", nullptr, kOneArg, nullptr},
+    {&WriteObject, kUntypedArgs, "writeObject", nullptr, kOneArg, nullptr},
     {&WriteFile, kStringArg, "writeFile", nullptr, kOneArg, nullptr},
 };
 

@@ -1,0 +1,87 @@
+// The desktop-profile classes that do no work: their constants, option objects' start values
+// and stub lines.
+
+#include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
+#include "uikit/orl/as3/classes/events/events_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+class DesktopProfileTest : public EventsTest {
+ protected:
+  void TearDown() override {
+    keep.clear();
+    EventsTest::TearDown();
+  }
+  Class* ClassOf(const char* name) { return vm->GetClassTraits(vm->MakeString(name), nullptr); }
+  Value Static(const char* cls, const char* member) {
+    Value v;
+    EXPECT_TRUE(ClassOf(cls)) << cls;
+    if (ClassOf(cls)) ClassOf(cls)->GetProperty(Public(member), v);
+    return v;
+  }
+  Value Make(const char* cls) {
+    Value made;
+    ClassOf(cls)->Construct(made, 0, nullptr);
+    keep.push_back(made);
+    return made;
+  }
+  Value Get(const Value& on, const char* member) {
+    Value v;
+    on.GetObject()->GetProperty(Public(member), v);
+    return v;
+  }
+  std::string Text(const Value& v) { return vm->ValueToString(v).ToCStr(); }
+  std::vector<Value> keep;
+};
+
+TEST_F(DesktopProfileTest, ConstantsAndOptionObjects) {
+  EXPECT_EQ(Text(Static("flash.display.NativeWindowResize", "NONE")), "");
+  EXPECT_EQ(Text(Static("flash.display.NativeWindowResize", "BOTTOM_LEFT")), "BL");
+  EXPECT_EQ(Text(Static("flash.security.SignatureStatus", "UNKNOWN")), "");
+  EXPECT_TRUE(Static("flash.security.RevocationCheckSettings", "NEVER").IsUndefined());
+  EXPECT_EQ(Static("flash.html.HTMLPDFCapability", "STATUS_OK").AsInt(), 0);
+  EXPECT_EQ(Static("flash.html.HTMLPDFCapability", "ERROR_PREFERRED_READER_TOO_OLD").AsInt(), 3203);
+  EXPECT_EQ(Text(Static("flash.utils.CompressionAlgorithm", "DEFLATE")), "deflate");
+  EXPECT_EQ(Text(Static("flash.printing.PrintJobOrientation", "LANDSCAPE")), "landscape");
+
+  const Value options = Make("flash.html.HTMLWindowCreateOptions");
+  EXPECT_TRUE(Get(options, "scrollBarsVisible").ToBoolean());
+  for (const char* flag : {"fullscreen", "locationBarVisible", "menuBarVisible", "resizable", "statusBarVisible", "toolBarVisible"}) {
+    EXPECT_FALSE(Get(options, flag).ToBoolean()) << flag;
+  }
+  for (const char* number : {"x", "y", "width", "height"}) EXPECT_TRUE(std::isnan(Get(options, number).AsNumber())) << number;
+  options.GetObject()->SetProperty(Public("x"), Value(12.5));
+  EXPECT_EQ(Get(options, "x").AsNumber(), 12.5);
+  EXPECT_FALSE(Get(Make("flash.printing.PrintJobOptions"), "printAsBitmap").ToBoolean());
+}
+
+TEST_F(DesktopProfileTest, StubsLogAndAnswerDefaults) {
+  const Value window = Make("flash.display.NativeWindow");
+  log->messages.clear();
+  Value result;
+  window.GetObject()->CallProperty(Public("activate"), result, 0, nullptr);
+  EXPECT_TRUE(result.IsUndefined());
+  EXPECT_TRUE(std::isnan(Get(window, "width").AsNumber()));
+  const Value job = Make("flash.printing.PrintJob");
+  job.GetObject()->CallProperty(Public("start"), result, 0, nullptr);
+  EXPECT_FALSE(result.ToBoolean());
+  ASSERT_EQ(log->messages.size(), 3u);
+  EXPECT_EQ(log->messages[0].text, "The method activate() is not implemented\n");
+  EXPECT_EQ(log->messages[1].text, "The method width() is not implemented\n");
+  EXPECT_EQ(log->messages[2].text, "The method start() is not implemented\n");
+  for (const char* name : {"flash.display.NativeMenu", "flash.display.NativeMenuItem", "flash.display.Screen", "flash.html.HTMLHost",
+                           "flash.html.HTMLHistoryItem", "flash.net.URLRequestDefaults", "flash.security.XMLSignatureValidator",
+                           "flash.display.NativeWindowInitOptions"}) {
+    EXPECT_TRUE(Make(name).GetObject()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing

@@ -1,0 +1,79 @@
+// Accelerometer and Geolocation on a movie's machine: ids from one counter per class, the host's
+// service asked only when installed, intervals as signed 32-bit integers.
+
+#include "uikit/orl/as3/classes/events/events_test_support.h"
+#include "uikit/orl/as3/classes/media/sensor_classes.h"
+#include "uikit/orl/movie/platform_states.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+class RecordingService : public InstanceService {
+ public:
+  explicit RecordingService(StateType type) : InstanceService(type) {}
+  void RegisterInstance(uint32_t instance) override { calls.push_back("created " + std::to_string(instance)); }
+  bool IsAvailable() override { return true; }
+  bool IsActive() override { return true; }
+  bool IsInstanceActive(uint32_t) override { return true; }
+  void SetInstanceValue(uint32_t instance, int32_t value) override {
+    calls.push_back("interval " + std::to_string(instance) + " " + std::to_string(value));
+  }
+  std::vector<std::string> calls;
+};
+
+class SensorClassesTest : public EventsTest {
+ protected:
+  void TearDown() override {
+    keep.clear();
+    EventsTest::TearDown();
+  }
+  Class* ClassOf(const char* name) { return vm->GetClassTraits(vm->MakeString(name), nullptr); }
+  SensorInstance* Make(const char* name) {
+    Value made;
+    ClassOf(name)->Construct(made, 0, nullptr);
+    keep.push_back(made);
+    return dynamic_cast<SensorInstance*>(made.GetObject());
+  }
+  bool Supported(const char* name) {
+    Value v;
+    ClassOf(name)->GetProperty(Public("isSupported"), v);
+    return v.ToBoolean();
+  }
+  std::vector<Value> keep;
+};
+
+TEST_F(SensorClassesTest, IdsCountPerClassAndTheServiceIsOptional) {
+  for (const char* name : {"flash.sensors.Geolocation", "flash.sensors.Accelerometer"}) {
+    SensorInstance* a = Make(name);
+    SensorInstance* b = Make(name);
+    SensorInstance* c = Make(name);
+    ASSERT_TRUE(a && b && c) << name;
+    EXPECT_EQ(b->Id, a->Id + 1) << name;
+    EXPECT_EQ(c->Id, a->Id + 2) << name;
+    EXPECT_FALSE(Supported(name));
+    Value muted, result, interval(1500.9);
+    a->GetProperty(Public("muted"), muted);
+    EXPECT_FALSE(muted.ToBoolean());
+    a->CallProperty(Public("setRequestedUpdateInterval"), result, 1, &interval);
+    EXPECT_FALSE(vm->IsExceptionPending());
+  }
+
+  auto* service = new RecordingService(State_InstanceServiceB);
+  movie->GetStateBag()->SetState(State_InstanceServiceB, service);
+  EXPECT_TRUE(Supported("flash.sensors.Geolocation"));
+  EXPECT_FALSE(Supported("flash.sensors.Accelerometer"));
+  SensorInstance* g = Make("flash.sensors.Geolocation");
+  Value result, interval(1500.9);
+  g->CallProperty(Public("setRequestedUpdateInterval"), result, 1, &interval);
+  EXPECT_EQ(service->calls, (std::vector<std::string>{"created " + std::to_string(g->Id),
+                                                      "interval " + std::to_string(g->Id) + " 1500"}));
+  service->Release();
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
