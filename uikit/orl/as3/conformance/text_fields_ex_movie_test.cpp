@@ -16,17 +16,17 @@ namespace Calyxa::Testing {
 namespace {
 
 #ifdef VISTREL_CONFORMANCE_DIR
-const std::string kProgram = std::string(VISTREL_CONFORMANCE_DIR) + "/host/TextFieldsEx.swf";
+const std::string kTextFieldsExMovie = std::string(VISTREL_CONFORMANCE_DIR) + "/host/TextFieldsEx.swf";
 #else
-const std::string kProgram;
+const std::string kTextFieldsExMovie;
 #endif
 
 using TextFieldsExMovieTest = KitTest;
 
 TEST_F(TextFieldsExMovieTest, AScriptAlignsAppendsAndMovesFocusThroughItsFields) {
-  if (kProgram.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kTextFieldsExMovie.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
-  ASSERT_EQ(player.Open(kProgram), "");
+  ASSERT_EQ(player.Open(kTextFieldsExMovie), "");
   std::vector<std::string> texts;
   for (const std::string& line : player.Lines()) texts.push_back(line.substr(line.find(": ") + 2));
   const std::vector<std::string> expected = {
