@@ -71,11 +71,18 @@ function(vistrel_haxe_conformance test_target)
         set(_asset_args -swf-lib "${_asset}")
         set(_asset_depends "${_asset}")
       endif()
+      # A program whose first line says it "waits for the stage" keeps haxe's own boot, which reads
+      # the stage before the program starts.
+      set(_wait_args -D dontWaitStage)
+      file(STRINGS "${_source}" _first LIMIT_COUNT 1)
+      if(_first MATCHES "waits for the stage")
+        set(_wait_args "")
+      endif()
       add_custom_command(
         OUTPUT "${_swf}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/${_folder}"
         COMMAND ${VISTREL_HAXE} -cp "${_dir}/${_folder}" -main ${_name} -swf "${_swf}" -swf-version 10.3
-                -D dontWaitStage -D native_trace ${_asset_args}
+                ${_wait_args} -D native_trace ${_asset_args}
         DEPENDS "${_source}" ${_asset_depends}
         COMMENT "Compiling the program ${_folder}/${_name}")
       list(APPEND _outputs "${_swf}")

@@ -9,10 +9,8 @@
 # the run takes longer than a shard of small tests should (about 75 s under the sanitizers).
 set(VISTREL_HAXE_UNIT_DIR "" CACHE PATH "The haxe-unit folder (tests/unit and utest); found beside the checkout when empty")
 # While this names what the kit lacks, the suite's entry is built but disabled (ctest lists it as
-# "Not Run (Disabled)"): haxe's boot class reads stage.stageWidth before any test runs, the kit's
-# stage is still the root clip, and the movie that stops there leaks its VM. Empty it once
-# flash.display.Stage has landed; the known-failures list then takes over.
-set(VISTREL_HAXE_UNIT_BLOCKED "flash.display.Stage")
+# "Not Run (Disabled)"). Empty: the movie runs to its report and the known-failures list governs it.
+set(VISTREL_HAXE_UNIT_BLOCKED "")
 
 function(vistrel_haxe_unit_suite test_target)
   find_program(VISTREL_HAXE haxe)

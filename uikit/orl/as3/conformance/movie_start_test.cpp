@@ -139,7 +139,8 @@ TEST_P(FailingStartTest, LogsTheErrorAndTheMovieGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Programs, FailingStartTest,
                          ::testing::Values(FailingStart{"BootThrows", ": before", "broken start"},
                                            FailingStart{"Forever", ": looping", "1502"},
-                                           FailingStart{"MissingClass", ": reading", "1065"}),
+                                           FailingStart{"MissingClass", ": reading", "1065"},
+                                           FailingStart{"StageWaitThrows", ": starting", "1069"}),
                          [](const ::testing::TestParamInfo<FailingStart>& info) { return std::string(info.param.program); });
 
 }  // namespace
