@@ -3,6 +3,7 @@
 // built-in movies (input routing, visibility sets, resizes, frames read back, image decoding).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -507,6 +508,133 @@ std::string RunScreensScenario() {
 
 TEST(UiMovieManagerRender, ScreensTakeInputShowAndDrawOverTheScene) {
   EXPECT_EXIT(RunAndExit(&RunScreensScenario), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- the controls end to end: the screens' writes read back from the movies, and clicks at
+// the controls' centres reaching the viewer through the manager ----
+
+double MovieNumber(UiScreen* screen, const std::string& path) {
+  HostValue v;
+  if (!screen->GetMovie()->GetVariable(&v, path.c_str())) return std::nan("");
+  switch (v.GetType()) {
+    case HostValue::Type_Boolean: return v.Payload.Boolean ? 1 : 0;
+    case HostValue::Type_Int: return v.Payload.Int;
+    case HostValue::Type_UInt: return v.Payload.UInt;
+    case HostValue::Type_Number: return v.Payload.Number;
+    default: return std::nan("");
+  }
+}
+
+std::string MovieText(UiScreen* screen, const std::string& path) {
+  HostValue v;
+  if (!screen->GetMovie()->GetVariable(&v, path.c_str()) || v.GetType() != HostValue::Type_String || !v.Payload.Text) return "?";
+  return v.Payload.Text;
+}
+
+// The window box of the display object at the path, through each parent's position and scale.
+struct ControlBox {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+ControlBox BoxOf(UiScreen* screen, const std::string& path) {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  std::string prefix = "root";
+  size_t from = 5;
+  for (size_t dot = path.find('.', from); dot != std::string::npos; dot = path.find('.', from)) {
+    prefix = path.substr(0, dot);
+    ox += sx * MovieNumber(screen, prefix + ".x");
+    oy += sy * MovieNumber(screen, prefix + ".y");
+    sx *= MovieNumber(screen, prefix + ".scaleX");
+    sy *= MovieNumber(screen, prefix + ".scaleY");
+    from = dot + 1;
+  }
+  return {ox + sx * MovieNumber(screen, path + ".x"), oy + sy * MovieNumber(screen, path + ".y"),
+          sx * MovieNumber(screen, path + ".width"), sy * MovieNumber(screen, path + ".height")};
+}
+
+std::string RunControlsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  UiMovieManager* manager = core.GetUiMovieManager();
+  RENDER_CHECK(manager && manager->IsInitialized(), "the movie manager starts");
+  auto* hud = static_cast<HudScreen*>(manager->GetScreen(kScreenHud));
+  UiScreen* settings = manager->GetScreen(kScreenSettings);
+  RENDER_CHECK(hud->HasMovie() && settings->HasMovie(), "HUD and settings load");
+  auto frames = [&core](int n) {
+    for (int i = 0; i < n; ++i) core.Update(), core.Render();
+  };
+  // A click as the window passes one on: a move, a press and a release, a frame after each.
+  auto click = [&](double x, double y) {
+    manager->HandleInput(Mouse(kInputMouseMove, float(x), float(y), 0));
+    frames(1);
+    manager->HandleInput(Mouse(kInputButtonDown, float(x), float(y)));
+    frames(1);
+    manager->HandleInput(Mouse(kInputButtonUp, float(x), float(y)));
+    frames(1);
+  };
+  frames(2);
+
+  // Writes: the lists hold the viewer's names, the check boxes and the shading clip its options.
+  ViewOptions& options = renderer->GetViewOptions();
+  const char* const labels[4] = {"wireframe", "faceted", "shaded", "textured"};
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    core.SetShadingMode(mode);
+    hud->Refresh();
+    RENDER_CHECK(MovieText(hud, "root.ShadingModeBtn.currentLabel") == labels[mode],
+                 std::string("the shading clip stops at ") + labels[mode] + ": " + MovieText(hud, "root.ShadingModeBtn.currentLabel"));
+  }
+  for (bool on : {false, true}) {
+    core.SetLightsEnabled(on);
+    hud->Refresh();
+    RENDER_CHECK(MovieNumber(hud, "root.LightsCb.selected") == (on ? 1 : 0), "the lights box follows the option");
+  }
+  const int32_t cameras = core.GetCameraCount();
+  RENDER_CHECK(MovieNumber(hud, "root.CameraList.dataProvider.length") == cameras &&
+                   MovieNumber(hud, "root.CameraList.menuRowCount") == std::min(cameras, kHudListRows),
+               "the camera list holds the cameras: " + std::to_string(cameras));
+  RENDER_CHECK(core.GetTakeCount() == 1 && std::string(core.GetTakeName(0)) == "Take 001" &&
+                   MovieNumber(hud, "root.TakeList.dataProvider.length") == 1 &&
+                   MovieNumber(hud, "root.TakeList.selectedIndex") == 0,
+               "without takes the list holds \"Take 001\", picked");
+
+  // Clicks: the lights box toggles the option; the shading menu's third row picks "shaded".
+  ControlBox box = BoxOf(hud, "root.LightsCb");
+  RENDER_CHECK(box.w > 0 && box.h > 0, "the lights box has a size");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(!options.LightsEnable && MovieNumber(hud, "root.LightsCb.selected") == 0, "a click on the lights box turns them off");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(options.LightsEnable, "and on again");
+  core.SetShadingMode(3);
+  hud->Refresh();
+  box = BoxOf(hud, "root.ShadingModeBtn");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(options.ShadingMode == 3, "the button only opens its menu");
+  const double s = box.h / 24;  // the menu under the button: rows of 20 below a gap of 2 and a border of 1
+  click(box.x + 30 * s, box.y + (24 + 2 + 1 + 2 * 20 + 10) * s);
+  RENDER_CHECK(options.ShadingMode == 2, "the third row picks shaded: " + std::to_string(options.ShadingMode));
+  hud->Refresh();
+  RENDER_CHECK(MovieText(hud, "root.ShadingModeBtn.currentLabel") == "shaded", "and the clip shows it");
+
+  // The settings button opens the panel; its grid box turns the grid off.
+  box = BoxOf(hud, "root.SettingsBtn");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(Visible(*manager) == "110100", "the settings button shows the panel: " + Visible(*manager));
+  frames(2);
+  options.ShowGrid = true;
+  settings->Refresh();
+  RENDER_CHECK(MovieNumber(settings, "root.SettingsPanel.ShowGridCb.selected") == 1, "the grid box shows the grid on");
+  box = BoxOf(settings, "root.SettingsPanel.ShowGridCb");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(!options.ShowGrid, "a click on the grid box turns the grid off");
+  RENDER_CHECK(Visible(*manager) == "110100", "and the panel stays");
+
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(UiMovieManagerRender, ControlsFollowTheViewerAndClicksReachIt) {
+  EXPECT_EXIT(RunAndExit(&RunControlsScenario), ::testing::ExitedWithCode(0), "");
 }
 
 std::string RunReplacedMoviesScenario() {
