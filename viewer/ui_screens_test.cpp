@@ -637,6 +637,72 @@ TEST(UiMovieManagerRender, ControlsFollowTheViewerAndClicksReachIt) {
   EXPECT_EXIT(RunAndExit(&RunControlsScenario), ::testing::ExitedWithCode(0), "");
 }
 
+// ---- pixels against the movies' layout table and palette, over the mid-grey scene ----
+
+bool Near(const uint8_t* p, uint32_t rgb, int tolerance) {
+  return std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
+         std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+}
+
+std::string RunPixelsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  UiMovieManager* manager = core.GetUiMovieManager();
+  RENDER_CHECK(manager && manager->IsInitialized(), "the movie manager starts");
+  renderer->GetViewOptions().ShowGrid = false;
+  renderer->GetViewOptions().ShowAxis = false;
+  auto frames = [&core](int n) {
+    for (int i = 0; i < n; ++i) core.Update(), core.Render();
+  };
+  frames(3);
+  RenderFrame shown = RenderRead(renderer);
+  RENDER_CHECK(shown.width == 1024 && shown.height == 768, "the layout table's window size");
+  RENDER_CHECK(ShareOf(shown, 0x808080, 1) < 0.99, "the HUD draws over the scene");
+
+  // After the HUD's Hide and 2 s of its frames, every pixel is the scene's grey.
+  manager->GetScreen(kScreenHud)->Hide();
+  for (int i = 0; i < 60; ++i) manager->Advance(1.0f / 30);
+  frames(2);
+  RenderFrame hidden = RenderRead(renderer);
+  const double grey = ShareOf(hidden, 0x808080, 1);
+  if (grey < 1) RenderWritePng(hidden, RenderOutputPath("ui_hud_hidden"));
+  RENDER_CHECK(grey == 1, "every pixel grey after Hide: " + std::to_string(grey));
+
+  // A progress of 37 fills 37 % of the 400-pixel track at (312, 378, 400 x 12) with the accent,
+  // the rest the track's colour (252 pixels, ±1 at either end where the edges fall between pixels).
+  constexpr uint32_t kAccent = 0x2E7DD7, kTrack = 0x14171B;
+  manager->SetScreensVisible(kScreensLoading);
+  frames(3);
+  UiScreen* loading = manager->GetScreen(kScreenLoading);
+  HostValue value;
+  value.SetNumber(37);
+  RENDER_CHECK(loading->GetMovie()->GetScriptRoot()->SetVariable("root.ProgressBar.value", value), "the bar takes 37");
+  // The screen's advance draws the movie as it stands, then writes the viewer's own progress for
+  // the next frame: one frame shows the 37.
+  frames(1);
+  RenderFrame progress = RenderRead(renderer);
+  bool wrote = false;
+  for (uint32_t y = 380; y < 388; ++y) {
+    uint32_t accent = 0, track = 0, first = 0;
+    for (uint32_t x = 300; x < 724; ++x) {
+      if (Near(progress.At(x, y), kAccent, 2) && !accent++) first = x;
+      track += Near(progress.At(x, y), kTrack, 2);
+    }
+    const bool fits = std::abs(int(accent) - 148) <= 1 && std::abs(int(first) - 312) <= 1 && std::abs(int(track) - 252) <= 2;
+    if (!fits && !wrote) RenderWritePng(progress, RenderOutputPath("ui_progress")), wrote = true;
+    RENDER_CHECK(fits, "row " + std::to_string(y) + ": " + std::to_string(accent) + " accent pixels from x " +
+                           std::to_string(first) + ", " + std::to_string(track) + " of the track");
+  }
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(UiMovieManagerRender, HiddenHudLeavesTheSceneAndProgressFillsItsShare) {
+  EXPECT_EXIT(RunAndExit(&RunPixelsScenario), ::testing::ExitedWithCode(0), "");
+}
+
 std::string RunReplacedMoviesScenario() {
   ViewerApp* app = ViewerApp::Create();
   RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
