@@ -349,6 +349,19 @@ TEST_F(DesktopSessionTest, ClicksOnTheHudReachTheViewer) {
   // The settings panel's box at 1024 x 768 and 100 % (716, 214, 300 x 514), inset past its border.
   const auto panelShare = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 720, 218, 292, 506, kPanel, 3); };
   EXPECT_LT(panelShare(frame), 0.05) << "no panel before the click";
+  // Escape shows the menu at the centre: the palette's button face inside the first button's
+  // box (402, 257, 220 x 34, inset past its border and caption); Escape again takes it away.
+  constexpr uint32_t kFace = 0x2F353E;
+  const auto menuShare = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 404, 259, 40, 30, kFace, 3); };
+  const double before = menuShare(frame);
+  mClient.PressKey(window, XK_Escape);
+  frame = Settle(window, frame);
+  const double menu = menuShare(frame);
+  if (menu < 0.8) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_menu"));
+  EXPECT_GE(menu, 0.8) << "Escape showed no menu (" << before << " before)";
+  mClient.PressKey(window, XK_Escape);
+  frame = Settle(window, frame);
+  EXPECT_LT(menuShare(frame), 0.2) << "Escape again left the menu";
   // The settings button (988, 736, 28 x 24) at its centre.
   ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), window, 1002, 748)) << ReadTextFile(mFolder.Sub("xdotool-output.txt"));
   frame = Settle(window, frame);
