@@ -369,10 +369,15 @@ TEST_F(DesktopSessionTest, ClicksOnTheHudReachTheViewer) {
   if (shown < 0.5) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_settings"));
   ASSERT_GE(shown, 0.5) << "the settings button showed no panel; the frame is in "
                         << render_test::RenderOutputPath("desktop_settings") << "\n" << viewer.Output();
-  // The Show Grid box (876, 254, 18 x 18) at its centre; then the viewer ends as a desktop ends it.
+  // The Show Grid box (876, 254, 18 x 18), checked (the accent) while the grid shows, at its
+  // centre; then the viewer ends as a desktop ends it.
+  constexpr uint32_t kAccent = 0x2E7DD7;
+  const auto checked = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 877, 255, 16, 16, kAccent, 3); };
+  EXPECT_GE(checked(frame), 0.3) << "the grid shows, its box is checked";
   ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), window, 885, 263));
   frame = Settle(window, frame);
   EXPECT_GE(panelShare(frame), 0.5) << "the panel stays after a click inside it";
+  EXPECT_LT(checked(frame), 0.05) << "the box is unchecked";
   ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
   ASSERT_TRUE(viewer.WaitForExit(20.0)) << viewer.Output();
   EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
@@ -382,6 +387,15 @@ TEST_F(DesktopSessionTest, ClicksOnTheHudReachTheViewer) {
     ASSERT_TRUE(vistrel::platform::SettingsKey::FileForKey("SOFTWARE\\Quarnell\\Vistrel\\Settings", file));
   }
   EXPECT_NE(ReadTextFile(file).find("ShowGrid=dword:0"), std::string::npos) << ReadTextFile(file);
+  // Started again, the panel shows the box unchecked.
+  ViewerProcess& again = Start("", {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  const Window second = again.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  ASSERT_NE(second, 0u) << again.Output();
+  frame = Settle(second, {});
+  ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), second, 1002, 748));
+  frame = Settle(second, frame);
+  ASSERT_GE(panelShare(frame), 0.5) << "the settings button showed no panel after the restart";
+  EXPECT_LT(checked(frame), 0.05) << "the stored grid setting shows as an unchecked box";
 }
 
 // The independent writer's deforming cube, whose point cache scales its height by
