@@ -3,19 +3,35 @@
 // - colorTransform and merge (goal: within 4x of memcpy);
 // - floodFill of a maze-like area at 256^2 and 2048^2 (goal: time per filled pixel at 2048^2
 //   within 1.3x of that at 256^2).
+// And BitmapData's members as scripts call them (through the members' thunks, on a playing
+// movie's machine) on 2048 x 2048 images:
+// - getPixels, setPixels and copyPixels of the whole image against memcpy of the rows, fillRect
+//   against memset (goal: within 3x);
+// - histogram and threshold against numpy's bincount and masked where on the same image, timed by
+//   bench/peers/bitmap_vs_numpy.py (goal: not slower).
 
 #include "uikit/kernel/render_matrix.h"
+#include "uikit/kernel/system.h"
+#include "uikit/kernel/zlib_file.h"
+#include "uikit/orl/as3/classes/utils/byte_array.h"
+#include "uikit/orl/as3/classes/vec/vector_base.h"
+#include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/test_script_scene.h"
+#include "uikit/orl/loader.h"
 #include "uikit/render/drawable/pixel_ops.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace Calyxa::Render;
+using Calyxa::Orl::AS3::Value;
 
 constexpr uint32_t kSide = 2048;
 
@@ -111,5 +127,109 @@ void BM_FloodFill(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(filled) * int64_t(state.iterations()));
 }
 BENCHMARK(BM_FloodFill)->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+void BM_MemsetRows(benchmark::State& state) {
+  Pixels dst(kSide, 2);
+  for (auto _ : state) {
+    for (uint32_t y = 0; y < kSide; ++y) std::memset(&dst.Words[size_t(y) * kSide], 0x5A, kSide * 4);
+    benchmark::DoNotOptimize(dst.Words.data());
+  }
+}
+BENCHMARK(BM_MemsetRows)->Unit(benchmark::kMillisecond);
+
+// A playing movie's machine with two 2048 x 2048 BitmapData filled from the same generator as
+// the CPU bodies' images (bench/peers/bitmap_vs_numpy.py makes the same words with numpy's own
+// generator: the operations' times do not depend on the values).
+struct ScriptImages {
+  ScriptImages() {
+    // One kit for the process: the benchmarks' repetitions make their images again on it.
+    static Calyxa::System kit;
+    zlib = new Calyxa::ZlibSupport;
+    loader = new Calyxa::Loader(nullptr, zlib);
+    auto* as3 = new Calyxa::Orl::AS3::AS3Support;
+    loader->SetState(Calyxa::State_AS3Support, as3);
+    as3->Release();
+    scene = std::make_unique<Calyxa::Orl::AS3::Testing::ScriptScene>(loader);
+    const Value side{int32_t(kSide)};
+    source = scene->New("flash.display.BitmapData", {side, side, Value(true), Value(0u)});
+    target = scene->New("flash.display.BitmapData", {side, side, Value(true), Value(0u)});
+    whole = scene->New("flash.geom.Rectangle", {Value(0.0), Value(0.0), Value(double(kSide)), Value(double(kSide))});
+    origin = scene->New("flash.geom.Point", {Value(0.0), Value(0.0)});
+    // The source's words through setVector, as a script fills an image.
+    Value words = scene->Construct(scene->Machine()->GetBuiltinClass(Calyxa::Orl::AS3::VM::Builtin_VectorUInt));
+    Pixels filled(kSide, 1);
+    auto* vector = Calyxa::Orl::AS3::AsVector(words);
+    for (uint32_t word : filled.Words) vector->PushValue(Value(word));
+    scene->Call(source, "setVector", {whole, words});
+  }
+  ~ScriptImages() {
+    // The values before the machine that made them.
+    source = target = whole = origin = Value();
+    scene.reset();
+    loader->Release();
+    zlib->Release();
+  }
+  Value Text(const char* text) { return scene->Text(text); }
+  Value Call(const Value& object, const char* name, std::vector<Value> args) { return scene->Call(object, name, std::move(args)); }
+
+  Calyxa::ZlibSupport* zlib;
+  Calyxa::Loader* loader;
+  std::unique_ptr<Calyxa::Orl::AS3::Testing::ScriptScene> scene;
+  Value source, target, whole, origin;
+};
+
+void BM_NativeGetPixels(benchmark::State& state) {
+  ScriptImages s;
+  for (auto _ : state) {
+    Value bytes = s.Call(s.source, "getPixels", {s.whole});
+    benchmark::DoNotOptimize(bytes);
+    // The 16 MB of each call go at once: the machine collects only when scripts run.
+    state.PauseTiming();
+    if (auto* array = Calyxa::Orl::AS3::AsByteArray(bytes)) array->Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_NativeGetPixels)->Unit(benchmark::kMillisecond);
+
+void BM_NativeSetPixels(benchmark::State& state) {
+  ScriptImages s;
+  Value bytes = s.Call(s.source, "getPixels", {s.whole});
+  Calyxa::Orl::AS3::ByteArrayInstance* array = Calyxa::Orl::AS3::AsByteArray(bytes);
+  for (auto _ : state) {
+    array->SetPosition(0);
+    s.Call(s.target, "setPixels", {s.whole, bytes});
+  }
+}
+BENCHMARK(BM_NativeSetPixels)->Unit(benchmark::kMillisecond);
+
+void BM_NativeCopyPixels(benchmark::State& state) {
+  ScriptImages s;
+  for (auto _ : state) s.Call(s.target, "copyPixels", {s.source, s.whole, s.origin});
+}
+BENCHMARK(BM_NativeCopyPixels)->Unit(benchmark::kMillisecond);
+
+void BM_NativeFillRect(benchmark::State& state) {
+  ScriptImages s;
+  const Value color(0x805A5A5Au);
+  for (auto _ : state) s.Call(s.target, "fillRect", {s.whole, color});
+}
+BENCHMARK(BM_NativeFillRect)->Unit(benchmark::kMillisecond);
+
+void BM_NativeHistogram(benchmark::State& state) {
+  ScriptImages s;
+  for (auto _ : state) benchmark::DoNotOptimize(s.Call(s.source, "histogram", {}));
+}
+BENCHMARK(BM_NativeHistogram)->Unit(benchmark::kMillisecond);
+
+// Every pixel whose red byte is below 0x80 becomes opaque green, the rest copy the source: the
+// masked where of the numpy script.
+void BM_NativeThreshold(benchmark::State& state) {
+  ScriptImages s;
+  const Value op = s.Text("<");
+  for (auto _ : state) {
+    s.Call(s.target, "threshold", {s.source, s.whole, s.origin, op, Value(0x00800000u), Value(0xFF00FF00u), Value(0x00FF0000u), Value(true)});
+  }
+}
+BENCHMARK(BM_NativeThreshold)->Unit(benchmark::kMillisecond);
 
 }  // namespace

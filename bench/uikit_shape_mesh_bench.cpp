@@ -8,6 +8,7 @@
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/orl/shape/test_shape_mesh_outputs.h"
 #include "uikit/render/hal/workspaces.h"
 
 #include <benchmark/benchmark.h>
@@ -19,17 +20,7 @@ namespace {
 using namespace Calyxa;
 using namespace Calyxa::Orl;
 
-class CountingOutput : public ShapeMeshOutput {
- public:
-  bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4&) override {
-    for (uint32_t i = 0; i < count; ++i) vertices += records[i].VertexCount;
-    return true;
-  }
-  void SetVertices(uint32_t, uint32_t, uint32_t, const ShapeMeshVertex*) override {}
-  void SetIndices(uint32_t, uint32_t, uint32_t, const uint16_t*) override {}
-  void End() override {}
-  uint64_t vertices = 0;
-};
+using CountingOutput = Calyxa::Orl::Testing::CountingMeshOutput;
 
 void BM_ShapeMeshAssembly(benchmark::State& state) {
   Calyxa::System system;

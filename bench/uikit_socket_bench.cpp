@@ -44,6 +44,7 @@ class CountingSink : public Calyxa::Orl::AS3::SocketEventSink {
   void OnSocketConnect() override {}
   void OnSocketData(uint32_t) override {}
   void OnSocketIoError() override { failed = true; }
+  void OnSocketSecurityError() override { failed = true; }
   bool closed = false, failed = false;
 };
 

@@ -56,7 +56,8 @@ function(vistrel_haxe_conformance test_target)
       get_filename_component(_name "${_source}" NAME_WE)
       set(_swf "${_out}/${_folder}/${_name}.swf")
       # A program whose timelines haxe cannot write takes them from an asset movie that a Python
-      # script beside it writes (<Name>.asset.py), merged with -swf-lib.
+      # script beside it writes (<Name>.asset.py, which may use the display classes' SWF writer),
+      # merged with -swf-lib.
       set(_asset_args "")
       set(_asset_depends "")
       if(EXISTS "${_dir}/${_folder}/${_name}.asset.py")
@@ -65,7 +66,7 @@ function(vistrel_haxe_conformance test_target)
           OUTPUT "${_asset}"
           COMMAND ${CMAKE_COMMAND} -E make_directory "${_out}/${_folder}"
           COMMAND ${VISTREL_PYTHON3} "${_dir}/${_folder}/${_name}.asset.py" "${_asset}"
-          DEPENDS "${_dir}/${_folder}/${_name}.asset.py"
+          DEPENDS "${_dir}/${_folder}/${_name}.asset.py" "${CMAKE_SOURCE_DIR}/uikit/orl/as3/classes/display/testdata/swf_assets.py"
           COMMENT "Writing the asset movie of ${_folder}/${_name}")
         set(_asset_args -swf-lib "${_asset}")
         set(_asset_depends "${_asset}")

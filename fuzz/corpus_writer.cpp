@@ -61,6 +61,7 @@
 #include "fuzz/abc_bind_seeds.h"
 #include "fuzz/bitmap_seeds.h"
 #include "fuzz/cache_seeds.h"
+#include "fuzz/display_class_seeds.h"
 #include "fuzz/iff_seeds.h"
 #include "fuzz/font_seeds.h"
 #include "fuzz/format_write_seeds.h"
@@ -1495,6 +1496,8 @@ int main(int argc, char** argv) {
   ok = WriteCompactFontSeeds(corpus, Store) && ok;
   ok = WriteStrokerSeeds(corpus, Store) && ok;
   ok = WriteShapePathSeeds(corpus, Store) && ok;
+  ok = DisplayClassSeeds::WriteGraphicsPathSeeds(corpus, Store) && ok;
+  ok = DisplayClassSeeds::WriteBitmapDataSeeds(corpus, Store) && ok;
   ok = WriteTextSeeds(corpus, Store) && ok;
   ok = WriteStyleSheetSeeds(corpus, Store) && ok;
   ok = WriteHtmlTextSeeds(corpus, Store) && ok;

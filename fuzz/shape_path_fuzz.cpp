@@ -12,6 +12,7 @@
 #include "uikit/orl/shape/shape_mesh_passes.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
+#include "uikit/orl/shape/test_shape_mesh_outputs.h"
 #include "uikit/render/hal/workspaces.h"
 
 #include <cstddef>
@@ -25,26 +26,7 @@ using namespace Calyxa::Orl;
 
 namespace {
 
-class CheckingOutput : public ShapeMeshOutput {
- public:
-  bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4&) override {
-    vertexCounts.clear();
-    for (uint32_t i = 0; i < count; ++i) vertexCounts.push_back(records[i].VertexCount);
-    return true;
-  }
-  void SetVertices(uint32_t mesh, uint32_t first, uint32_t count, const ShapeMeshVertex*) override {
-    if (mesh >= vertexCounts.size() || first + count > vertexCounts[mesh]) std::abort();
-  }
-  void SetIndices(uint32_t mesh, uint32_t, uint32_t count, const uint16_t* indices) override {
-    if (mesh >= vertexCounts.size()) std::abort();
-    for (uint32_t i = 0; i < count; ++i) {
-      if (indices[i] >= vertexCounts[mesh]) std::abort();
-    }
-  }
-  void End() override {}
-
-  std::vector<uint32_t> vertexCounts;
-};
+using CheckingOutput = Calyxa::Orl::Testing::CheckingMeshOutput;
 
 template <typename Shape>
 void AddStyles(Shape* shape) {

@@ -18,6 +18,7 @@
 #include "uikit/orl/as3/classes/net/file_reference.h"
 #include "uikit/orl/as3/classes/net/socket_class.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
+#include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/orl/display_object_ex.h"
 #include "uikit/orl/as3/classes/orl/extension_events.h"
 #include "uikit/orl/as3/classes/orl/extensions.h"
@@ -234,6 +235,9 @@ const ClassServices& GetClassServices() {
       &LoaderInfoComplete, &TimerTick,
       &ByteArrayBytes,     &SetByteArrayLength,
       &SetByteArrayPosition,
+      &DescribeURLRequest, &IsBinaryURLLoader,
+      &SetURLLoaderData,   &DispatchURLLoaderProgress,
+      &DispatchIOErrorEvent,
   };
   return kServices;
 }

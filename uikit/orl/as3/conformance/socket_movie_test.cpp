@@ -55,7 +55,7 @@ class SocketMovieTest : public KitTest {
   std::string top;
 };
 
-TEST_F(SocketMovieTest, TypedBytesBothWaysThenThePeersCloseAndARefusal) {
+TEST_F(SocketMovieTest, TypedBytesBothWaysThenThePeersCloseARefusalAndADeniedPeer) {
   RunningChild peer({Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/socket_peer.py"});
   const std::string port = peer.ReadLine();
   ASSERT_FALSE(port.empty()) << "the peer did not start";
@@ -67,12 +67,14 @@ TEST_F(SocketMovieTest, TypedBytesBothWaysThenThePeersCloseAndARefusal) {
   // The worker runs in real time: frames a little apart, bounded.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline &&
-         (player.Lines().empty() || player.Lines().back().find("refused") == std::string::npos)) {
+         (player.Lines().empty() || player.Lines().back().find("denied") == std::string::npos)) {
     player.PlayUntil([] { return false; }, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::vector<std::string> expected = {
       "port read",
+      // Connecting is not connected: `connected` turns true with the connection.
+      "connecting false",
       "connect true",
       "string ab",
       // Bytes that came before the peer's close stay readable; a read of four of the three left
@@ -82,6 +84,8 @@ TEST_F(SocketMovieTest, TypedBytesBothWaysThenThePeersCloseAndARefusal) {
       "eof 3",
       "bytes 1 2 3",
       "refused ioError false",
+      // A peer the host has not allowed (only the peer's own port is) is refused at once.
+      "denied securityError false",
   };
   EXPECT_EQ(TraceTexts(player.Lines()), expected) << (player.Errors().empty() ? "" : player.Errors().front());
   // Big-endian 1, little-endian 1, and the string with its length least significant byte first.

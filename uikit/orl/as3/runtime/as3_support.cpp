@@ -4,7 +4,7 @@
 #include "uikit/kernel/log.h"
 #include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/image_object.h"
-#include "uikit/orl/as3/runtime/ime_manager.h"
+#include "uikit/orl/as3/runtime/ime_movie_bridge.h"
 #include "uikit/orl/as3/runtime/memory_context.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
@@ -176,7 +176,7 @@ const char* AS3Support::GetDefaultClassName(uint32_t kind) {
   }
 }
 
-IMEManager* AS3Support::CreateIMEManager() { return new IMEManager; }
+ImeMovieBridge* AS3Support::CreateIMEManager() { return new ImeMovieBridge; }
 
 void AbcFrameTag::Execute(TimelineContainer* container) {
   auto* sprite = dynamic_cast<DisplayObject*>(container);

@@ -22,7 +22,7 @@ struct TagInfo;
 
 namespace AS3 {
 
-class IMEManager;
+class ImeMovieBridge;
 class MemoryContext;
 class MovieRoot;
 
@@ -101,8 +101,9 @@ class AS3Support : public ScriptSupport {
   // "flash.display.SimpleButton", ".Bitmap", ".Sprite" or ".Loader"; null for the other kinds.
   static const char* GetDefaultClassName(uint32_t kind);
 
-  // A new IME manager on the global heap (one reference for the caller).
-  static IMEManager* CreateIMEManager();
+  // A new bridge for a host's input-method service, on the global heap (one reference for the
+  // caller).
+  static ImeMovieBridge* CreateIMEManager();
   static void SymbolClassLoader(MovieLoadTask* task, const TagInfo& info);
   static void DoAbcLoader(MovieLoadTask* task, const TagInfo& info);
 };

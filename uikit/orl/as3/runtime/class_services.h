@@ -4,6 +4,10 @@
 // this table (GetClassServices, defined in uikit/orl/as3/classes/library_packages.cpp), and the
 // runtime calls through it without including a package.
 
+#include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/kit_string.h"
+
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa {
@@ -22,6 +26,15 @@ namespace Calyxa::Orl::AS3 {
 class Object;
 class Value;
 class VM;
+
+// What a URL load sends: the request's url text, and for POST and PUT the HTTP kind, the body and
+// its content type (empty: none).
+struct URLRequestDescription {
+  String Url;
+  int HttpKind = 1;
+  ArrayBuf<uint8_t> Body;
+  String ContentType;
+};
 
 struct ClassServices {
   // ---- flash.events ----
@@ -74,6 +87,20 @@ struct ClassServices {
   // the object is no ByteArray.
   bool (*SetByteArrayLength)(Object* object, uint32_t length);
   void (*SetByteArrayPosition)(Object* object, uint32_t position);
+
+  // ---- flash.net.URLLoader ----
+  // The request of a load with the method code (1 GET, 2 POST, 3 PUT, 4 DELETE, 0 other); a null
+  // request gives an empty url. False with an exception pending.
+  bool (*DescribeURLRequest)(Object* request, int methodCode, URLRequestDescription& out);
+  // Whether the loader's dataFormat is exactly "binary".
+  bool (*IsBinaryURLLoader)(Object* loader);
+  // The loader's data setter for a completed load: a ByteArray of the bytes for a binary load,
+  // else by its dataFormat, a URLVariables of the text ("variables") or the text.
+  void (*SetURLLoaderData)(Object* loader, const uint8_t* bytes, size_t size, bool binary);
+  // "progress" with both counts (the loader's bytesLoaded and bytesTotal take them too).
+  void (*DispatchURLLoaderProgress)(Object* loader, uint64_t loaded, uint64_t total);
+  // "ioError" with the text.
+  void (*DispatchIOErrorEvent)(Object* dispatcher, const char* text);
 };
 
 const ClassServices& GetClassServices();

@@ -192,6 +192,19 @@ class MovieRoot : public MovieRootHooks {
   // socket objects are gone are dropped.
   void ProcessSockets() { sockets_.Process(); }
   size_t GetSocketThreadCount() const { return sockets_.GetCount(); }
+  // ---- script URL loads (movie_root_loads.cpp) ----
+  // A URLLoader's load: queues an entry on the movie's load queue with the request's url text
+  // (empty without a request), the method code (1 GET, 2 POST, 3 PUT, 4 DELETE, 0 other; POST
+  // and PUT send the request's data), the loader and the request, flagged binary when the
+  // loader's dataFormat is exactly "binary"; the movie's task manager fetches it. Returns at
+  // once. Outside a playing movie the load fails as a missing file would. False when the
+  // request could not be read (an exception is pending).
+  bool LoadURL(Object* request, Object* loader, int methodCode);
+  // On the movie's thread, a load's end: on failure the loader's "ioError" "Can't open <url>";
+  // on success its data (bytes when binary, else by its dataFormat), then "open", "progress"
+  // with the count as both loaded and total, and "complete".
+  void CompleteURLLoad(Object* loader, const char* url, bool binary, const uint8_t* bytes, size_t size, bool success);
+
   // The events Advance hands a loaderInfo.
   enum LoaderEvent : uint32_t { LoaderEvent_Init, LoaderEvent_Progress, LoaderEvent_Complete };
   // Dispatches one of them on the loaderInfo through the event classes; "init" carries the
@@ -245,8 +258,11 @@ class MovieRoot : public MovieRootHooks {
   // type, which the mouse keeps as its cursor and its forced cursor (-1, automatic, frees it).
   // A mouse index past the movie's mice is ignored.
   void SetMouseCursorByName(const char* name, uint32_t mouse);
-  // Gamepad and multitouch records, as queued.
-  void HandleHostRecord(const InputRecord& record) override { (void)record; }
+  // Gamepad and multitouch records, as queued: a controller's analog input reaches the object its
+  // controller focuses (the stage when none) as a calyxa.orl.GamePadAnalogEvent
+  // "gamePadAnalogChange", bubbling, with its code, controller and axes, whatever the extensions
+  // switch says. Touch records are not handled.
+  void HandleHostRecord(const InputRecord& record) override;
   // Whether a focus change may happen; the request is the navigation step that asked, or null.
   bool ApproveFocusChange(DisplayObject* from, DisplayObject* to, uint32_t controller, int32_t kind,
                           FocusMoveRequest* request) override {

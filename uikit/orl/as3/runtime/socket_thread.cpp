@@ -58,6 +58,7 @@ class SocketSession : public RefCountBase {
   const uint32_t Port;
   const uint32_t Timeout;
   std::atomic<bool> Stop{false};
+  std::atomic<bool> Connected{false};
 
   mutable Lock ReceiveLock;
   ArrayBuf<uint8_t> Received;
@@ -129,13 +130,18 @@ void RunConnection(SocketSession* s) {
     if (s->Stop.load()) return;
     if (connection.Connect(s->Host.ToCStr(), s->Port, nullptr, kConnectAttemptMilliseconds)) break;
     // A peer the host has not allowed stays refused: waiting out the time-out changes nothing.
-    if (connection.GetLastError() == SocketError_Access || Timer::GetMilliseconds() - start >= s->Timeout) {
+    if (connection.GetLastError() == SocketError_Access) {
+      if (!s->Stop.load()) s->Post(SocketThread::Event_SecurityError, 0);
+      return;
+    }
+    if (Timer::GetMilliseconds() - start >= s->Timeout) {
       if (!s->Stop.load()) s->Post(SocketThread::Event_IoError, 0);
       return;
     }
     Thread::SleepMilliseconds(kIdleSleepMilliseconds);
   }
   if (s->Stop.load()) return;
+  s->Connected.store(true);
   s->Post(SocketThread::Event_Connect, 0);
   connection.SetBlocking(false);
 
@@ -154,6 +160,7 @@ void RunConnection(SocketSession* s) {
     if (!alive) {
       // The connection is over: the script hears "close" once; no silent reconnect follows.
       s->Stop.store(true);
+      s->Connected.store(false);
       s->Post(SocketThread::Event_Close, 0);
       break;
     }
@@ -165,6 +172,7 @@ void RunConnection(SocketSession* s) {
       connection.WaitReadable(int32_t(kIdleSleepMilliseconds));
     }
   }
+  s->Connected.store(false);
   connection.Close();
 }
 
@@ -208,7 +216,10 @@ void SocketThread::SetKeepAlive(RefCountBase* anchor) {
 }
 
 void SocketThread::StopWorker() {
-  if (session_) session_->Stop.store(true);
+  if (session_) {
+    session_->Stop.store(true);
+    session_->Connected.store(false);
+  }
   if (worker_) {
     // The worker polls its stop flag every few milliseconds; one that does not end in time keeps
     // its own reference to the session and finishes alone.
@@ -242,7 +253,9 @@ void SocketThread::Stop() {
   SetKeepAlive(nullptr);
 }
 
-bool SocketThread::IsConnected() const { return worker_ && !worker_->IsReady(); }
+bool SocketThread::IsRunning() const { return worker_ && !worker_->IsReady(); }
+
+bool SocketThread::IsConnected() const { return session_ && session_->Connected.load() && IsRunning(); }
 
 uint32_t SocketThread::GetBytesAvailable() const {
   if (!session_) return 0;
@@ -269,7 +282,7 @@ void SocketThread::DispatchEvents() {
     Lock::Locker hold(&session_->EventLock);
     const size_t n = session_->Events.GetSize();
     // A worker that has ended and told everything no longer keeps its owner.
-    if (n == 0 && keepAlive_ && !IsConnected()) SetKeepAlive(nullptr);
+    if (n == 0 && keepAlive_ && !IsRunning()) SetKeepAlive(nullptr);
     if (n == 0 || !events.Resize(n)) return;
     std::memcpy(events.GetData(), session_->Events.GetData(), n * sizeof(SocketEvent));
     session_->Events.Clear();
@@ -282,6 +295,7 @@ void SocketThread::DispatchEvents() {
       case Event_Close: owner_->OnSocketClose(); break;
       case Event_Connect: owner_->OnSocketConnect(); break;
       case Event_IoError: owner_->OnSocketIoError(); break;
+      case Event_SecurityError: owner_->OnSocketSecurityError(); break;
       case Event_SocketData: owner_->OnSocketData(events[i].Count); break;
       default: break;
     }

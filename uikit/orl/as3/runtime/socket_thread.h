@@ -27,8 +27,10 @@ class SocketEventSink {
   virtual void OnSocketConnect() = 0;
   // Bytes read from the peer in the worker's pass (0 when only unread bytes were waiting).
   virtual void OnSocketData(uint32_t count) = 0;
-  // The connection could not be made: refused, not allowed, or not made within the time-out.
+  // The connection could not be made: refused or not made within the time-out.
   virtual void OnSocketIoError() = 0;
+  // The host does not allow the peer: no connection was tried.
+  virtual void OnSocketSecurityError() = 0;
 
  protected:
   ~SocketEventSink() = default;
@@ -38,7 +40,13 @@ class SocketSession;
 
 class SocketThread : public RefCountBase {
  public:
-  enum EventKind : int32_t { Event_Close = 0, Event_Connect = 1, Event_IoError = 2, Event_SocketData = 3 };
+  enum EventKind : int32_t {
+    Event_Close = 0,
+    Event_Connect = 1,
+    Event_IoError = 2,
+    Event_SocketData = 3,
+    Event_SecurityError = 4,
+  };
 
   // A worker that does not end within this after a stop request is left to end by itself.
   static constexpr uint32_t kStopWaitMilliseconds = 2000;
@@ -66,6 +74,9 @@ class SocketThread : public RefCountBase {
   // ended and its last event was handed over, on Stop, and with the worker.
   void SetKeepAlive(RefCountBase* anchor);
 
+  // The worker runs: connecting, connected, or not yet done after the connection ended.
+  bool IsRunning() const;
+  // The connection exists: from the moment the worker made it until it ended or was stopped.
   bool IsConnected() const;
   uint32_t GetBytesAvailable() const;
   uint32_t GetBytesPending() const;

@@ -49,6 +49,7 @@ class SocketEventRecorder : public SocketEventSink {
   void OnSocketConnect() override { events.push_back("connect"); }
   void OnSocketData(uint32_t count) override { events.push_back("data:" + std::to_string(count)); }
   void OnSocketIoError() override { events.push_back("ioError"); }
+  void OnSocketSecurityError() override { events.push_back("securityError"); }
 
   bool Saw(const std::string& event) const {
     for (const std::string& e : events) {
@@ -125,6 +126,7 @@ TEST_F(SocketThreadTest, BurstThenCloseAgainstAPythonPeer) {
   EXPECT_EQ(sink.events[0], "connect");
   EXPECT_EQ(sink.events[1], "data:2000");
   EXPECT_EQ(socket->GetBytesAvailable(), 2000u);
+  EXPECT_TRUE(socket->IsConnected());
 
   ArrayBuf<uint8_t> head;
   ASSERT_TRUE(socket->ReadBytes(&head, 4));
@@ -143,22 +145,25 @@ TEST_F(SocketThreadTest, BurstThenCloseAgainstAPythonPeer) {
   EXPECT_EQ(sink.events.back(), "close");
   EXPECT_EQ(socket->GetBytesPending(), 0u);
   for (size_t i = 2; i + 1 < sink.events.size(); ++i) EXPECT_EQ(sink.events[i], "data:0") << i;
-  ASSERT_TRUE(Pump(&list, [&] { return !socket->IsConnected(); }));
+  ASSERT_TRUE(Pump(&list, [&] { return !socket->IsRunning(); }));
+  EXPECT_FALSE(socket->IsConnected());
   const std::vector<std::string> sent = peer.Finish();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], "6465666768696a6b6c6d");
   socket->Release();
 }
 
-// A refused port is retried until the time-out and then heard as one "ioError" (no "connect",
-// no "close"); a peer the host never allowed is refused at once.
-TEST_F(SocketThreadTest, FailedConnectsEndInOneIoError) {
+// A refused port is retried until the time-out, never connected meanwhile, and then heard as one
+// "ioError" (no "connect", no "close"); a peer the host never allowed is refused at once, as one
+// "securityError".
+TEST_F(SocketThreadTest, FailedConnectsEndInOneErrorEvent) {
   struct Row {
     bool allowed;
     uint32_t timeout;
     uint32_t atLeast, below;
+    const char* event;
   };
-  for (const Row& row : {Row{true, 500, 480, 3000}, Row{false, 20000, 0, 1000}}) {
+  for (const Row& row : {Row{true, 500, 480, 3000, "ioError"}, Row{false, 20000, 0, 1000, "securityError"}}) {
     if (!row.allowed) SocketImplFactory::ClearAllowedPeers();
     SocketEventRecorder sink;
     SocketThreadList list;
@@ -166,12 +171,16 @@ TEST_F(SocketThreadTest, FailedConnectsEndInOneIoError) {
     socket->SetTimeout(row.timeout);
     const uint32_t start = Timer::GetMilliseconds();
     ASSERT_TRUE(socket->Start("127.0.0.1", ClosedPort()));
-    ASSERT_TRUE(Pump(&list, [&] { return !socket->IsConnected(); }));
+    if (row.allowed) {
+      EXPECT_TRUE(socket->IsRunning());
+    }
+    EXPECT_FALSE(socket->IsConnected());
+    ASSERT_TRUE(Pump(&list, [&] { return !socket->IsRunning(); }));
     const uint32_t took = Timer::GetMilliseconds() - start;
     EXPECT_GE(took, row.atLeast);
     EXPECT_LT(took, row.below);
     list.Process();
-    EXPECT_EQ(sink.events, std::vector<std::string>{"ioError"}) << row.allowed;
+    EXPECT_EQ(sink.events, std::vector<std::string>{row.event}) << row.allowed;
     socket->Release();
   }
 }

@@ -97,6 +97,12 @@ bool Object::DeleteProperty(const Multiname& name) {
   return RemoveDynamicAttr(key.GetNode());
 }
 
+bool Object::GetDescendants(const Multiname&, Value& out) {
+  out.SetUndefined();
+  GetVM().ThrowTypeError(VM::Error(GetVM(), 1016));
+  return false;
+}
+
 void Object::Call(const Value&, Value& result, unsigned, Value*) { result.SetUndefined(); }
 
 bool Object::CallProperty(const Multiname& name, Value& result, unsigned argc, Value* argv) {

@@ -68,6 +68,9 @@ class Object : public GcObject {
   virtual bool HasProperty(const Multiname& name, bool ownOnly);
   // Only on dynamic traits; false otherwise or when the name does not convert.
   virtual bool DeleteProperty(const Multiname& name);
+  // The getdescendants instruction on an object that is neither XML nor an XMLList (the XML
+  // support asks): TypeError 1016 here; a Proxy asks its hook. False with an exception pending.
+  virtual bool GetDescendants(const Multiname& name, Value& out);
   // Called as a function: the result becomes undefined.
   virtual void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv);
   // Calls the property's value. TypeError 1006 for a value that is not callable, or a missing

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -690,8 +691,11 @@ void HitTest(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& res
   if (const RectangleInstance* r = AsRectangle(argv[2])) {
     result.SetBool(image->HitTest(IntRect(*r), fx, fy, firstThreshold));
   } else if (const PointInstance* p = AsPoint(argv[2])) {
+    // A point held at the int32 limit lies outside every image: its one-pixel box stays empty
+    // rather than wrapping round.
     const int32_t x = SaturatedInt(p->x), y = SaturatedInt(p->y);
-    result.SetBool(image->HitTest({x, y, x + 1, y + 1}, fx, fy, std::max<uint32_t>(firstThreshold, 1)));
+    const int32_t x2 = x < INT32_MAX ? x + 1 : x, y2 = y < INT32_MAX ? y + 1 : y;
+    result.SetBool(image->HitTest({x, y, x2, y2}, fx, fy, std::max<uint32_t>(firstThreshold, 1)));
   } else if (BitmapInstance* bitmap = AsBitmap(argv[2])) {
     BitmapDataInstance* data = AsBitmapData(Value(bitmap->GetBitmapDataObject()));
     DrawableImage* other = data ? data->GetDrawable() : nullptr;

@@ -119,6 +119,14 @@ TEST_F(BitmapDataTest, NullArgumentsAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(Pixel(a, 3, 3), before) << "four arguments change nothing";
 }
 
+TEST_F(BitmapDataTest, HitTestOfAFarPointMissesWithoutWrapping) {
+  Value a = Bitmap(8, 8, true, 0xFF000000u);
+  EXPECT_EQ(Text(Call(a, "hitTest", {Point(0, 0), Value(uint32_t(1)), Point(3, 3)})), "true");
+  // Held at the int32 limit, the point's one-pixel box would wrap round to the far side.
+  EXPECT_EQ(Text(Call(a, "hitTest", {Point(0, 0), Value(uint32_t(1)), Point(3e9, 3e9)})), "false");
+  EXPECT_EQ(TakeErrorId(), -1);
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing
 

@@ -9,11 +9,13 @@
 #include "uikit/orl/as3/classes/display/display_natives.h"
 #include "uikit/orl/as3/classes/display/graphics.h"
 #include "uikit/orl/as3/classes/display/loader_classes.h"
+#include "uikit/orl/as3/classes/display/marker_classes.h"
 #include "uikit/orl/as3/classes/display/scene_classes.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -143,6 +145,19 @@ void StopDragThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   RefreshAdvance(object);
 }
 
+// The topmost object under the mouse (mouse 0), the sprite itself and what it holds passed over;
+// null when there is none.
+void GetDropTarget(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  result.SetNull();
+  DisplayObject* object = ObjectOf(vm, thisValue);
+  MovieImpl* movie = object ? object->GetMovieImpl() : nullptr;
+  if (!movie) return;
+  float x = 0, y = 0;
+  movie->GetMousePosition(0, &x, &y);
+  DisplayObject* found = movie->FindTopMostEntity(x, y, 0, true, object);
+  if (Object* instance = found ? DisplayObjectInstance::EnsureInstanceOf(found) : nullptr) result = Value(instance);
+}
+
 void LogSpriteStub(VM& vm, const char* text) {
   if (VMOutput* output = vm.GetOutput()) output->Output(VMOutput::Kind_Warning, text);
 }
@@ -161,6 +176,7 @@ void StopTouchDrag(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsign
 
 const ClassTypeRecord* const kUntypedMember[2] = {nullptr, nullptr};
 const ClassTypeRecord* const kSpriteResult[1] = {&kSpriteType};
+const ClassTypeRecord* const kDisplayObjectResult[1] = {&kDisplayObjectType};
 const ClassTypeRecord* const kSpriteArg[2] = {nullptr, &kSpriteType};
 const ClassTypeRecord* const kStartDragArgs[3] = {nullptr, &kBooleanType, &kRectangleType};
 const ClassTypeRecord* const kStartTouchDragArgs[4] = {nullptr, &kIntType, &kBooleanType, &kRectangleType};
@@ -168,6 +184,7 @@ const ClassTypeRecord* const kTouchIdArg[2] = {nullptr, &kIntType};
 
 const MethodThunkEntry kSpriteMethods[] = {
     {&GetButtonMode, kFlagResult, "buttonMode", nullptr, kGetter, nullptr},
+    {&GetDropTarget, kDisplayObjectResult, "dropTarget", nullptr, kGetter, nullptr},
     {&GetGraphics, kGraphicsResult, "graphics", nullptr, kGetter, nullptr},
     {&GetHitArea, kSpriteResult, "hitArea", nullptr, kGetter, nullptr},
     {&GetSoundTransform, kUntypedMember, "soundTransform", nullptr, kGetter, nullptr},
@@ -189,15 +206,23 @@ Sprite* ClipOf(VM& vm, const Value& thisValue) {
   return object && (object->GetFlags() & DisplayObject::Flag_Sprite) ? static_cast<Sprite*>(object) : nullptr;
 }
 
-// addFrameScript(frame, function, frame, function, ...): frames counted from 0.
+// A method or a function object (what `function () {}` makes).
+bool IsCallable(const Value& v) {
+  return v.IsFunction() || (v.IsObject() && v.GetObject() && dynamic_cast<FunctionObject*>(v.GetObject()));
+}
+
+// addFrameScript(frame, function, frame, function, ...): frames counted from 0. A frame past the
+// clip's last never runs a script: it is passed over rather than grow the table to it.
 void AddFrameScript(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
   auto* self = NativeThis<MovieClipInstance>(vm, thisValue);
   if (!self) return;
+  Sprite* clip = ClipOf(vm, thisValue);
+  const uint32_t frames = clip ? clip->GetFrameCount() : 0;
   for (unsigned i = 0; i + 1 < argc; i += 2) {
     int32_t frame = 0;
     if (!argv[i].ToInt32(frame)) return;
-    if (frame < 0) continue;
-    if (!argv[i + 1].IsUndefined() && !argv[i + 1].IsNullObject() && !argv[i + 1].IsFunction()) {
+    if (frame < 0 || uint32_t(frame) >= frames) continue;
+    if (!argv[i + 1].IsUndefined() && !argv[i + 1].IsNullObject() && !IsCallable(argv[i + 1])) {
       vm.ThrowTypeError(VM::Error(vm, 1034));
       return;
     }
@@ -305,6 +330,11 @@ void GotoFrame(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   clip->SetPlayState(Play ? Sprite::State_Playing : Sprite::State_Stopped);
   MoveTo(clip, frame);
   root->RunFramePhase();
+  // The new frame's script (and what the frame phase queued before it) has run when the call
+  // returns, as for a host's go-to.
+  root->RunActionLevel(0);
+  root->RunActionLevel(1);
+  root->RunActionLevel(3);
   clip->Release();
 }
 
@@ -522,7 +552,8 @@ const ClassInfoRecord* const kDisplayClassList[] = {
     &kIBitmapDrawableClassInfo, &kDisplayObjectClassInfo, &kInteractiveObjectClassInfo, &kContainerClassInfo,
     &kSpriteClassInfo,          &kMovieClipClassInfo,     &kShapeClassInfo,
     &kSimpleButtonClassInfo,    &kLoaderClassInfo,        &kLoaderInfoClassInfo,        &kSceneClassInfo,
-    &kFrameLabelClassInfo};
+    &kFrameLabelClassInfo,      &kActionScriptVersionClassInfo, &kSWFVersionClassInfo, &kMorphShapeClassInfo,
+    &kAVM1MovieClassInfo};
 const size_t kDisplayClassCount = std::size(kDisplayClassList);
 
 }  // namespace Calyxa::Orl::AS3

@@ -2,6 +2,7 @@
 // scenes ("A" frames 1-3, "B" frames 4-6) labelled "start" (1), "mid" (3), "b1" (4), "end" (6).
 
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
+#include "uikit/orl/as3/classes/display/scene_classes.h"
 #include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
@@ -206,6 +207,30 @@ std::string Listed(MovieClipTest& t, const Value& array, const char* first, cons
     out += t.Text(t.Get(element, first)) + ":" + t.Text(t.Get(element, second)) + " ";
   }
   return out;
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+TEST_F(MovieClipTest, VersionConstantsAndTheClassesThatAreOnlyRecognised) {
+  auto classOf = [&](const ClassTypeRecord& type) { return Value(vm_->GetClassTraitsForType(type)->GetInstanceTraits()->GetClass()); };
+  const Value scripts = classOf(kActionScriptVersionType), swf = classOf(kSWFVersionType);
+  EXPECT_EQ(Number(Get(scripts, "ACTIONSCRIPT2")), 2);
+  EXPECT_EQ(Number(Get(scripts, "ACTIONSCRIPT3")), 3);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(Number(Get(swf, ("FLASH" + std::to_string(n)).c_str())), n);
+  Set(swf, "FLASH9", Value(int32_t(10)));
+  EXPECT_NE(TakeErrorId(), -1) << "read-only";
+  EXPECT_EQ(Number(Get(swf, "FLASH9")), 9);
+
+  for (const char* name : {"flash.display.MorphShape", "flash.display.AVM1Movie"}) {
+    const Value made = New(name);
+    ASSERT_TRUE(made.IsObject()) << name;
+    ASSERT_NE(AsDisplayObjectInstance(made), nullptr) << name;
+    EXPECT_EQ(AsDisplayObjectInstance(made)->GetDisplayObject(), nullptr) << name << ": no movie-layer object of its own";
+  }
 }
 
 }  // namespace

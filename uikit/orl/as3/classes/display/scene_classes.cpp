@@ -110,6 +110,38 @@ GcPtr<ClassTraits>& FrameLabelFactory(GcPtr<ClassTraits>& out, VM& vm) {
   return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<FrameLabelInstance>>(out, vm, kFrameLabelClassInfo, 0);
 }
 
+// ActionScriptVersion and SWFVersion: read-only uints after the class object's fields, numbered
+// from First in the members' (alphabetical) order.
+constexpr unsigned kNumbers = sizeof(Class);
+template <uint32_t First, unsigned Count>
+class NumberedConstants : public Class {
+ public:
+  explicit NumberedConstants(ClassTraits* traits) : Class(traits) {
+    auto* values = reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(this) + kNumbers);
+    for (unsigned i = 0; i < Count; ++i) values[i] = First + i;
+  }
+};
+
+constexpr uint32_t Numbered(unsigned i) { return PackMember(kNumbers + 4 * i, Storage_UInt, true); }
+
+const MemberSlotEntry kScriptVersionMembers[] = {
+    {"ACTIONSCRIPT2", nullptr, Numbered(0)},
+    {"ACTIONSCRIPT3", nullptr, Numbered(1)},
+};
+const MemberSlotEntry kSwfVersionMembers[] = {
+    {"FLASH1", nullptr, Numbered(0)}, {"FLASH2", nullptr, Numbered(1)}, {"FLASH3", nullptr, Numbered(2)},
+    {"FLASH4", nullptr, Numbered(3)}, {"FLASH5", nullptr, Numbered(4)}, {"FLASH6", nullptr, Numbered(5)},
+    {"FLASH7", nullptr, Numbered(6)}, {"FLASH8", nullptr, Numbered(7)}, {"FLASH9", nullptr, Numbered(8)},
+};
+
+GcPtr<ClassTraits>& ScriptVersionFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, ObjectInstanceTraits, NumberedConstants<2, 2>>(out, vm, kActionScriptVersionClassInfo, 0);
+}
+
+GcPtr<ClassTraits>& SwfVersionFactory(GcPtr<ClassTraits>& out, VM& vm) {
+  return BuildLibraryClass<ObjectClassTraits, ObjectInstanceTraits, NumberedConstants<1, 9>>(out, vm, kSWFVersionClassInfo, 0);
+}
+
 }  // namespace
 
 bool MakeScene(VM& vm, Value& out, Sprite* clip, int32_t scene) {
@@ -163,5 +195,16 @@ const ClassTypeRecord kFrameLabelType = {ClassTypeRecord::Flag_Present, uint16_t
                                          kNoInterfaces};
 const ClassInfoRecord kFrameLabelClassInfo = {&kFrameLabelType, &FrameLabelFactory, nullptr, nullptr, kFrameLabelMethods,
                                               nullptr};
+
+const ClassTypeRecord kActionScriptVersionType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Final, 64, 0,
+                                                  uint16_t(std::size(kScriptVersionMembers)), 0, 0, "ActionScriptVersion",
+                                                  kPackage, &kObjectType, kNoInterfaces};
+const ClassInfoRecord kActionScriptVersionClassInfo = {&kActionScriptVersionType, &ScriptVersionFactory, nullptr, kScriptVersionMembers,
+                                                       nullptr, nullptr};
+
+const ClassTypeRecord kSWFVersionType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Final, 64, 0,
+                                         uint16_t(std::size(kSwfVersionMembers)), 0, 0, "SWFVersion", kPackage, &kObjectType,
+                                         kNoInterfaces};
+const ClassInfoRecord kSWFVersionClassInfo = {&kSWFVersionType, &SwfVersionFactory, nullptr, kSwfVersionMembers, nullptr, nullptr};
 
 }  // namespace Calyxa::Orl::AS3

@@ -46,5 +46,10 @@ extern const ClassTypeRecord kSceneType;
 extern const ClassTypeRecord kFrameLabelType;
 extern const ClassInfoRecord kSceneClassInfo;
 extern const ClassInfoRecord kFrameLabelClassInfo;
+// The constant classes ActionScriptVersion (2, 3) and SWFVersion (1 to 9).
+extern const ClassTypeRecord kActionScriptVersionType;
+extern const ClassTypeRecord kSWFVersionType;
+extern const ClassInfoRecord kActionScriptVersionClassInfo;
+extern const ClassInfoRecord kSWFVersionClassInfo;
 
 }  // namespace Calyxa::Orl::AS3

@@ -95,6 +95,33 @@ TEST_F(SpriteTest, TheFirstDragHoldsTheMouseUntilAnySpriteStopsIt) {
   EXPECT_FALSE(movie_->IsDragging(0));
 }
 
+TEST_F(SpriteTest, TheDropTargetIsWhatLiesUnderTheMouseBesideTheSprite) {
+  // "box" (50 to 150 px) lies over "deep" (0 to 100 px); "square" lies at 200 to 300 px.
+  DisplayObject* box = Child("box");
+  const Value boxScript = Instance(box);
+  const Value deepScript = Instance(Child("deep"));
+  auto within = [](DisplayObject* object, DisplayObject* holder) {
+    for (; object; object = object->GetParent()) {
+      if (object == holder) return true;
+    }
+    return false;
+  };
+  movie_->SetMousePosition(0, 70 * 20, 10 * 20);
+  Value found = Get(boxScript, "dropTarget");
+  ASSERT_NE(AsDisplayObjectInstance(found), nullptr) << "deep's square lies under box";
+  DisplayObject* under = AsDisplayObjectInstance(found)->GetDisplayObject();
+  EXPECT_TRUE(within(under, Child("deep")));
+  EXPECT_FALSE(within(under, box)) << "the sprite and its children are passed over";
+  found = Get(deepScript, "dropTarget");
+  ASSERT_NE(AsDisplayObjectInstance(found), nullptr);
+  EXPECT_TRUE(within(AsDisplayObjectInstance(found)->GetDisplayObject(), box));
+
+  movie_->SetMousePosition(0, 120 * 20, 10 * 20);
+  found = Get(boxScript, "dropTarget");
+  const DisplayObject* beside = AsDisplayObjectInstance(found) ? AsDisplayObjectInstance(found)->GetDisplayObject() : nullptr;
+  EXPECT_TRUE(beside == nullptr || beside == main_) << "only the sprite itself lies there: nothing, or the timeline holding it";
+}
+
 TEST_F(SpriteTest, SoundAndTouchMembersLogAndReturn) {
   const Value self = Instance(Child("box"));
   EXPECT_TRUE(Get(self, "soundTransform").IsUndefined());

@@ -138,14 +138,28 @@ void SocketInstance::OnSocketData(uint32_t count) {
 }
 
 void SocketInstance::OnSocketIoError() {
-  // A connection that could not be made (refused, not allowed, or timed out) is reported, so a
-  // script waiting for "connect" learns that none will come.
+  // A connection that could not be made (refused or timed out) is reported, so a script waiting
+  // for "connect" learns that none will come.
   VM& vm = GetVM();
   ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_ioError);
   GcPtr<EventInstance> event;
   if (!MakeLibraryEvent(vm, kIOErrorEventType, type, false, false, event)) return;
   if (auto* error = dynamic_cast<TextEventInstance*>(event.Get())) {
     const std::string text = "Error #2031: Socket Error. URL: " + Host;
+    error->SetText(vm.MakeString(text.data(), text.size()).GetNode());
+  }
+  Dispatch(event.Get(), nullptr);
+}
+
+void SocketInstance::OnSocketSecurityError() {
+  // The host does not allow the peer: the script hears it as a sandbox refusal, which no retry
+  // changes.
+  VM& vm = GetVM();
+  ASString type = vm.MakeConstString("securityError");
+  GcPtr<EventInstance> event;
+  if (!MakeLibraryEvent(vm, kSecurityErrorEventType, type.GetNode(), false, false, event)) return;
+  if (auto* error = dynamic_cast<TextEventInstance*>(event.Get())) {
+    const std::string text = "Error #2048: Security sandbox violation: cannot connect to " + Host;
     error->SetText(vm.MakeString(text.data(), text.size()).GetNode());
   }
   Dispatch(event.Get(), nullptr);
@@ -161,18 +175,19 @@ SocketInstance* SocketOfThis(VM& vm, const Value& thisValue) {
   return s;
 }
 
-// Reads need buffered bytes, not a running worker: what arrived before the peer closed stays
+// Reads need a running worker or buffered bytes: what arrived before the peer closed stays
 // readable after "close".
 bool CanRead(SocketInstance& s) {
   SocketThread* w = s.GetWorker();
-  if (w && (w->IsConnected() || w->GetBytesAvailable() > 0)) return true;
+  if (w && (w->IsRunning() || w->GetBytesAvailable() > 0)) return true;
   s.Fail("AS3 Net Socket: Attempting to read from closed socket", kIOErrorType);
   return false;
 }
 
+// Writes made while the worker still connects wait in the send buffer for the connection.
 bool CanWrite(SocketInstance& s) {
   SocketThread* w = s.GetWorker();
-  if (w && w->IsConnected()) return true;
+  if (w && w->IsRunning()) return true;
   s.Fail("AS3 Net Socket: Attempting to write to closed socket", kIOErrorType);
   return false;
 }
@@ -254,7 +269,7 @@ CALYXA_SOCKET_THUNK(TimeoutGet)
 void TimeoutSetBody(VM&, SocketInstance&, SocketThread& w, Value&, unsigned argc, Value* argv) { w.SetTimeout(SocketUInt(argc, argv, 0)); }
 CALYXA_SOCKET_THUNK(TimeoutSet)
 void CloseBody(VM& vm, SocketInstance&, SocketThread& w, Value&, unsigned, Value*) {
-  if (!w.IsConnected()) {
+  if (!w.IsRunning()) {
     ThrowNamedError(vm, kIOErrorType);
     return;
   }

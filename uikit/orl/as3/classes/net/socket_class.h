@@ -30,6 +30,7 @@ class SocketInstance : public EventDispatcherInstance, public SocketEventSink {
   void OnSocketConnect() override;
   void OnSocketData(uint32_t count) override;
   void OnSocketIoError() override;
+  void OnSocketSecurityError() override;
 
   uint32_t Flags = 3;
   std::string Host;

@@ -195,20 +195,22 @@ TEST_F(UrlClassesTest, LoaderCompletionsByDataFormat) {
   ASSERT_TRUE(l);
   EXPECT_EQ(Text(Get(loader, "dataFormat")), "text");
   const uint8_t text[] = {'a', '=', '1', 0, 'x'};
-  l->OnLoaded(text, sizeof text);
+  EXPECT_FALSE(l->IsBinary());
+  l->SetLoadedData(text, sizeof text, false);
   EXPECT_EQ(Text(Get(loader, "data")), "a=1");
   // No progress listener: the byte counts stay as they were.
   EXPECT_EQ(Get(loader, "bytesLoaded").AsUInt(), 0u);
   loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("variables"));
-  l->OnLoaded(text, 3);
+  l->SetLoadedData(text, 3, false);
   EXPECT_EQ(Text(Get(Get(loader, "data"), "a")), "1");
   loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("binary"));
-  l->OnLoaded(text, sizeof text);
+  EXPECT_TRUE(l->IsBinary());
+  l->SetLoadedData(text, sizeof text, true);
   EXPECT_EQ(Get(Get(loader, "data"), "length").AsUInt(), 5u);
   const Value binary = Get(loader, "data");
   // An unlisted format leaves data as it was.
   loader.GetObject()->SetProperty(Public("dataFormat"), StrValue("xml"));
-  l->OnLoaded(text, sizeof text);
+  l->SetLoadedData(text, sizeof text, false);
   EXPECT_EQ(Get(loader, "data").GetObject(), binary.GetObject());
 
   // load needs a request; outside a playing movie the load fails as a missing file would.

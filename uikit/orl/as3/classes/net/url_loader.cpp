@@ -11,9 +11,9 @@
 #include "uikit/orl/as3/vm/builtin_strings.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
-#include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/movie/script_load.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -21,24 +21,6 @@
 namespace Calyxa::Orl::AS3 {
 
 namespace {
-
-// One load of a loader. It keeps the loader alive until the result is handed over.
-class URLLoaderLoad : public ScriptLoadRequest {
- public:
-  URLLoaderLoad(URLLoaderInstance* loader, const char* url) : ScriptLoadRequest(Kind_Data, url), loader_(loader) {}
-  void OnDataLoaded(const uint8_t* data, size_t length, bool success) override {
-    GcPtr<URLLoaderInstance> loader = std::move(loader_);
-    if (!loader) return;
-    if (success) {
-      loader->OnLoaded(data, length);
-    } else {
-      loader->OnFailed(GetURL().ToCStr());
-    }
-  }
-
- private:
-  GcPtr<URLLoaderInstance> loader_;
-};
 
 template <typename T>
 T* MakeNetEvent(VM& vm, const ClassTypeRecord& type, ASStringNode* name, GcPtr<EventInstance>& out) {
@@ -81,40 +63,19 @@ void Load(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsig
     vm.ThrowTypeError(VM::Error(vm, 2007));
     return;
   }
-  ASString url = vm.GetBuiltin(0);
   ASString method = vm.GetBuiltin(0);
-  if (!request->Url.ToString(url) || !request->Method.ToString(method)) return;
+  if (!request->Method.ToString(method)) return;
   const int code = URLLoaderInstance::MethodCode(method.ToCStr());
   auto* movieVM = dynamic_cast<MovieVM*>(&vm);
-  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
-  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
-  auto* load = new URLLoaderLoad(loader, url.ToCStr());
-  // GET and DELETE send no body (for GET the variables belong in the URL); POST and PUT send
-  // the request's data.
-  if (code == 2 || code == 3) {
-    std::string body;
-    bool isForm = false;
-    if (!RequestBody(vm, request->Data, body, isForm)) {
-      load->Release();
-      return;
-    }
-    load->HttpKind = code == 2 ? HttpRequest_Post : HttpRequest_Put;
-    if (!load->Body.Resize(body.size())) {
-      load->Release();
-      vm.RaiseMemoryError();
-      return;
-    }
-    if (!body.empty()) std::memcpy(load->Body.GetData(), body.data(), body.size());
-    ASString type = vm.GetBuiltin(0);
-    if (request->ContentType.ToString(type) && !type.IsEmpty()) {
-      load->ContentType = type.ToCStr();
-    } else if (isForm) {
-      load->ContentType = "application/x-www-form-urlencoded";
-    }
+  if (MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr) {
+    root->LoadURL(request, loader, code);
+    return;
   }
-  // Outside a playing movie there is nothing to load through: the load fails as a missing file.
-  if (!movie || !movie->QueueScriptLoad(load)) load->OnDataLoaded(nullptr, 0, false);
-  load->Release();
+  // Outside a movie there is nothing to load through: the load fails as a missing file would.
+  ASString url = vm.GetBuiltin(0);
+  if (!request->Url.ToString(url)) return;
+  const std::string text = std::string("Can't open ") + url.ToCStr();
+  DispatchIOErrorEvent(loader, text.c_str());
 }
 
 void Close(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned, Value*) {
@@ -208,15 +169,36 @@ int URLLoaderInstance::MethodCode(const char* method) {
   return 0;
 }
 
-void URLLoaderInstance::OnLoaded(const uint8_t* bytes, size_t size) {
+bool URLLoaderInstance::IsBinary() {
+  ASString format = GetVM().GetBuiltin(0);
+  if (!DataFormat.ToString(format)) {
+    GetVM().OutputAndIgnoreException();
+    return false;
+  }
+  return std::strcmp(format.ToCStr(), "binary") == 0;
+}
+
+void URLLoaderInstance::SetLoadedData(const uint8_t* bytes, size_t size, bool binary) {
   VM& vm = GetVM();
+  if (!bytes) size = 0;
+  if (binary) {
+    GcPtr<Object> made;
+    vm.MakeByteArray(made);
+    auto* array = made ? dynamic_cast<ByteArrayInstance*>(made.Get()) : nullptr;
+    if (array && array->AssignBytes(bytes, size)) {
+      Data.AssignObject(array);
+    } else {
+      vm.OutputAndIgnoreException();
+    }
+    return;
+  }
   ASString format = vm.GetBuiltin(0);
   if (!DataFormat.ToString(format)) vm.OutputAndIgnoreException();
   const char* name = format.ToCStr();
   if (std::strcmp(name, "variables") == 0) {
     // The raw text: URLVariables decodes its escapes itself (decoding them here too would turn
     // an escaped "&" of a value into a separator).
-    Value text(vm.MakeString(reinterpret_cast<const char*>(bytes), size));
+    Value text(vm.MakeString(size ? reinterpret_cast<const char*>(bytes) : "", size));
     Value made;
     bool found = false;
     vm.ConstructByTypeRecord(found, kURLVariablesType, made, 1, &text);
@@ -229,45 +211,74 @@ void URLLoaderInstance::OnLoaded(const uint8_t* bytes, size_t size) {
     const void* zero = size ? std::memchr(bytes, 0, size) : nullptr;
     const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes) : size;
     Data.AssignString(vm.MakeString(size ? reinterpret_cast<const char*>(bytes) : "", length));
-  } else if (std::strcmp(name, "binary") == 0) {
-    GcPtr<Object> made;
-    vm.MakeByteArray(made);
-    auto* array = made ? dynamic_cast<ByteArrayInstance*>(made.Get()) : nullptr;
-    if (array && array->AssignBytes(bytes, size)) {
-      Data.AssignObject(array);
-    } else {
-      vm.OutputAndIgnoreException();
-    }
   }
-  BuiltinStrings& names = vm.GetBuiltins();
-  const auto plain = [&](unsigned which) {
-    ASStringNode* type = names.Get(which);
-    if (!HasListenerFor(type, false)) return;
-    GcPtr<EventInstance> event;
-    if (MakeNetEvent<EventInstance>(vm, kEventType, type, event)) Dispatch(event.Get(), nullptr);
-  };
-  plain(BuiltinStrings::Str_open);
-  ASStringNode* progressType = names.Get(BuiltinStrings::Str_progress);
-  if (HasListenerFor(progressType, false)) {
-    BytesLoaded = BytesTotal = uint32_t(size);
-    GcPtr<EventInstance> event;
-    if (auto* progress = MakeNetEvent<ProgressEventInstance>(vm, kProgressEventType, progressType, event)) {
-      progress->BytesLoaded = progress->BytesTotal = double(size);
-      Dispatch(progress, nullptr);
-    }
-  }
-  plain(BuiltinStrings::Str_complete);
 }
 
-void URLLoaderInstance::OnFailed(const char* url) {
+void URLLoaderInstance::DispatchProgress(uint64_t loaded, uint64_t total) {
   VM& vm = GetVM();
+  ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_progress);
+  if (!HasListenerFor(type, false)) return;
+  BytesLoaded = uint32_t(std::min<uint64_t>(loaded, UINT32_MAX));
+  BytesTotal = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
+  GcPtr<EventInstance> event;
+  if (auto* progress = MakeNetEvent<ProgressEventInstance>(vm, kProgressEventType, type, event)) {
+    progress->BytesLoaded = double(loaded);
+    progress->BytesTotal = double(total);
+    Dispatch(progress, nullptr);
+  }
+}
+
+bool DescribeURLRequest(Object* request, int methodCode, URLRequestDescription& out) {
+  URLRequestInstance* r = request ? dynamic_cast<URLRequestInstance*>(request) : nullptr;
+  if (!r) return true;
+  VM& vm = r->GetVM();
+  ASString url = vm.GetBuiltin(0);
+  if (!r->Url.ToString(url)) return false;
+  out.Url = url.ToCStr();
+  // GET and DELETE send no body (for GET the variables belong in the URL); POST and PUT send
+  // the request's data.
+  if (methodCode != 2 && methodCode != 3) return true;
+  std::string body;
+  bool isForm = false;
+  if (!RequestBody(vm, r->Data, body, isForm)) return false;
+  out.HttpKind = methodCode == 2 ? HttpRequest_Post : HttpRequest_Put;
+  if (!out.Body.Resize(body.size())) {
+    vm.RaiseMemoryError();
+    return false;
+  }
+  if (!body.empty()) std::memcpy(out.Body.GetData(), body.data(), body.size());
+  ASString type = vm.GetBuiltin(0);
+  if (r->ContentType.ToString(type) && !type.IsEmpty()) {
+    out.ContentType = type.ToCStr();
+  } else if (isForm) {
+    out.ContentType = "application/x-www-form-urlencoded";
+  }
+  return true;
+}
+
+bool IsBinaryURLLoader(Object* loader) {
+  auto* l = loader ? dynamic_cast<URLLoaderInstance*>(loader) : nullptr;
+  return l && l->IsBinary();
+}
+
+void SetURLLoaderData(Object* loader, const uint8_t* bytes, size_t size, bool binary) {
+  if (auto* l = loader ? dynamic_cast<URLLoaderInstance*>(loader) : nullptr) l->SetLoadedData(bytes, size, binary);
+}
+
+void DispatchURLLoaderProgress(Object* loader, uint64_t loaded, uint64_t total) {
+  if (auto* l = loader ? dynamic_cast<URLLoaderInstance*>(loader) : nullptr) l->DispatchProgress(loaded, total);
+}
+
+void DispatchIOErrorEvent(Object* dispatcher, const char* text) {
+  auto* target = dispatcher ? dynamic_cast<EventDispatcherInstance*>(dispatcher) : nullptr;
+  if (!target) return;
+  VM& vm = target->GetVM();
   ASStringNode* type = vm.GetBuiltins().Get(BuiltinStrings::Str_ioError);
   GcPtr<EventInstance> event;
   auto* error = MakeNetEvent<TextEventInstance>(vm, kIOErrorEventType, type, event);
   if (!error) return;
-  const std::string text = std::string("Can't open ") + (url ? url : "");
-  error->SetText(vm.MakeString(text.data(), text.size()).GetNode());
-  Dispatch(error, nullptr);
+  error->SetText(vm.MakeString(text ? text : "").GetNode());
+  target->Dispatch(error, nullptr);
 }
 
 URLLoaderInstance* AsURLLoader(const Value& v) {

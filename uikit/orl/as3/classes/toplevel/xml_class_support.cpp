@@ -84,6 +84,8 @@ bool XMLClassSupport::GetDescendants(const Value& object, const Multiname& name,
   XML* node = AsXML(object);
   XMLList* list = AsXMLList(object);
   if (!node && !list) {
+    // Other objects answer for themselves (a Proxy through its getDescendants hook).
+    if (object.IsObject() && object.GetObject()) return object.GetObject()->GetDescendants(name, out);
     vm.ThrowTypeError(VM::Error(vm, 1016));
     return false;
   }

@@ -19,7 +19,10 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-constexpr size_t kInflatePiece = 8192;
+// The first block uncompress inflates into, and the most one inflate call is offered (zlib counts
+// its output room in an unsigned int).
+constexpr size_t kInflateFirstBlock = 65536;
+constexpr size_t kInflateMaxStep = size_t(1) << 30;
 
 bool StartsWith(const uint8_t* bytes, size_t size, const uint8_t* mark, size_t markSize) {
   return size >= markSize && std::memcmp(bytes, mark, markSize) == 0;
@@ -186,8 +189,6 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
     return false;
   }
   std::memcpy(input.get(), bytes_.GetData(), inputSize);
-  length_ = 0;
-  position_ = 0;
   z_stream stream{};
   stream.next_in = input.get();
   stream.avail_in = uInt(inputSize);
@@ -195,33 +196,50 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
     GetVM().RaiseMemoryError();
     return false;
   }
-  uint8_t piece[kInflatePiece];
+  // zlib inflates straight into the array's own block, which starts at four times the input
+  // (what text usually packs to) and doubles when full: a piece buffer copied in by the write
+  // step, on a block grown step by step, cost three to five times the inflate itself. One byte
+  // past the cap shows a stream that would pass it.
+  const size_t oldHeld = bytes_.GetSize();
+  const size_t limit = size_t(maxLength) + 1;
+  size_t produced = 0;
   int status = Z_OK;
   bool ok = true;
-  bool tooLong = false;
-  while (status == Z_OK) {
-    stream.next_out = piece;
-    stream.avail_out = sizeof piece;
+  while (true) {
+    if (produced == bytes_.GetSize()) {
+      const size_t held = bytes_.GetSize();
+      const size_t want = std::min(limit, std::max({held * 2, inputSize * 4, kInflateFirstBlock}));
+      if (want <= held || !bytes_.Reserve(want) || !bytes_.Resize(want)) {
+        ok = false;
+        break;
+      }
+    }
+    const size_t room = std::min<size_t>(bytes_.GetSize() - produced, kInflateMaxStep);
+    stream.next_out = bytes_.GetData() + produced;
+    stream.avail_out = uInt(room);
+    const uInt inputLeft = stream.avail_in;
     status = inflate(&stream, Z_NO_FLUSH);
-    const size_t made = sizeof piece - stream.avail_out;
-    if (uint64_t(position_) + made > maxLength) {
-      tooLong = true;
-      break;
-    }
-    // Output grows in doubling steps: the kit heap's move of a large block costs far more than
-    // the bytes it copies, and growing by a quarter would move it every few pieces.
-    const size_t need = size_t(position_) + made;
-    if (need > bytes_.GetCapacity()) bytes_.Reserve(std::min<size_t>(std::max<size_t>(need * 2, 65536), maxLength));
-    if (made && !Write(piece, made)) {
-      ok = false;
-      break;
-    }
+    const size_t made = room - stream.avail_out;
+    produced += made;
+    if (produced > maxLength || status != Z_OK) break;
     // No progress with input left and room for output: the stream is cut short.
-    if (status == Z_OK && made == 0 && stream.avail_in == 0) status = Z_BUF_ERROR;
+    if (made == 0 && stream.avail_in == inputLeft) {
+      status = Z_BUF_ERROR;
+      break;
+    }
   }
   inflateEnd(&stream);
+  const bool tooLong = produced > maxLength;
+  if (tooLong) produced = maxLength;
+  // Bytes held past the output stay held, as a write would leave them; only the block's unused
+  // growth goes.
+  bytes_.Resize(std::max(produced, oldHeld));
+  length_ = uint32_t(produced);
   position_ = 0;
-  if (!ok) return false;
+  if (!ok) {
+    GetVM().RaiseMemoryError();
+    return false;
+  }
   if (tooLong || status != Z_STREAM_END) {
     GetVM().ThrowError(VM::Error(GetVM(), 1509));
     return false;

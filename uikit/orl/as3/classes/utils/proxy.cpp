@@ -13,8 +13,8 @@ namespace Calyxa::Orl::AS3 {
 
 namespace ProxyNatives {
 
-constexpr const char* kHookNames[] = {"callProperty", "deleteProperty", "getProperty", "hasProperty",
-                                      "nextName",     "nextNameIndex",  "nextValue",   "setProperty"};
+constexpr const char* kHookNames[] = {"callProperty", "deleteProperty", "getDescendants", "getProperty", "hasProperty",
+                                      "nextName",     "nextNameIndex",  "nextValue",      "setProperty"};
 
 }  // namespace ProxyNatives
 
@@ -57,6 +57,18 @@ bool ProxyInstance::GetProperty(const Multiname& name, Value& out) {
   if (IsDeclared(name)) return ObjectInstance::GetProperty(name, out);
   Value arg;
   return NameArgument(name, arg) && CallHook(Hook_Get, out, 1, &arg);
+}
+
+bool ProxyInstance::GetDescendants(const Multiname& name, Value& out) {
+  VM& vm = GetVM();
+  Value arg, found;
+  if (!NameArgument(name, arg) || !CallHook(Hook_Descendants, found, 1, &arg)) return false;
+  bool ok = false;
+  GcPtr<Object> list;
+  vm.ConstructBuiltinInstance(ok, list, vm.MakeConstString("XMLList"), 1, &found);
+  if (!ok || !list) return false;
+  out = Value(list.Get());
+  return true;
 }
 
 bool ProxyInstance::SetProperty(const Multiname& name, const Value& value) {

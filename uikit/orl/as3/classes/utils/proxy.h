@@ -17,6 +17,8 @@ class ProxyInstance : public ObjectInstance {
   bool SetProperty(const Multiname& name, const Value& value) override;
   bool HasProperty(const Multiname& name, bool ownOnly) override;
   bool DeleteProperty(const Multiname& name) override;
+  // The hook's result made into an XMLList (its single constructor argument).
+  bool GetDescendants(const Multiname& name, Value& out) override;
   bool CallProperty(const Multiname& name, Value& result, unsigned argc, Value* argv) override;
   uint32_t GetNextIndex(uint32_t index) override;
   ASString GetNameAt(uint32_t index) override;
@@ -24,7 +26,7 @@ class ProxyInstance : public ObjectInstance {
   void GetValueAt(uint32_t index, Value& out) override;
 
  private:
-  enum Hook { Hook_Call, Hook_Delete, Hook_Get, Hook_Has, Hook_NextName, Hook_NextNameIndex, Hook_NextValue, Hook_Set };
+  enum Hook { Hook_Call, Hook_Delete, Hook_Descendants, Hook_Get, Hook_Has, Hook_NextName, Hook_NextNameIndex, Hook_NextValue, Hook_Set };
   // Whether the class declares the name (its own members answer as on any object).
   bool IsDeclared(const Multiname& name);
   // Calls the hook with this as the receiver; false with the hook's error pending.

@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/utils/utils_functions.h"
 
 #include "uikit/kernel/as_string.h"
+#include "uikit/kernel/kit_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/string_buffer.h"
 #include "uikit/kernel/uri.h"
@@ -8,6 +9,7 @@
 #include "uikit/kernel/url_navigator.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/runtime/interval_timer.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/class.h"
@@ -111,20 +113,44 @@ void GetTimer(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsi
   result.SetSInt32(movie ? int32_t(movie->GetTimer()) : 0);
 }
 
-// escapeMultiByte and unescapeMultiByte work as escape and unescape while System.useCodePage is
-// false, and no movie can set it yet (flash.system.System is not part of the library).
+// escapeMultiByte: with System.useCodePage set, the text's bytes as they are (every byte outside
+// escape()'s kept characters as "%XX"); otherwise through the UTF-8 escaper (characters below 256
+// as "%XX", larger ones as the "%XX" of each byte of their UTF-8 form).
 void EscapeMultiByte(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
   ASString text = vm.GetBuiltin(0);
   if (argc > 0 && !argv[0].ToString(text)) return;
   StringBuffer out(vm.GetHeap());
-  URI::Escape(text.ToCStr(), text.GetSize(), &out, false);
+  if (IsCodePageUsed(vm)) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.ToCStr());
+    for (size_t i = 0; i < text.GetSize(); ++i) {
+      const uint8_t c = bytes[i];
+      if (c < 128 && (URI::kEscapeSet[c >> 5] >> (c & 31)) & 1) {
+        out.AppendText(reinterpret_cast<const char*>(bytes + i), 1);
+      } else {
+        const char escape[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+        out.AppendText(escape, 3);
+      }
+    }
+  } else {
+    URI::Escape(text.ToCStr(), text.GetSize(), &out, true);
+  }
   result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
 }
 
+// unescapeMultiByte: with System.useCodePage set, every "%XX" becomes its byte (a '%' without two
+// digits is dropped); otherwise as unescape, except that a malformed escape gives the empty text
+// (unescape would keep what came before it).
 // A malformed escape gives the empty text (unescape would keep what came before it).
 void UnescapeMultiByte(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
   ASString text = vm.GetBuiltin(0);
   if (argc > 0 && !argv[0].ToString(text)) return;
+  if (IsCodePageUsed(vm)) {
+    String bytes;
+    UrlCodec::DecodeUrl(text.ToCStr(), text.GetSize(), &bytes);
+    result.AssignString(vm.MakeString(bytes.ToCStr(), bytes.GetSize()));
+    return;
+  }
   StringBuffer out(vm.GetHeap());
   if (!UrlCodec::UnescapeText(text.ToCStr(), text.GetSize(), &out, UrlCodec::EscapeMode::Chars)) {
     result.AssignString(vm.GetBuiltin(0));

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/system/system_classes.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -88,15 +89,24 @@ TEST_F(UtilsFunctionsTest, ClassAliases) {
   EXPECT_EQ(TakeErrorId(), 1034);
 }
 
-TEST_F(UtilsFunctionsTest, MultiByteEscapesWithoutCodePages) {
+TEST_F(UtilsFunctionsTest, MultiByteEscapesFollowUseCodePage) {
   const auto text = [&](const char* name, const char* arg) {
     const Value result = Run(kUtilsFunctions, kUtilsFunctionCount, name, {StrValue(arg)});
     return std::string(result.AsString().ToCStr());
   };
-  EXPECT_EQ(text("escapeMultiByte", "\xC3\xA9\xE2\x82\xAC @"), "%E9%u20AC%20@");
+  // UTF-8 escaper: below 256 the character's own escape, above it its UTF-8 bytes'.
+  EXPECT_EQ(text("escapeMultiByte", "\xC3\xA9\xE2\x82\xAC @"), "%E9%E2%82%AC%20@");
   EXPECT_EQ(text("unescapeMultiByte", "%u0041%E9"), "A\xC3\xA9");
   // Where unescape keeps what came before a malformed escape, this gives nothing.
   EXPECT_EQ(text("unescapeMultiByte", "a%zzb"), "");
+
+  // A script sets System.useCodePage: the text's bytes as they are, both ways.
+  Class* system = vm->GetClassTraits(Str("flash.system.System"), nullptr);
+  ASSERT_NE(system, nullptr);
+  ASSERT_TRUE(system->SetProperty(Public("useCodePage"), Value(true)));
+  ASSERT_TRUE(IsCodePageUsed(*vm));
+  EXPECT_EQ(text("escapeMultiByte", "\xC3\xA9\xE2\x82\xAC @*"), "%C3%A9%E2%82%AC%20@*");
+  EXPECT_EQ(text("unescapeMultiByte", "%C3%A9%41%4"), "\xC3\xA9" "A");
 }
 
 }  // namespace
