@@ -305,6 +305,99 @@ TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
                        << expected.maxY << "; the frame is in " << render_test::RenderOutputPath("desktop_yzr");
 }
 
+// Share of the pixels inside the box (x, y, width, height) within `tolerance` of the colour.
+double ShareInBox(const render_test::RenderFrame& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t rgb,
+                  int tolerance) {
+  size_t near = 0, all = 0;
+  for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y) {
+    for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+      const uint8_t* p = frame.At(x, y);
+      ++all;
+      near += std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
+              std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+    }
+  }
+  return all ? double(near) / double(all) : 0;
+}
+
+// A left click at the window's point as a hand gives one, through xdotool: the pointer moves
+// there, rests, and the button goes down and up.
+bool ClickWith(const XServer& server, const std::string& folder, Window window, int x, int y) {
+  const pid_t pid = SpawnProgram({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+                                  std::to_string(y), "sleep", "0.3", "click", "1"},
+                                 EnvironmentWith({{"DISPLAY", server.Name().c_str()}}), folder + "/xdotool-output.txt");
+  int status = 0;
+  if (pid <= 0) return false;
+  if (!desktop_test::WaitForExit(pid, 20.0, status)) {
+    KillAndReap(pid);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The HUD on the desktop: a click on its settings button shows the settings panel in its box
+// (the palette's panel colour where the layout table puts it), and a click on the panel's Show
+// Grid box turns the grid off and stores that in the settings file.
+TEST_F(DesktopSessionTest, ClicksOnTheHudReachTheViewer) {
+  ViewerProcess& viewer = Start("", {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  const Window window = viewer.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  ASSERT_NE(window, 0u) << viewer.Output();
+  render_test::RenderFrame frame = Settle(window, {});
+  ASSERT_EQ(frame.width, 1024u) << "the layout table's boxes are those of a 1024 x 768 window";
+  ASSERT_EQ(frame.height, 768u);
+  constexpr uint32_t kPanel = 0x20242B;  // the palette's PANEL
+  // The settings panel's box at 1024 x 768 and 100 % (716, 214, 300 x 514), inset past its border.
+  const auto panelShare = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 720, 218, 292, 506, kPanel, 3); };
+  EXPECT_LT(panelShare(frame), 0.05) << "no panel before the click";
+  // Escape shows the menu at the centre: the palette's button face inside the first button's
+  // box (402, 257, 220 x 34, inset past its border and caption); Escape again takes it away.
+  constexpr uint32_t kFace = 0x2F353E;
+  const auto menuShare = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 404, 259, 40, 30, kFace, 3); };
+  const double before = menuShare(frame);
+  mClient.PressKey(window, XK_Escape);
+  frame = Settle(window, frame);
+  const double menu = menuShare(frame);
+  if (menu < 0.8) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_menu"));
+  EXPECT_GE(menu, 0.8) << "Escape showed no menu (" << before << " before)";
+  mClient.PressKey(window, XK_Escape);
+  frame = Settle(window, frame);
+  EXPECT_LT(menuShare(frame), 0.2) << "Escape again left the menu";
+  // The settings button (988, 736, 28 x 24) at its centre.
+  ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), window, 1002, 748)) << ReadTextFile(mFolder.Sub("xdotool-output.txt"));
+  frame = Settle(window, frame);
+  const double shown = panelShare(frame);
+  if (shown < 0.5) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_settings"));
+  ASSERT_GE(shown, 0.5) << "the settings button showed no panel; the frame is in "
+                        << render_test::RenderOutputPath("desktop_settings") << "\n" << viewer.Output();
+  // The Show Grid box (876, 254, 18 x 18), checked (the accent) while the grid shows, at its
+  // centre; then the viewer ends as a desktop ends it.
+  constexpr uint32_t kAccent = 0x2E7DD7;
+  const auto checked = [&](const render_test::RenderFrame& f) { return ShareInBox(f, 877, 255, 16, 16, kAccent, 3); };
+  EXPECT_GE(checked(frame), 0.3) << "the grid shows, its box is checked";
+  ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), window, 885, 263));
+  frame = Settle(window, frame);
+  EXPECT_GE(panelShare(frame), 0.5) << "the panel stays after a click inside it";
+  EXPECT_LT(checked(frame), 0.05) << "the box is unchecked";
+  ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(viewer.WaitForExit(20.0)) << viewer.Output();
+  EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
+  std::string file;
+  {
+    ScopedEnvironment config("XDG_CONFIG_HOME", mFolder.Path());
+    ASSERT_TRUE(vistrel::platform::SettingsKey::FileForKey("SOFTWARE\\Quarnell\\Vistrel\\Settings", file));
+  }
+  EXPECT_NE(ReadTextFile(file).find("ShowGrid=dword:0"), std::string::npos) << ReadTextFile(file);
+  // Started again, the panel shows the box unchecked.
+  ViewerProcess& again = Start("", {{"ASAN_OPTIONS", "detect_leaks=0"}});
+  const Window second = again.WaitForWindow(mClient, "Vistrel (v", 60.0, true);
+  ASSERT_NE(second, 0u) << again.Output();
+  frame = Settle(second, {});
+  ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), second, 1002, 748));
+  frame = Settle(second, frame);
+  ASSERT_GE(panelShare(frame), 0.5) << "the settings button showed no panel after the restart";
+  EXPECT_LT(checked(frame), 0.05) << "the stored grid setting shows as an unchecked box";
+}
+
 // The independent writer's deforming cube, whose point cache scales its height by
 // 1 + 0.5 sin(2 pi k / 48) at frame k (24 a second): framed by A at the start, then End takes
 // the viewer to the end of the take, where the cube is drawn as its cached points project.

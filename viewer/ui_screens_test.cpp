@@ -3,6 +3,7 @@
 // built-in movies (input routing, visibility sets, resizes, frames read back, image decoding).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -507,6 +508,199 @@ std::string RunScreensScenario() {
 
 TEST(UiMovieManagerRender, ScreensTakeInputShowAndDrawOverTheScene) {
   EXPECT_EXIT(RunAndExit(&RunScreensScenario), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- the controls end to end: the screens' writes read back from the movies, and clicks at
+// the controls' centres reaching the viewer through the manager ----
+
+double MovieNumber(UiScreen* screen, const std::string& path) {
+  HostValue v;
+  if (!screen->GetMovie()->GetVariable(&v, path.c_str())) return std::nan("");
+  switch (v.GetType()) {
+    case HostValue::Type_Boolean: return v.Payload.Boolean ? 1 : 0;
+    case HostValue::Type_Int: return v.Payload.Int;
+    case HostValue::Type_UInt: return v.Payload.UInt;
+    case HostValue::Type_Number: return v.Payload.Number;
+    default: return std::nan("");
+  }
+}
+
+std::string MovieText(UiScreen* screen, const std::string& path) {
+  HostValue v;
+  if (!screen->GetMovie()->GetVariable(&v, path.c_str()) || v.GetType() != HostValue::Type_String || !v.Payload.Text) return "?";
+  return v.Payload.Text;
+}
+
+// The window box of the display object at the path, through each parent's position and scale.
+struct ControlBox {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+ControlBox BoxOf(UiScreen* screen, const std::string& path) {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  std::string prefix = "root";
+  size_t from = 5;
+  for (size_t dot = path.find('.', from); dot != std::string::npos; dot = path.find('.', from)) {
+    prefix = path.substr(0, dot);
+    ox += sx * MovieNumber(screen, prefix + ".x");
+    oy += sy * MovieNumber(screen, prefix + ".y");
+    sx *= MovieNumber(screen, prefix + ".scaleX");
+    sy *= MovieNumber(screen, prefix + ".scaleY");
+    from = dot + 1;
+  }
+  return {ox + sx * MovieNumber(screen, path + ".x"), oy + sy * MovieNumber(screen, path + ".y"),
+          sx * MovieNumber(screen, path + ".width"), sy * MovieNumber(screen, path + ".height")};
+}
+
+std::string RunControlsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  UiMovieManager* manager = core.GetUiMovieManager();
+  RENDER_CHECK(manager && manager->IsInitialized(), "the movie manager starts");
+  auto* hud = static_cast<HudScreen*>(manager->GetScreen(kScreenHud));
+  UiScreen* settings = manager->GetScreen(kScreenSettings);
+  RENDER_CHECK(hud->HasMovie() && settings->HasMovie(), "HUD and settings load");
+  auto frames = [&core](int n) {
+    for (int i = 0; i < n; ++i) core.Update(), core.Render();
+  };
+  // A click as the window passes one on: a move, a press and a release, a frame after each.
+  auto click = [&](double x, double y) {
+    manager->HandleInput(Mouse(kInputMouseMove, float(x), float(y), 0));
+    frames(1);
+    manager->HandleInput(Mouse(kInputButtonDown, float(x), float(y)));
+    frames(1);
+    manager->HandleInput(Mouse(kInputButtonUp, float(x), float(y)));
+    frames(1);
+  };
+  frames(2);
+
+  // Writes: the lists hold the viewer's names, the check boxes and the shading clip its options.
+  ViewOptions& options = renderer->GetViewOptions();
+  const char* const labels[4] = {"wireframe", "faceted", "shaded", "textured"};
+  for (int32_t mode = 0; mode < 4; ++mode) {
+    core.SetShadingMode(mode);
+    hud->Refresh();
+    RENDER_CHECK(MovieText(hud, "root.ShadingModeBtn.currentLabel") == labels[mode],
+                 std::string("the shading clip stops at ") + labels[mode] + ": " + MovieText(hud, "root.ShadingModeBtn.currentLabel"));
+  }
+  for (bool on : {false, true}) {
+    core.SetLightsEnabled(on);
+    hud->Refresh();
+    RENDER_CHECK(MovieNumber(hud, "root.LightsCb.selected") == (on ? 1 : 0), "the lights box follows the option");
+  }
+  const int32_t cameras = core.GetCameraCount();
+  RENDER_CHECK(MovieNumber(hud, "root.CameraList.dataProvider.length") == cameras &&
+                   MovieNumber(hud, "root.CameraList.menuRowCount") == std::min(cameras, kHudListRows),
+               "the camera list holds the cameras: " + std::to_string(cameras));
+  RENDER_CHECK(core.GetTakeCount() == 1 && std::string(core.GetTakeName(0)) == "Take 001" &&
+                   MovieNumber(hud, "root.TakeList.dataProvider.length") == 1 &&
+                   MovieNumber(hud, "root.TakeList.selectedIndex") == 0,
+               "without takes the list holds \"Take 001\", picked");
+
+  // Clicks: the lights box toggles the option; the shading menu's third row picks "shaded".
+  ControlBox box = BoxOf(hud, "root.LightsCb");
+  RENDER_CHECK(box.w > 0 && box.h > 0, "the lights box has a size");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(!options.LightsEnable && MovieNumber(hud, "root.LightsCb.selected") == 0, "a click on the lights box turns them off");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(options.LightsEnable, "and on again");
+  core.SetShadingMode(3);
+  hud->Refresh();
+  box = BoxOf(hud, "root.ShadingModeBtn");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(options.ShadingMode == 3, "the button only opens its menu");
+  const double s = box.h / 24;  // the menu under the button: rows of 20 below a gap of 2 and a border of 1
+  click(box.x + 30 * s, box.y + (24 + 2 + 1 + 2 * 20 + 10) * s);
+  RENDER_CHECK(options.ShadingMode == 2, "the third row picks shaded: " + std::to_string(options.ShadingMode));
+  hud->Refresh();
+  RENDER_CHECK(MovieText(hud, "root.ShadingModeBtn.currentLabel") == "shaded", "and the clip shows it");
+
+  // The settings button opens the panel; its grid box turns the grid off.
+  box = BoxOf(hud, "root.SettingsBtn");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(Visible(*manager) == "110100", "the settings button shows the panel: " + Visible(*manager));
+  frames(2);
+  options.ShowGrid = true;
+  settings->Refresh();
+  RENDER_CHECK(MovieNumber(settings, "root.SettingsPanel.ShowGridCb.selected") == 1, "the grid box shows the grid on");
+  box = BoxOf(settings, "root.SettingsPanel.ShowGridCb");
+  click(box.x + box.w / 2, box.y + box.h / 2);
+  RENDER_CHECK(!options.ShowGrid, "a click on the grid box turns the grid off");
+  RENDER_CHECK(Visible(*manager) == "110100", "and the panel stays");
+
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(UiMovieManagerRender, ControlsFollowTheViewerAndClicksReachIt) {
+  EXPECT_EXIT(RunAndExit(&RunControlsScenario), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- pixels against the movies' layout table and palette, over the mid-grey scene ----
+
+bool Near(const uint8_t* p, uint32_t rgb, int tolerance) {
+  return std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
+         std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+}
+
+std::string RunPixelsScenario() {
+  ViewerApp* app = ViewerApp::Create();
+  RENDER_CHECK(app && app->Initialize("") == 0, std::string("start-up: ") + GetLastErrorText());
+  ViewerCore& core = app->GetCore();
+  auto* renderer = static_cast<D3D11SceneRenderer*>(core.GetRenderer());
+  UiMovieManager* manager = core.GetUiMovieManager();
+  RENDER_CHECK(manager && manager->IsInitialized(), "the movie manager starts");
+  renderer->GetViewOptions().ShowGrid = false;
+  renderer->GetViewOptions().ShowAxis = false;
+  auto frames = [&core](int n) {
+    for (int i = 0; i < n; ++i) core.Update(), core.Render();
+  };
+  frames(3);
+  RenderFrame shown = RenderRead(renderer);
+  RENDER_CHECK(shown.width == 1024 && shown.height == 768, "the layout table's window size");
+  RENDER_CHECK(ShareOf(shown, 0x808080, 1) < 0.99, "the HUD draws over the scene");
+
+  // After the HUD's Hide and 2 s of its frames, every pixel is the scene's grey.
+  manager->GetScreen(kScreenHud)->Hide();
+  for (int i = 0; i < 60; ++i) manager->Advance(1.0f / 30);
+  frames(2);
+  RenderFrame hidden = RenderRead(renderer);
+  const double grey = ShareOf(hidden, 0x808080, 1);
+  if (grey < 1) RenderWritePng(hidden, RenderOutputPath("ui_hud_hidden"));
+  RENDER_CHECK(grey == 1, "every pixel grey after Hide: " + std::to_string(grey));
+
+  // A progress of 37 fills 37 % of the 400-pixel track at (312, 378, 400 x 12) with the accent,
+  // the rest the track's colour (252 pixels, ±1 at either end where the edges fall between pixels).
+  constexpr uint32_t kAccent = 0x2E7DD7, kTrack = 0x14171B;
+  manager->SetScreensVisible(kScreensLoading);
+  frames(3);
+  UiScreen* loading = manager->GetScreen(kScreenLoading);
+  HostValue value;
+  value.SetNumber(37);
+  RENDER_CHECK(loading->GetMovie()->GetScriptRoot()->SetVariable("root.ProgressBar.value", value), "the bar takes 37");
+  // The screen's advance draws the movie as it stands, then writes the viewer's own progress for
+  // the next frame: one frame shows the 37.
+  frames(1);
+  RenderFrame progress = RenderRead(renderer);
+  bool wrote = false;
+  for (uint32_t y = 380; y < 388; ++y) {
+    uint32_t accent = 0, track = 0, first = 0;
+    for (uint32_t x = 300; x < 724; ++x) {
+      if (Near(progress.At(x, y), kAccent, 2) && !accent++) first = x;
+      track += Near(progress.At(x, y), kTrack, 2);
+    }
+    const bool fits = std::abs(int(accent) - 148) <= 1 && std::abs(int(first) - 312) <= 1 && std::abs(int(track) - 252) <= 2;
+    if (!fits && !wrote) RenderWritePng(progress, RenderOutputPath("ui_progress")), wrote = true;
+    RENDER_CHECK(fits, "row " + std::to_string(y) + ": " + std::to_string(accent) + " accent pixels from x " +
+                           std::to_string(first) + ", " + std::to_string(track) + " of the track");
+  }
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(UiMovieManagerRender, HiddenHudLeavesTheSceneAndProgressFillsItsShare) {
+  EXPECT_EXIT(RunAndExit(&RunPixelsScenario), ::testing::ExitedWithCode(0), "");
 }
 
 std::string RunReplacedMoviesScenario() {
