@@ -216,6 +216,7 @@ void SocketThread::SetKeepAlive(RefCountBase* anchor) {
 }
 
 void SocketThread::StopWorker() {
+  connectHeard_ = false;
   if (session_) {
     session_->Stop.store(true);
     session_->Connected.store(false);
@@ -255,7 +256,7 @@ void SocketThread::Stop() {
 
 bool SocketThread::IsRunning() const { return worker_ && !worker_->IsReady(); }
 
-bool SocketThread::IsConnected() const { return session_ && session_->Connected.load() && IsRunning(); }
+bool SocketThread::IsConnected() const { return connectHeard_ && session_ && session_->Connected.load() && IsRunning(); }
 
 uint32_t SocketThread::GetBytesAvailable() const {
   if (!session_) return 0;
@@ -293,7 +294,10 @@ void SocketThread::DispatchEvents() {
   for (size_t i = 0; i < events.GetSize() && owner_; ++i) {
     switch (events[i].Kind) {
       case Event_Close: owner_->OnSocketClose(); break;
-      case Event_Connect: owner_->OnSocketConnect(); break;
+      case Event_Connect:
+        connectHeard_ = true;
+        owner_->OnSocketConnect();
+        break;
       case Event_IoError: owner_->OnSocketIoError(); break;
       case Event_SecurityError: owner_->OnSocketSecurityError(); break;
       case Event_SocketData: owner_->OnSocketData(events[i].Count); break;

@@ -76,7 +76,9 @@ class SocketThread : public RefCountBase {
 
   // The worker runs: connecting, connected, or not yet done after the connection ended.
   bool IsRunning() const;
-  // The connection exists: from the moment the worker made it until it ended or was stopped.
+  // The connection exists as the movie has heard it: from the "connect" handed to the owner until
+  // the connection ended or was stopped. The worker's own view would make a script's read right
+  // after connect() depend on how fast the peer answered.
   bool IsConnected() const;
   uint32_t GetBytesAvailable() const;
   uint32_t GetBytesPending() const;
@@ -132,6 +134,7 @@ class SocketThread : public RefCountBase {
   uint32_t timeout_ = 20000;
   bool flag_;
   bool bigEndian_ = true;
+  bool connectHeard_ = false;
 };
 
 // The movie root's socket workers. The list holds a reference to each; a worker whose socket

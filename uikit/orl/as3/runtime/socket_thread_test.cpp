@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -122,6 +124,13 @@ TEST_F(SocketThreadTest, BurstThenCloseAgainstAPythonPeer) {
   ASSERT_NE(socket, nullptr);
   ASSERT_TRUE(socket->Start("127.0.0.1", peer.GetPort()));
   EXPECT_EQ(socket->GetPort(), peer.GetPort());
+  // The worker has the connection (and the peer's bytes) before the movie hears of it: until the
+  // "connect" is handed over, the socket does not read as connected.
+  for (int i = 0; i < 500 && socket->GetBytesAvailable() < 2000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(socket->GetBytesAvailable(), 2000u);
+  EXPECT_FALSE(socket->IsConnected());
   ASSERT_TRUE(Pump(&list, [&] { return sink.events.size() >= 2; }));
   EXPECT_EQ(sink.events[0], "connect");
   EXPECT_EQ(sink.events[1], "data:2000");
