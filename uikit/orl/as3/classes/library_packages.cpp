@@ -124,6 +124,10 @@ bool HasMouseListeners(Object* dispatcher) {
   return d && d->HasMouseListeners();
 }
 
+void RemoveListenersOfFile(Object* dispatcher, VMAbcFile* file) {
+  if (EventDispatcherInstance* d = DispatcherOf(dispatcher)) d->RemoveListenersOfFile(file);
+}
+
 uint32_t GetListenerFlags(Object* dispatcher) {
   EventDispatcherInstance* d = DispatcherOf(dispatcher);
   const ListenerTables* tables = d ? d->GetTables() : nullptr;
@@ -285,6 +289,7 @@ const ClassServices& GetClassServices() {
       &CloneEvent,         &Dispatch,
       &DispatchSimpleEvent, &HasListenerFor,
       &HasMouseListeners,  &GetListenerFlags,
+      &RemoveListenersOfFile,
       &SetDisplayObject,   &GetDisplayObject,
       &GetFrameScript,     &SetLoaderInfo,
       &GetLoaderInfo,      &CreateLoaderInfo,

@@ -1,6 +1,6 @@
 // Loader unloading as a movie meets it: host/LoaderUnload.hx loads host/UnloadChild.swf (whose
 // root clip, once loaded, listens for enterFrame) into loaders the host numbers, from the movie's own
-// folder, and unloads them on the host's call. The expected lines and counts follow the
+// folder, and unloads them on the host's call; each loaded movie's script listens on the stage. The expected lines and counts follow the
 // unloading's order: the info hears "unload" while it still holds the content, the loader is
 // empty after; a definition's references go with its last user when stopped, never before; a
 // collection is asked for only with gc; an unload while the load is still pending cancels it.
@@ -72,6 +72,13 @@ class LoaderUnloadTest : public KitTest {
     root->GetListenerObjects(MovieRoot::Listener_EnterFrame, out);
     return out.GetSize();
   }
+  // How many of the loaded movies' stage listeners hear a "ping" the host dispatches on the stage.
+  long Pinged() {
+    const size_t from = player->Lines().size();
+    EXPECT_TRUE(player->GetMovie()->Invoke("root.host.ping", nullptr, nullptr)) << Text();
+    const std::vector<std::string> lines = Since(from);
+    return std::count(lines.begin(), lines.end(), "child heard ping");
+  }
   void Unload(int n, bool stop, bool gc) {
     ASSERT_TRUE(player->GetMovie()->Invoke("root.host.unload", nullptr, "%d %b %b", n, int(stop), int(gc))) << Text();
   }
@@ -86,6 +93,7 @@ TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
   ASSERT_TRUE(player->PlayUntil([&] { return Has("complete 0") && Has("complete 1"); }, 60)) << Text();
   ASSERT_EQ(std::count(player->Lines().begin(), player->Lines().end(), "child ran"), 2) << Text();
   ASSERT_EQ(Listeners(), before + 2) << "each content listens";
+  ASSERT_EQ(Pinged(), 2) << Text();
   Orl::AS3::GcCollector* collector = root->GetCollector();
   collector->SetPendingForceFlags(0);
 
@@ -95,6 +103,7 @@ TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
   Unload(0, true, false);
   EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 0 true", "unloaded 0 true 0"})) << Text();
   EXPECT_EQ(Listeners(), before + 1);
+  EXPECT_EQ(Pinged(), 2) << "the movie's scripts still run for the other content";
   EXPECT_EQ(collector->GetPendingForceFlags(), 0u);
 
   // The last user, stopped with gc: its listener leaves and a collection is asked for.
@@ -102,6 +111,7 @@ TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
   Unload(1, true, true);
   EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 1 true", "unloaded 1 true 0"})) << Text();
   EXPECT_EQ(Listeners(), before);
+  EXPECT_EQ(Pinged(), 0) << "the stage no longer calls into the unloaded movie";
   EXPECT_EQ(collector->GetPendingForceFlags(), MovieRoot::kUnloadCollectFlags);
   player->PlayUntil([] { return false; }, 3);
   EXPECT_TRUE(player->Errors().empty()) << Text();

@@ -26,6 +26,7 @@ namespace Calyxa::Orl::AS3 {
 class Object;
 class Value;
 class VM;
+class VMAbcFile;
 
 // What a URL load sends: the request's url text, and for POST and PUT the HTTP kind, the body and
 // its content type (empty: none).
@@ -55,6 +56,8 @@ struct ClassServices {
   // The listener-flag word: bit 0 enterFrame, 1 activate, 2 deactivate, 3 render, 4 resize,
   // 5 frameConstructed, 6 exitFrame.
   uint32_t (*GetListenerFlags)(Object* dispatcher);
+  // Drops from both of the dispatcher's tables every listener whose function that file defined.
+  void (*RemoveListenersOfFile)(Object* dispatcher, VMAbcFile* file);
 
   // ---- flash.display ----
   // The instance keeps the display object (replacing one it held): counted while the instance

@@ -61,6 +61,7 @@ MovieRoot::~MovieRoot() {
   sockets_.StopAll();
   if (wideBuffer_) heap_->Free(wideBuffer_);
   abcFiles_.Clear();
+  abcFileDefs_.Clear();
   pathPackage_.ns.Reset();
   delete vm_;
   vm_ = nullptr;
@@ -217,6 +218,7 @@ void MovieRoot::Shutdown() {
   // machine goes with the root.
   ForceCollect(GcCollector::Force_Full);
   abcFiles_.Clear();
+  abcFileDefs_.Clear();
   if (vm_) vm_->UnloadAllAbcFiles();
   ForceCollect(GcCollector::Force_Full);
 }

@@ -525,6 +525,9 @@ class MovieRoot : public MovieRootHooks {
   bool initDispatched_ = false;
   bool renderRequested_ = false;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
+  // The definition whose sprite ran each of abcFiles_ (same index; null when none), so that an
+  // unloaded definition's scripts can be told apart.
+  ArrayBuf<const MovieDefImpl*, ContainerHeap::Owner> abcFileDefs_;
   struct MovieDefUse {
     const MovieDefImpl* def;
     uint32_t count;

@@ -37,7 +37,6 @@ String MovieRoot::MakeAbcFileKey(const AbcDataBlob& blob) {
 
 bool MovieRoot::ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite) {
   if (!blob) return false;
-  (void)sprite;
   if (!vm_ && !CreateVM()) return false;
   VM& vm = *vm_;
   const String key = MakeAbcFileKey(*blob);
@@ -61,7 +60,15 @@ bool MovieRoot::ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite) {
       result = false;
     }
   }
-  if (file && !abcFiles_.PushBack(file)) result = false;
+  if (file && abcFiles_.PushBack(file)) {
+    // Side by side with the file, or neither.
+    if (!abcFileDefs_.PushBack(sprite ? sprite->GetResourceMovieDef() : nullptr)) {
+      abcFiles_.Resize(abcFileDefs_.GetSize());
+      result = false;
+    }
+  } else if (file) {
+    result = false;
+  }
   return result;
 }
 

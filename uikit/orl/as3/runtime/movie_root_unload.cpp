@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/movie/movie_impl.h"
 
 namespace Calyxa::Orl::AS3 {
 
@@ -50,6 +51,19 @@ void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
     for (size_t i = 0; i < list.GetSize(); ++i) {
       if (FromDefinition(list[i].Get(), def)) list[i].Clear();
     }
+  }
+  // Listeners that the definition's scripts left on the stage would call into a movie that is
+  // gone.
+  if (Object* stage = GetStageScriptObject()) {
+    const ClassServices& services = GetClassServices();
+    for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
+      if (abcFileDefs_[i] == def) services.RemoveListenersOfFile(stage, abcFiles_[i].Get());
+    }
+  }
+  if (movie_) {
+    // Both compare the definition only.
+    movie_->UnregisterFontsOf(const_cast<MovieDefImpl*>(def));
+    movie_->DropTimersOf(def);
   }
   actionQueue_.RemoveEntriesOf(def);
   for (MouseTrack& mouse : mice_) {

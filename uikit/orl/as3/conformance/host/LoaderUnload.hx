@@ -1,6 +1,6 @@
 // Loaders that the host asks to load and to unload by number (host is a movie clip, whose
 // dynamic properties a host can reach by path); each content loader info traces what it hears,
-// and each loaded root clip listens for enterFrame.
+// each loaded root clip listens for enterFrame, and each loaded movie's script on the stage.
 import flash.display.Loader;
 import flash.display.MovieClip;
 import flash.events.Event;
@@ -36,6 +36,7 @@ class LoaderUnload {
       say("unloaded " + n + " " + (loaders[n].content == null) + " " + loaders[n].numChildren);
     };
     calls.drop = function() loaders = [];
+    calls.ping = function() flash.Lib.current.stage.dispatchEvent(new Event("ping"));
     say("ready");
   }
 }
