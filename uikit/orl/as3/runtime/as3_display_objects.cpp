@@ -2,13 +2,60 @@
 
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/display/display_list.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_load_data.h"
+#include "uikit/orl/shape/drawing_context.h"
+#include "uikit/render/context/context.h"
+#include "uikit/render/context/tree_container.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 
 namespace Calyxa::Orl::AS3 {
+
+// ---------------------------------------------------------------------------------------------
+// Shapes
+
+AS3Shape::~AS3Shape() {
+  if (drawing_) drawing_->Release();
+}
+
+bool AS3Shape::IsScriptMade() const { return uint32_t(GetId()) == MovieLoadData::kEmptyShapeId; }
+
+Render::TreeNode* AS3Shape::CreateRenderNode(Render::Context& context) {
+  return IsScriptMade() ? context.CreateContainerNode() : CharacterObject::CreateRenderNode(context);
+}
+
+DrawingContext* AS3Shape::GetDrawingContext() {
+  if (drawing_ || !IsScriptMade()) return drawing_;
+  MovieImpl* movie = GetMovieImpl();
+  Render::TreeNode* node = GetRenderNode();
+  if (!movie || !node) return nullptr;
+  drawing_ = movie->CreateDrawingContext();
+  if (drawing_ && drawing_->GetRenderContainer()) Render::TreeContainer::Insert(node, 0, drawing_->GetRenderContainer());
+  return drawing_;
+}
+
+void AS3Shape::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
+  CharacterObject::GetBounds(out, m);
+  Render::RectF drawn;
+  if (!drawing_ || !drawing_->GetBounds(&drawn) || drawn.IsEmpty()) return;
+  Render::RectF mapped;
+  m.EncloseTransform(&mapped, drawn);
+  if (out->IsEmpty()) {
+    *out = mapped;
+  } else {
+    out->Union(mapped);
+  }
+}
+
+bool AS3Shape::HitTestLocalPoint(float x, float y, unsigned flags) const {
+  if (CharacterObject::HitTestLocalPoint(x, y, flags)) return true;
+  if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
+  return drawing_ && drawing_->HitTest(x, y, (flags & HitTest_Shape) != 0);
+}
 
 void AS3Sprite::AddDisplayObject(const PlaceData& data, const char* name, void*, int32_t createFrame,
                                  uint32_t placeFlags) {

@@ -46,10 +46,27 @@ class WithCompanion : public Base {
   alignas(Part) unsigned char storage_[sizeof(Part)];
 };
 
+// A shape a script makes (of the empty shape) shows through a container, so that its script
+// drawing has a place in the render tree; a timeline shape keeps its shape node and has no script
+// drawing.
 class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
  public:
   AS3Shape(const char* defaultClass, CharacterDef* character, MovieRoot* root, DisplayObject* parent, int32_t id)
       : WithCompanion(defaultClass, character, root, parent, id) {}
+
+  Render::TreeNode* CreateRenderNode(Render::Context& context) override;
+  void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
+  // The script drawing, made on first use through the movie; null for a timeline shape or
+  // without a movie.
+  DrawingContext* GetDrawingContext();
+
+ protected:
+  ~AS3Shape() override;
+
+ private:
+  bool IsScriptMade() const;
+  DrawingContext* drawing_ = nullptr;  // counted
 };
 
 class AS3StaticText : public WithCompanion<StaticTextCharacter, ScriptCompanion> {

@@ -61,7 +61,15 @@ void GetGraphics(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   if (auto* self = NativeThis<SpriteInstance>(vm, thisValue)) GetSpriteGraphics(vm, self, result);
 }
 
+void GetShapeGraphicsThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
+  if (auto* self = NativeThis<ShapeInstance>(vm, thisValue)) GetShapeGraphics(vm, self, result);
+}
+
 const ClassTypeRecord* const kGraphicsResult[1] = {&kGraphicsType};
+
+const MethodThunkEntry kShapeMethods[] = {
+    {&GetShapeGraphicsThunk, kGraphicsResult, "graphics", nullptr, kGetter, nullptr},
+};
 
 template <uint32_t Bit>
 void GetInteractiveBit(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
@@ -519,7 +527,7 @@ const ClassTypeRecord kSpriteType = {kPlain, uint16_t(sizeof(SpriteInstance)), 0
                                      kPackage, &kDisplayObjectContainerType, kNoInterfaces};
 const ClassTypeRecord kMovieClipType = {kDynamic, uint16_t(sizeof(MovieClipInstance)), 0, 0, Count(kMovieClipMethods), 0,
                                         "MovieClip", kPackage, &kSpriteType, kNoInterfaces};
-const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, 0, 0, "Shape", kPackage,
+const ClassTypeRecord kShapeType = {kPlain, uint16_t(sizeof(ShapeInstance)), 0, 0, Count(kShapeMethods), 0, "Shape", kPackage,
                                     &kDisplayObjectType, kNoInterfaces};
 const ClassTypeRecord kSimpleButtonType = {kPlain, uint16_t(sizeof(SimpleButtonInstance)), 0, 0, Count(kSimpleButtonMethods), 0, "SimpleButton", kPackage,
                                            &kInteractiveObjectType, kNoInterfaces};
@@ -541,7 +549,7 @@ const ClassInfoRecord kMovieClipClassInfo = {&kMovieClipType,
                                              nullptr, nullptr, kMovieClipMethods, nullptr};
 // Shape has no display traits kind of its own: its instances are told apart by their class.
 const ClassInfoRecord kShapeClassInfo = {&kShapeType, &DisplayFactory<ShapeInstance, 0, kShapeClassInfo>, nullptr, nullptr,
-                                         nullptr, nullptr};
+                                         kShapeMethods, nullptr};
 const ClassInfoRecord kSimpleButtonClassInfo = {
     &kSimpleButtonType, &DisplayFactory<SimpleButtonInstance, Traits::Type_SimpleButton, kSimpleButtonClassInfo>, nullptr,
     nullptr, kSimpleButtonMethods, nullptr};

@@ -228,6 +228,11 @@ void SimpleButtonInstance::SetState(int state, DisplayObjectInstance* object) {
   states_[state & 3] = GcPtr<Object>(object);
 }
 
+void ShapeInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  DisplayObjectInstance::VisitChildren(collector, visit);
+  graphics_.Visit(collector, visit);
+}
+
 void SpriteInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   DisplayObjectContainerInstance::VisitChildren(collector, visit);
   graphics_.Visit(collector, visit);

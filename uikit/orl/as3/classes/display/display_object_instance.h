@@ -125,8 +125,15 @@ class InteractiveObjectInstance : public DisplayObjectInstance {
 class ShapeInstance : public DisplayObjectInstance {
  public:
   using DisplayObjectInstance::DisplayObjectInstance;
+  void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
   uint32_t GetDisplayKind() const override;
   uint32_t GetEmptyCharacterId() const override;
+  // The Graphics its `graphics` getter made, kept for the next read.
+  Object* GetGraphicsObject() const { return graphics_.Get(); }
+  void SetGraphicsObject(Object* graphics) { graphics_ = GcPtr<Object>(graphics); }
+
+ private:
+  GcPtr<Object> graphics_;
 };
 
 class DisplayObjectContainerInstance : public InteractiveObjectInstance {

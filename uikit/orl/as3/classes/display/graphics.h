@@ -23,6 +23,7 @@ class DrawingContext;
 
 namespace Calyxa::Orl::AS3 {
 
+class ShapeInstance;
 class SpriteInstance;
 
 class GraphicsInstance : public ObjectInstance {
@@ -30,7 +31,7 @@ class GraphicsInstance : public ObjectInstance {
   explicit GraphicsInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
   ~GraphicsInstance() override;
 
-  // The display object to draw into (a sprite); null detaches.
+  // The display object to draw into (a sprite or a shape); null detaches.
   void SetOwner(DisplayObject* owner);
   // The owner's drawing, made on first use; null once the owner is gone or for no owner.
   DrawingContext* GetDrawing() const;
@@ -42,6 +43,8 @@ class GraphicsInstance : public ObjectInstance {
 // The sprite's Graphics, made on first use over its drawing and kept by the sprite. False with
 // an exception pending when it could not be made.
 bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out);
+// The same for a shape: a shape a script made draws; a timeline shape's calls change nothing.
+bool GetShapeGraphics(VM& vm, ShapeInstance* shape, Value& out);
 
 // The steps that drawGraphicsData shares with the drawing methods, on a drawing that is not null.
 namespace GraphicsSteps {

@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/classes/display/graphics.h"
 
 #include "uikit/orl/as3/classes/display/bitmap_data.h"
+#include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
@@ -40,11 +41,17 @@ void GraphicsInstance::SetOwner(DisplayObject* owner) {
 
 DrawingContext* GraphicsInstance::GetDrawing() const {
   DisplayObject* owner = owner_ ? owner_->Object : nullptr;
-  if (!owner || !(owner->GetFlags() & DisplayObject::Flag_Sprite)) return nullptr;
-  return static_cast<Sprite*>(owner)->GetDrawingContext();
+  if (!owner) return nullptr;
+  if (owner->GetFlags() & DisplayObject::Flag_Sprite) return static_cast<Sprite*>(owner)->GetDrawingContext();
+  auto* shape = dynamic_cast<AS3Shape*>(owner);
+  return shape ? shape->GetDrawingContext() : nullptr;
 }
 
-bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out) {
+namespace {
+
+// The Graphics a sprite or shape instance keeps, made on first read.
+template <class Holder>
+bool GetHeldGraphics(VM& vm, Holder* sprite, Value& out) {
   if (Object* held = sprite->GetGraphicsObject()) {
     out = Value(held);
     return true;
@@ -65,6 +72,11 @@ bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out) {
   out.Swap(made);
   return true;
 }
+
+}  // namespace
+
+bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out) { return GetHeldGraphics(vm, sprite, out); }
+bool GetShapeGraphics(VM& vm, ShapeInstance* shape, Value& out) { return GetHeldGraphics(vm, shape, out); }
 
 namespace GraphicsSteps {
 

@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/geom/color_transform.h"
 #include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/classes/vec/vector_classes.h"
+#include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/shape/drawing_shape.h"
@@ -350,6 +351,51 @@ TEST_F(GraphicsTest, GraphicsMadeByNewDrawsNothing) {
   Call(loose, "drawRect", {Value(0.0), Value(0.0), Value(1.0), Value(1.0)});
   EXPECT_EQ(TakeErrorId(), -1);
   EXPECT_TRUE(Get(sprite_, "graphics").GetObject() == g_.GetObject()) << "the getter keeps one Graphics";
+}
+
+// A script-made Shape draws like a sprite: a 20 x 10 px rect at (10, 10) is hit at its middle
+// (local twips) and missed beside it, and it is what the shape's bounds become.
+TEST_F(GraphicsTest, AScriptMadeShapeDrawsThroughItsGraphics) {
+  Value shape = New("flash.display.Shape");
+  ASSERT_TRUE(shape.IsObject());
+  Hold(shape);
+  Value g = Get(shape, "graphics");
+  ASSERT_TRUE(g.IsObject()) << "a shape has a Graphics";
+  Hold(g);
+  EXPECT_TRUE(Get(shape, "graphics").GetObject() == g.GetObject()) << "the getter keeps one Graphics";
+  Call(g, "beginFill", {Value(uint32_t(0xFF0000))});
+  Call(g, "drawRect", {Value(10.0), Value(10.0), Value(20.0), Value(10.0)});
+  Call(g, "endFill", {});
+  EXPECT_EQ(TakeErrorId(), -1);
+  DisplayObject* object = AsDisplayObjectInstance(shape)->GetDisplayObject();
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(object->HitTestLocalPoint(20 * 20, 15 * 20, HitTest_Shape));
+  EXPECT_FALSE(object->HitTestLocalPoint(5 * 20, 15 * 20, HitTest_Shape));
+  EXPECT_FALSE(object->HitTestLocalPoint(20 * 20, 25 * 20, HitTest_Shape));
+  EXPECT_DOUBLE_EQ(Number(Get(shape, "width")), 20.0);
+  EXPECT_DOUBLE_EQ(Number(Get(shape, "height")), 10.0);
+  // On the stage, the script's own hit test finds it through the parent's coordinates.
+  Call(Value(static_cast<Object*>(DisplayObjectInstance::EnsureInstanceOf(main_))), "addChild", {shape});
+  EXPECT_EQ(TakeErrorId(), -1);
+  EXPECT_TRUE(Call(shape, "hitTestPoint", {Value(20.0), Value(15.0), Value(true)}).ToBoolean());
+  EXPECT_FALSE(Call(shape, "hitTestPoint", {Value(35.0), Value(15.0), Value(true)}).ToBoolean());
+}
+
+// A timeline shape has no script drawing: its Graphics takes calls and changes nothing.
+TEST_F(GraphicsTest, ATimelineShapesGraphicsChangesNothing) {
+  DisplayObject* square = Child("square");
+  Value self(static_cast<Object*>(DisplayObjectInstance::EnsureInstanceOf(square)));
+  Hold(self);
+  const double width = Number(Get(self, "width"));
+  Value g = Get(self, "graphics");
+  ASSERT_TRUE(g.IsObject());
+  Hold(g);
+  Call(g, "beginFill", {Value(uint32_t(0xFF0000))});
+  Call(g, "drawRect", {Value(-500.0), Value(-500.0), Value(10.0), Value(10.0)});
+  EXPECT_EQ(TakeErrorId(), -1);
+  EXPECT_DOUBLE_EQ(Number(Get(self, "width")), width);
+  EXPECT_FALSE(square->HitTestLocalPoint(-495 * 20, -495 * 20, HitTest_Shape));
+  EXPECT_TRUE(square->HitTestLocalPoint(1000, 1000, HitTest_Shape));
 }
 
 using ColorTransformTest = DisplayMovieTest;
