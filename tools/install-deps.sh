@@ -62,7 +62,8 @@ packages=(
   # its benchmark times Clipper's C++ library as the baseline.
   python3-pyclipper python3-shapely libpolyclipping-dev
   # Fonts: the font tests read DejaVu Sans through fonttools; the glyph rasterizer is checked
-  # against FreeType's gray rasterizer and shapely's exact areas, and benchmarked against FreeType.
+  # against FreeType's gray rasterizer and shapely's exact areas, and benchmarked against FreeType;
+  # a loaded test movie embeds DejaVu Sans as a font class of its own.
   python3-fonttools fonts-dejavu-core libfreetype-dev
   # Independent checks of the motion readers: scipy's rotations of the BVH channels.
   python3-scipy

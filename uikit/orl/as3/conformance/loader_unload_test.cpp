@@ -1,6 +1,7 @@
 // Loader unloading as a movie meets it: host/LoaderUnload.hx loads host/UnloadChild.swf (whose
 // root clip, once loaded, listens for enterFrame) into loaders the host numbers, from the movie's own
-// folder, and unloads them on the host's call; each loaded movie's script listens on the stage. The expected lines and counts follow the
+// folder, and unloads them on the host's call; each loaded movie's script listens on the stage,
+// runs an interval, registers a font of its own and makes a sprite that listens for enterFrame. The expected lines and counts follow the
 // unloading's order: the info hears "unload" while it still holds the content, the loader is
 // empty after; a definition's references go with its last user when stopped, never before; a
 // collection is asked for only with gc; an unload while the load is still pending cancels it.
@@ -9,6 +10,7 @@
 #include "uikit/orl/as3/conformance/test_movie_player.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
+#include "uikit/orl/movie/movie_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,14 @@ class LoaderUnloadTest : public KitTest {
     const std::vector<std::string> lines = Since(from);
     return std::count(lines.begin(), lines.end(), "child heard ping");
   }
+  size_t Fonts() const { return player->GetMovie()->GetRegisteredFonts().GetCount(); }
+  // How often the loaded movies' intervals fire over some frames.
+  long Ticks(int frames) {
+    const size_t from = player->Lines().size();
+    player->PlayUntil([] { return false; }, frames);
+    const std::vector<std::string> lines = Since(from);
+    return std::count(lines.begin(), lines.end(), "child tick");
+  }
   void Unload(int n, bool stop, bool gc) {
     ASSERT_TRUE(player->GetMovie()->Invoke("root.host.unload", nullptr, "%d %b %b", n, int(stop), int(gc))) << Text();
   }
@@ -89,11 +99,15 @@ class LoaderUnloadTest : public KitTest {
 
 TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
   const size_t before = Listeners();
+  const size_t fontsBefore = Fonts();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(player->GetMovie()->Invoke("root.host.load", nullptr, "%s", "UnloadChild.swf"));
   ASSERT_TRUE(player->PlayUntil([&] { return Has("complete 0") && Has("complete 1"); }, 60)) << Text();
   ASSERT_EQ(std::count(player->Lines().begin(), player->Lines().end(), "child ran"), 2) << Text();
-  ASSERT_EQ(Listeners(), before + 2) << "each content listens";
+  // Each content's root clip listens, and so does the sprite each run of the movie's script made.
+  ASSERT_EQ(Listeners(), before + 4);
   ASSERT_EQ(Pinged(), 2) << Text();
+  ASSERT_EQ(Fonts(), fontsBefore + 1) << "the movie's own font class, registered under its definition once";
+  ASSERT_GT(Ticks(5), 0) << Text();
   Orl::AS3::GcCollector* collector = root->GetCollector();
   collector->SetPendingForceFlags(0);
 
@@ -102,17 +116,23 @@ TEST_F(LoaderUnloadTest, TwoContentsOfOneMovieLeaveTheirReferencesWithTheLast) {
   size_t from = player->Lines().size();
   Unload(0, true, false);
   EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 0 true", "unloaded 0 true 0"})) << Text();
-  EXPECT_EQ(Listeners(), before + 1);
+  EXPECT_EQ(Listeners(), before + 3) << "the made sprites belong to the definition, still in use";
   EXPECT_EQ(Pinged(), 2) << "the movie's scripts still run for the other content";
+  EXPECT_EQ(Fonts(), fontsBefore + 1);
+  EXPECT_GT(Ticks(5), 0) << Text();
   EXPECT_EQ(collector->GetPendingForceFlags(), 0u);
 
   // The last user, stopped with gc: its listener leaves and a collection is asked for.
   from = player->Lines().size();
   Unload(1, true, true);
   EXPECT_EQ(Since(from), (std::vector<std::string>{"unload 1 true", "unloaded 1 true 0"})) << Text();
+  // What the movie's script made or registered goes with it: the sprites it made, its font and
+  // its interval.
   EXPECT_EQ(Listeners(), before);
   EXPECT_EQ(Pinged(), 0) << "the stage no longer calls into the unloaded movie";
+  EXPECT_EQ(Fonts(), fontsBefore);
   EXPECT_EQ(collector->GetPendingForceFlags(), MovieRoot::kUnloadCollectFlags);
+  EXPECT_EQ(Ticks(10), 0) << Text();
   player->PlayUntil([] { return false; }, 3);
   EXPECT_TRUE(player->Errors().empty()) << Text();
 }

@@ -1,6 +1,8 @@
 #include "uikit/orl/as3/runtime/interval_timer.h"
 
 #include "uikit/orl/as3/runtime/class_services.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/movie/movie_impl.h"
 
@@ -10,6 +12,7 @@ IntervalTimer::IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bo
                              unsigned argc)
     : vm_(vm), interval_(uint64_t(delayMs) * 1000u), singleShot_(singleShot) {
   callback_.Assign(callback);
+  TakeMovieDef(callback);
   if (!arguments_.Resize(argc)) {
     active_ = false;
     return;
@@ -20,6 +23,16 @@ IntervalTimer::IntervalTimer(VM& vm, const Value& callback, uint32_t delayMs, bo
 IntervalTimer::IntervalTimer(VM& vm, Object* timer, uint32_t delayMs, uint32_t count, uint32_t repeatLimit)
     : vm_(vm), fireCount_(count), repeatCount_(repeatLimit), interval_(uint64_t(delayMs) * 1000u), singleShot_(false) {
   timer_.AssignObject(timer);
+  TakeMovieDef(Value::GetUndefined());
+}
+
+void IntervalTimer::TakeMovieDef(const Value& callback) {
+  auto* movieVM = dynamic_cast<MovieVM*>(&vm_);
+  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
+  if (!root) return;
+  const Traits* traits = callback.IsObject() && callback.GetObject() ? callback.GetObject()->GetTraits() : nullptr;
+  const MovieDefImpl* def = traits ? root->GetMovieDefOfAbcFile(traits->GetAbcFile()) : nullptr;
+  movieDef_ = def ? def : root->GetRunningMovieDef();
 }
 
 IntervalTimer::~IntervalTimer() = default;
@@ -75,8 +88,8 @@ void IntervalTimer::Stop() {
 }
 
 void IntervalTimer::StopIfOwnedBy(const void*) {
-  // Which definition a callback's code came from is the loaders' question; until they unload
-  // definitions, a record runs until it is cleared or its movie goes.
+  // A record runs until it is cleared, its definition is unloaded with stop (BelongsTo), or its
+  // movie goes.
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -33,6 +33,9 @@ class IntervalTimer : public MovieTimer {
   void Stop() override;
   void StopIfOwnedBy(const void* owner) override;
   uint64_t GetNextTime() const override { return nextTime_; }
+  // The definition whose code the callback (or the Timer's start) came from: the definition's
+  // unloading with stop drops the timer.
+  bool BelongsTo(const MovieDefImpl* movieDef) const override { return movieDef && movieDef == movieDef_; }
   uint32_t GetFireCount() const { return fireCount_; }
   Object* GetTimerObject() const;
 
@@ -40,7 +43,12 @@ class IntervalTimer : public MovieTimer {
   // Whole intervals past now (never shorter than a tenth of the frame), or 0 when it is done.
   uint64_t CatchUpStep(uint64_t now, uint64_t frameMicros) const;
 
+  // Taken where the timer is made: the defining file of a script function, else the code
+  // running. Compared, never followed.
+  void TakeMovieDef(const Value& callback);
+
   VM& vm_;
+  const MovieDefImpl* movieDef_ = nullptr;
   Value callback_;
   // The Timer served, or undefined for a callback record.
   Value timer_;

@@ -317,6 +317,13 @@ class MovieRoot : public MovieRootHooks {
   // unloaded as UnloadContent says and leaves the loader; then the collection is asked for.
   void UnloadLoader(Object* loader, bool stop, bool collect);
   static constexpr unsigned kUnloadCollectFlags = 10;
+  // The definition whose sprite ran the file, while the movie still holds that definition (its
+  // own, or one that shown content keeps); null for the kit's own code, a file the root did not
+  // run, or a definition whose last content went. Timers, registered fonts and script-made
+  // display objects take it so that the definition's unloading reaches them.
+  MovieDefImpl* GetMovieDefOfAbcFile(const VMAbcFile* file) const;
+  // That of the code running now, or else the movie's own definition.
+  MovieDefImpl* GetRunningMovieDef() const;
 
   // ---- ABC code ----
   // The file key of a blob: its URL, then "[name]" when the name is not empty.
@@ -527,7 +534,9 @@ class MovieRoot : public MovieRootHooks {
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> abcFiles_;
   // The definition whose sprite ran each of abcFiles_ (same index; null when none), so that an
   // unloaded definition's scripts can be told apart.
-  ArrayBuf<const MovieDefImpl*, ContainerHeap::Owner> abcFileDefs_;
+  // Not counted: the entry is cleared when the definition's last content unloads, and a lookup
+  // checks that the movie still holds the definition.
+  ArrayBuf<MovieDefImpl*, ContainerHeap::Owner> abcFileDefs_;
   struct MovieDefUse {
     const MovieDefImpl* def;
     uint32_t count;

@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -43,6 +44,24 @@ uint32_t MovieRoot::GetMovieDefUseCount(const MovieDefImpl* def) const {
     if (movieDefUses_[i].def == def) return movieDefUses_[i].count;
   }
   return 0;
+}
+
+MovieDefImpl* MovieRoot::GetMovieDefOfAbcFile(const VMAbcFile* file) const {
+  MovieDefImpl* def = nullptr;
+  for (size_t i = 0; file && !def && i < abcFiles_.GetSize(); ++i) {
+    if (abcFiles_[i].Get() == file) def = abcFileDefs_[i];
+  }
+  if (!def || !movie_) return nullptr;
+  if (def == movie_->GetMovieDef()) return def;
+  // Compared, never followed, until the movie's entries vouch for it.
+  bool held = false;
+  movie_->ForEachMovieDefEntry([&](MovieDefEntry* entry) { held = held || entry->GetMovieDef() == def; });
+  return held ? def : nullptr;
+}
+
+MovieDefImpl* MovieRoot::GetRunningMovieDef() const {
+  MovieDefImpl* def = vm_ ? GetMovieDefOfAbcFile(vm_->GetCurrentAbcFile()) : nullptr;
+  return def ? def : movie_ ? movie_->GetMovieDef() : nullptr;
 }
 
 void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
@@ -117,7 +136,14 @@ void MovieRoot::UnloadContent(DisplayObject* content, bool stop, bool collect) {
     content->OnUnloading();
     content->OnRemoved();
     const bool wasUsed = GetMovieDefUseCount(def) > 0;
-    if (wasUsed && ReleaseMovieDefUse(def) == 0 && stop) PurgeMovieDef(def);
+    if (wasUsed && ReleaseMovieDefUse(def) == 0) {
+      if (stop) PurgeMovieDef(def);
+      // The definition may go with the content: its code, should it still run, counts as the
+      // kit's own from now on.
+      for (size_t i = 0; i < abcFileDefs_.GetSize(); ++i) {
+        if (abcFileDefs_[i] == def) abcFileDefs_[i] = nullptr;
+      }
+    }
     content->Release();
   }
   if (collect) collector_->SetPendingForceFlags(collector_->GetPendingForceFlags() | kUnloadCollectFlags);

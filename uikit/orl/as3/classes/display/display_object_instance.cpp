@@ -132,12 +132,15 @@ MovieRoot* DisplayObjectInstance::RootOf(VM& vm) {
 
 bool DisplayObjectInstance::FindClassSymbol(MovieRoot* root, uint32_t* id, MovieDefImpl** movieDef) {
   MovieImpl* movie = root->GetMovieImpl();
-  MovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
-  if (!def || !def->GetDataDef()) return false;
-  // The class, then its parents, as long as they are classes of the movie's code.
+  MovieDefImpl* main = movie ? movie->GetMovieDef() : nullptr;
+  // The class, then its parents, as long as they are classes of script code: each looked up in
+  // the definition its code came from (a loaded movie links its own symbols), else the movie's.
   unsigned depth = 0;
   for (Traits* traits = GetTraits(); traits && traits->IsAbcTraits() && depth < Traits::kMaxChainDepth;
        traits = traits->GetParent(), ++depth) {
+    MovieDefImpl* def = root->GetMovieDefOfAbcFile(traits->GetAbcFile());
+    if (!def) def = main;
+    if (!def || !def->GetDataDef()) continue;
     const ASString name = traits->GetQualifiedName();
     if (def->GetDataDef()->FindSymbolOfClass(name.ToCStr(), id)) {
       *movieDef = def;
@@ -154,8 +157,10 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   MovieRoot* root = RootOf(vm);
   const uint32_t kind = GetDisplayKind();
   if (!root || kind == 0) return;
-  MovieImpl* movie = root->GetMovieImpl();
-  MovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
+  // The object belongs to the definition whose code makes it: a script class's own, else that of
+  // the code running. A loaded movie's objects thus leave the root's tables when it unloads.
+  MovieDefImpl* def = GetTraits()->IsAbcTraits() ? root->GetMovieDefOfAbcFile(GetTraits()->GetAbcFile()) : nullptr;
+  if (!def) def = root->GetRunningMovieDef();
   uint32_t id = GetEmptyCharacterId();
   MovieDefImpl* owner = def;
   FindClassSymbol(root, &id, &owner);

@@ -36,21 +36,17 @@ MovieImpl* MovieOf(VM& vm) {
   return root ? root->GetMovieImpl() : nullptr;
 }
 
-// The font resource exported under the class's qualified name in the main movie or the movies
-// importing from it, with a reference; null when the class is no script class or none is.
-FontResource* FindClassFont(VM& vm, const Traits* traits) {
-  MovieImpl* movie = MovieOf(vm);
-  MovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
-  if (!def || !traits || !traits->IsAbcTraits()) return nullptr;
-  const ASString name = traits->GetQualifiedName();
+// The font resource exported under the class's qualified name in a definition or the movies
+// importing from it, with a reference; null when none is.
+FontResource* FindDefinitionFont(MovieImpl* movie, MovieDefImpl* def, const char* name) {
   ResourceBindData found;
   Resource* resource = nullptr;
   ResourceHandle handle;
   uint32_t id = 0;
-  if (movie->FindExportedResource(def, &found, String(name.ToCStr()))) {
+  if (movie->FindExportedResource(def, &found, String(name))) {
     resource = found.GetResource();
   } else if (MovieDataDef* data = def->GetDataDef();
-             data && data->FindSymbolOfClass(name.ToCStr(), &id) && data->GetResourceHandle(id, &handle)) {
+             data && data->FindSymbolOfClass(name, &id) && data->GetResourceHandle(id, &handle)) {
     // A class the movie's symbol table binds to the font's id, resolved through the binding.
     if (handle.IsIndex() && def->GetBindData()) {
       def->GetBindData()->GetResourceBinding().Resolve(&found, handle.GetBindingIndex());
@@ -62,6 +58,22 @@ FontResource* FindClassFont(VM& vm, const Traits* traits) {
   if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) return nullptr;
   resource->AddRef();
   return static_cast<FontResource*>(resource);
+}
+
+// The font of a script class: looked up in the definition whose code defines the class (a loaded
+// movie's own fonts), then in the main movie; with a reference, or null.
+FontResource* FindClassFont(VM& vm, const Traits* traits) {
+  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
+  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  if (!movie || !traits || !traits->IsAbcTraits()) return nullptr;
+  const ASString name = traits->GetQualifiedName();
+  MovieDefImpl* own = root->GetMovieDefOfAbcFile(traits->GetAbcFile());
+  for (MovieDefImpl* def : {own, movie->GetMovieDef()}) {
+    if (!def) continue;
+    if (FontResource* font = FindDefinitionFont(movie, def, name.ToCStr())) return font;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -208,8 +220,11 @@ void RegisterFont(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigne
     return;
   }
   FontResource* resource = FindClassFont(vm, instances);
-  MovieImpl* movie = MovieOf(vm);
-  if (resource && movie) movie->RegisterFont(movie->GetMovieDef(), resource);
+  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
+  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  // Registered for the definition whose code asks, so that its unloading takes the font along.
+  if (resource && movie) movie->RegisterFont(root->GetRunningMovieDef(), resource);
   if (resource) resource->Release();
 }
 
