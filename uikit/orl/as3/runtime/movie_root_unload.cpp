@@ -47,16 +47,18 @@ uint32_t MovieRoot::GetMovieDefUseCount(const MovieDefImpl* def) const {
 }
 
 MovieDefImpl* MovieRoot::GetMovieDefOfAbcFile(const VMAbcFile* file) const {
-  MovieDefImpl* def = nullptr;
-  for (size_t i = 0; file && !def && i < abcFiles_.GetSize(); ++i) {
-    if (abcFiles_[i].Get() == file) def = abcFileDefs_[i];
+  if (!file || !movie_) return nullptr;
+  // One file may stand for several definitions of one URL (the machine keys files by URL and
+  // name): the first that the movie still holds. Compared, never followed, until the movie's
+  // entries vouch for it.
+  for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
+    MovieDefImpl* def = abcFileDefs_[i];
+    if (abcFiles_[i].Get() != file || !def) continue;
+    bool held = def == movie_->GetMovieDef();
+    movie_->ForEachMovieDefEntry([&](MovieDefEntry* entry) { held = held || entry->GetMovieDef() == def; });
+    if (held) return def;
   }
-  if (!def || !movie_) return nullptr;
-  if (def == movie_->GetMovieDef()) return def;
-  // Compared, never followed, until the movie's entries vouch for it.
-  bool held = false;
-  movie_->ForEachMovieDefEntry([&](MovieDefEntry* entry) { held = held || entry->GetMovieDef() == def; });
-  return held ? def : nullptr;
+  return nullptr;
 }
 
 MovieDefImpl* MovieRoot::GetRunningMovieDef() const {
