@@ -86,20 +86,23 @@ struct WalkOrder {
 // Walks the clipped destination rectangle row by row, over the columns whose source pixel lies
 // inside the source. Where both rows are stored as pixel words, row(t, s, n) gets them (t from
 // the first column, s from its source column, n pixels); else f(x, y, sx, sy) runs per pixel.
+// A row function that treats the three colour bytes alike (`anyOrder`) also gets the rows of
+// two surfaces that both store R8G8B8A8.
 template <class Row, class F>
-void ForEachSourceRow(const SourceClip& clip, PixelSurface& target, PixelSurface& source, Row&& row, F&& f) {
+void ForEachSourceRow(const SourceClip& clip, PixelSurface& target, PixelSurface& source, Row&& row, F&& f, bool anyOrder = false) {
   const int64_t x1 = std::max<int64_t>(clip.Dest.x1, int64_t(clip.OffsetX));
   const int64_t x2 = std::min<int64_t>(clip.Dest.x2, int64_t(source.Width()) + clip.OffsetX);
   if (x1 >= x2) return;
   const WalkOrder order(clip, target, source);
+  const bool stored = anyOrder && target.StoresLike(source);
   std::vector<uint32_t> copy;
   const int32_t rows = clip.Dest.y2 - clip.Dest.y1;
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t y = order.up ? clip.Dest.y2 - 1 - i : clip.Dest.y1 + i;
     const int64_t sy = int64_t(y) - clip.OffsetY;
     if (sy < 0 || sy >= source.Height()) continue;
-    uint32_t* t = target.Words(uint32_t(y));
-    uint32_t* s = source.Words(uint32_t(sy));
+    uint32_t* t = stored ? target.StoredWords(uint32_t(y)) : target.Words(uint32_t(y));
+    uint32_t* s = stored ? source.StoredWords(uint32_t(sy)) : source.Words(uint32_t(sy));
     if (t && s) {
       const uint32_t* from = s + (x1 - clip.OffsetX);
       if (order.same && sy == y && clip.OffsetX != 0) {
@@ -167,6 +170,11 @@ void DrawableFillRect(PixelSurface& target, const Rect& rect, uint32_t color) {
   Rect r;
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return;
   if (!target.Transparent()) color |= 0xFF000000u;
+  if (target.StoredWords(0)) {
+    const uint32_t stored = target.ToStored(color);
+    for (int32_t y = r.y1; y < r.y2; ++y) std::fill_n(target.StoredWords(uint32_t(y)) + r.x1, r.x2 - r.x1, stored);
+    return;
+  }
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) target.Write(uint32_t(x), uint32_t(y), color);
 }
@@ -184,6 +192,23 @@ uint32_t DrawableGetPixel(PixelSurface& target, int32_t x, int32_t y) {
 bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* values, size_t count) {
   Rect r;
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return true;
+  if (target.StoredWords(0)) {
+    const uint32_t alpha = target.Transparent() ? 0u : 0xFF000000u;
+    const size_t width = size_t(r.x2 - r.x1);
+    size_t next = 0;
+    for (int32_t y = r.y1; y < r.y2; ++y) {
+      const size_t take = std::min(width, count - next);
+      uint32_t* row = target.StoredWords(uint32_t(y)) + r.x1;
+      if (target.RedBlueSwapped()) {
+        for (size_t i = 0; i < take; ++i) row[i] = PixelSurface::SwapRedBlue(values[next + i] | alpha);
+      } else {
+        for (size_t i = 0; i < take; ++i) row[i] = values[next + i] | alpha;
+      }
+      next += take;
+      if (take < width) return false;
+    }
+    return true;
+  }
   size_t next = 0;
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) {
@@ -196,6 +221,22 @@ bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* v
 size_t DrawableGetPixels(PixelSurface& target, const Rect& rect, uint32_t* out, size_t capacity) {
   Rect r;
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return 0;
+  if (target.StoredWords(0)) {
+    const uint32_t alpha = target.Transparent() ? 0u : 0xFF000000u;
+    const size_t width = size_t(r.x2 - r.x1);
+    size_t n = 0;
+    for (int32_t y = r.y1; y < r.y2 && n < capacity; ++y) {
+      const size_t take = std::min(width, capacity - n);
+      const uint32_t* row = target.StoredWords(uint32_t(y)) + r.x1;
+      if (target.RedBlueSwapped()) {
+        for (size_t i = 0; i < take; ++i) out[n + i] = PixelSurface::SwapRedBlue(row[i]) | alpha;
+      } else {
+        for (size_t i = 0; i < take; ++i) out[n + i] = row[i] | alpha;
+      }
+      n += take;
+    }
+    return n;
+  }
   size_t n = 0;
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2 && n < capacity; ++x) out[n++] = target.ReadColor(uint32_t(x), uint32_t(y));
@@ -386,7 +427,8 @@ void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const Source
           }
           for (uint32_t i = 0; i < n; ++i) t[i] = copy(s[i], t[i], 256);
         },
-        [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); });
+        [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) { target.Write(x, y, copy(source.Read(sx, sy), target.Read(x, y), 256)); },
+        true);
     return;
   }
   ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {

@@ -114,10 +114,20 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
   const uint32_t w = 16, h = 8;
   ModelRecords records;
   PixelAccess perPixel;  // not the shared accessor: no rows of words
-  for (int round = 0; round < 8; ++round) {
+  // Each case also on images stored R8G8B8A8: the bodies that walk stored words of either order,
+  // and those that go pixel by pixel there, must give the same pixels.
+  for (int round = 0; round < 16; ++round) {
     const bool tt = (round & 1) != 0, st = (round & 2) != 0;
     PixelAccess* access = round & 4 ? &perPixel : nullptr;
-    TestPixels src(w, h, RandomWords(rng, w * h)), dst(w, h, RandomWords(rng, w * h)), second(w, h, RandomWords(rng, w * h));
+    const ImageFormat format = round & 8 ? Format_R8G8B8A8 : Format_B8G8R8A8;
+    // The pixel words of stored words.
+    auto argb = [&](std::vector<uint32_t> words) {
+      if (format == Format_R8G8B8A8)
+        for (uint32_t& p : words) p = PixelSurface::SwapRedBlue(p);
+      return words;
+    };
+    TestPixels src(w, h, RandomWords(rng, w * h), format), dst(w, h, RandomWords(rng, w * h), format),
+        second(w, h, RandomWords(rng, w * h), format);
     if (!tt)
       for (uint32_t& p : dst.Words) p |= 0xFF000000u;  // an opaque image only ever holds alpha 255
     // Every other pixel of the second image equals the first, or differs only in alpha.
@@ -127,7 +137,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       TestPixels s(src);
       PixelSurface target = out.Surface(tt, access), source = s.Surface(st, access);
       body(target, source);
-      records.Add(op, tt, st, params, src.Words, secondWords, dst.Words, out.Words);
+      records.Add(op, tt, st, params, argb(src.Words), argb(secondWords), argb(dst.Words), argb(out.Words));
     };
     const Cxform cxforms[] = {Cxform{}, Cxform{{{0.5f, 1.25f, -0.75f, 0.3f}, {0.1f, -0.2f, 0.6f, 0.25f}}},
                               Cxform{{{2.0f, 0.0f, 1.0f, 0.7f}, {-1.0f, 0.5f, 0.0f, 0.1f}}},
@@ -139,7 +149,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       TestPixels out(tt == st ? src : dst);
       PixelSurface target = out.Surface(tt, access), source = out.Surface(tt, access);
       DrawableColorTransform(target, source, Whole(w, h), cx);
-      records.Add("colorTransform", tt, tt, p + "]", tt == st ? src.Words : dst.Words, {}, {}, out.Words);
+      records.Add("colorTransform", tt, tt, p + "]", argb(tt == st ? src.Words : dst.Words), {}, {}, argb(out.Words));
     }
     const int32_t merges[][4] = {{256, 256, 256, 256}, {0, 0, 0, 0}, {300, -5, 128, 77}, {1, 255, 257, 64}};
     for (const auto& m : merges)
@@ -149,7 +159,7 @@ TEST(DrawablePixelOpsTest, ColourArithmeticMatchesNumpyModels) {
       TestPixels out(dst), a(src), b(second);
       PixelSurface target = out.Surface(tt, access), first = a.Surface(st, access), sec = b.Surface(st, access);
       DrawableCompare(target, first, sec, Whole(w, h));
-      records.Add("compare", tt, st, "[]", src.Words, second.Words, dst.Words, out.Words);
+      records.Add("compare", tt, st, "[]", argb(src.Words), argb(second.Words), argb(dst.Words), argb(out.Words));
     }
     for (int32_t op = 0; op <= 6; ++op) {
       const uint32_t thr = rng(), color = rng(), mask = op % 2 ? 0x00FF0000u : 0xFFFFFFFFu;
@@ -246,6 +256,60 @@ TEST(DrawablePixelOpsTest, FillsAndSinglePixels) {
   EXPECT_EQ(out[0], 4u);
   EXPECT_EQ(out[2], 4u);
   EXPECT_EQ(DrawableGetPixels(m, Rect{0, 0, 3, 2}, out, 2), 2u);  // never past the caller's room
+}
+
+// The bulk fill, writes and reads walk stored words of both 32-bit orders: the pixel words they
+// give and take are the same, whichever way round red and blue lie in memory.
+TEST(DrawablePixelOpsTest, BulkFillsWritesAndReadsInBothStoredOrders) {
+  for (ImageFormat format : {Format_B8G8R8A8, Format_R8G8B8A8}) {
+    SCOPED_TRACE(format == Format_R8G8B8A8 ? "R8G8B8A8" : "B8G8R8A8");
+    const bool rgba = format == Format_R8G8B8A8;
+    // The pixel word of a stored pixel, from its bytes as the format lays them out.
+    auto argb = [&](TestPixels& img, uint32_t x, uint32_t y) {
+      const auto* b = reinterpret_cast<const uint8_t*>(&img.At(x, y));
+      const uint32_t r = rgba ? b[0] : b[2], g = b[1], bl = rgba ? b[2] : b[0];
+      return uint32_t(b[3]) << 24 | r << 16 | g << 8 | bl;
+    };
+    auto store = [&](TestPixels& img, uint32_t x, uint32_t y, uint32_t c) {
+      auto* b = reinterpret_cast<uint8_t*>(&img.At(x, y));
+      b[rgba ? 0 : 2] = uint8_t(c >> 16), b[1] = uint8_t(c >> 8), b[rgba ? 2 : 0] = uint8_t(c), b[3] = uint8_t(c >> 24);
+    };
+    TestPixels img(4, 3, 0u, format);
+    for (uint32_t y = 0; y < 3; ++y)
+      for (uint32_t x = 0; x < 4; ++x) store(img, x, y, 0x11223344u);
+    PixelSurface t = img.Surface(false);
+    DrawableFillRect(t, Rect{-5, 1, 2, 99}, 0x00ABCDEFu);  // clipped; an opaque target gets alpha 255
+    EXPECT_EQ(argb(img, 0, 1), 0xFFABCDEFu);
+    EXPECT_EQ(argb(img, 1, 2), 0xFFABCDEFu);
+    EXPECT_EQ(argb(img, 2, 1), 0x11223344u);
+    EXPECT_EQ(argb(img, 0, 0), 0x11223344u);
+
+    TestPixels many(3, 2, 0u, format);
+    PixelSurface m = many.Surface(true);
+    const uint32_t in[] = {0x01020304u, 0x05060708u, 0x090A0B0Cu, 0x0D0E0F10u, 0x11121314u};
+    EXPECT_FALSE(DrawableSetPixels(m, Rect{0, 0, 3, 2}, in, 5));  // one short
+    EXPECT_EQ(argb(many, 1, 0), 0x05060708u);
+    EXPECT_EQ(argb(many, 1, 1), 0x11121314u);
+    EXPECT_EQ(argb(many, 2, 1), 0u);
+    EXPECT_TRUE(DrawableSetPixels(m, Rect{1, 0, 3, 2}, in, 5));
+    EXPECT_EQ(argb(many, 2, 1), 0x0D0E0F10u);
+    uint32_t out[8] = {};
+    EXPECT_EQ(DrawableGetPixels(m, Rect{0, 1, 3, 2}, out, 8), 3u);
+    EXPECT_EQ(out[0], 0x0D0E0F10u);
+    EXPECT_EQ(out[1], 0x090A0B0Cu);
+    EXPECT_EQ(DrawableGetPixels(m, Rect{-2, 0, 3, 2}, out, 2), 2u);  // clipped, and never past the caller's room
+    EXPECT_EQ(out[0], 0x01020304u);
+    EXPECT_EQ(out[1], 0x01020304u);
+
+    // An opaque image takes and gives alpha 255.
+    TestPixels opaque(2, 1, 0u, format);
+    PixelSurface o = opaque.Surface(false);
+    EXPECT_TRUE(DrawableSetPixels(o, Rect{0, 0, 2, 1}, in, 2));
+    EXPECT_EQ(argb(opaque, 1, 0), 0xFF060708u);
+    store(opaque, 0, 0, 0x00ABCDEFu);
+    EXPECT_EQ(DrawableGetPixels(o, Rect{0, 0, 1, 1}, out, 1), 1u);
+    EXPECT_EQ(out[0], 0xFFABCDEFu);
+  }
 }
 
 TEST(DrawablePixelOpsTest, ScrollAgainstACopyingModel) {

@@ -17,7 +17,12 @@ class PixelSurface {
       : transparent_(transparent), width_(data.Planes[0].Width), height_(data.Planes[0].Height) {
     // B8G8R8A8 in memory is the pixel word itself on this (little-endian) system: the bodies
     // may walk such rows as words.
-    if ((data.Format & ~uint32_t(Format_Converted)) == Format_B8G8R8A8 && access == PixelAccess::GetDefault()) plane_ = &data.Planes[0];
+    const uint32_t format = data.Format & ~uint32_t(Format_Converted);
+    if (access == PixelAccess::GetDefault() && (format == Format_B8G8R8A8 || format == Format_R8G8B8A8)) {
+      stored_ = &data.Planes[0];
+      redBlueSwapped_ = format == Format_R8G8B8A8;
+      if (!redBlueSwapped_) plane_ = stored_;
+    }
     cursor_.Access = access;
     cursor_.Data = &data;
     access->Begin(&cursor_);
@@ -32,6 +37,22 @@ class PixelSurface {
 
   // Row y as pixel words, or none when the pixels are stored otherwise.
   uint32_t* Words(uint32_t y) const { return plane_ ? reinterpret_cast<uint32_t*>(plane_->Data + uint64_t(y) * plane_->Pitch) : nullptr; }
+
+  // Row y as stored words of either 32-bit format, or none: B8G8R8A8 stores the pixel word itself,
+  // R8G8B8A8 the word with its red and blue bytes swapped (RedBlueSwapped). Bodies whose work is
+  // the same for every colour byte, or that convert with ToStored and FromStored, walk these.
+  uint32_t* StoredWords(uint32_t y) const {
+    return stored_ ? reinterpret_cast<uint32_t*>(stored_->Data + uint64_t(y) * stored_->Pitch) : nullptr;
+  }
+  bool RedBlueSwapped() const { return redBlueSwapped_; }
+  // Whether two surfaces store their words alike.
+  bool StoresLike(const PixelSurface& other) const {
+    return stored_ && other.stored_ && redBlueSwapped_ == other.redBlueSwapped_;
+  }
+  static uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16); }
+  // A pixel word to its stored form and back (the one swap serves both ways).
+  uint32_t ToStored(uint32_t c) const { return redBlueSwapped_ ? SwapRedBlue(c) : c; }
+  uint32_t FromStored(uint32_t c) const { return ToStored(c); }
 
   // The word as stored.
   uint32_t Read(uint32_t x, uint32_t y) {
@@ -59,6 +80,8 @@ class PixelSurface {
 
   PixelCursor cursor_;
   const ImagePlane* plane_ = nullptr;
+  const ImagePlane* stored_ = nullptr;
+  bool redBlueSwapped_ = false;
   bool transparent_;
   uint32_t width_, height_;
   uint32_t row_ = 0xFFFFFFFFu;

@@ -14,6 +14,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/runtime/image_object.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/display/button_display_object.h"
 #include "uikit/orl/display/character_object.h"
@@ -29,7 +30,6 @@
 namespace Calyxa::Orl::AS3 {
 
 class FramePhaseObject;
-class MovieRoot;
 
 // A display class with a companion of type Part in raw storage of its block: the display object
 // destroys the companion through its offset before this block's members would go.

@@ -26,12 +26,19 @@
 #include "uikit/render/drawable/drawable_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Calyxa::Orl::AS3 {
 
@@ -366,6 +373,26 @@ bool BulkRect(VM& vm, const Value& v, Render::Rect& rect, uint64_t& count, bool&
   return true;
 }
 
+// Words from `in` to `out` (which may be the same memory) with their bytes reversed: the
+// pixel words to and from the byte array's big-endian order.
+void ReverseWordBytes(uint32_t* out, const uint8_t* in, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+    // The bytes of each 16-bit half, then the halves of each word.
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t word;
+    std::memcpy(&word, in + 4 * i, 4);
+    out[i] = __builtin_bswap32(word);
+  }
+}
+
 // The pixels of the rectangle when it lies inside the image, else as many zeros.
 std::vector<uint32_t> ReadPixels(DrawableImage* image, const Render::Rect& rect, uint64_t count) {
   std::vector<uint32_t> words(size_t(count), 0);
@@ -386,7 +413,6 @@ void GetPixels(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
     result.SetNull();
     return;
   }
-  const std::vector<uint32_t> words = ReadPixels(image, rect, count);
   GcPtr<Object> made;
   vm.MakeByteArray(made);
   auto* bytes = made ? dynamic_cast<ByteArrayInstance*>(made.Get()) : nullptr;
@@ -394,10 +420,19 @@ void GetPixels(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
     vm.RaiseMemoryError();
     return;
   }
-  // Each word as the byte array's integer write puts it: big-endian, ARGB.
+  // Each word as the byte array's integer write puts it: big-endian, ARGB. The words land in
+  // the array's own bytes and are turned there; a rectangle not inside the image reads zeros.
   uint8_t* out = bytes->GetData();
-  for (uint32_t word : words) {
-    *out++ = uint8_t(word >> 24), *out++ = uint8_t(word >> 16), *out++ = uint8_t(word >> 8), *out++ = uint8_t(word);
+  size_t written = 0;
+  if (reinterpret_cast<uintptr_t>(out) % alignof(uint32_t) == 0) {
+    auto* words = reinterpret_cast<uint32_t*>(out);
+    if (!image->GetPixels(rect, words, size_t(count), &written)) written = 0;
+    if constexpr (std::endian::native == std::endian::little) ReverseWordBytes(words, out, written);
+    std::memset(out + written * 4, 0, size_t(count - written) * 4);
+  } else {
+    for (uint32_t word : ReadPixels(image, rect, count)) {
+      *out++ = uint8_t(word >> 24), *out++ = uint8_t(word >> 16), *out++ = uint8_t(word >> 8), *out++ = uint8_t(word);
+    }
   }
   bytes->SetPosition(uint32_t(count * 4));
   result = Value(made.Get());
@@ -432,14 +467,14 @@ void GetVector(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& r
 // setPixels and setVector: the words in the pixels' order. Input shorter than the rectangle's
 // part inside the image is an error (EOFError 2030 for bytes, RangeError 1506 for vectors) after
 // the pixels it covers are written.
-void StorePixels(VM& vm, DrawableImage* image, const Render::Rect& rect, const std::vector<uint32_t>& words, bool fromBytes) {
+void StorePixels(VM& vm, DrawableImage* image, const Render::Rect& rect, const uint32_t* words, size_t count, bool fromBytes) {
   // The words go to the pixels inside the image, in order; a rectangle wholly outside takes none.
   const Render::ImageSize size = image->GetSize();
   const Render::Rect inside{std::max(rect.x1, 0), std::max(rect.y1, 0), std::min<int32_t>(rect.x2, int32_t(size.Width)),
                             std::min<int32_t>(rect.y2, int32_t(size.Height))};
   if (inside.x1 >= inside.x2 || inside.y1 >= inside.y2) return;
   bool complete = true;
-  image->SetPixels(inside, words.data(), words.size(), &complete);
+  image->SetPixels(inside, words, count, &complete);
   if (complete) return;
   if (fromBytes) {
     vm.ThrowErrorOfType(VM::Error(vm, 2030), kEOFErrorType);
@@ -459,14 +494,21 @@ void SetPixels(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   if (!image || empty) return;
   const uint32_t position = bytes->GetPosition(), length = bytes->GetLength();
   const uint64_t available = position < length ? (length - position) / 4 : 0;
-  std::vector<uint32_t> words(size_t(std::min(available, count)));
-  const uint8_t* in = bytes->GetData() + position;
-  for (uint32_t& word : words) {
-    word = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
-    in += 4;
+  const size_t n = size_t(std::min(available, count));
+  // Every word is written before it is read: no zeroing pass over them first.
+  std::unique_ptr<uint32_t[]> words(new (std::nothrow) uint32_t[std::max<size_t>(n, 1)]);
+  if (!words) {
+    vm.RaiseMemoryError();
+    return;
   }
-  bytes->SetPosition(position + uint32_t(words.size() * 4));
-  StorePixels(vm, image, rect, words, true);
+  const uint8_t* in = bytes->GetData() + position;
+  if constexpr (std::endian::native == std::endian::little) {
+    ReverseWordBytes(words.get(), in, n);
+  } else {
+    std::memcpy(words.get(), in, n * 4);
+  }
+  bytes->SetPosition(position + uint32_t(n * 4));
+  StorePixels(vm, image, rect, words.get(), n, true);
 }
 
 void SetVector(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
@@ -484,7 +526,7 @@ void SetVector(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
     vector->GetValue(i, v);
     if (!v.ToUInt32(words[i])) return;
   }
-  StorePixels(vm, image, rect, words, false);
+  StorePixels(vm, image, rect, words.data(), words.size(), false);
 }
 
 // ---- whole-image results ----
