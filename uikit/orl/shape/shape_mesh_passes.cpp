@@ -36,27 +36,37 @@ bool HasComplexFill(const ShapeData& shape, uint32_t index) {
 }
 
 // A fill layer's shape style index to its layer-local one: solid colours share the position of
-// entry 0; indices outside the table give 0.
+// entry 0; indices outside the table give 0. Worked out per style asked for: a drawing made by
+// script has a fill style per beginFill and a layer per fill, so a table over every style of
+// the shape for each layer would cost the square of the fills.
 class StyleRemap {
  public:
-  StyleRemap(const ShapeMeshProvider& provider, const ShapeLayerRecord& layer) {
-    const ShapeData* shape = provider.GetShape();
-    map_.assign(shape ? shape->GetFillStyleCount() + 1 : 1, 0);
+  StyleRemap(const ShapeMeshProvider& provider, const ShapeLayerRecord& layer)
+      : shape_(provider.GetShape()), count_(shape_ ? shape_->GetFillStyleCount() + 1 : 1) {
     const std::vector<uint32_t>& entries = provider.GetStyleMap();
-    uint32_t solid = 0;
     for (uint32_t i = 0; i < layer.StyleCount && layer.StyleMapStart + i < entries.size(); ++i) {
       const uint32_t key = entries[layer.StyleMapStart + i];
-      if (key == 0) solid = i;
-      if (key < map_.size()) map_[key] = i;
+      if (key == 0) solid_ = i;
+      if (key < count_) keys_.push_back({key, i});
     }
-    for (uint32_t f = 1; f < map_.size(); ++f) {
-      if (!HasComplexFill(*shape, f)) map_[f] = solid;
-    }
+    // By style, in entry order within one: the last entry of a style is its position.
+    std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.style < b.style; });
   }
-  uint32_t operator()(uint32_t style) const { return style < map_.size() ? map_[style] : 0; }
+  uint32_t operator()(uint32_t style) const {
+    if (style >= count_) return 0;
+    if (style != 0 && !HasComplexFill(*shape_, style)) return solid_;
+    const auto after = std::upper_bound(keys_.begin(), keys_.end(), style, [](uint32_t s, const Key& k) { return s < k.style; });
+    return after != keys_.begin() && (after - 1)->style == style ? (after - 1)->position : 0;
+  }
 
  private:
-  std::vector<uint32_t> map_;
+  struct Key {
+    uint32_t style, position;
+  };
+  const ShapeData* shape_;
+  uint32_t count_;
+  uint32_t solid_ = 0;
+  std::vector<Key> keys_;
 };
 
 }  // namespace
