@@ -28,11 +28,16 @@ def swf(version, attributes, compressed=False):
     return b"FWS" + bytes([version]) + struct.pack("<I", length) + body
 
 
+def png_pixel(x, y):
+    """The opaque colour (r, g, b) of pixel (x, y): every pixel of the 4 x 3 image differs."""
+    return 40 + 50 * x, 30 + 70 * y, 200 - 20 * x - 30 * y
+
+
 def png(width, height):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    rows = b"".join(b"\x00" + bytes([255, 0, 0, 255]) * width for _ in range(height))
+    rows = b"".join(b"\x00" + b"".join(bytes([*png_pixel(x, y), 255]) for x in range(width)) for y in range(height))
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) + \
         chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
