@@ -1,12 +1,14 @@
 // Loader and URLLoader against a logging HTTP peer (testdata/loader_peer.py), which writes its
-// fixtures with struct and zlib: a SWF 8, a compressed SWF 10 without the ActionScript 3 flag and
-// a 4 x 3 PNG, beside the haxe-built child host/LoaderChild.swf. host/LoaderFixtures.hx keeps one
-// Loader. Expected, from the Loader's order: movies older than 9 or without the flag open, then
-// fail with ioError "Error reading <url>" and the mismatch line in the log; two loads on one
-// Loader are heard as the second alone; URLVariables of a GET reach the peer as the query, with
-// no body; a POST's text arrives byte for byte as UTF-8. The PNG, by URL or as bytes the script
-// fetched, becomes a Bitmap of its pixels; a movie's bytes play as the movie; bytes that are no
-// movie and a movie of version 8 end in ioError "Error reading " with the empty URL of bytes.
+// fixtures with struct and zlib: a SWF 8, a compressed SWF 10 without the ActionScript 3 flag, a
+// 4 x 3 PNG and a GIF, beside the haxe-built child host/LoaderChild.swf. host/LoaderFixtures.hx
+// keeps one Loader. Expected, from the Loader's order: movies older than 9 or without the flag
+// open, then fail with ioError "Error reading <url>" and the mismatch line in the log; two loads
+// on one Loader are heard as the second alone; URLVariables of a GET reach the peer as the query,
+// with no body; a POST's text arrives byte for byte as UTF-8. The PNG, by URL or as bytes the
+// script fetched, becomes a Bitmap of its pixels; a movie's bytes play as the movie; bytes that
+// are no movie and a movie of version 8 end in ioError "Error reading " with the empty URL of
+// bytes; no bytes is TypeError 2007, an object that holds none 1034; a GIF (no reader) ends in
+// ioError.
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/test_child_process.h"
@@ -241,7 +243,13 @@ TEST_F(LoaderFixturesTest, ImagesBecomeBitmapsAndBytesLoadLikeFiles) {
   EXPECT_EQ(heardAfter("root.host.loadText", "", "", "text ioError"),
             (std::vector<std::string>{"text asked", "text ioError Error reading "}));
   EXPECT_NE(std::find(log->lines.begin(), log->lines.end(), "Failed loading URL \"\""), log->lines.end());
-  EXPECT_EQ(heardAfter("root.host.loadNull", "", "", "null"), (std::vector<std::string>{"null 2007 true"}));
+  EXPECT_EQ(heardAfter("root.host.loadNull", "", "", "object"), (std::vector<std::string>{"null 2007 true", "object 1034 true"}));
+  // A GIF, which the kit has no reader for, fails as a missing file does. The loader says so on
+  // the movie's message channel, which traces share, without a line end of its own.
+  const std::string gif = base + "image.gif";
+  EXPECT_EQ(heardAfter("root.host.loadImage", gif, "", "Default image loader"),
+            (std::vector<std::string>{"image asked",
+                                      "Default image loader failed to load '" + gif + "'image ioError Error reading " + gif}));
 }
 
 }  // namespace

@@ -127,6 +127,13 @@ class LoaderFixtures {
       } catch (e:flash.errors.Error) {
         say("null " + e.errorID + " " + Std.is(e, flash.errors.TypeError));
       }
+      try {
+        var notBytes:Dynamic = new MovieClip();
+        watch("object").loadBytes(notBytes);
+        say("object asked");
+      } catch (e:flash.errors.Error) {
+        say("object " + e.errorID + " " + Std.is(e, flash.errors.TypeError));
+      }
     };
     calls.unloadLast = function() {
       last.unload();

@@ -49,6 +49,10 @@ with open(os.path.join(folder, "swf10.swf"), "wb") as f:
     f.write(swf(10, 0, compressed=True))
 with open(os.path.join(folder, "image.png"), "wb") as f:
     f.write(png(4, 3))
+# A 1 x 1 two-colour GIF: a format the kit has no reader for.
+with open(os.path.join(folder, "image.gif"), "wb") as f:
+    f.write(b"GIF89a" + struct.pack("<HHBBB", 1, 1, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff" +
+            b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00\x3b")
 shutil.copyfile(sys.argv[2], os.path.join(folder, "child.swf"))
 
 
