@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,42 +89,61 @@ class LoaderFixturesTest : public KitTest {
     top = pattern;
   }
   void TearDown() override {
+    // The movie goes before the log it may still write to.
+    player.reset();
+    if (log) {
+      Log::SetGlobalLog(nullptr);
+      log->Release();
+    }
+    peer.reset();
     Orl::ScriptUrl::ClearAllowedHosts();
     if (!top.empty()) fs::remove_all(top);
     KitTest::TearDown();
   }
+
+  // Starts the peer on its fixtures, allows its host, keeps the process-wide log and plays
+  // host/LoaderFixtures.swf until it is ready. The host reads image files with the kit's readers,
+  // as the viewer does.
+  void Start() {
+    peer = std::make_unique<RunningChild>(std::vector<std::string>{
+        Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/loader_peer.py", top,
+        kFixtureHostDir + "/LoaderChild.swf"});
+    const std::string port = peer->ReadLine();
+    ASSERT_FALSE(port.empty()) << "the peer did not start";
+    Orl::ScriptUrl::AllowHost("127.0.0.1");
+    base = "http://127.0.0.1:" + port + "/";
+    log = new KeptLog;
+    Log::SetGlobalLog(log);
+    player = std::make_unique<TestMoviePlayer>();
+    auto* images = new Render::ImageFileHandlerRegistry(true);
+    player->SetLoaderState(State_ImageFileRegistry, images);
+    images->Release();
+    ASSERT_EQ(player->Open(kFixtureHostDir + "/LoaderFixtures.swf"), "");
+    ASSERT_TRUE(player->PlayUntil([this] { return !player->Lines().empty() && player->Lines().back() == "ready"; }, 5)) << Text();
+  }
+
+  // What the movie said and logged, for a failure's message.
+  std::string Text() const {
+    std::string all;
+    for (const std::string& l : player->Lines()) all += l + "\n";
+    for (const std::string& e : player->Errors()) all += "error: " + e + "\n";
+    return all;
+  }
+
   std::string top;
+  std::unique_ptr<RunningChild> peer;
+  std::string base;
+  KeptLog* log = nullptr;
+  std::unique_ptr<TestMoviePlayer> player;
 };
 
 TEST_F(LoaderFixturesTest, MoviesOfOtherVersionsTwoLoadsAndWhatThePeerReceives) {
-  RunningChild peer({Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/loader_peer.py", top,
-                     kFixtureHostDir + "/LoaderChild.swf"});
-  const std::string port = peer.ReadLine();
-  ASSERT_FALSE(port.empty()) << "the peer did not start";
-  Orl::ScriptUrl::AllowHost("127.0.0.1");
-  const std::string base = "http://127.0.0.1:" + port + "/";
-
-  KeptLog* log = new KeptLog;
-  Log::SetGlobalLog(log);
-  struct Unset {
-    KeptLog* log;
-    ~Unset() {
-      Log::SetGlobalLog(nullptr);
-      log->Release();
-    }
-  } unset{log};
-  TestMoviePlayer player;
-  ASSERT_EQ(player.Open(kFixtureHostDir + "/LoaderFixtures.swf"), "");
-  auto text = [&] {
-    std::string all;
-    for (const std::string& l : player.Lines()) all += l + "\n";
-    for (const std::string& e : player.Errors()) all += "error: " + e + "\n";
-    return all;
-  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TestMoviePlayer& player = *this->player;
+  auto text = [this] { return Text(); };
   auto ends = [&](const std::string& prefix) {
     return [&player, prefix] { return !player.Lines().empty() && player.Lines().back().rfind(prefix, 0) == 0; };
   };
-  ASSERT_TRUE(player.PlayUntil(ends("ready"), 5)) << text();
   Orl::MovieImpl* movie = player.GetMovie();
 
   for (const char* name : {"swf8.swf", "swf10.swf"}) {
@@ -161,7 +181,7 @@ TEST_F(LoaderFixturesTest, MoviesOfOtherVersionsTwoLoadsAndWhatThePeerReceives) 
 
   // The peer's log: method, path with query, body (hex, "-" for none), headers.
   std::vector<std::string> arrived;
-  for (const std::string& line : peer.Finish()) {
+  for (const std::string& line : peer->Finish()) {
     const size_t third = line.find(' ', line.find(' ') + 1);
     const size_t fourth = line.find(' ', third + 1);
     if (line.find("/vars") != std::string::npos || line.find("/post") != std::string::npos) arrived.push_back(line.substr(0, fourth));
@@ -170,34 +190,9 @@ TEST_F(LoaderFixturesTest, MoviesOfOtherVersionsTwoLoadsAndWhatThePeerReceives) 
 }
 
 TEST_F(LoaderFixturesTest, ImagesBecomeBitmapsAndBytesLoadLikeFiles) {
-  RunningChild peer({Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/loader_peer.py", top,
-                     kFixtureHostDir + "/LoaderChild.swf"});
-  const std::string port = peer.ReadLine();
-  ASSERT_FALSE(port.empty()) << "the peer did not start";
-  Orl::ScriptUrl::AllowHost("127.0.0.1");
-  const std::string base = "http://127.0.0.1:" + port + "/";
-
-  KeptLog* log = new KeptLog;
-  Log::SetGlobalLog(log);
-  struct Unset {
-    KeptLog* log;
-    ~Unset() {
-      Log::SetGlobalLog(nullptr);
-      log->Release();
-    }
-  } unset{log};
-  TestMoviePlayer player;
-  // The host reads image files with the kit's readers, as the viewer does.
-  auto* images = new Render::ImageFileHandlerRegistry(true);
-  player.SetLoaderState(State_ImageFileRegistry, images);
-  images->Release();
-  ASSERT_EQ(player.Open(kFixtureHostDir + "/LoaderFixtures.swf"), "");
-  auto text = [&] {
-    std::string all;
-    for (const std::string& l : player.Lines()) all += l + "\n";
-    for (const std::string& e : player.Errors()) all += "error: " + e + "\n";
-    return all;
-  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TestMoviePlayer& player = *this->player;
+  auto text = [this] { return Text(); };
   // Runs `call` on the movie and plays until a line starts with `last`; the lines heard since.
   auto heardAfter = [&](const char* call, const std::string& first, const std::string& second, const std::string& last) {
     const size_t from = player.Lines().size();
@@ -210,7 +205,6 @@ TEST_F(LoaderFixturesTest, ImagesBecomeBitmapsAndBytesLoadLikeFiles) {
     player.PlayUntil([] { return false; }, 3);
     return std::vector<std::string>(player.Lines().begin() + std::ptrdiff_t(from), player.Lines().end());
   };
-  ASSERT_TRUE(player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back() == "ready"; }, 5)) << text();
 
   // The image: a Bitmap of the peer's size and pixels, its info telling an image of the file's
   // length; init before complete, both after the call returned.
