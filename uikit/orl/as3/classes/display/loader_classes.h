@@ -109,8 +109,9 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   // The domain the loaded code is defined in, kept by the content loader info: the one the
   // context's applicationDomain names, else a new child of the running code's domain. Code
   // fetched over the network (`remote`) never joins the main movie's own domain, and so never
-  // reaches the host through ExternalInterface: asked for it, it gets a new child of it.
-  void ChooseAppDomain(Object* context, bool remote);
+  // reaches the host through ExternalInterface: asked for it, it gets a new child of it. False,
+  // with the memory error raised, when no domain could be made: nothing is loaded then.
+  bool ChooseAppDomain(Object* context, bool remote);
   // The old content unloaded and the loads under way cancelled, for a new load; the movie, or
   // null when there is none.
   MovieImpl* PrepareLoad();

@@ -126,7 +126,7 @@ void LoaderInstance::Load(const char* url, uint32_t method, Object* context) {
   String base;
   String resolved;
   if (movie) movie->GetMovieDirectory(&base);
-  ChooseAppDomain(context, ScriptUrl::Resolve(base.ToCStr(), url, &resolved) == ScriptUrl::Remote);
+  if (!ChooseAppDomain(context, ScriptUrl::Resolve(base.ToCStr(), url, &resolved) == ScriptUrl::Remote)) return;
   int32_t prefixed = 0;
   const bool imageUrl = IsProtocolImage(url, nullptr, &prefixed);
   if (imageUrl && prefixed) {
@@ -146,7 +146,7 @@ void LoaderInstance::Load(const char* url, uint32_t method, Object* context) {
 
 void LoaderInstance::LoadBytes(const uint8_t* data, size_t size, Object* context) {
   // Bytes are the script's own: they reach no further than the script that holds them.
-  ChooseAppDomain(context, false);
+  if (!ChooseAppDomain(context, false)) return;
   // The bytes are copied now: the script may change its ByteArray before the load is carried out.
   auto* bytes = new MemoryBuffer;
   if (!bytes || !bytes->Bytes.Resize(size)) {
@@ -161,9 +161,9 @@ void LoaderInstance::LoadBytes(const uint8_t* data, size_t size, Object* context
   if (request) Start(request);
 }
 
-void LoaderInstance::ChooseAppDomain(Object* context, bool remote) {
+bool LoaderInstance::ChooseAppDomain(Object* context, bool remote) {
   LoaderInfoInstance* info = GetContentLoaderInfo();
-  if (!info) return;
+  if (!info) return true;
   VM& vm = GetVM();
   LoaderContextInstance* options = context ? AsLoaderContext(Value(context)) : nullptr;
   Object* named = options ? options->ApplicationDomain.Get() : nullptr;
@@ -171,17 +171,16 @@ void LoaderInstance::ChooseAppDomain(Object* context, bool remote) {
   VMAppDomain* chosen = given ? given->GetDomain() : nullptr;
   if (chosen && !(remote && (chosen == vm.GetFrontDomain() || chosen == vm.GetSystemDomain()))) {
     info->SetAppDomain(chosen);
-    return;
+    return true;
   }
-  VMAppDomain* parent = chosen ? chosen : vm.GetCurrentAppDomain();
-  VMAppDomain* made = NewOnVMHeap<VMAppDomain>(vm, StatMV_VM_AS3VM_Mem, vm, parent);
-  // Short of memory, the code goes into the parent; a remote movie's into none it may not join.
+  VMAppDomain* made = NewOnVMHeap<VMAppDomain>(vm, StatMV_VM_AS3VM_Mem, vm, chosen ? chosen : vm.GetCurrentAppDomain());
   if (!made) {
-    if (!remote || (parent != vm.GetFrontDomain() && parent != vm.GetSystemDomain())) info->SetAppDomain(parent);
-    return;
+    vm.RaiseMemoryError();
+    return false;
   }
   info->SetAppDomain(made);
   made->Release();
+  return true;
 }
 
 MovieImpl* LoaderInstance::PrepareLoad() {
