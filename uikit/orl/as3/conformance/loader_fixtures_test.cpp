@@ -316,8 +316,8 @@ TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
   // found through the info's domain, the current domain, the info domain's parent; what the
   // class found answers; found through the domain the context named ("-": none); a new
   // ApplicationDomain object on each read. Without a context the code goes into a new child of
-  // the current domain; "child" names such a child, which the code then joins; a movie from the
-  // network asking for the current domain gets a child of it. Only code in the main movie's own
+  // the current domain; "child" names such a child, which the code then joins (loaded by URL or
+  // from bytes); a movie from the network asking for the current domain gets a child of it. Only code in the main movie's own
   // domain reaches the host ("yes"): the others' calls are refused with a warning.
   struct Row {
     const char* tag;
@@ -330,6 +330,7 @@ TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
       {"none", "DomainChild.swf", "none", "none init true false false thing - true", "null"},
       {"child", "DomainChild.swf", "child", "child init true false false thing true true", "null"},
       {"remote", base + "domain.swf", "same", "remote init true false false thing false true", "null"},
+      {"bytes", "bytes:" + base + "domain.swf", "child", "bytes init true false false thing true true", "null"},
       // Last: from here on the main movie's domain defines DomainThing.
       {"same", "DomainChild.swf", "same", "same init true true false thing true true", "yes"},
   };

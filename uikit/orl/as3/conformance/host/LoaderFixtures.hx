@@ -1,7 +1,8 @@
 // One Loader the host asks to load URLs of a logging peer (host is a movie clip, whose dynamic
 // properties a host can reach by path), and URL loads of variables and of a posted text. Further
 // Loaders, one per call, load an image by URL, or bytes: the peer's files fetched as binary, a
-// text that is no movie, null. Each line tells what a listener heard.
+// text that is no movie, null; and DomainChild into an application domain of the call's choice.
+// Each line tells what a listener heard.
 import flash.display.Bitmap;
 import flash.display.Loader;
 import flash.display.MovieClip;
@@ -139,7 +140,8 @@ class LoaderFixtures {
         say("object " + e.errorID + " " + Std.is(e, flash.errors.TypeError));
       }
     };
-    // DomainChild into the domain `mode` names: none (no context), "same" (the current domain),
+    // DomainChild (by URL, or as bytes) into the domain `mode` names: none (no context), "same"
+    // (the current domain),
     // "child" (a new child of it). At init: whether its class is found through the info's domain,
     // the current domain and the info domain's parent, what the class found answers, and whether
     // the info's domain is the one the context named.
@@ -156,7 +158,16 @@ class LoaderFixtures {
           + " " + (named == null ? "-" : "" + named.hasDefinition("DomainThing")) + " " + (info.applicationDomain != domain));
       });
       info.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent) say(tag + " ioError " + e.text));
-      l.load(new URLRequest(url), named == null ? null : new LoaderContext(false, named));
+      var context = named == null ? null : new LoaderContext(false, named);
+      // "bytes:<url>": the file's bytes, fetched, then loaded.
+      if (StringTools.startsWith(url, "bytes:")) {
+        var fetched = new URLLoader();
+        fetched.dataFormat = URLLoaderDataFormat.BINARY;
+        fetched.addEventListener(Event.COMPLETE, function(e) l.loadBytes(fetched.data, context));
+        fetched.load(new URLRequest(url.substr(6)));
+        return;
+      }
+      l.load(new URLRequest(url), context);
     };
     calls.unloadLast = function() {
       last.unload();
