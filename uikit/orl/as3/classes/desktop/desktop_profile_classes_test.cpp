@@ -3,6 +3,8 @@
 
 #include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
 #include "uikit/orl/as3/classes/events/events_test_support.h"
+#include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/vm/vtable.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,76 @@ TEST_F(DesktopProfileTest, StubsLogAndAnswerDefaults) {
                            "flash.display.NativeWindowInitOptions"}) {
     EXPECT_TRUE(Make(name).GetObject()) << name;
   }
+}
+
+TEST_F(DesktopProfileTest, HTMLLoaderIsASpriteWhoseMembersReport) {
+  const Value loader = Make("flash.html.HTMLLoader");
+  ASSERT_TRUE(loader.IsObject());
+  EXPECT_TRUE(vm->IsOfTypeName(loader, vm->MakeString("flash.display.Sprite"), nullptr));
+  log->messages.clear();
+  EXPECT_TRUE(std::isnan(Get(loader, "width").AsNumber()));
+  EXPECT_EQ(Text(Get(loader, "location")), "");
+  EXPECT_FALSE(Get(loader, "loaded").ToBoolean());
+  EXPECT_TRUE(Get(loader, "htmlHost").IsNullObject());
+  Value result;
+  Value html(vm->MakeString("<p>x</p>"));
+  loader.GetObject()->CallProperty(Public("loadString"), result, 1, &html);
+  ASSERT_EQ(log->messages.size(), 5u);
+  EXPECT_EQ(log->messages[0].text, "The method width() is not implemented\n");
+  EXPECT_EQ(log->messages[4].text, "The method loadString() is not implemented\n");
+}
+
+TEST_F(DesktopProfileTest, SampleRecordsHoldTheirStartValuesReadOnly) {
+  struct Field {
+    const char* cls;
+    const char* name;
+    const char* text;  // the value's text
+  };
+  const Field fields[] = {
+      {"flash.sampler.Sample", "stack", "null"},          {"flash.sampler.Sample", "time", "0"},
+      {"flash.sampler.NewObjectSample", "stack", "null"}, {"flash.sampler.NewObjectSample", "time", "0"},
+      {"flash.sampler.NewObjectSample", "id", "0"},       {"flash.sampler.NewObjectSample", "type", "null"},
+      {"flash.sampler.DeleteObjectSample", "id", "0"},    {"flash.sampler.DeleteObjectSample", "size", "0"},
+      {"flash.sampler.DeleteObjectSample", "time", "0"},  {"flash.sampler.StackFrame", "line", "0"},
+      {"flash.sampler.StackFrame", "file", "null"},       {"flash.sampler.StackFrame", "name", "null"},
+  };
+  for (const Field& f : fields) {
+    const Value made = Make(f.cls);
+    ASSERT_TRUE(made.IsObject()) << f.cls;
+    EXPECT_EQ(Text(Get(made, f.name)), f.text) << f.cls << "." << f.name;
+    EXPECT_FALSE(made.GetObject()->SetProperty(Public(f.name), Value(1.0))) << f.cls << "." << f.name;
+    EXPECT_EQ(TakeErrorId(), 1074) << f.cls << "." << f.name;
+    EXPECT_EQ(Text(Get(made, f.name)), f.text) << f.cls << "." << f.name;
+  }
+  EXPECT_TRUE(vm->IsOfTypeName(Make("flash.sampler.NewObjectSample"), vm->MakeString("flash.sampler.Sample"), nullptr));
+  log->messages.clear();
+  EXPECT_TRUE(Get(Make("flash.sampler.NewObjectSample"), "object").IsUndefined());
+  Value result;
+  Make("flash.sampler.StackFrame").GetObject()->CallProperty(Public("toString"), result, 0, nullptr);
+  EXPECT_EQ(Text(result), "");
+  ASSERT_EQ(log->messages.size(), 2u);
+  EXPECT_EQ(log->messages[0].text, "The method object() is not implemented\n");
+  EXPECT_EQ(log->messages[1].text, "The method toString() is not implemented\n");
+}
+
+TEST_F(DesktopProfileTest, URIDereferencerIsAnInterfaceNamedInItsOwnNamespace) {
+  Class* iface = ClassOf("flash.security.IURIDereferencer");
+  ASSERT_TRUE(iface);
+  InstanceTraits* traits = iface->GetClassTraits()->GetInstanceTraits();
+  ASSERT_TRUE(traits);
+  EXPECT_TRUE(traits->IsInterface());
+  const GcPtr<Namespace> ns = vm->MakeInternedNamespace(NS_Public, "flash.security:IURIDereferencer");
+  ASSERT_TRUE(ns);
+  uint64_t index = 0;
+  const SlotInfo* slot = traits->FindSlotInNamespace(vm->MakeString("dereference").GetNode(), *ns.Get(), &index);
+  ASSERT_TRUE(slot);
+  // Its body is the shared report, which names the namespace before the member.
+  const Value body = traits->GetVTable()->GetEntry(size_t(slot->GetValuePos()));
+  log->messages.clear();
+  Value result;
+  vm->ExecuteValue(body, Value(), result, 0, nullptr);
+  ASSERT_EQ(log->messages.size(), 1u);
+  EXPECT_EQ(log->messages[0].text, "The method flash.security:IURIDereferencer::dereference() is not implemented\n");
 }
 
 }  // namespace
