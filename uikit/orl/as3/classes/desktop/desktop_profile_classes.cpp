@@ -34,6 +34,7 @@ const ClassTypeRecord* const kProfileBoolean[2] = {&kBooleanType, &kBooleanType}
 #define CALYXA_PROFILE_STRING_STUB(name, kind) {&ProfileStubs::String, ProfileStubs::kStringResult, name, nullptr, kind, nullptr}
 #define CALYXA_PROFILE_OBJECT_STUB(name, kind) {&ProfileStubs::Null, ProfileStubs::kObjectResult, name, nullptr, kind, nullptr}
 #define CALYXA_PROFILE_UINT_STUB(name, kind) {&ProfileStubs::UInt, ProfileStubs::kUIntResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_INT_STUB(name, kind) {&ProfileStubs::Int, ProfileStubs::kIntResult, name, nullptr, kind, nullptr}
 #define CALYXA_PROFILE_BOOLEAN_STUB(name, kind) {&ProfileStubs::Boolean, ProfileStubs::kBooleanResult, name, nullptr, kind, nullptr}
 
 template <typename ClassObject, const ClassInfoRecord& Info>
@@ -242,20 +243,20 @@ const ClassInfoRecord kPrintJobOptionsClassInfo = {&kPrintJobOptionsType, &Profi
 const MethodThunkEntry kNativeWindowMethods[] = {
     CALYXA_PROFILE_BOOLEAN_STUB("active", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("alwaysInFront", kProfileGetter),
-    CALYXA_PROFILE_STUB("bounds", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("bounds", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("closed", kProfileGetter),
-    CALYXA_PROFILE_STUB("displayState", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("displayState", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("height", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("maximizable", kProfileGetter),
-    CALYXA_PROFILE_STUB("maxSize", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("maxSize", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("minimizable", kProfileGetter),
-    CALYXA_PROFILE_STUB("minSize", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("minSize", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("resizable", kProfileGetter),
-    CALYXA_PROFILE_STUB("stage", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("systemChrome", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("title", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("stage", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("systemChrome", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("title", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("transparent", kProfileGetter),
-    CALYXA_PROFILE_STUB("type", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("type", kProfileGetter),
     CALYXA_PROFILE_BOOLEAN_STUB("visible", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("width", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("x", kProfileGetter),
@@ -290,12 +291,12 @@ const ClassTypeRecord kNativeWindowType = {kProfilePlain, uint16_t(sizeof(EventD
 const ClassInfoRecord kNativeWindowClassInfo = {&kNativeWindowType, &ProfileFactory<EventDispatcherInstance, kNativeWindowClassInfo>, nullptr, nullptr, kNativeWindowMethods, nullptr};
 
 const MethodThunkEntry kNativeWindowInitOptionsMethods[] = {
-    CALYXA_PROFILE_STUB("maximizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("minimizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("resizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("systemChrome", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("transparent", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("type", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("maximizable", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("minimizable", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("resizable", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("systemChrome", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("transparent", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("type", kProfileGetter),
     CALYXA_PROFILE_STUB("maximizable", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("minimizable", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("resizable", kProfileSetter, kUntypedArgs),
@@ -308,8 +309,8 @@ const ClassTypeRecord kNativeWindowInitOptionsType = {kProfilePlain, uint16_t(si
 const ClassInfoRecord kNativeWindowInitOptionsClassInfo = {&kNativeWindowInitOptionsType, &ProfileFactory<ObjectInstance, kNativeWindowInitOptionsClassInfo>, nullptr, nullptr, kNativeWindowInitOptionsMethods, nullptr};
 
 const MethodThunkEntry kNativeMenuMethods[] = {
-    CALYXA_PROFILE_STUB("items", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("numItems", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("items", kProfileGetter),
+    CALYXA_PROFILE_INT_STUB("numItems", kProfileGetter),
     CALYXA_PROFILE_STUB("addItem", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("addItemAt", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("addSubmenu", kProfileAnyArgs, kUntypedArgs),
@@ -328,15 +329,15 @@ const ClassTypeRecord kNativeMenuType = {kProfilePlain, uint16_t(sizeof(EventDis
 const ClassInfoRecord kNativeMenuClassInfo = {&kNativeMenuType, &ProfileFactory<EventDispatcherInstance, kNativeMenuClassInfo>, nullptr, nullptr, kNativeMenuMethods, nullptr};
 
 const MethodThunkEntry kNativeMenuItemMethods[] = {
-    CALYXA_PROFILE_STUB("checked", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("data", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("enabled", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("isSeparator", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("keyEquivalent", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("checked", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("data", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("enabled", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("isSeparator", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("keyEquivalent", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("keyEquivalentModifiers", kProfileGetter),
-    CALYXA_PROFILE_STUB("label", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("label", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("mnemonicIndex", kProfileGetter),
-    CALYXA_PROFILE_STUB("name", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("name", kProfileGetter),
     CALYXA_PROFILE_STUB("checked", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("data", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("enabled", kProfileSetter, kUntypedArgs),
@@ -354,9 +355,9 @@ const ClassTypeRecord kNativeMenuItemType = {kProfilePlain, uint16_t(sizeof(Even
 const ClassInfoRecord kNativeMenuItemClassInfo = {&kNativeMenuItemType, &ProfileFactory<EventDispatcherInstance, kNativeMenuItemClassInfo>, nullptr, nullptr, kNativeMenuItemMethods, nullptr};
 
 const MethodThunkEntry kScreenMethods[] = {
-    CALYXA_PROFILE_STUB("bounds", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("colorDepth", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("visibleBounds", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("bounds", kProfileGetter),
+    CALYXA_PROFILE_INT_STUB("colorDepth", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("visibleBounds", kProfileGetter),
 };
 const MethodThunkEntry kScreenClassMethods[] = {CALYXA_PROFILE_STUB("getScreensForRectangle", kProfileAnyArgs, kUntypedArgs)};
 extern const ClassInfoRecord kScreenClassInfo;
@@ -364,8 +365,8 @@ const ClassTypeRecord kScreenType = {kProfilePlain, uint16_t(sizeof(EventDispatc
 const ClassInfoRecord kScreenClassInfo = {&kScreenType, &ProfileFactory<EventDispatcherInstance, kScreenClassInfo>, kScreenClassMethods, nullptr, kScreenMethods, nullptr};
 
 const MethodThunkEntry kHTMLHostMethods[] = {
-    CALYXA_PROFILE_STUB("htmlLoader", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("windowRect", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("htmlLoader", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("windowRect", kProfileGetter),
     CALYXA_PROFILE_STUB("windowRect", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("createWindow", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("updateLocation", kProfileAnyArgs, kUntypedArgs),
@@ -380,10 +381,10 @@ const ClassTypeRecord kHTMLHostType = {kProfilePlain, uint16_t(sizeof(ObjectInst
 const ClassInfoRecord kHTMLHostClassInfo = {&kHTMLHostType, &ProfileFactory<ObjectInstance, kHTMLHostClassInfo>, nullptr, nullptr, kHTMLHostMethods, nullptr};
 
 const MethodThunkEntry kHTMLHistoryItemMethods[] = {
-    CALYXA_PROFILE_STUB("isPost", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("originalUrl", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("title", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("url", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("isPost", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("originalUrl", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("title", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("url", kProfileGetter),
 };
 extern const ClassInfoRecord kHTMLHistoryItemClassInfo;
 const ClassTypeRecord kHTMLHistoryItemType = {kProfilePlain, uint16_t(sizeof(ObjectInstance)), 0, 0, uint16_t(std::size(kHTMLHistoryItemMethods)), 0, "HTMLHistoryItem", "flash.html", &kObjectType, kNoInterfaces};
@@ -403,7 +404,7 @@ const ClassTypeRecord kURLRequestDefaultsType = {kProfilePlain, uint16_t(sizeof(
 const ClassInfoRecord kURLRequestDefaultsClassInfo = {&kURLRequestDefaultsType, &ProfileFactory<ObjectInstance, kURLRequestDefaultsClassInfo>, kURLRequestDefaultsClassMethods, nullptr, kURLRequestDefaultsMethods, nullptr};
 
 const MethodThunkEntry kPrintJobMethods[] = {
-    CALYXA_PROFILE_STUB("orientation", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("orientation", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("pageHeight", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("pageWidth", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("paperHeight", kProfileGetter),
@@ -417,16 +418,16 @@ const ClassTypeRecord kPrintJobType = {kProfilePlain, uint16_t(sizeof(EventDispa
 const ClassInfoRecord kPrintJobClassInfo = {&kPrintJobType, &ProfileFactory<EventDispatcherInstance, kPrintJobClassInfo>, nullptr, nullptr, kPrintJobMethods, nullptr};
 
 const MethodThunkEntry kXMLSignatureValidatorMethods[] = {
-    CALYXA_PROFILE_STUB("digestStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("identityStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("referencesStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("revocationCheckSetting", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerCN", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerDN", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerExtendedKeyUsages", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerTrustSettings", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("useSystemTrustStore", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("validityStatus", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("digestStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("identityStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("referencesStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("revocationCheckSetting", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("signerCN", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("signerDN", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("signerExtendedKeyUsages", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("signerTrustSettings", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("useSystemTrustStore", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("validityStatus", kProfileGetter),
     CALYXA_PROFILE_STUB("revocationCheckSetting", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("uriDereferencer", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("useSystemTrustStore", kProfileSetter, kUntypedArgs),

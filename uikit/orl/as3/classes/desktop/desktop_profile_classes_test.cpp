@@ -85,6 +85,30 @@ TEST_F(DesktopProfileTest, StubsLogAndAnswerDefaults) {
   }
 }
 
+TEST_F(DesktopProfileTest, StubGettersAnswerTheirDeclaredTypesDefault) {
+  struct Row {
+    const char* cls;
+    const char* getter;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"flash.display.NativeWindow", "title", ""},         {"flash.display.NativeWindow", "bounds", "null"},
+      {"flash.display.NativeWindow", "closed", "false"},   {"flash.display.NativeMenu", "numItems", "0"},
+      {"flash.display.NativeMenuItem", "label", ""},       {"flash.display.Screen", "colorDepth", "0"},
+      {"flash.html.HTMLHistoryItem", "url", ""},           {"flash.html.HTMLHost", "windowRect", "null"},
+      {"flash.printing.PrintJob", "orientation", ""},      {"flash.security.XMLSignatureValidator", "useSystemTrustStore", "false"},
+      {"flash.html.HTMLLoader", "historyLength", "0"},     {"flash.display.NativeWindowInitOptions", "type", ""},
+  };
+  for (const Row& row : rows) {
+    const Value made = Make(row.cls);
+    log->messages.clear();
+    const Value v = Get(made, row.getter);
+    EXPECT_EQ(Text(v), row.text) << row.cls << "." << row.getter;
+    ASSERT_EQ(log->messages.size(), 1u) << row.cls << "." << row.getter;
+    EXPECT_EQ(log->messages[0].text, std::string("The method ") + row.getter + "() is not implemented\n");
+  }
+}
+
 TEST_F(DesktopProfileTest, HTMLLoaderIsASpriteWhoseMembersReport) {
   const Value loader = Make("flash.html.HTMLLoader");
   ASSERT_TRUE(loader.IsObject());
