@@ -42,23 +42,15 @@ namespace {
 using namespace EventThunks;
 using OutputE = OutputProgressEventInstance;
 
-template <uint64_t OutputE::*F>
-void OutputCountGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
-  if (auto* e = This<OutputE>(vm, self)) result.SetNumber(double(e->*F));
-}
-template <uint64_t OutputE::*F>
-void OutputCountSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
-  if (auto* e = This<OutputE>(vm, self)) e->*F = NumberToCount(argv[0].AsNumber());
-}
 void OutputToString(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
   PrintWith(vm, self, result, "OutputProgressEvent", {"type", "bubbles", "cancelable", "eventPhase", "bytesPending", "bytesTotal"});
 }
 
 const MethodThunkEntry kOutputProgressEventMethods[] = {
-    {&OutputCountGet<&OutputE::BytesPending>, kNumberType1, "bytesPending", nullptr, kGetter, nullptr},
-    {&OutputCountSet<&OutputE::BytesPending>, kNumberType1, "bytesPending", nullptr, kSetter, nullptr},
-    {&OutputCountGet<&OutputE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kGetter, nullptr},
-    {&OutputCountSet<&OutputE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kSetter, nullptr},
+    {&CountGet<OutputE, &OutputE::BytesPending>, kNumberType1, "bytesPending", nullptr, kGetter, nullptr},
+    {&CountSet<OutputE, &OutputE::BytesPending>, kNumberType1, "bytesPending", nullptr, kSetter, nullptr},
+    {&CountGet<OutputE, &OutputE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kGetter, nullptr},
+    {&CountSet<OutputE, &OutputE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kSetter, nullptr},
     {&CloneThunk, kEventResult, "clone", nullptr, kNoArgs, nullptr},
     {&OutputToString, kStringType1, "toString", nullptr, kNoArgs, nullptr},
 };
