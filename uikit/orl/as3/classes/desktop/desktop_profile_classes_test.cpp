@@ -44,14 +44,63 @@ class DesktopProfileTest : public EventsTest {
 };
 
 TEST_F(DesktopProfileTest, ConstantsAndOptionObjects) {
-  EXPECT_EQ(Text(Static("flash.display.NativeWindowResize", "NONE")), "");
-  EXPECT_EQ(Text(Static("flash.display.NativeWindowResize", "BOTTOM_LEFT")), "BL");
-  EXPECT_EQ(Text(Static("flash.security.SignatureStatus", "UNKNOWN")), "");
-  EXPECT_TRUE(Static("flash.security.RevocationCheckSettings", "NEVER").IsUndefined());
-  EXPECT_EQ(Static("flash.html.HTMLPDFCapability", "STATUS_OK").AsInt(), 0);
-  EXPECT_EQ(Static("flash.html.HTMLPDFCapability", "ERROR_PREFERRED_READER_TOO_OLD").AsInt(), 3203);
-  EXPECT_EQ(Text(Static("flash.utils.CompressionAlgorithm", "DEFLATE")), "deflate");
-  EXPECT_EQ(Text(Static("flash.printing.PrintJobOrientation", "LANDSCAPE")), "landscape");
+  struct Row {
+    const char* cls;
+    const char* name;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"flash.display.FocusDirection", "BOTTOM", "bottom"},
+      {"flash.display.FocusDirection", "NONE", "none"},
+      {"flash.display.FocusDirection", "TOP", "top"},
+      {"flash.display.NativeWindowDisplayState", "MAXIMIZED", "maximized"},
+      {"flash.display.NativeWindowDisplayState", "MINIMIZED", "minimized"},
+      {"flash.display.NativeWindowDisplayState", "NORMAL", "normal"},
+      {"flash.display.NativeWindowResize", "BOTTOM", "B"},
+      {"flash.display.NativeWindowResize", "BOTTOM_LEFT", "BL"},
+      {"flash.display.NativeWindowResize", "BOTTOM_RIGHT", "BR"},
+      {"flash.display.NativeWindowResize", "LEFT", "L"},
+      {"flash.display.NativeWindowResize", "NONE", ""},
+      {"flash.display.NativeWindowResize", "RIGHT", "R"},
+      {"flash.display.NativeWindowResize", "TOP", "T"},
+      {"flash.display.NativeWindowResize", "TOP_LEFT", "TL"},
+      {"flash.display.NativeWindowResize", "TOP_RIGHT", "TR"},
+      {"flash.display.NativeWindowSystemChrome", "NONE", "none"},
+      {"flash.display.NativeWindowSystemChrome", "STANDARD", "standard"},
+      {"flash.display.NativeWindowType", "LIGHTWEIGHT", "lightweight"},
+      {"flash.display.NativeWindowType", "NORMAL", "normal"},
+      {"flash.display.NativeWindowType", "UTILITY", "utility"},
+      {"flash.html.HTMLPDFCapability", "ERROR_CANNOT_LOAD_READER", "3204"},
+      {"flash.html.HTMLPDFCapability", "ERROR_INSTALLED_READER_NOT_FOUND", "3201"},
+      {"flash.html.HTMLPDFCapability", "ERROR_INSTALLED_READER_TOO_OLD", "3202"},
+      {"flash.html.HTMLPDFCapability", "ERROR_PREFERRED_READER_TOO_OLD", "3203"},
+      {"flash.html.HTMLPDFCapability", "STATUS_OK", "0"},
+      {"flash.printing.PrintJobOrientation", "LANDSCAPE", "landscape"},
+      {"flash.printing.PrintJobOrientation", "PORTRAIT", "portrait"},
+      {"flash.security.ReferencesValidationSetting", "NEVER", "never"},
+      {"flash.security.ReferencesValidationSetting", "VALID_IDENTITY", "validIdentity"},
+      {"flash.security.ReferencesValidationSetting", "VALID_OR_UNKNOWN_IDENTITY", "validOrUnknownIdentity"},
+      {"flash.security.RevocationCheckSettings", "ALWAYS_REQUIRED", "undefined"},
+      {"flash.security.RevocationCheckSettings", "BEST_EFFORT", "undefined"},
+      {"flash.security.RevocationCheckSettings", "NEVER", "undefined"},
+      {"flash.security.RevocationCheckSettings", "REQUIRED_IF_AVAILABLE", "undefined"},
+      {"flash.security.SignatureStatus", "INVALID", "invalid"},
+      {"flash.security.SignatureStatus", "UNKNOWN", ""},
+      {"flash.security.SignatureStatus", "VALID", "valid"},
+      {"flash.security.SignerTrustSettings", "CODE_SIGNING", "codeSigning"},
+      {"flash.security.SignerTrustSettings", "PLAYLIST_SIGNING", "playlistSigning"},
+      {"flash.security.SignerTrustSettings", "SIGNING", "signing"},
+      {"flash.utils.CompressionAlgorithm", "DEFLATE", "deflate"},
+      {"flash.utils.CompressionAlgorithm", "ZLIB", "zlib"},
+  };
+  for (const Row& row : rows) {
+    const Value v = Static(row.cls, row.name);
+    EXPECT_EQ(Text(v), row.text) << row.cls << "." << row.name;
+    if (std::string(row.text) == "undefined") {
+      EXPECT_TRUE(v.IsUndefined()) << row.cls << "." << row.name;
+    }
+  }
+  EXPECT_EQ(Static("flash.html.HTMLPDFCapability", "STATUS_OK").GetKind(), Value::Kind_Int);
 
   const Value options = Make("flash.html.HTMLWindowCreateOptions");
   EXPECT_TRUE(Get(options, "scrollBarsVisible").ToBoolean());
