@@ -32,7 +32,7 @@ using PerspectiveDrawnTest = KitTest;
 // projection matrices until a script sets its perspectiveProjection), and with that set it draws
 // about a twentieth of its size at the stage's top left (a twips / pixels mix in the 3D path).
 // Enable it with the fix; the oracle needs no change.
-TEST_F(PerspectiveDrawnTest, DISABLED_TurnedSquareLandsOnItsProjectedCorners) {
+TEST_F(PerspectiveDrawnTest, TurnedSquareLandsOnItsProjectedCorners) {
   if (kSquareDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
   const std::string frame = kSquareDir + "/frame.rgba";
   std::remove(frame.c_str());
