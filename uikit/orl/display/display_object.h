@@ -252,7 +252,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   bool Is3DInSearch(const TopMostResult& result) const;
   bool GlobalToLocalInSearch(float x, float y, float* ox, float* oy, bool in3D) const;
   // The script's 3D mapping: the point of the object's z = 0 plane that a movie point shows
-  // (through the nearest perspective, else straight on), in 2D and 3D trees alike; z is 0.
+  // (through the nearest perspective, else straight on) when the object or an ancestor is 3D,
+  // the 2D mapping in a flat tree; z is 0.
   bool GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const;
   // GlobalToLocal shifted by the scroll rectangle; false when the point falls outside it.
   bool GlobalToLocalWithScroll(float x, float y, float* ox, float* oy, bool oneLevel = false,

@@ -249,6 +249,8 @@ bool DisplayObject::LocalToGlobal3D(float x, float y, float* ox, float* oy) cons
 
 bool DisplayObject::GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const {
   *oz = 0;
+  // A flat tree is drawn without the perspective its root holds: its points map in 2D.
+  if (!Is3DInHierarchy(true)) return GlobalToLocal(x, y, ox, oy);
   return GlobalToLocal3D(x, y, ox, oy);
 }
 
