@@ -427,6 +427,21 @@ class MovieRoot : public MovieRootHooks {
   // handler without one) and made on the root's heap on first request; null when memory runs out.
   TextAllocator* GetTextCache() override { return GetHeapLimit().MakeTextCache(heap_); }
 
+  // ---- live sensors (movie_root_sensors.cpp) ----
+  // The Accelerometer and Geolocation objects that hear the host's readings, by their ids: plain
+  // pointers (each object takes itself out as it goes), no duplicates, emptied entries dropped
+  // on the next search.
+  bool AddAccelerometer(Object* sensor, uint32_t id) { return AddSensor(Sensor_Accelerometer, sensor, id); }
+  void RemoveAccelerometer(Object* sensor) { RemoveSensor(Sensor_Accelerometer, sensor); }
+  // The host's reading for the Accelerometer of that id, through its movie-event dispatch; false
+  // when none has the id.
+  bool DispatchAccelerometerEvent(uint32_t id, const EventId& event) { return DispatchSensorEvent(Sensor_Accelerometer, id, event); }
+  bool AddGeolocation(Object* sensor, uint32_t id) { return AddSensor(Sensor_Geolocation, sensor, id); }
+  void RemoveGeolocation(Object* sensor) { RemoveSensor(Sensor_Geolocation, sensor); }
+  bool DispatchGeolocationEvent(uint32_t id, const EventId& event) { return DispatchSensorEvent(Sensor_Geolocation, id, event); }
+  void DispatchGeolocationEventToAll(const EventId& event);
+  size_t GetSensorCount(bool geolocation) const { return sensors_[geolocation ? Sensor_Geolocation : Sensor_Accelerometer].GetSize(); }
+
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
   static unsigned ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,
@@ -534,6 +549,16 @@ class MovieRoot : public MovieRootHooks {
   };
   ArrayBuf<MovieDefUse, ContainerHeap::Owner> movieDefUses_;
   SocketThreadList sockets_;
+
+  enum SensorKind { Sensor_Accelerometer = 0, Sensor_Geolocation = 1, kSensorKinds = 2 };
+  struct SensorEntry {
+    Object* sensor;  // null once removed
+    uint32_t id;
+  };
+  bool AddSensor(SensorKind kind, Object* sensor, uint32_t id);
+  void RemoveSensor(SensorKind kind, Object* sensor);
+  bool DispatchSensorEvent(SensorKind kind, uint32_t id, const EventId& event);
+  ArrayBuf<SensorEntry, ContainerHeap::Owner> sensors_[kSensorKinds];
 };
 
 }  // namespace Calyxa::Orl::AS3
