@@ -427,6 +427,18 @@ class MovieRoot : public MovieRootHooks {
   // handler without one) and made on the root's heap on first request; null when memory runs out.
   TextAllocator* GetTextCache() override { return GetHeapLimit().MakeTextCache(heap_); }
 
+  // ---- live extension contexts (movie_root_sensors.cpp) ----
+  // The contexts createExtensionContext registered: plain pointers (each context takes itself
+  // out as it goes or is disposed), no duplicates, emptied entries dropped on the next search.
+  bool AddExtensionContext(Object* context, const char* extensionId, const char* contextType);
+  void RemoveExtensionContext(Object* context);
+  // The registered context of the extension id and the context type (an empty type also finds
+  // one stored as "null"), searched from the last entry; null when none.
+  Object* FindExtensionContext(const char* extensionId, const char* contextType);
+  // The host's extension event, through the found context's movie-event dispatch; dropped (false)
+  // when no context is registered under the ids.
+  bool DispatchExtensionEvent(const char* extensionId, const char* contextType, const EventId& event);
+
   // ---- live sensors (movie_root_sensors.cpp) ----
   // The Accelerometer and Geolocation objects that hear the host's readings, by their ids: plain
   // pointers (each object takes itself out as it goes), no duplicates, emptied entries dropped
@@ -559,6 +571,12 @@ class MovieRoot : public MovieRootHooks {
   void RemoveSensor(SensorKind kind, Object* sensor);
   bool DispatchSensorEvent(SensorKind kind, uint32_t id, const EventId& event);
   ArrayBuf<SensorEntry, ContainerHeap::Owner> sensors_[kSensorKinds];
+  struct ExtensionContextEntry {
+    Object* context;  // null once removed
+    String extensionId;
+    String contextType;
+  };
+  ArrayBuf<ExtensionContextEntry, ContainerHeap::Owner> extensionContexts_;
 };
 
 }  // namespace Calyxa::Orl::AS3

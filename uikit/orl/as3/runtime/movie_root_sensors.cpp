@@ -1,8 +1,11 @@
-// The movie root's lists of live sensors: the objects register by id as they are made and leave
-// as they go, so that the host's readings reach only objects that still exist.
+// The movie root's lists of live sensors and extension contexts: the objects register (sensors by
+// id, contexts by their extension id and context type) and leave as they go, so that the host's
+// readings and extension events reach only objects that still exist.
 
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+
+#include <cstring>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -46,6 +49,53 @@ void MovieRoot::DispatchGeolocationEventToAll(const EventId& event) {
     if (Object* sensor = list[i].sensor) GetClassServices().DispatchMovieEvent(sensor, event, nullptr);
     if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
   }
+}
+
+bool MovieRoot::AddExtensionContext(Object* context, const char* extensionId, const char* contextType) {
+  if (!context) return false;
+  for (size_t i = 0; i < extensionContexts_.GetSize(); ++i) {
+    if (extensionContexts_[i].context == context) return true;
+  }
+  ExtensionContextEntry entry;
+  entry.context = context;
+  entry.extensionId = String(extensionId ? extensionId : "");
+  entry.contextType = String(contextType ? contextType : "");
+  return extensionContexts_.PushBack(entry);
+}
+
+void MovieRoot::RemoveExtensionContext(Object* context) {
+  for (size_t i = 0; i < extensionContexts_.GetSize(); ++i) {
+    if (extensionContexts_[i].context == context) extensionContexts_[i].context = nullptr;
+  }
+}
+
+Object* MovieRoot::FindExtensionContext(const char* extensionId, const char* contextType) {
+  const char* id = extensionId ? extensionId : "";
+  const char* type = contextType ? contextType : "";
+  for (size_t i = extensionContexts_.GetSize(); i-- > 0;) {
+    ExtensionContextEntry& entry = extensionContexts_[i];
+    if (!entry.context) {
+      for (size_t j = i + 1; j < extensionContexts_.GetSize(); ++j) {
+        extensionContexts_[j - 1].context = extensionContexts_[j].context;
+        extensionContexts_[j - 1].extensionId = extensionContexts_[j].extensionId;
+        extensionContexts_[j - 1].contextType = extensionContexts_[j].contextType;
+      }
+      extensionContexts_.Resize(extensionContexts_.GetSize() - 1);
+      continue;
+    }
+    if (std::strcmp(entry.extensionId.ToCStr(), id) != 0) continue;
+    const char* stored = entry.contextType.ToCStr();
+    if (std::strcmp(stored, type) == 0 || (!*type && std::strcmp(stored, "null") == 0)) return entry.context;
+  }
+  return nullptr;
+}
+
+bool MovieRoot::DispatchExtensionEvent(const char* extensionId, const char* contextType, const EventId& event) {
+  Object* context = FindExtensionContext(extensionId, contextType);
+  if (!context) return false;
+  GetClassServices().DispatchMovieEvent(context, event, nullptr);
+  if (vm_ && vm_->IsExceptionPending()) vm_->OutputAndIgnoreException();
+  return true;
 }
 
 }  // namespace Calyxa::Orl::AS3

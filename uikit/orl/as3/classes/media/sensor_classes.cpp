@@ -45,7 +45,7 @@ void SensorInstance::AS3Constructor(unsigned argc, const Value* argv) {
 }
 
 SensorInstance::~SensorInstance() {
-  if (!registered_) return;
+  if (!registered_ || GetVM().IsUnloading()) return;
   MovieRoot* root = MovieRootOf(GetVM());
   MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
   // A movie that is going takes its lists with it and tells its host itself.
