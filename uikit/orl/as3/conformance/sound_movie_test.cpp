@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,13 @@ class TickedChannel : public Orl::SoundChannel {
   float GetPosition() const override { return std::min(offset_ + elapsed_, seconds_); }
   void SetVolume(float volume) override { Volume = volume; }
   void SetPan(float pan) override { Pan = pan; }
-  void SetLoopCount(int32_t loops) override { loops_ = loops; }
+  void SetLoopCount(int32_t loops) override {
+    loops_ = loops;
+    LoopsSet = true;
+  }
   void SetStartOffset(float seconds) override { offset_ = seconds; }
+  int32_t GetLoops() const { return loops_; }
+  float GetOffset() const { return offset_; }
   void Start() override { started_ = true; }
   void Tick() {
     if (IsPlaying()) elapsed_ += kTick;
@@ -65,6 +71,7 @@ class TickedChannel : public Orl::SoundChannel {
 
   float Volume = -1.0f;
   float Pan = -9.0f;
+  bool LoopsSet = false;
 
  private:
   float seconds_;
@@ -216,6 +223,7 @@ TEST_F(SoundMovieTest, LoadsPlaysAndEndsThroughARecordingLibrary) {
       "microphone null camera null",
       "wrong transform TypeError: Error #1034",
       "closed true 0 0 1",
+      "after close 0 0",
       // A tick of 1/32 s comes before each frame, and a frame's ends are heard before its
       // enterFrame. b starts 40 ms in, so its 0.125 s end falls in the third tick (0.04 + 3/32),
       // a's in the fourth (4/32); only the last channel, b, hears the ends, one for each sound.
@@ -231,19 +239,36 @@ TEST_F(SoundMovieTest, LoadsPlaysAndEndsThroughARecordingLibrary) {
   };
   EXPECT_EQ(lines, expected);
   // The first load streamed (bufferTime 1000), the null request kept the url, bufferTime 0 did
-  // not stream.
-  EXPECT_EQ(audio->renderer->Loads, (std::vector<std::string>{"tone.wav streaming", "missing.wav", "missing.wav"}));
-  // c1, c2, a, b and beep; the wrong transform was refused before play ran.
+  // not stream, nor do loads without a context (p's and q's).
+  EXPECT_EQ(audio->renderer->Loads,
+            (std::vector<std::string>{"tone.wav streaming", "missing.wav", "missing.wav", "tone.wav", "tone.wav"}));
+  // c1, c2, a, b, two of beep and the four plays of p (the wrong transform was refused before
+  // play ran), then q's.
   std::vector<TickedChannel*>& channels = audio->renderer->Channels;
-  EXPECT_EQ(channels.size(), 5u);
-  if (channels.size() < 5) {
+  EXPECT_EQ(channels.size(), 11u);
+  if (channels.size() < 11) {
     audio->Release();
     return;
   }
   EXPECT_TRUE(channels[0]->IsStopped() && channels[1]->IsStopped()) << "c1.stop() stops c2";
   EXPECT_FLOAT_EQ(channels[1]->Volume, 0.5f);
   EXPECT_FLOAT_EQ(channels[1]->Pan, -1.0f);
-  EXPECT_TRUE(channels[4]->IsStopped()) << "the embedded sound's channel";
+  EXPECT_TRUE(channels[4]->IsStopped() && channels[5]->IsStopped()) << "both sounds of the defined sound";
+  // (start time, loops) → the channel's loops and start offset: none set for a negative loop
+  // count from the start, 1 for 0, the offset in whole milliseconds.
+  struct Play {
+    bool set;
+    int32_t loops;
+    float offset;
+  } plays[] = {{false, 1, 0.0f}, {true, 3, 0.010f}, {true, -2, 0.25f}, {true, 1, 0.0f}};
+  for (size_t i = 0; i < std::size(plays); ++i) {
+    const TickedChannel* c = channels[6 + i];
+    EXPECT_EQ(c->LoopsSet, plays[i].set) << i;
+    EXPECT_EQ(c->GetLoops(), plays[i].loops) << i;
+    EXPECT_FLOAT_EQ(c->GetOffset(), plays[i].offset) << i;
+    EXPECT_TRUE(c->IsStopped()) << i;
+  }
+  EXPECT_TRUE(channels[10]->IsStopped()) << "close stops q's sound";
   for (const char* stub : {"The method Sound::id3Get() is not implemented", "The method Sound::isBufferingGet() is not implemented",
                            "The method SoundChannel::leftPeakGet() is not implemented"}) {
     EXPECT_NE(std::find(errors.begin(), errors.end(), stub), errors.end()) << stub;
@@ -266,6 +291,7 @@ TEST_F(SoundMovieTest, WithoutALibraryNothingLoadsAndChannelsStaySilent) {
       "microphone null camera null",
       "wrong transform TypeError: Error #1034",
       "closed true 0 0 1",
+      "after close 0 0",
       "frame 1 a 0",
       "frame 2 a 0",
       "frame 3 a 0",

@@ -66,6 +66,8 @@ class SoundHost {
     trace("beep " + beep.length + " " + beep.bytesTotal);
     var e = beep.play();
     ends("beep", e);
+    // A second object of the same defined sound: a stop on either stops every sound of it.
+    new Beep().play();
     e.stop();
 
     trace("id3 " + s.id3 + " buffering " + s.isBuffering + " peak " + a.leftPeak);
@@ -81,6 +83,17 @@ class SoundHost {
     closed.close();
     var none = closed.play();
     trace("closed " + (none != null) + " " + closed.length + " " + none.position + " " + none.soundTransform.volume);
+
+    // play's start time and loops as the channel takes them; each stopped at once.
+    var p = new Sound();
+    p.load(new URLRequest("tone.wav"));
+    for (args in [[0.0, -1.0], [10.9, 3.0], [250.0, -2.0], [0.0, 0.0]]) p.play(args[0], Std.int(args[1])).stop();
+    // close stops what plays.
+    var q = new Sound();
+    q.load(new URLRequest("tone.wav"));
+    var qc = q.play();
+    q.close();
+    trace("after close " + qc.position + " " + q.length);
 
     flash.Lib.current.addEventListener(Event.ENTER_FRAME, function(_) {
       frames++;
