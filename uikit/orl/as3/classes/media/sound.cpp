@@ -8,7 +8,7 @@
 #include "uikit/orl/as3/classes/orl/movie_access.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
-#include "uikit/orl/as3/classes/toplevel/native_binding.h"
+#include "uikit/orl/as3/classes/toplevel/native_this.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/sprite.h"
@@ -291,24 +291,17 @@ void SoundChannelInstance::SetSound(SoundObject* sound) {
 
 namespace {
 
-template <typename T>
-T* SoundThis(VM& vm, const Value& v) {
-  T* t = v.IsObject() && v.GetObject() ? dynamic_cast<T*>(v.GetObject()) : nullptr;
-  if (!t) vm.ThrowTypeError(VM::Error(vm, 1034));
-  return t;
-}
-
 // ---- Sound members ----
 
 void SoundLoad(const MethodThunkEntry&, VM& vm, const Value& t, Value&, unsigned argc, Value* argv) {
-  SoundInstance* sound = SoundThis<SoundInstance>(vm, t);
+  SoundInstance* sound = NativeThis<SoundInstance>(vm, t);
   if (!sound || !sound->Sound) return;
   sound->TakeRequest(argc > 0 ? &argv[0] : nullptr, argc > 1 ? &argv[1] : nullptr);
   sound->Load();
 }
 
 void SoundPlay(const MethodThunkEntry&, VM& vm, const Value& t, Value& result, unsigned argc, Value* argv) {
-  SoundInstance* sound = SoundThis<SoundInstance>(vm, t);
+  SoundInstance* sound = NativeThis<SoundInstance>(vm, t);
   if (!sound) return;
   double startTime = 0;
   int32_t loops = 0;
@@ -333,11 +326,11 @@ void SoundPlay(const MethodThunkEntry&, VM& vm, const Value& t, Value& result, u
 }
 
 void SoundClose(const MethodThunkEntry&, VM& vm, const Value& t, Value&, unsigned, Value*) {
-  if (SoundInstance* sound = SoundThis<SoundInstance>(vm, t)) sound->Close();
+  if (SoundInstance* sound = NativeThis<SoundInstance>(vm, t)) sound->Close();
 }
 
 AudioSample* SampleOf(VM& vm, const Value& t) {
-  SoundInstance* sound = SoundThis<SoundInstance>(vm, t);
+  SoundInstance* sound = NativeThis<SoundInstance>(vm, t);
   return sound && sound->Sound ? sound->Sound->GetSample() : nullptr;
 }
 
@@ -354,7 +347,7 @@ void SoundLengthGet(const MethodThunkEntry&, VM& vm, const Value& t, Value& resu
   result.SetNumber(sample ? double(sample->GetDuration() * 1000.0f) : 0.0);
 }
 void SoundUrlGet(const MethodThunkEntry&, VM& vm, const Value& t, Value& result, unsigned, Value*) {
-  if (SoundInstance* sound = SoundThis<SoundInstance>(vm, t)) result = sound->Url;
+  if (SoundInstance* sound = NativeThis<SoundInstance>(vm, t)) result = sound->Url;
 }
 void SoundId3Get(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
   LogMediaStub(vm, "Sound", "id3Get");
@@ -368,7 +361,7 @@ void SoundIsBufferingGet(const MethodThunkEntry&, VM& vm, const Value&, Value& r
 // ---- SoundChannel members ----
 
 void ChannelPositionGet(const MethodThunkEntry&, VM& vm, const Value& t, Value& result, unsigned, Value*) {
-  SoundChannelInstance* channel = SoundThis<SoundChannelInstance>(vm, t);
+  SoundChannelInstance* channel = NativeThis<SoundChannelInstance>(vm, t);
   if (!channel) return;
   SoundObject* sound = channel->Sound;
   Sprite* root = sound ? sound->GetRoot() : nullptr;
@@ -376,7 +369,7 @@ void ChannelPositionGet(const MethodThunkEntry&, VM& vm, const Value& t, Value& 
 }
 
 void ChannelTransformGet(const MethodThunkEntry&, VM& vm, const Value& t, Value& result, unsigned, Value*) {
-  SoundChannelInstance* channel = SoundThis<SoundChannelInstance>(vm, t);
+  SoundChannelInstance* channel = NativeThis<SoundChannelInstance>(vm, t);
   if (!channel) return;
   bool ok = false;
   GcPtr<Object> made;
@@ -391,14 +384,14 @@ void ChannelTransformGet(const MethodThunkEntry&, VM& vm, const Value& t, Value&
 }
 
 void ChannelTransformSet(const MethodThunkEntry&, VM& vm, const Value& t, Value&, unsigned argc, Value* argv) {
-  SoundChannelInstance* channel = SoundThis<SoundChannelInstance>(vm, t);
+  SoundChannelInstance* channel = NativeThis<SoundChannelInstance>(vm, t);
   if (!channel || !channel->Sound || !argc || !argv[0].IsObject() || !argv[0].GetObject()) return;
   auto* transform = dynamic_cast<SoundTransformInstance*>(argv[0].GetObject());
   if (transform) channel->Sound->SetTransform(SoundPercent(transform->Volume), SoundPercent(transform->Pan));
 }
 
 void ChannelStop(const MethodThunkEntry&, VM& vm, const Value& t, Value&, unsigned, Value*) {
-  SoundChannelInstance* channel = SoundThis<SoundChannelInstance>(vm, t);
+  SoundChannelInstance* channel = NativeThis<SoundChannelInstance>(vm, t);
   if (channel && channel->Sound) channel->Sound->Stop();
 }
 
