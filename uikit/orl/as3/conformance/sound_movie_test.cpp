@@ -175,6 +175,7 @@ class SoundMovieTest : public KitTest {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     top = pattern;
     fs::copy_file(kSoundProgram, top + "/SoundHost.swf");
+    fs::copy_file(fs::path(kSoundProgram).parent_path() / "SoundChild.swf", top + "/SoundChild.swf");
     // 1000 frames of 16-bit mono at 8000 Hz: 0.125 s, 2044 bytes with the header.
     const ChildResult wav = RunChildProcess(
         {Python3(), "-c",
@@ -201,8 +202,8 @@ TEST_F(SoundMovieTest, LoadsPlaysAndEndsThroughARecordingLibrary) {
     ASSERT_EQ(player.Open(top + "/SoundHost.swf"), "");
     player.PlayUntil([&] {
       for (TickedChannel* c : audio->renderer->Channels) c->Tick();
-      return !player.Lines().empty() && player.Lines().back().find("end") != std::string::npos;
-    }, 20);
+      return !player.Lines().empty() && player.Lines().back().find("child beep") != std::string::npos;
+    }, 40);
     lines = SoundTexts(player.Lines());
     errors = player.Errors();
   }
@@ -235,7 +236,7 @@ TEST_F(SoundMovieTest, LoadsPlaysAndEndsThroughARecordingLibrary) {
       "frame 4 a 0",
       "frame 5 a 0",
       "frame 6 a 0",
-      "end",
+      "child beep 400",
   };
   EXPECT_EQ(lines, expected);
   // The first load streamed (bufferTime 1000), the null request kept the url, bufferTime 0 did
@@ -279,7 +280,7 @@ TEST_F(SoundMovieTest, LoadsPlaysAndEndsThroughARecordingLibrary) {
 TEST_F(SoundMovieTest, WithoutALibraryNothingLoadsAndChannelsStaySilent) {
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(top + "/SoundHost.swf"), "");
-  player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back().find("end") != std::string::npos; }, 20);
+  player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back().find("child beep") != std::string::npos; }, 40);
   const std::vector<std::string> expected = {
       "context 1000 false",
       "s tone.wav 0 0 0",
@@ -298,7 +299,7 @@ TEST_F(SoundMovieTest, WithoutALibraryNothingLoadsAndChannelsStaySilent) {
       "frame 4 a 0",
       "frame 5 a 0",
       "frame 6 a 0",
-      "end",
+      "child beep 0",
   };
   const std::vector<std::string>& errors = player.Errors();
   std::string log;

@@ -328,6 +328,8 @@ class MovieRoot : public MovieRootHooks {
   bool ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite);
   size_t GetAbcFileCount() const { return abcFiles_.GetSize(); }
   VMAbcFile* GetAbcFile(size_t i) const { return abcFiles_[i].Get(); }
+  // The definition whose sprite ran the file (the home of the classes it defines), or null.
+  MovieDefImpl* GetAbcFileMovieDef(const VMAbcFile* file) const;
 
   // ---- host interface ----
   // Whether the path resolves.

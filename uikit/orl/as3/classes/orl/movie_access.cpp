@@ -41,8 +41,11 @@ InputMethodState* InputMethodServiceOf(VM& vm) {
 
 Resource* FindClassResource(VM& vm, const Traits* traits) {
   MovieImpl* movie = MovieImplOf(vm);
-  MovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
-  if (!def || !traits || !traits->IsAbcTraits()) return nullptr;
+  if (!movie || !traits || !traits->IsAbcTraits()) return nullptr;
+  // The class's home: the movie whose script defined it, else the main movie.
+  MovieDefImpl* def = MovieRootOf(vm)->GetAbcFileMovieDef(traits->GetAbcFile());
+  if (!def) def = movie->GetMovieDef();
+  if (!def) return nullptr;
   const ASString name = traits->GetQualifiedName();
   ResourceBindData found;
   Resource* resource = nullptr;

@@ -26,8 +26,9 @@ bool ExtensionsEnabled(VM& vm);
 // installs none.
 InputMethodState* InputMethodServiceOf(VM& vm);
 // The resource a script class is linked to: exported under the class's qualified name by the
-// main movie or the movies it imports, or bound to it by the movie's symbol table. With a
-// reference; null for a class no movie script defined, or when none is.
+// movie whose script defined the class (else the main movie) or the movies importing from it, or
+// bound to it by that movie's symbol table. With a reference; null for a class no movie script
+// defined, or when none is.
 Resource* FindClassResource(VM& vm, const Traits* traits);
 
 }  // namespace Calyxa::Orl::AS3

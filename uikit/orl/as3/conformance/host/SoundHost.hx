@@ -1,7 +1,8 @@
 // Sounds as a movie meets them: a load beside the movie and a missing one, two plays of one Sound
 // (a stop on either stops both; only the last channel hears the end), a transform read back, the
-// sound Beep that SoundHost.asset.py defines, the capture and mixer classes without devices, and
-// what is thrown for a wrong argument. The host decides whether an audio library is installed.
+// sound Beep that SoundHost.asset.py defines, the capture and mixer classes without devices, what
+// is thrown for a wrong argument, and last a loaded movie's own defined sound (SoundChild). The
+// host decides whether an audio library is installed.
 import flash.events.Event;
 import flash.events.IOErrorEvent;
 import flash.media.Camera;
@@ -98,7 +99,8 @@ class SoundHost {
     flash.Lib.current.addEventListener(Event.ENTER_FRAME, function(_) {
       frames++;
       if (frames <= 6) trace("frame " + frames + " a " + a.position);
-      if (frames == 8) trace("end");
+      // Last, a movie with a defined sound of its own.
+      if (frames == 6) new flash.display.Loader().load(new URLRequest("SoundChild.swf"));
     });
   }
 }
