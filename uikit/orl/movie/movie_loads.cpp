@@ -33,6 +33,7 @@ void MovieImpl::ProcessLoadQueue() {
       auto* task = new ScriptLoadTask(states, ScriptLoadRequest::Kind(request->GetKind()), base, request->GetURL(),
                                       request->UrlDecode, request->TryAlternative);
       task->SetHttpRequest(request->HttpKind, request->Body.GetData(), request->Body.GetSize(), request->ContentType);
+      task->SetBytes(request->GetBytes());
       auto* completion = new LoadCompletion(request, task);
       if (completions_.PushBack(completion)) {
         if (!states->SubmitTask(task)) task->Execute();

@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/byte_view.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
@@ -194,6 +195,21 @@ void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
   self->Load(url.ToCStr(), uint32_t(URLLoaderInstance::MethodCode(method.ToCStr())));
 }
 
+void LoaderLoadBytes(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  if (!self) return;
+  if (argv[0].IsNullOrUndefined()) {
+    vm.ThrowTypeError(VM::Error(vm, 2007));
+    return;
+  }
+  const ByteView* bytes = argv[0].IsObject() ? AsByteView(argv[0].GetObject()) : nullptr;
+  if (!bytes) {
+    vm.ThrowTypeError(VM::Error(vm, 1034));
+    return;
+  }
+  self->LoadBytes(bytes->GetViewData(), bytes->GetViewLength());
+}
+
 void LoaderClose(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
   if (auto* self = NativeThis<LoaderInstance>(vm, thisValue)) self->Close();
 }
@@ -262,7 +278,7 @@ void InfoContentType(const MethodThunkEntry&, VM& vm, const Value& thisValue, Va
   auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
   if (!self) return;
   MovieDefImpl* def = ContentMovieOf(*self);
-  const char* type = !def ? "unknown" : def->GetVersion() > 0 ? "application/x-shockwave-flash" : "image";
+  const char* type = !def ? "unknown" : IsImageMovie(def) ? "image" : "application/x-shockwave-flash";
   result.AssignString(vm.MakeConstString(type));
 }
 
@@ -309,7 +325,7 @@ const MethodThunkEntry kLoaderMethods[] = {
     {&LoaderContentLoaderInfo, kUntypedArgs, "contentLoaderInfo", nullptr, kLoaderGetter, nullptr},
     {&LoaderClose, kUntypedArgs, "close", nullptr, PackMethod(0, 0, 0), nullptr},
     {&LoaderLoad, kUntypedArgs, "load", nullptr, PackMethod(0, 1, 2, true), nullptr},
-    {&NotImplementedThunk, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 2, true), nullptr},
+    {&LoaderLoadBytes, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 2, true), nullptr},
     {&LoaderUnload<false>, kUntypedArgs, "unload", nullptr, PackMethod(0, 0, 0), nullptr},
     {&LoaderUnload<true>, kUntypedArgs, "unloadAndStop", nullptr, PackMethod(0, 0, 1, true), nullptr},
 };

@@ -11,10 +11,12 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl {
 class MovieDefImpl;
+class ScriptLoadRequest;
 }
 
 namespace Calyxa::Orl::AS3 {
@@ -82,19 +84,33 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   // info hears "open", "progress", then "init" and "complete" from the action queue; a failed
   // load hears "ioError".
   void Load(const char* url, uint32_t method);
+  // The same for a movie or an image held in `size` bytes (copied now); the content loader info
+  // hears the same events, with an empty URL in an "ioError".
+  void LoadBytes(const uint8_t* data, size_t size);
   // Cancels the Loader's loads under way: nothing more is heard of them.
   void Close();
   // "unload" from the content loader info, then the loads stop and the content goes (the movie
   // root's unloading, which with `stop` also purges a definition whose last content this was).
   void Unload(bool stop, bool collect);
-  // A finished load of `url` (null: it failed).
+  // A finished load of `url` (null: it failed). A movie's root clip, or an image file's Bitmap,
+  // becomes the content.
   void OnMovieLoaded(MovieDefImpl* movieDef, const char* url);
 
  private:
+  // Queues `request` (taking the caller's reference) in place of the loads under way.
+  void Start(ScriptLoadRequest* request);
+  // False when the definition gives no image to show.
+  bool OnImageLoaded(MovieDefImpl* movieDef);
+  // "init" with `content`, then "complete", from level 6 of the action queue.
+  void QueueInit(Object* content);
+
   Value contentLoaderInfo_;
   // The loads under way (counted), cancelled when the Loader closes or goes.
   ArrayBuf<RefCountBase*> requests_;
 };
+
+// Whether the definition is an image file's (or an image URL's) rather than a movie's.
+bool IsImageMovie(const MovieDefImpl* movieDef);
 
 // A URL as the Loader may show it in events and the log: no user name or password, no query
 // and no fragment.

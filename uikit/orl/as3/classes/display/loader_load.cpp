@@ -1,19 +1,23 @@
-// Loader's loads: a request of the movie's script loads per load, the loaded movie's root clip
-// made as the main timeline is (its first frame's code bound, then its document class), and the
-// content loader info's events; init and complete go through level 6 of the action queue.
+// Loader's loads: a request of the movie's script loads per load (of a URL, or of a script's
+// bytes), the loaded movie's root clip made as the main timeline is (its first frame's code bound,
+// then its document class) or a loaded image's Bitmap, and the content loader info's events;
+// init and complete go through level 6 of the action queue.
 
 #include "uikit/orl/as3/classes/display/loader_classes.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/kernel/memory_file.h"
 #include "uikit/orl/as3/runtime/action_queue.h"
 #include "uikit/orl/as3/runtime/as3_display_objects.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
+#include "uikit/orl/as3/runtime/bitmap_symbol_data.h"
 #include "uikit/orl/as3/runtime/class_services.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
+#include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie/script_load.h"
 #include "uikit/orl/movie_data_def.h"
@@ -77,15 +81,60 @@ void RunInit(ActionQueue::Entry& entry, MovieRoot* root, DisplayObject* object) 
   root->GetActionQueue().AddCallback(6, object, &RunComplete, notice);
 }
 
+// The character id of a loaded image's display object.
+constexpr int32_t kLoadedImageId = 0x40000;
+
+// The image a loaded image file's definition shows (its first resource), or null.
+ImageResource* LoadedImageOf(MovieDefImpl* movieDef) {
+  CharacterLookup lookup;
+  Resource* resource = movieDef->LookupCharacter(0, &lookup) ? lookup.Entry.GetResource() : nullptr;
+  const uint32_t type = resource ? resource->GetResourceTypeCode() : 0;
+  return (type & 0xFF00) == ResourceType_Image ? static_cast<ImageResource*>(resource) : nullptr;
+}
+
+// The script object of a loaded image's Bitmap, made with the Loader's content loader info and
+// given a BitmapData over the image.
+void MakeImageInstance(ImageObject* bitmap, MovieDefImpl* movieDef, LoaderInfoInstance* info) {
+  ScriptCompanion* part = ScriptCompanion::Of(bitmap);
+  VM& vm = info->GetVM();
+  if (!part || !part->CreateASInstance()) return;
+  GetClassServices().SetLoaderInfo(part->GetAS3Object(), info);
+  part->RunConstructor(true);
+  if (vm.IsExceptionPending()) vm.OutputAndIgnoreException();
+  AttachSymbolBitmapData(vm, bitmap, part->GetAS3Object(), movieDef, info->GetAppDomain());
+}
+
 }  // namespace
 
 LoaderInstance::~LoaderInstance() { Close(); }
 
 void LoaderInstance::Load(const char* url, uint32_t method) {
   (void)method;  // the movie's script loads read movies with GET
+  if (auto* request = new LoaderLoadRequest(this, url)) Start(request);
+}
+
+void LoaderInstance::LoadBytes(const uint8_t* data, size_t size) {
+  // The bytes are copied now: the script may change its ByteArray before the load is carried out.
+  auto* bytes = new MemoryBuffer;
+  if (!bytes || !bytes->Bytes.Resize(size)) {
+    if (bytes) bytes->Release();
+    GetVM().RaiseMemoryError();
+    return;
+  }
+  if (size) std::memcpy(bytes->Bytes.GetData(), data, size);
+  auto* request = new LoaderLoadRequest(this, "");
+  if (request) request->SetBytes(bytes);
+  bytes->Release();
+  if (request) Start(request);
+}
+
+void LoaderInstance::Start(ScriptLoadRequest* request) {
   MovieRoot* root = DisplayObjectInstance::RootOf(GetVM());
   MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
-  if (!movie) return;
+  if (!movie) {
+    request->Release();
+    return;
+  }
   // A new load replaces the old one's content: that content is unloaded first.
   auto* container = dynamic_cast<DisplayObjContainer*>(GetDisplayObject());
   if (container && container->GetChildCount() > 0) {
@@ -93,11 +142,11 @@ void LoaderInstance::Load(const char* url, uint32_t method) {
   } else {
     Close();
   }
-  auto* request = new LoaderLoadRequest(this, url);
-  if (!request) return;
+  // Carried out when the movie next processes its loads, never inside the call.
   if (!movie->QueueScriptLoad(request) || !requests_.PushBack(request)) {
+    const String url = request->GetURL();
     request->Release();
-    OnMovieLoaded(nullptr, url);
+    OnMovieLoaded(nullptr, url.ToCStr());
   }
 }
 
@@ -130,6 +179,13 @@ void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
     return;
   }
   info->OnOpen();
+  if (IsImageMovie(movieDef)) {
+    if (!OnImageLoaded(movieDef)) {
+      Log::LogGlobalMessage(LogMessageId::Error, "Failed loading URL \"%s\"", shown.ToCStr());
+      info->OnIOError(shown.ToCStr());
+    }
+    return;
+  }
   // Only ActionScript 3 movies play in this machine.
   if (movieDef->GetVersion() <= 8 || !(movieDef->GetFileAttributes() & 0x08)) {
     Log::LogGlobalMessage(LogMessageId::Error, "Failed loading SWF \"%s\": ActionScript version mismatch", shown.ToCStr());
@@ -166,11 +222,46 @@ void LoaderInstance::OnMovieLoaded(MovieDefImpl* movieDef, const char* url) {
   clip->UpdateOrderedAdvance();
   part->OnAdded(true);
   root->GetMovieImpl()->RequestAdvanceListRebuild();
-  if (auto* notice = new LoadNotice(this, part->GetAS3Object())) {
-    root->GetActionQueue().AddCallback(6, container, &RunInit, notice);
+  QueueInit(part->GetAS3Object());
+  clip->Release();
+}
+
+bool LoaderInstance::OnImageLoaded(MovieDefImpl* movieDef) {
+  LoaderInfoInstance* info = GetContentLoaderInfo();
+  MovieRoot* root = DisplayObjectInstance::RootOf(GetVM());
+  auto* container = dynamic_cast<DisplayObjContainer*>(GetDisplayObject());
+  ImageResource* image = LoadedImageOf(movieDef);
+  auto* bitmap = image ? new (root->GetHeap()) AS3Bitmap(image, root, container, kLoadedImageId) : nullptr;
+  if (!bitmap) return false;
+  bitmap->SetOwnMovieDef(movieDef);
+  if (!container->GetDisplayList().InsertAt(container, 0, bitmap)) {
+    bitmap->Release();
+    return false;
+  }
+  bitmap->OnLoaded();
+  // The content counts as a user of its definition until it is unloaded.
+  root->AddMovieDefUse(movieDef);
+  info->SetMovieDef(movieDef);
+  MakeImageInstance(bitmap, movieDef, info);
+  ScriptCompanion* part = ScriptCompanion::Of(bitmap);
+  if (part) part->OnAdded(true);
+  QueueInit(part ? part->GetAS3Object() : nullptr);
+  bitmap->Release();
+  return true;
+}
+
+void LoaderInstance::QueueInit(Object* content) {
+  MovieRoot* root = DisplayObjectInstance::RootOf(GetVM());
+  if (!root) return;
+  if (auto* notice = new LoadNotice(this, content)) {
+    root->GetActionQueue().AddCallback(6, GetDisplayObject(), &RunInit, notice);
     notice->Release();
   }
-  clip->Release();
+}
+
+bool IsImageMovie(const MovieDefImpl* movieDef) {
+  const int32_t format = movieDef && movieDef->GetDataDef() ? movieDef->GetDataDef()->GetFileFormat() : FileFormat_None;
+  return movieDef && format != FileFormat_SWF && format != FileFormat_OwnMovie;
 }
 
 }  // namespace Calyxa::Orl::AS3
