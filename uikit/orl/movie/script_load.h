@@ -35,6 +35,9 @@ class ScriptLoadRequest : public RefCountBase {
   virtual void OnDataLoaded(const uint8_t* data, size_t length, bool success) { (void)data, (void)length, (void)success; }
   // The loaded definition (not counted for the handler), or null.
   virtual void OnMovieLoaded(MovieDefImpl* movieDef) { (void)movieDef; }
+  // A request marked InPlace is no fetch: the movie's thread carries it out with these states
+  // when the movie processes its loads (an image the host names by URL).
+  virtual void OnLoadInPlace(LoadStates* loadStates) { (void)loadStates; }
 
   Kind GetKind() const { return kind_; }
   const String& GetURL() const { return url_; }
@@ -42,6 +45,8 @@ class ScriptLoadRequest : public RefCountBase {
   bool UrlDecode = false;
   // Movie: a sibling ".orl" file is tried before a ".swf" one.
   bool TryAlternative = true;
+  // Carried out by OnLoadInPlace rather than by a load task.
+  bool InPlace = false;
   // Text and data over http or https: the request's kind (an HttpRequestKind; GET unless set)
   // with its body and content type (none when empty). Local files ignore them.
   int HttpKind = 1;

@@ -8,13 +8,20 @@
 // script fetched, becomes a Bitmap of its pixels; a movie's bytes play as the movie; bytes that
 // are no movie and a movie of version 8 end in ioError "Error reading " with the empty URL of
 // bytes; no bytes is TypeError 2007, an object that holds none 1034; a GIF (no reader) ends in
-// ioError.
+// ioError. host/DomainChild.swf, which defines a class, goes into the application domain its
+// Loader chose, and only code of the main movie's own domain reaches the host. Image URLs are
+// resolved by the host's image creator.
 
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/file_opener.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/host_value.h"
+#include "uikit/orl/movie/external_interface.h"
 #include "uikit/orl/movie/script_url.h"
+#include "uikit/render/image/image_creator.h"
 #include "uikit/render/image/image_file_handler.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +86,56 @@ std::string PeerPixel(int x, int y) {
   return text;
 }
 
+// What a 4 x 3 Bitmap of the peer's PNG gives in LoaderFixtures' description, with its info's
+// bytesTotal `length`. The info's width and height are those of the image movie's frame
+// rectangle, which an image movie leaves empty: 0 x 0.
+std::string PeerBitmap(const std::string& length) {
+  std::string pixels;
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) pixels += (pixels.empty() ? "" : ",") + PeerPixel(x, y);
+  }
+  return "bitmap 4x3 4x3 image " + length + " 0x0 true " + pixels;
+}
+
+// The names the movie's scripts call the host by; each call is answered "yes".
+class HostCalls : public Orl::ExternalInterface {
+ public:
+  void Callback(Orl::MovieImpl* movie, const char* methodName, const HostValue*, unsigned) override {
+    names.push_back(methodName ? methodName : "");
+    HostValue answer;
+    answer.SetString("yes");
+    static_cast<Orl::AS3::MovieRoot*>(movie->GetScriptRoot())->SetHostValue(answer);
+  }
+  std::vector<std::string> names;
+};
+
+// The host's image names: "peer" after "img://" or "imgps://" (with or without the leading "s"
+// of the form loaded inside the call) is the peer's PNG; every other name has no image.
+class PeerImages : public Render::ImageCreator {
+ public:
+  explicit PeerImages(std::string path) : ImageCreator(new Render::ImageFileHandlerRegistry(true)), path_(std::move(path)) {
+    GetImageFileRegistry()->Release();  // the creator keeps its own reference
+  }
+  Render::Image* LoadProtocolImage(const Render::ImageCreateInfo& info, const String& url) override {
+    const std::string name = url.ToCStr();
+    asked.push_back(name);
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, "peer") != 0) return nullptr;
+    Render::ImageCreateInfo local = info;
+    local.BaseFolder = String();
+    local.Opener = opener_;
+    local.Registry = static_cast<Render::ImageFileHandlerRegistry*>(GetImageFileRegistry());
+    return LoadImageFile(local, String(path_.c_str()));
+  }
+  std::vector<std::string> asked;
+
+ protected:
+  ~PeerImages() override { opener_->Release(); }
+
+ private:
+  std::string path_;
+  FileOpener* opener_ = new FileOpener;
+};
+
 class LoaderFixturesTest : public KitTest {
  protected:
   void SetUp() override {
@@ -107,7 +164,7 @@ class LoaderFixturesTest : public KitTest {
   void Start() {
     peer = std::make_unique<RunningChild>(std::vector<std::string>{
         Python3(), std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/testdata/loader_peer.py", top,
-        kFixtureHostDir + "/LoaderChild.swf"});
+        kFixtureHostDir + "/LoaderChild.swf", kFixtureHostDir + "/DomainChild.swf"});
     const std::string port = peer->ReadLine();
     ASSERT_FALSE(port.empty()) << "the peer did not start";
     Orl::ScriptUrl::AllowHost("127.0.0.1");
@@ -120,6 +177,23 @@ class LoaderFixturesTest : public KitTest {
     images->Release();
     ASSERT_EQ(player->Open(kFixtureHostDir + "/LoaderFixtures.swf"), "");
     ASSERT_TRUE(player->PlayUntil([this] { return !player->Lines().empty() && player->Lines().back() == "ready"; }, 5)) << Text();
+  }
+
+  // Runs `call` on the movie with up to three text arguments and plays until a line starts with
+  // `last`, then a few frames more (nothing else may come); the lines heard since the call.
+  std::vector<std::string> HeardAfter(const char* call, const std::vector<std::string>& args, const std::string& last) {
+    static const char* const kFormats[] = {nullptr, "%s", "%s %s", "%s %s %s"};
+    const size_t from = player->Lines().size();
+    std::string a[3];
+    for (size_t i = 0; i < args.size() && i < 3; ++i) a[i] = args[i];
+    EXPECT_TRUE(player->GetMovie()->Invoke(call, nullptr, kFormats[std::min<size_t>(args.size(), 3)], a[0].c_str(), a[1].c_str(),
+                                           a[2].c_str()))
+        << call;
+    EXPECT_TRUE(player->PlayUntil(
+        [&] { return player->Lines().size() > from && player->Lines().back().rfind(last, 0) == 0; }, 60))
+        << Text();
+    player->PlayUntil([] { return false; }, 3);
+    return std::vector<std::string>(player->Lines().begin() + std::ptrdiff_t(from), player->Lines().end());
   }
 
   // What the movie said and logged, for a failure's message.
@@ -191,29 +265,17 @@ TEST_F(LoaderFixturesTest, MoviesOfOtherVersionsTwoLoadsAndWhatThePeerReceives) 
 
 TEST_F(LoaderFixturesTest, ImagesBecomeBitmapsAndBytesLoadLikeFiles) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  TestMoviePlayer& player = *this->player;
-  auto text = [this] { return Text(); };
-  // Runs `call` on the movie and plays until a line starts with `last`; the lines heard since.
-  auto heardAfter = [&](const char* call, const std::string& first, const std::string& second, const std::string& last) {
-    const size_t from = player.Lines().size();
-    EXPECT_TRUE(player.GetMovie()->Invoke(call, nullptr, first.empty() ? nullptr : second.empty() ? "%s" : "%s %s",
-                                          first.c_str(), second.c_str()))
-        << call;
-    EXPECT_TRUE(player.PlayUntil([&] { return player.Lines().size() > from && player.Lines().back().rfind(last, 0) == 0; }, 60))
-        << text();
-    // A few frames more: nothing else may come.
-    player.PlayUntil([] { return false; }, 3);
-    return std::vector<std::string>(player.Lines().begin() + std::ptrdiff_t(from), player.Lines().end());
+  auto heardAfter = [this](const char* call, const std::string& first, const std::string& second, const std::string& last) {
+    std::vector<std::string> args;
+    for (const std::string* arg : {&first, &second}) {
+      if (!arg->empty()) args.push_back(*arg);
+    }
+    return HeardAfter(call, args, last);
   };
 
   // The image: a Bitmap of the peer's size and pixels, its info telling an image of the file's
   // length; init before complete, both after the call returned.
-  std::string pixels;
-  for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 4; ++x) pixels += (pixels.empty() ? "" : ",") + PeerPixel(x, y);
-  }
-  const std::string pngLength = std::to_string(fs::file_size(top + "/image.png"));
-  const std::string bitmap = "bitmap 4x3 4x3 image " + pngLength + " true " + pixels;
+  const std::string bitmap = PeerBitmap(std::to_string(fs::file_size(top + "/image.png")));
   EXPECT_EQ(heardAfter("root.host.loadImage", base + "image.png", "", "image complete"),
             (std::vector<std::string>{"image asked", "image open", "image init " + bitmap, "image complete true"}));
   EXPECT_EQ(heardAfter("root.host.fetchAndLoadBytes", "png", base + "image.png", "png complete"),
@@ -244,6 +306,70 @@ TEST_F(LoaderFixturesTest, ImagesBecomeBitmapsAndBytesLoadLikeFiles) {
   EXPECT_EQ(heardAfter("root.host.loadImage", gif, "", "Default image loader"),
             (std::vector<std::string>{"image asked",
                                       "Default image loader failed to load '" + gif + "'image ioError Error reading " + gif}));
+}
+
+TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto* calls = new HostCalls;
+  player->SetLoaderState(State_ExternalInterface, calls);
+  // DomainChild beside the main movie, and the peer's copy of it. Its init line: DomainThing
+  // found through the info's domain, the current domain, the info domain's parent; what the
+  // class found answers; found through the domain the context named ("-": none); a new
+  // ApplicationDomain object on each read. Without a context the code goes into a new child of
+  // the current domain; "child" names such a child, which the code then joins (loaded by URL or
+  // from bytes); a movie from the network asking for the current domain gets a child of it. Only code in the main movie's own
+  // domain reaches the host ("yes"): the others' calls are refused with a warning.
+  struct Row {
+    const char* tag;
+    std::string url;
+    const char* mode;
+    std::string init;
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"none", "DomainChild.swf", "none", "none init true false false thing - true", "null"},
+      {"child", "DomainChild.swf", "child", "child init true false false thing true true", "null"},
+      {"remote", base + "domain.swf", "same", "remote init true false false thing false true", "null"},
+      {"bytes", "bytes:" + base + "domain.swf", "child", "bytes init true false false thing true true", "null"},
+      // Last: from here on the main movie's domain defines DomainThing.
+      {"same", "DomainChild.swf", "same", "same init true true false thing true true", "yes"},
+  };
+  for (const Row& row : rows) {
+    const size_t warnings = std::count(player->Errors().begin(), player->Errors().end(),
+                                       "Warning: ExternalInterface.call - refused for code of a loaded movie.");
+    EXPECT_EQ(HeardAfter("root.host.loadDomain", {row.tag, row.url, row.mode}, std::string(row.tag) + " init"),
+              (std::vector<std::string>{std::string("domain child ran thing ") + row.answer, row.init}))
+        << row.tag;
+    const size_t now = std::count(player->Errors().begin(), player->Errors().end(),
+                                  "Warning: ExternalInterface.call - refused for code of a loaded movie.");
+    EXPECT_EQ(now - warnings, std::string(row.answer) == "yes" ? 0u : 1u) << row.tag << "\n" << Text();
+  }
+  EXPECT_EQ(calls->names, std::vector<std::string>{"FromChild"});
+  player->SetLoaderState(State_ExternalInterface, nullptr);
+  calls->Release();
+}
+
+TEST_F(LoaderFixturesTest, ImageUrlsAreTheHostsToResolve) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto* images = new PeerImages(top + "/image.png");
+  player->SetLoaderState(State_ImageCreator, images);
+  // An image URL loads when the movie next processes its loads, its form with a leading "s"
+  // inside the call; init and complete follow open at once. The image movie has no file length.
+  const std::string bitmap = PeerBitmap("0");
+  EXPECT_EQ(HeardAfter("root.host.loadImage", {"img://peer"}, "image complete"),
+            (std::vector<std::string>{"image asked", "image open", "image init " + bitmap, "image complete true"}));
+  EXPECT_EQ(HeardAfter("root.host.loadImage", {"simg://peer"}, "image asked"),
+            (std::vector<std::string>{"image open", "image init " + bitmap, "image complete true", "image asked"}));
+  // A name the host does not know: its report, then ioError with the URL.
+  EXPECT_EQ(HeardAfter("root.host.loadImage", {"imgps://nothing"}, "image ioError"),
+            (std::vector<std::string>{"image asked", "image ioError Error reading imgps://nothing"}));
+  const std::string report = "ImageCreator::LoadProtocolImage failed to load image \"imgps://nothing\"";
+  EXPECT_TRUE(std::find(log->lines.begin(), log->lines.end(), report) != log->lines.end() ||
+              std::find(player->Errors().begin(), player->Errors().end(), report) != player->Errors().end())
+      << Text();
+  EXPECT_EQ(images->asked, (std::vector<std::string>{"img://peer", "simg://peer", "imgps://nothing"}));
+  player->SetLoaderState(State_ImageCreator, nullptr);
+  images->Release();
 }
 
 }  // namespace

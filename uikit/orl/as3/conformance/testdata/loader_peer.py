@@ -2,7 +2,7 @@
 # that folder over HTTP on 127.0.0.1 (port chosen by the system, printed first). Each request is
 # logged as one line: method, path with query, the body as hex, then the request's headers. It
 # ends after "/bye" or after twenty seconds, whichever comes first.
-#   loader_peer.py <folder> <haxe-built child SWF>
+#   loader_peer.py <folder> <haxe-built child SWF> [<haxe-built SWF served as domain.swf>]
 import http.server
 import os
 import shutil
@@ -54,6 +54,8 @@ with open(os.path.join(folder, "image.gif"), "wb") as f:
     f.write(b"GIF89a" + struct.pack("<HHBBB", 1, 1, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff" +
             b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00\x3b")
 shutil.copyfile(sys.argv[2], os.path.join(folder, "child.swf"))
+if len(sys.argv) > 3:
+    shutil.copyfile(sys.argv[3], os.path.join(folder, "domain.swf"))
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
