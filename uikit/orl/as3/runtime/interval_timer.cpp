@@ -31,7 +31,7 @@ void IntervalTimer::TakeMovieDef(const Value& callback) {
   MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
   if (!root) return;
   const Traits* traits = callback.IsObject() && callback.GetObject() ? callback.GetObject()->GetTraits() : nullptr;
-  const MovieDefImpl* def = traits ? root->GetMovieDefOfAbcFile(traits->GetAbcFile()) : nullptr;
+  const MovieDefImpl* def = traits ? root->GetAbcFileMovieDef(traits->GetAbcFile()) : nullptr;
   movieDef_ = def ? def : root->GetRunningMovieDef();
 }
 

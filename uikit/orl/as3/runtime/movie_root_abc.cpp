@@ -7,6 +7,8 @@
 #include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/movie_def_entry.h"
+#include "uikit/orl/movie/movie_impl.h"
 
 namespace Calyxa::Orl::AS3 {
 
@@ -73,6 +75,21 @@ bool MovieRoot::ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite) {
     result = false;
   }
   return result;
+}
+
+MovieDefImpl* MovieRoot::GetAbcFileMovieDef(const VMAbcFile* file) const {
+  if (!file || !movie_) return nullptr;
+  // One file may stand for several definitions of one URL loaded into one domain (the machine
+  // keys files by domain, URL and name): the first that the movie still holds. Compared, never followed, until the movie's
+  // entries vouch for it.
+  for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
+    MovieDefImpl* def = abcFileDefs_[i];
+    if (abcFiles_[i].Get() != file || !def) continue;
+    bool held = def == movie_->GetMovieDef();
+    movie_->ForEachMovieDefEntry([&](MovieDefEntry* entry) { held = held || entry->GetMovieDef() == def; });
+    if (held) return def;
+  }
+  return nullptr;
 }
 
 }  // namespace Calyxa::Orl::AS3

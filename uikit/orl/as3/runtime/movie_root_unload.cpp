@@ -7,7 +7,6 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
-#include "uikit/orl/display/movie_def_entry.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -46,23 +45,8 @@ uint32_t MovieRoot::GetMovieDefUseCount(const MovieDefImpl* def) const {
   return 0;
 }
 
-MovieDefImpl* MovieRoot::GetMovieDefOfAbcFile(const VMAbcFile* file) const {
-  if (!file || !movie_) return nullptr;
-  // One file may stand for several definitions of one URL (the machine keys files by URL and
-  // name): the first that the movie still holds. Compared, never followed, until the movie's
-  // entries vouch for it.
-  for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
-    MovieDefImpl* def = abcFileDefs_[i];
-    if (abcFiles_[i].Get() != file || !def) continue;
-    bool held = def == movie_->GetMovieDef();
-    movie_->ForEachMovieDefEntry([&](MovieDefEntry* entry) { held = held || entry->GetMovieDef() == def; });
-    if (held) return def;
-  }
-  return nullptr;
-}
-
 MovieDefImpl* MovieRoot::GetRunningMovieDef() const {
-  MovieDefImpl* def = vm_ ? GetMovieDefOfAbcFile(vm_->GetCurrentAbcFile()) : nullptr;
+  MovieDefImpl* def = vm_ ? GetAbcFileMovieDef(vm_->GetCurrentAbcFile()) : nullptr;
   return def ? def : movie_ ? movie_->GetMovieDef() : nullptr;
 }
 

@@ -138,7 +138,7 @@ bool DisplayObjectInstance::FindClassSymbol(MovieRoot* root, uint32_t* id, Movie
   unsigned depth = 0;
   for (Traits* traits = GetTraits(); traits && traits->IsAbcTraits() && depth < Traits::kMaxChainDepth;
        traits = traits->GetParent(), ++depth) {
-    MovieDefImpl* def = root->GetMovieDefOfAbcFile(traits->GetAbcFile());
+    MovieDefImpl* def = root->GetAbcFileMovieDef(traits->GetAbcFile());
     if (!def) def = main;
     if (!def || !def->GetDataDef()) continue;
     const ASString name = traits->GetQualifiedName();
@@ -159,7 +159,7 @@ void DisplayObjectInstance::AS3Constructor(unsigned, const Value*) {
   if (!root || kind == 0) return;
   // The object belongs to the definition whose code makes it: a script class's own, else that of
   // the code running. A loaded movie's objects thus leave the root's tables when it unloads.
-  MovieDefImpl* def = GetTraits()->IsAbcTraits() ? root->GetMovieDefOfAbcFile(GetTraits()->GetAbcFile()) : nullptr;
+  MovieDefImpl* def = GetTraits()->IsAbcTraits() ? root->GetAbcFileMovieDef(GetTraits()->GetAbcFile()) : nullptr;
   if (!def) def = root->GetRunningMovieDef();
   uint32_t id = GetEmptyCharacterId();
   MovieDefImpl* owner = def;

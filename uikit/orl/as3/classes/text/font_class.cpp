@@ -5,6 +5,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/as3/classes/orl/movie_access.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
@@ -36,43 +37,12 @@ MovieImpl* MovieOf(VM& vm) {
   return root ? root->GetMovieImpl() : nullptr;
 }
 
-// The font resource exported under the class's qualified name in a definition or the movies
-// importing from it, with a reference; null when none is.
-FontResource* FindDefinitionFont(MovieImpl* movie, MovieDefImpl* def, const char* name) {
-  ResourceBindData found;
-  Resource* resource = nullptr;
-  ResourceHandle handle;
-  uint32_t id = 0;
-  if (movie->FindExportedResource(def, &found, String(name))) {
-    resource = found.GetResource();
-  } else if (MovieDataDef* data = def->GetDataDef();
-             data && data->FindSymbolOfClass(name, &id) && data->GetResourceHandle(id, &handle)) {
-    // A class the movie's symbol table binds to the font's id, resolved through the binding.
-    if (handle.IsIndex() && def->GetBindData()) {
-      def->GetBindData()->GetResourceBinding().Resolve(&found, handle.GetBindingIndex());
-      resource = found.GetResource();
-    } else {
-      resource = handle.GetResource();
-    }
-  }
-  if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) return nullptr;
-  resource->AddRef();
-  return static_cast<FontResource*>(resource);
-}
-
-// The font of a script class: looked up in the definition whose code defines the class (a loaded
-// movie's own fonts), then in the main movie; with a reference, or null.
+// The font resource exported under the class's qualified name, with a reference; null when the
+// class is no script class or its resource is no font.
 FontResource* FindClassFont(VM& vm, const Traits* traits) {
-  auto* movieVM = dynamic_cast<MovieVM*>(&vm);
-  MovieRoot* root = movieVM ? movieVM->GetMovieRoot() : nullptr;
-  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
-  if (!movie || !traits || !traits->IsAbcTraits()) return nullptr;
-  const ASString name = traits->GetQualifiedName();
-  MovieDefImpl* own = root->GetMovieDefOfAbcFile(traits->GetAbcFile());
-  for (MovieDefImpl* def : {own, movie->GetMovieDef()}) {
-    if (!def) continue;
-    if (FontResource* font = FindDefinitionFont(movie, def, name.ToCStr())) return font;
-  }
+  Resource* resource = FindClassResource(vm, traits);
+  if (resource && resource->GetResourceTypeCode() == ResourceType_Font) return static_cast<FontResource*>(resource);
+  if (resource) resource->Release();
   return nullptr;
 }
 
