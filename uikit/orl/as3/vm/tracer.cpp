@@ -7,9 +7,12 @@
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
 #include <algorithm>
@@ -657,6 +660,27 @@ bool Tracer::KeepType(const ClassTraits* type) {
   }
   keptTypes_.push_back(type);
   return true;
+}
+
+InstanceTraits* Tracer::GetOwnClass() {
+  if (ownClassFound_) return ownClass_;
+  ownClassFound_ = true;
+  // A method's own entry in its class's table names that class as its owner; the frame that runs
+  // the body names the same owner, which the super forms take their parent from.
+  InstanceTraits* found = nullptr;
+  for (size_t i = 0; i < file_.GetClassCount(); ++i) {
+    ClassTraits* cls = file_.GetClass(i);
+    InstanceTraits* instances = cls ? cls->GetInstanceTraits() : nullptr;
+    VTable* table = instances && instances->GetAbcFile() == &file_ ? instances->GetVTable() : nullptr;
+    for (size_t e = 0; table && e < table->GetSize(); ++e) {
+      const Value& entry = table->GetEntry(e);
+      if (entry.GetKind() != Value::Kind_MethodInd || entry.AsUInt() != methodIndex_ || entry.GetOwner() != instances) continue;
+      if (found && found != instances) return nullptr;
+      found = instances;
+    }
+  }
+  ownClass_ = found;
+  return ownClass_;
 }
 
 void Tracer::DropUnreadArguments() {
