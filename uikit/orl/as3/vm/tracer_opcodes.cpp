@@ -886,7 +886,8 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         // A getter of the parent class is called by its position in the parent's table.
         KnownMethodInfo getter;
         const ClassTraits* returns = nullptr;
-        if (SuperMethod(t, a, Member_Getter, getter, false) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+        if (SuperMethod(t, a, Member_Getter, getter, true) &&
+            (!getter.file || DeclaredClass(t, *getter.file, getter.info.returnType, returns))) {
           const TracerValue* typed = ValueOfType(t, returns);
           return Consume(t, WordOp::CallSuperMethod, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 8);
         }

@@ -843,6 +843,8 @@ TEST_F(TracerRulesTest, SuperCallsAndAccessorsAreCalledByTheParentsTablePosition
             MethodTrait(quiet, 0x01, {0}, 0, {0xD0, 0xD1, 0x4E, uint8_t(m), 1, 0x24, 9, 0x48}, &qquiet)});
   AddClass("R", Name("Q"),
            {MethodTrait(m, 0x21, {numberType}, numberType, {0xD0, 0xD1, 0x45, uint8_t(m), 1, 0x24, 10, 0xA2, 0x48}, &rm)});
+  uint32_t ln = 0;  // a class of a native parent: its native getter read through super
+  AddClass("L", Name("Array"), {MethodTrait(Name("count"), 0x01, {}, 0, {0xD0, 0x04, uint8_t(Name("length")), 0x48}, &ln)});
   Function call;  // return o.m(5)
   call.params = 1;
   call.code = {0xD1, 0x24, 5, 0x46, uint8_t(m), 1, 0x48};
@@ -855,10 +857,14 @@ TEST_F(TracerRulesTest, SuperCallsAndAccessorsAreCalledByTheParentsTablePosition
   Add("callH", call);
   call.code = {0xD1, 0x24, 5, 0x46, uint8_t(quiet), 1, 0x48};  // return o.quiet(5)
   Add("callQuiet", call);
+  call.code = {0xD1, 0x46, uint8_t(Name("count")), 0, 0x48};  // return o.count()
+  Add("callCount", call);
   Load();
   const Value q = MakeInstance("Q");
   const Value r = MakeInstance("R");
-  ASSERT_TRUE(q.IsObject() && q.GetObject() && r.IsObject() && r.GetObject());
+  const Value l = MakeInstance("L");
+  ASSERT_TRUE(q.IsObject() && q.GetObject() && r.IsObject() && r.GetObject() && l.IsObject() && l.GetObject());
+  EXPECT_EQ(Run("callCount", {l}), "uint 0");
   // Results from the rules by hand: P.m gives 2x, Q adds 1, R multiplies by 10.
   EXPECT_EQ(Run("callM", {q}), "Number 11");
   EXPECT_EQ(Run("callM", {r}), "Number 110");
@@ -878,6 +884,7 @@ TEST_F(TracerRulesTest, SuperCallsAndAccessorsAreCalledByTheParentsTablePosition
       {"Q.s", qs, {WordOp::CallSuperMethod, 1}, true},
       {"Q.h", qh, {WordOp::CallSuperGetter, 1}, false},
       {"Q.quiet", qquiet, {WordOp::CallSuperMethod, 1}, true},
+      {"L.count", ln, {WordOp::CallSuperMethod, 0}, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
