@@ -12,7 +12,6 @@
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
-#include "uikit/orl/as3/vm/vtable.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
 #include <algorithm>
@@ -112,10 +111,18 @@ bool Tracer::Prepare() {
   returnType_ = method.returnType;
   body_.flags = uint8_t(method.flags & (MethodBodyCode::kNeedArguments | MethodBodyCode::kNeedRest));
   if (localCount_ == 0 || uint64_t(method.paramCount) + 1 + (body_.flags ? 1 : 0) > localCount_) return Fail(1107);
-  // this is any value; every call binds the parameters converted to their declared types (or fails
-  // first), so a parameter holds a value of its type.
+  // this is an instance of the method's own class (any value for a function or a class-side
+  // method); every call binds the parameters converted to their declared types (or fails first),
+  // so a parameter holds a value of its type.
   entryLocals_.assign(localCount_, values_.Undefined());
   entryLocals_[0] = values_.Any();
+  if (GetOptions().typedForms) {
+    ClassTraits* own = GetOwnClass();
+    if (own && own->GetInstanceTraits() && !own->GetInstanceTraits()->IsInterface()) {
+      if (!KeepType(own)) return false;
+      entryLocals_[0] = values_.OfType(own, TracerValue::NeverNull);
+    }
+  }
   const uint8_t* types = method.paramTypes;
   for (uint32_t i = 1; i <= method.paramCount; ++i) {
     uint32_t type = 0;
@@ -662,26 +669,7 @@ bool Tracer::KeepType(const ClassTraits* type) {
   return true;
 }
 
-InstanceTraits* Tracer::GetOwnClass() {
-  if (ownClassFound_) return ownClass_;
-  ownClassFound_ = true;
-  // A method's own entry in its class's table names that class as its owner; the frame that runs
-  // the body names the same owner, which the super forms take their parent from.
-  InstanceTraits* found = nullptr;
-  for (size_t i = 0; i < file_.GetClassCount(); ++i) {
-    ClassTraits* cls = file_.GetClass(i);
-    InstanceTraits* instances = cls ? cls->GetInstanceTraits() : nullptr;
-    VTable* table = instances && instances->GetAbcFile() == &file_ ? instances->GetVTable() : nullptr;
-    for (size_t e = 0; table && e < table->GetSize(); ++e) {
-      const Value& entry = table->GetEntry(e);
-      if (entry.GetKind() != Value::Kind_MethodInd || entry.AsUInt() != methodIndex_ || entry.GetOwner() != instances) continue;
-      if (found && found != instances) return nullptr;
-      found = instances;
-    }
-  }
-  ownClass_ = found;
-  return ownClass_;
-}
+ClassTraits* Tracer::GetOwnClass() { return file_.GetMethodClass(methodIndex_); }
 
 void Tracer::DropUnreadArguments() {
   if (!body_.flags) return;

@@ -150,10 +150,9 @@ class Tracer {
   // Pushes an object the word code names by pointer (a class, a global object, a prepared
   // error); the code keeps it alive as long as it lives.
   bool PushObjectConstant(Object* object, const ClassTraits* type);
-  // The instance side of the class whose method the body is, found among the file's classes by
-  // the method's index; null for a function, a class-side method, or a method that more than one
-  // class names (the super forms then stay generic).
-  InstanceTraits* GetOwnClass();
+  // The class whose method the body is (see VMAbcFile::GetMethodClass): this holds an instance
+  // of it, and super names its parent.
+  ClassTraits* GetOwnClass();
   // The operand slots left under the header's maximum.
   uint32_t GetStackRoom() const { return maxStack_ > stack_.size() ? uint32_t(maxStack_ - stack_.size()) : 0; }
   bool PushValueConstant(const Value& v);
@@ -248,8 +247,6 @@ class Tracer {
   uint32_t scopeDepth_ = 0;
   std::vector<const ClassTraits*> keptTypes_;
   std::vector<GcPtrBase> keptObjects_;  // counted: a prepared error has no other holder
-  InstanceTraits* ownClass_ = nullptr;
-  bool ownClassFound_ = false;
   std::deque<TracerNode> nodes_;
   std::deque<NodeOutput> outputs_;
 };

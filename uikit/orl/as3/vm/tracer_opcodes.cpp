@@ -150,6 +150,7 @@ bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
 }
 
 bool Convert(Tracer& t, uint32_t op);
+int TraceKnownRead(Tracer& t, uint32_t multiname);
 
 // getdescendants needs the XML classes behind the VM; dxns and dxnslate also a method that
 // declares it sets the default XML namespace.
@@ -165,8 +166,8 @@ bool XmlOpcodesAllowed(Tracer& t, bool setsNamespace) {
 // number. A read's type is the slot's declared type (Function for a method). -1 when this does not
 // apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
 // names their own way, a name that is no such binding, or a constant written.
-int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
-                     bool accessors = false) {
+int64_t KnownBindingOf(Tracer& t, uint32_t multiname, const TracerValue* receiver, bool read, const TracerValue*& result,
+                       bool accessors) {
   if (!Tracer::GetOptions().typedForms) return -1;
   VM& vm = t.GetVM();
   TracerValueTable& v = t.Values();
@@ -174,8 +175,7 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
                         MultinameRecord::Kind_TypeName;
   if (!record || (record->kind & mask)) return -1;
-  NodeOutput* receiver = t.Peek(depth);
-  const ClassTraits* type = receiver ? v.StaticType(receiver->value) : nullptr;
+  const ClassTraits* type = receiver ? v.StaticType(receiver) : nullptr;
   if (!type || type == vm.GetClassClass() || type == vm.GetIntClass() || type == vm.GetUIntClass() ||
       type == vm.GetNumberClass() || type == vm.GetBooleanClass() || type == vm.GetStringClass() ||
       type == vm.GetNamespaceClass() || type == vm.GetVoidClass() || type->IsInterface()) {
@@ -223,6 +223,32 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   return int64_t(index);
 }
 
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
+                     bool accessors = false) {
+  NodeOutput* receiver = t.Peek(depth);
+  return receiver ? KnownBindingOf(t, multiname, receiver->value, read, result, accessors) : -1;
+}
+
+// findpropstrict, findproperty or getlex of a fixed name that the innermost scope entry's known
+// class binds: the lookup starts at that entry and finds the name there whatever subclass its
+// object is, so the entry itself is the holder. True when the getscopeobject of that entry was
+// pushed in place of the lookup.
+bool PushInnermostHolder(Tracer& t, uint32_t multiname, bool& failed) {
+  failed = false;
+  const uint32_t depth = t.GetScopeDepth();
+  if (depth == 0 || !t.HasStackRoom()) return false;
+  const TracerValue* scope = t.ScopeAt(depth - 1)->value;
+  const TracerValue* ignored = nullptr;
+  if (scope->IsWith() || KnownBindingOf(t, multiname, scope, true, ignored, true) < 0) {
+    failed = t.GetVM().IsExceptionPending();
+    return false;
+  }
+  TracerNode* node = t.Emit(0x65, {}, scope, {depth - 1}, 19, 5);
+  node->pure = true;
+  failed = !t.Push(&node->out[0]);
+  return !failed;
+}
+
 // A bytecode method (or getter) that a call by a fixed name (or a read) on a receiver of a known
 // class reaches: its method-table position, its file and its decoded information. Every instance
 // of the class and of its subclasses has that method (or an override of it) at that position.
@@ -247,8 +273,9 @@ bool SuperMethod(Tracer& t, uint32_t multiname, KnownMember member, KnownMethodI
   const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
                         MultinameRecord::Kind_TypeName;
   if (!record || (record->kind & mask)) return false;
-  InstanceTraits* own = t.GetOwnClass();
-  auto* parent = own ? dynamic_cast<InstanceTraits*>(own->GetParent()) : nullptr;
+  ClassTraits* own = t.GetOwnClass();
+  InstanceTraits* instances = own ? own->GetInstanceTraits() : nullptr;
+  auto* parent = instances ? dynamic_cast<InstanceTraits*>(instances->GetParent()) : nullptr;
   const Multiname* name = t.GetFile().GetMultiname(multiname);
   if (!parent || parent->IsInterface() || !name) return false;
   uint64_t index = 0;
@@ -492,6 +519,24 @@ int TraceGetterCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
   if (!Consume(t, WordOp::CallPropertyGetter, argc + 1, t.Values().Any(), {getter.position, argc}, 8, 9)) return -1;
   if (op == 0x4F) t.RemoveNode(t.Pop());
   return 1;
+}
+
+// getproperty of a fixed name on the top, a receiver of a known class: a data slot (or a method)
+// read by its number, a bytecode getter called by its method-table position. 1 when written, 0
+// when the generic form applies, -1 on failure.
+int TraceKnownRead(Tracer& t, uint32_t multiname) {
+  VM& vm = t.GetVM();
+  const TracerValue* type = nullptr;
+  const int64_t binding = KnownBinding(t, multiname, 0, true, type);
+  if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6) ? 1 : -1;
+  if (vm.IsExceptionPending()) return -1;
+  KnownMethodInfo getter;
+  const ClassTraits* returns = nullptr;
+  if (KnownMethod(t, multiname, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+    const TracerValue* typed = ValueOfType(t, returns);
+    return Consume(t, 0x43, 1, typed ? typed : t.Values().Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7) ? 1 : -1;
+  }
+  return vm.IsExceptionPending() ? -1 : 0;
 }
 
 // A write through a bytecode setter whose table position is known: the value converted to the
@@ -869,18 +914,8 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
       if (op == 0x66 && IsIndexRead(t, a, parts)) return Consume(t, WordOp::GetIndex, 2, result, {a}, 18, 0);
       if (op == 0x66 && parts == 0) {
-        const TracerValue* type = nullptr;
-        const int64_t binding = KnownBinding(t, a, 0, true, type);
-        if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
-        if (vm.IsExceptionPending()) return false;
-        // A bytecode getter of a known class is called by its method-table position.
-        KnownMethodInfo getter;
-        const ClassTraits* returns = nullptr;
-        if (KnownMethod(t, a, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
-          const TracerValue* typed = ValueOfType(t, returns);
-          return Consume(t, 0x43, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7);
-        }
-        if (vm.IsExceptionPending()) return false;
+        const int read = TraceKnownRead(t, a);
+        if (read != 0) return read > 0;
       }
       if (op == 0x04 && parts == 0) {
         // A getter of the parent class is called by its position in the parent's table.
@@ -928,6 +963,16 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x5D: case 0x5E: case 0x60: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      if (parts == 0) {
+        bool failed = false;
+        if (PushInnermostHolder(t, a, failed)) {
+          if (op != 0x60) return true;
+          const int read = TraceKnownRead(t, a);
+          if (read != 0) return read > 0;
+          return Consume(t, 0x66, 1, v.Any(), {a, 0, 0, 0, 0}, 18, 0);
+        }
+        if (failed) return false;
+      }
       // findpropstrict whose object getproperty of the same name takes at once is getlex, which
       // finds and reads in one instruction (and keeps the binding it read in its cache).
       const uint8_t* const blockEnd = t.GetBlockEnd();

@@ -101,6 +101,7 @@ void VMAbcFile::UnregisterClasses() {
     if (classes_[i]) domain_->RemoveClassTraits(classes_[i].Get());
   }
   classes_.Clear();
+  methodClasses_.clear();
 }
 
 void VMAbcFile::DropRegisteredNames() {
