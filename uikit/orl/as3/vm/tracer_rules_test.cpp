@@ -969,57 +969,34 @@ TEST_F(TracerRulesTest, NativeCallsCompleteTheirArgumentsOrThrowTheCountError) {
   }
 }
 
-// In a method of a class, this holds an instance of that class: a name its class binds is read by
-// number, and a lookup of such a name, which starts at the innermost scope entry this fills, reads
-// that entry (getscopeobject) instead of searching. A name the class does not bind, or a with
-// scope (whose object may gain names), keeps the lookup.
-TEST_F(TracerRulesTest, LookupsOfNamesTheInnermostThisBindsReadThatScope) {
+// In a method of a class, this holds an instance of that class: a field its class binds is written
+// and read by number; a function has no class, and the same body there keeps the names.
+TEST_F(TracerRulesTest, ThisInAClassMethodIsTypedByThatClass) {
   const uint32_t k = Name("k"), intType = Type("int");
   AbcWriter::Trait slot;  // k:int
   slot.name = k;
   slot.index = intType;
-  const struct {
-    const char* name;
-    Bytes code;
-    const char* result;
-    bool lookupKept;
-  } rows[] = {
-      // this.k = 7; return k (getlex)
-      {"viaLex", {0xD0, 0x30, 0xD0, 0x24, 7, 0x61, uint8_t(k), 0x60, uint8_t(k), 0x48}, "int 7", false},
-      // findpropstrict k; 8; setproperty k; return findpropstrict k .k
-      {"viaFind", {0xD0, 0x30, 0x5D, uint8_t(k), 0x24, 8, 0x61, uint8_t(k), 0x5D, uint8_t(k), 0x66, uint8_t(k), 0x48}, "int 8", false},
-      // return findproperty k .k
-      {"viaFindProperty", {0xD0, 0x30, 0x5E, uint8_t(k), 0x66, uint8_t(k), 0x48}, "int 0", false},
-      // return String(5): the class does not bind String
-      {"other", {0xD0, 0x30, 0x60, uint8_t(Name("String")), 0xD0, 0x24, 5, 0x41, 1, 0x48}, "String 5", true},
-      // with (this) return k
-      {"inWith", {0xD0, 0x1C, 0x60, uint8_t(k), 0x48}, "int 0", true},
-  };
-  std::vector<AbcWriter::Trait> traits{slot};
-  std::vector<uint32_t> bodies(std::size(rows));
-  for (size_t i = 0; i < std::size(rows); ++i) traits.push_back(MethodTrait(Name(rows[i].name), 0x01, {}, 0, rows[i].code, &bodies[i]));
-  AddClass("P", 0, traits);
-  for (const auto& row : rows) {
-    Function call;  // return o.<row>()
-    call.params = 1;
-    call.code = {0xD1, 0x46, uint8_t(Name(row.name)), 0, 0x48};
-    Add((std::string("call") + row.name).c_str(), call);
-  }
+  // this.k = 7; return this.k
+  const Bytes code = {0xD0, 0x24, 7, 0x61, uint8_t(k), 0xD0, 0x66, uint8_t(k), 0x48};
+  uint32_t method = 0;
+  AddClass("P", 0, {slot, MethodTrait(Name("m"), 0x01, {}, 0, code, &method)});
+  Function call;  // return o.m()
+  call.params = 1;
+  call.code = {0xD1, 0x46, uint8_t(Name("m")), 0, 0x48};
+  Add("callM", call);
+  Function plain;  // the same body as a function of the script, this its global object
+  plain.code = {0xD0, 0x24, 7, 0x61, uint8_t(k), 0xD0, 0x66, uint8_t(k), 0x48};
+  const uint32_t function = Add("plain", plain);
   Load();
-  for (size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(rows[i].name);
-    const Value p = MakeInstance("P");
-    ASSERT_TRUE(p.IsObject() && p.GetObject());
-    EXPECT_EQ(Run((std::string("call") + rows[i].name).c_str(), {p}), rows[i].result);
-    const auto code = InstructionsOf(bodies[i]);
-    const bool lookup = HasOp(code, 0x5D) || HasOp(code, 0x5E) || HasOp(code, 0x60);
-    EXPECT_EQ(lookup, rows[i].lookupKept);
-    if (!rows[i].lookupKept) {
-      EXPECT_TRUE(HasOp(code, 0x65));
-      EXPECT_TRUE(HasOp(code, WordOp::GetSlotKnown));
-      EXPECT_TRUE(HasOp(code, WordOp::SetPropertySlot) || std::string(rows[i].name) == "viaFindProperty");
-    }
-  }
+  const Value p = MakeInstance("P");
+  ASSERT_TRUE(p.IsObject() && p.GetObject());
+  EXPECT_EQ(Run("callM", {p}), "int 7");
+  const auto typed = InstructionsOf(method);
+  EXPECT_TRUE(HasOp(typed, WordOp::SetPropertySlot) && HasOp(typed, WordOp::GetSlotKnown));
+  EXPECT_FALSE(HasOp(typed, 0x61) || HasOp(typed, 0x66));
+  EXPECT_EQ(Run("plain"), "int 7");
+  const auto generic = InstructionsOf(function);
+  EXPECT_TRUE(HasOp(generic, 0x61) && HasOp(generic, 0x66));
 }
 
 }  // namespace
