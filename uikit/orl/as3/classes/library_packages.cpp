@@ -3,6 +3,7 @@
 // (runtime/class_services.h). A package joins the library by its line here.
 
 #include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
+#include "uikit/orl/as3/classes/desktop/desktop_event_classes.h"
 #include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
 #include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
@@ -19,7 +20,9 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/media/media_stubs.h"
 #include "uikit/orl/as3/classes/media/sensor_classes.h"
+#include "uikit/orl/as3/classes/media/sound.h"
 #include "uikit/orl/as3/classes/media/sound_transform.h"
 #include "uikit/orl/as3/classes/net/connection_stubs.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
@@ -66,7 +69,9 @@ const ClassInfoRecord* const kNetStoreClasses[] = {
 };
 const ClassInfoRecord* const kExtensionContextClasses[] = {&kExtensionContextClassInfo};
 const ClassInfoRecord* const kSensorClasses[] = {&kAccelerometerClassInfo, &kGeolocationClassInfo};
-const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
+const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo,
+                                                &kSoundClassInfo,          &kSoundChannelClassInfo,       &kMicrophoneClassInfo,
+                                                &kCameraClassInfo,         &kSoundMixerClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,
@@ -278,6 +283,8 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
+      {"flash.sampler", kProfileFlashSamplerClasses, kProfileFlashSamplerCount, nullptr, 0},
+      {"flash.events", kDesktopEventClassList, kDesktopEventClassCount, nullptr, 0},
   };
   *count = std::size(kLibrary);
   return kLibrary;
