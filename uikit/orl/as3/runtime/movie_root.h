@@ -169,6 +169,10 @@ class MovieRoot : public MovieRootHooks {
   // Queues on level 3 the "frameConstructed" events, the frame scripts of the clips whose frame
   // advanced, and the "exitFrame" events, in this order.
   void RunFramePhase();
+  // Something the frame phase's walk looks at changed (a companion made, a clip's frame advanced,
+  // an object linked for advance): the next frame phase walks the advance list again. Between
+  // such changes the walk would arm companions it armed already and find no advanced frame.
+  void MarkFramePhaseWork() { framePhaseWork_ = true; }
   void QueueFrameScript(DisplayObject* clip, ContainerScriptPart* part, uint32_t frame);
   // Each object of the listener registry under the event's kind: its companion takes the event
   // (OnEvent, which queues it).
@@ -531,6 +535,7 @@ class MovieRoot : public MovieRootHooks {
   size_t wideBytes_ = 0;
   void ReleaseArrayTexts();
   unsigned framesToRun_ = 0;
+  bool framePhaseWork_ = true;
   uint32_t collectTicks_ = 0;
   uint32_t collectNumber_ = 0;
   Value hostValue_;
