@@ -24,26 +24,39 @@ float BoxRadius(float blurTwips) {
   return (std::max(pixels, 1.0f) - 1.0f) * 0.5f;
 }
 
-// Blurs `count` values `stride` apart by the box of `radius`, nothing outside them; `sums` holds
-// count + 1 doubles and `written` count floats.
-void BoxLine(float* values, size_t count, size_t stride, float radius, double* sums, float* written) {
-  const int64_t whole = int64_t(radius);  // the box's full taps reach this far
-  const bool half = radius > float(whole);  // then the next pixel on each side weighs half
+// Blurs along one axis by the box of `radius`, nothing outside: `count` positions `step` floats
+// apart, each a run of `lanes` floats blurred side by side (the channels of a pixel, or a whole
+// row), from `in` into `out`; `sums` holds `lanes` doubles. A sliding sum keeps the cost per
+// value constant whatever the radius.
+void BoxAxis(const float* in, float* out, size_t count, size_t step, size_t lanes, float radius, double* sums) {
+  const size_t whole = size_t(radius);  // the box's full taps reach this far
+  const bool half = radius > float(whole);  // then the next position on each side weighs half
   const double taps = double(2 * whole + 1) + (half ? 1.0 : 0.0);
-  sums[0] = 0;
-  for (size_t i = 0; i < count; ++i) sums[i + 1] = sums[i] + values[i * stride];
-  const auto at = [&](int64_t i) { return i >= 0 && i < int64_t(count) ? double(values[size_t(i) * stride]) : 0.0; };
-  const auto range = [&](int64_t from, int64_t to) {  // the sum of [from, to], clipped
-    from = std::max<int64_t>(from, 0);
-    to = std::min<int64_t>(to, int64_t(count) - 1);
-    return to >= from ? sums[to + 1] - sums[from] : 0.0;
-  };
-  for (int64_t i = 0; i < int64_t(count); ++i) {
-    double s = range(i - whole, i + whole);
-    if (half) s += 0.5 * (at(i - whole - 1) + at(i + whole + 1));
-    written[size_t(i)] = float(s / taps);
+  const auto at = [&](size_t i) { return in + i * step; };
+  for (size_t l = 0; l < lanes; ++l) sums[l] = 0;
+  for (size_t j = 0; j <= whole && j < count; ++j) {
+    for (size_t l = 0; l < lanes; ++l) sums[l] += at(j)[l];
   }
-  for (size_t i = 0; i < count; ++i) values[i * stride] = written[i];
+  for (size_t i = 0; i < count; ++i) {
+    float* o = out + i * step;
+    const float* before = half && i >= whole + 1 ? at(i - whole - 1) : nullptr;
+    const float* after = half && i + whole + 1 < count ? at(i + whole + 1) : nullptr;
+    for (size_t l = 0; l < lanes; ++l) {
+      double s = sums[l];
+      if (before) s += 0.5 * before[l];
+      if (after) s += 0.5 * after[l];
+      o[l] = float(s / taps);
+    }
+    // The window moves on by one position.
+    if (i + whole + 1 < count) {
+      const float* entering = at(i + whole + 1);
+      for (size_t l = 0; l < lanes; ++l) sums[l] += entering[l];
+    }
+    if (i >= whole) {
+      const float* leaving = at(i - whole);
+      for (size_t l = 0; l < lanes; ++l) sums[l] -= leaving[l];
+    }
+  }
 }
 
 void RoundToBytes(float* pixels, size_t count) {
@@ -60,10 +73,10 @@ bool Blur(PixelSurface& target, PixelSurface& source, const SourceClip& clip, co
   const int64_t x2 = std::min<int64_t>(int64_t(d.x2) + reachX, target.Width());
   const int64_t y2 = std::min<int64_t>(int64_t(d.y2) + reachY, target.Height());
   if (x2 <= x1 || y2 <= y1) return true;
-  const size_t w = size_t(x2 - x1), h = size_t(y2 - y1), n = w * h * 4, line = std::max(w, h);
-  std::unique_ptr<float[]> pixels(new (std::nothrow) float[n]()), written(new (std::nothrow) float[line]);
-  std::unique_ptr<double[]> sums(new (std::nothrow) double[line + 1]);
-  if (!pixels || !written || !sums) return false;
+  const size_t w = size_t(x2 - x1), h = size_t(y2 - y1), n = w * h * 4;
+  std::unique_ptr<float[]> pixels(new (std::nothrow) float[n]()), other(new (std::nothrow) float[n]);
+  std::unique_ptr<double[]> sums(new (std::nothrow) double[w * 4]);
+  if (!pixels || !other || !sums) return false;
   // The source rectangle, premultiplied; transparent around it.
   for (int64_t y = d.y1; y < d.y2; ++y) {
     float* row = &pixels[(size_t(y - y1) * w + size_t(d.x1 - x1)) * 4];
@@ -80,15 +93,13 @@ bool Blur(PixelSurface& target, PixelSurface& source, const SourceClip& clip, co
   const bool byAxis = filter.BlurX * filter.BlurY >= 12800.0f;
   for (uint32_t pass = 0; pass < passes; ++pass) {
     if (rx > 0) {
-      for (size_t y = 0; y < h; ++y) {
-        for (size_t c = 0; c < 4; ++c) BoxLine(&pixels[y * w * 4 + c], w, 4, rx, sums.get(), written.get());
-      }
+      for (size_t y = 0; y < h; ++y) BoxAxis(&pixels[y * w * 4], &other[y * w * 4], w, 4, 4, rx, sums.get());
+      pixels.swap(other);
+      if (byAxis) RoundToBytes(pixels.get(), n);
     }
-    if (byAxis) RoundToBytes(pixels.get(), n);
     if (ry > 0) {
-      for (size_t x = 0; x < w; ++x) {
-        for (size_t c = 0; c < 4; ++c) BoxLine(&pixels[x * 4 + c], h, w * 4, ry, sums.get(), written.get());
-      }
+      BoxAxis(pixels.get(), other.get(), h, w * 4, w * 4, ry, sums.get());
+      pixels.swap(other);
     }
     RoundToBytes(pixels.get(), n);
   }

@@ -66,6 +66,8 @@ class BitmapFilters {
     dump("blur", blurred);
     // An even blur (its end taps weigh half), twice.
     dump("blur2", into(source, new BlurFilter(4, 6, 2)));
+    // A wide one (over 32 square pixels), one axis at a time.
+    dump("blur3", into(source, new BlurFilter(9, 7, 1)));
     var matrix = [0.5, 0.25, 0, 0, 20, 0, 1, 0, 0, -10, 0.2, 0.2, 0.2, 0, 0, 0, 0, 0, 0.5, 0];
     dump("matrix", into(source, new ColorMatrixFilter(matrix)));
     // Onto the source itself, shifted: the filtered pixels replace what was there.

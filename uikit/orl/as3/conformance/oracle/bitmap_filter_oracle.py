@@ -125,6 +125,7 @@ def main():
     blurred = blur_box(source, 5, 5)
     compare(traced(lines, "blur"), blurred, "blur 5 x 5", failures)
     compare(traced(lines, "blur2"), blur_box(source, 4, 6, 2), "blur 4 x 6 quality 2", failures, slack=1)
+    compare(traced(lines, "blur3"), blur_box(source, 9, 7), "blur 9 x 7", failures)
     compare(traced(lines, "matrix"), color_matrix(source), "colour matrix", failures)
 
     own = picture(gen)
