@@ -1,3 +1,4 @@
+#include "uikit/kernel/array_buf.h"
 #include "uikit/kernel/msg_format.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/movie/array_edit.h"
@@ -17,6 +18,13 @@ bool MovieImpl::QueueScriptLoad(ScriptLoadRequest* request, uint32_t delay) {
 }
 
 void MovieImpl::ProcessLoadQueue() {
+  // Requests carried out here, after the queue was walked: their handlers run scripts, which may
+  // queue or cancel loads.
+  struct InPlaceLoad {
+    ScriptLoadRequest* request;
+    LoadStates* states;
+  };
+  ArrayBuf<InPlaceLoad> inPlace;
   // Due entries start in the order they were queued.
   for (size_t i = 0; i < loadQueue_.GetSize();) {
     if (int32_t(loadQueue_[i].Due - loadCounter_) > 0) {
@@ -28,11 +36,21 @@ void MovieImpl::ProcessLoadQueue() {
     LoaderImpl* loader = movieDef_ ? movieDef_->GetLoader() : nullptr;
     if (!request->IsCancelled() && loader) {
       auto* states = new LoadStates(loader, &stateBag_);
+      if (request->InPlace) {
+        if (inPlace.PushBack(InPlaceLoad{request, states})) {
+          request->AddRef();
+        } else {
+          states->Release();
+        }
+        request->Release();
+        continue;
+      }
       String base;
       GetMovieDirectory(&base);
       auto* task = new ScriptLoadTask(states, ScriptLoadRequest::Kind(request->GetKind()), base, request->GetURL(),
                                       request->UrlDecode, request->TryAlternative);
       task->SetHttpRequest(request->HttpKind, request->Body.GetData(), request->Body.GetSize(), request->ContentType);
+      task->SetBytes(request->GetBytes());
       auto* completion = new LoadCompletion(request, task);
       if (completions_.PushBack(completion)) {
         if (!states->SubmitTask(task)) task->Execute();
@@ -45,6 +63,11 @@ void MovieImpl::ProcessLoadQueue() {
     request->Release();
   }
   ++loadCounter_;
+  for (size_t i = 0; i < inPlace.GetSize(); ++i) {
+    if (!inPlace[i].request->IsCancelled()) inPlace[i].request->OnLoadInPlace(inPlace[i].states);
+    inPlace[i].request->Release();
+    inPlace[i].states->Release();
+  }
   // Results go over together, once every load has one.
   for (size_t i = 0; i < completions_.GetSize(); ++i) {
     if (!completions_[i]->IsReady()) return;

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/file.h"
 #include "uikit/kernel/http_request.h"
+#include "uikit/kernel/memory_file.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/file_readers.h"
@@ -13,6 +14,20 @@
 #include <cstring>
 
 namespace Calyxa::Orl {
+
+namespace {
+
+void SetCounted(MemoryBuffer** slot, MemoryBuffer* bytes) {
+  if (bytes) bytes->AddRef();
+  if (*slot) (*slot)->Release();
+  *slot = bytes;
+}
+
+}  // namespace
+
+ScriptLoadRequest::~ScriptLoadRequest() { SetCounted(&bytes_, nullptr); }
+
+void ScriptLoadRequest::SetBytes(MemoryBuffer* bytes) { SetCounted(&bytes_, bytes); }
 
 ScriptLoadTask::ScriptLoadTask(LoadStates* loadStates, ScriptLoadRequest::Kind kind, const String& baseUrl,
                                const String& url, bool urlDecode, bool tryAlternative)
@@ -28,8 +43,11 @@ bool ScriptLoadTask::SetHttpRequest(int kind, const uint8_t* body, size_t size, 
   return true;
 }
 
+void ScriptLoadTask::SetBytes(MemoryBuffer* bytes) { SetCounted(&bytes_, bytes); }
+
 ScriptLoadTask::~ScriptLoadTask() {
   if (movieDef_) movieDef_->Release();
+  SetCounted(&bytes_, nullptr);
 }
 
 bool ScriptLoadTask::IsDone() const {
@@ -64,6 +82,18 @@ MovieDefImpl* ScriptLoadTask::LoadMovieFrom(const String& url) {
 }
 
 void ScriptLoadTask::Execute() {
+  if (kind_ == ScriptLoadRequest::Kind_Movie && bytes_) {
+    // The bytes are the script's own: they need no confinement, and what they hold is read as
+    // a file of the same kinds would be.
+    LoaderImpl* loader = GetLoadStates()->GetLoader();
+    movieDef_ = loader ? loader->CreateMovieFromBytes(GetLoadStates(), bytes_->GetData(), bytes_->GetSize(),
+                                                      LoaderImpl::Load_WaitCompletion | LoaderImpl::Load_ImageFiles,
+                                                      nullptr, 0)
+                       : nullptr;
+    success_ = movieDef_ != nullptr;
+    SetDone();
+    return;
+  }
   if (kind_ == ScriptLoadRequest::Kind_Movie) {
     if (!alternativeUrl_.IsEmpty()) movieDef_ = LoadMovieFrom(alternativeUrl_);
     if (!movieDef_) movieDef_ = LoadMovieFrom(url_);

@@ -1,6 +1,6 @@
 #pragma once
-// The loads that scripts ask a movie for: a movie (its own ".orl" file tried before a ".swf"), a
-// text or raw data, named by a URL that ScriptUrl confines. The movie queues the request, a load
+// The loads that scripts ask a movie for: a movie (its own ".orl" file tried before a ".swf", or
+// made from bytes the script holds), a text or raw data, named by a URL that ScriptUrl confines. The movie queues the request, a load
 // task fetches on the host's task manager (or at once without one), and a completion hands the
 // result to the request on the movie's thread. A request cancelled meanwhile hears nothing; a
 // task that does not finish in time is left to finish on its own, holding nothing of the movie.
@@ -14,6 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+
+namespace Calyxa {
+class MemoryBuffer;
+}
 
 namespace Calyxa::Orl {
 
@@ -31,6 +35,9 @@ class ScriptLoadRequest : public RefCountBase {
   virtual void OnDataLoaded(const uint8_t* data, size_t length, bool success) { (void)data, (void)length, (void)success; }
   // The loaded definition (not counted for the handler), or null.
   virtual void OnMovieLoaded(MovieDefImpl* movieDef) { (void)movieDef; }
+  // A request marked InPlace is no fetch: the movie's thread carries it out with these states
+  // when the movie processes its loads (an image the host names by URL).
+  virtual void OnLoadInPlace(LoadStates* loadStates) { (void)loadStates; }
 
   Kind GetKind() const { return kind_; }
   const String& GetURL() const { return url_; }
@@ -38,6 +45,8 @@ class ScriptLoadRequest : public RefCountBase {
   bool UrlDecode = false;
   // Movie: a sibling ".orl" file is tried before a ".swf" one.
   bool TryAlternative = true;
+  // Carried out by OnLoadInPlace rather than by a load task.
+  bool InPlace = false;
   // Text and data over http or https: the request's kind (an HttpRequestKind; GET unless set)
   // with its body and content type (none when empty). Local files ignore them.
   int HttpKind = 1;
@@ -45,10 +54,18 @@ class ScriptLoadRequest : public RefCountBase {
   String ContentType;
   void Cancel() { cancelled_ = true; }
   bool IsCancelled() const { return cancelled_; }
+  // Movie: the movie (or image) is made from these bytes (counted, shared with the task that
+  // reads them) rather than read from the URL.
+  void SetBytes(MemoryBuffer* bytes);
+  MemoryBuffer* GetBytes() const { return bytes_; }
+
+ protected:
+  ~ScriptLoadRequest() override;
 
  private:
   Kind kind_;
   String url_;
+  MemoryBuffer* bytes_ = nullptr;
   bool cancelled_ = false;
 };
 
@@ -61,6 +78,8 @@ class ScriptLoadTask : public LoadTask {
   // The http request's kind, body and content type for a remote text or data load (a GET
   // without a body unless set).
   bool SetHttpRequest(int kind, const uint8_t* body, size_t size, const String& contentType);
+  // A movie task reads its movie from these bytes (counted; null: from the URL).
+  void SetBytes(MemoryBuffer* bytes);
 
   void Execute() override;
   void OnAbandon(bool started) override;
@@ -92,6 +111,7 @@ class ScriptLoadTask : public LoadTask {
   int httpKind_ = 1;
   ArrayBuf<uint8_t> body_;
   String contentType_;
+  MemoryBuffer* bytes_ = nullptr;
   bool success_ = false;
   String text_;
   ArrayBuf<uint8_t> data_;

@@ -8,6 +8,7 @@
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/hal/render_sync.h"
+#include "uikit/render/image/image_convert.h"
 #include "uikit/render/image/raw_image.h"
 #include "uikit/render/image/texture.h"
 
@@ -246,13 +247,21 @@ bool DrawableImage::EnsureOwnPixels() {
       viewed = static_cast<DrawableImage*>(delegate)->ReadView(&view);
     else
       viewed = mapped = delegate->Map(&view, 0, 1);
+    // An image that can be neither viewed nor mapped (one decoded from its file on demand) is
+    // decoded into pixels of its own format first, and read from those.
+    RawImage* decoded = nullptr;
+    if (!viewed && (decoded = RawImage::Create(delegate->GetFormat(), 1, delegate->GetSize(), 0, nullptr, nullptr))) {
+      viewed = decoded->GetImageData(&view) && delegate->Decode(&view, CopyScanline, nullptr);
+    }
     if (viewed && view.Planes[0].Width >= width_ && view.Planes[0].Height >= height_) {
       // An opaque image stores alpha 255 whatever the delegate holds.
       PixelSurface from(view, true), to(mapped_, transparent_);
       for (uint32_t y = 0; y < height_; ++y)
         for (uint32_t x = 0; x < width_; ++x) to.WriteColor(x, y, from.Read(x, y));
-    } else if (!viewed && delegate->GetFormat() == format_) {
-      delegate->Decode(&mapped_, nullptr, nullptr);
+    }
+    if (decoded) {
+      view.Clear();
+      decoded->Release();
     }
     if (mapped) delegate->Unmap();
     delegate_ = nullptr;

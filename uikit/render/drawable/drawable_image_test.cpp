@@ -157,6 +157,39 @@ TEST_F(DrawableImageTest, AnImageOverAnotherBitmapCopiesOnlyWhenWritten) {
   EXPECT_FALSE(opaque->HasDelegate());
 }
 
+// An image that can only be decoded (as an image file read on demand is), in a format other
+// than the drawable image's: three bytes a pixel, pixel (x, y) = (10x + y, 20 + x, 30 + y).
+class DecodeOnlyImage : public Image {
+ public:
+  ImageFormat GetFormat() const override { return Format_R8G8B8; }
+  ImageSize GetSize() const override { return {3, 2}; }
+  uint32_t GetMipmapCount() const override { return 1; }
+  uint32_t GetUse() const override { return 0; }
+  bool Decode(ImageData* dest, ScanlineFunc f, void* arg) const override {
+    const ImagePlane& plane = dest->Planes[0];
+    for (uint32_t y = 0; y < 2; ++y) {
+      uint8_t row[9];
+      for (uint32_t x = 0; x < 3; ++x) {
+        row[3 * x] = uint8_t(10 * x + y), row[3 * x + 1] = uint8_t(20 + x), row[3 * x + 2] = uint8_t(30 + y);
+      }
+      f(plane.Data + y * plane.Pitch, row, sizeof(row), nullptr, arg);
+    }
+    return true;
+  }
+};
+
+TEST_F(DrawableImageTest, AnImageThatCanOnlyBeDecodedIsReadInItsOwnFormat) {
+  auto* source = new DecodeOnlyImage;
+  ImageRef over(DrawableImage::CreateOver(false, source));
+  source->Release();
+  ASSERT_TRUE(over.image);
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 3; ++x) {
+      EXPECT_EQ(over->GetPixel32(int(x), int(y)), 0xFF000000u | (10 * x + y) << 16 | (20 + x) << 8 | (30 + y)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(DrawableImageTest, OperationsOnItselfAndWithStrayArguments) {
   ImageRef img(DrawableImage::Create(Format_R8G8B8A8, {4, 4}, true, 0xFF000000u));
   img->FillRect(Rect{0, 0, 2, 4}, 0xFFFF0000u);

@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/image/image_resource.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/resource.h"
 #include "uikit/orl/script_part.h"
 #include "uikit/orl/shape/drawing_shape.h"
@@ -24,6 +25,17 @@ constexpr LogMessageId kImageWarning{LogMessageId::Warning};
 Render::Image* ImageOfResource(Resource* resource) {
   if (!resource || (resource->GetResourceTypeCode() & 0xFF00) != ResourceType_Image) return nullptr;
   return static_cast<ImageResource*>(resource)->GetImage();
+}
+
+// The rectangle, in twips from (0, 0), that `image` fills: its pixel rectangle through its own
+// matrix.
+RectF ShownRect(Render::Image* image) {
+  const Render::Rect r = image->GetRect();
+  Render::Matrix2x4 m;
+  image->GetMatrix(&m);
+  RectF mapped;
+  m.EncloseTransform(&mapped, RectF{float(r.x1), float(r.y1), float(r.x2), float(r.y2)});
+  return RectF{0, 0, (mapped.x2 - mapped.x1) * 20, (mapped.y2 - mapped.y1) * 20};
 }
 
 }  // namespace
@@ -60,6 +72,28 @@ ImageObject::ImageObject(Resource* image, MovieRoot* root, DisplayObject* parent
 
 ImageObject::~ImageObject() {
   if (image_) image_->Release();
+  SetOwnMovieDef(nullptr);
+}
+
+MovieDefImpl* ImageObject::GetResourceMovieDef() const {
+  return ownMovieDef_ ? ownMovieDef_ : DisplayObject::GetResourceMovieDef();
+}
+
+void ImageObject::GetBounds(RectF* out, const Render::Matrix2x4& m) const {
+  Render::Image* image = ImageOfResource(image_);
+  if (!image) {
+    *out = RectF{0, 0, 0, 0};
+    return;
+  }
+  m.EncloseTransform(out, ShownRect(image));
+}
+
+void ImageObject::GetRectBounds(RectF* out, const Render::Matrix2x4& m) const { GetBounds(out, m); }
+
+void ImageObject::SetOwnMovieDef(MovieDefImpl* movieDef) {
+  if (movieDef) movieDef->AddRef();
+  if (ownMovieDef_) ownMovieDef_->Release();
+  ownMovieDef_ = movieDef;
 }
 
 bool ImageObject::BuildShape(Render::TreeNode* node) {
@@ -96,14 +130,9 @@ bool ImageObject::BuildShape(Render::TreeNode* node) {
     style.SetFill(fill);
     fill->Release();
     const uint32_t index = shape->AddFillStyle(style);
-    // The image's pixel rectangle through its own matrix.
-    const Render::Rect r = image->GetRect();
-    Render::Matrix2x4 m;
-    image->GetMatrix(&m);
-    RectF mapped;
-    m.EncloseTransform(&mapped, RectF{float(r.x1), float(r.y1), float(r.x2), float(r.y2)});
+    const RectF shown = ShownRect(image);
     image->Release();
-    const float w = (mapped.x2 - mapped.x1) * 20, h = (mapped.y2 - mapped.y1) * 20;
+    const float w = shown.x2, h = shown.y2;
     shape->WritePathHeader(&position, 1, index, 0, 0, 0, 0);
     shape->WriteLine(&position, w, 0);
     shape->WriteLine(&position, w, h);

@@ -18,6 +18,7 @@ class ImageBase;
 }  // namespace Calyxa
 
 namespace Calyxa::Orl {
+class MovieDefImpl;
 class MovieImpl;
 class Resource;
 }  // namespace Calyxa::Orl
@@ -33,6 +34,13 @@ class ImageObject : public DisplayObject {
   // to (1, 1). Null when the image cannot be made into a render image (warned).
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
   CharacterDef* GetCharacterDef() const override { return nullptr; }
+  // The rectangle the image fills (nothing without an image).
+  void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  // The definition the image came from when it is a loaded image file's, else the parent's.
+  MovieDefImpl* GetResourceMovieDef() const override;
+  // Makes `movieDef` (counted; may be null) the image's own definition.
+  void SetOwnMovieDef(MovieDefImpl* movieDef);
   Resource* GetImageResource() const { return image_; }
   // Shows `image` (counted; may be null) from now on: a node already made is filled again in
   // place, or emptied when the image cannot be shown. The node, or null while there is none.
@@ -50,6 +58,7 @@ class ImageObject : public DisplayObject {
   bool BuildShape(Render::TreeNode* node);
 
   Resource* image_;
+  MovieDefImpl* ownMovieDef_ = nullptr;
 };
 
 // The render image that shows `image`: the image itself (with a reference) when it is one, else

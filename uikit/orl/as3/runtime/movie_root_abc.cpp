@@ -4,6 +4,7 @@
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/as3_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/as3/runtime/script_companion.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/display/display_object.h"
 
@@ -40,9 +41,11 @@ bool MovieRoot::ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite) {
   if (!vm_ && !CreateVM()) return false;
   VM& vm = *vm_;
   const String key = MakeAbcFileKey(*blob);
-  // Every script of the movie runs in its front domain until loaded movies bring domains of
-  // their own.
-  VMAppDomain* domain = vm.GetFrontDomain();
+  // The code is defined in the domain of the clip whose frame holds it: the front domain for the
+  // main movie, the domain its Loader chose for a loaded one.
+  ScriptCompanion* part = sprite ? ScriptCompanion::Of(sprite) : nullptr;
+  VMAppDomain* domain = part ? part->GetAppDomain() : vm.GetFrontDomain();
+  if (!domain) domain = vm.GetFrontDomain();
   GcPtr<VMAbcFile> file = vm.FindAbcFile(key.ToCStr(), domain);
   bool result = true;
   if (!file) {

@@ -55,21 +55,15 @@ Object* ScriptCompanion::GetLoaderInfo() const {
 }
 
 VMAppDomain* ScriptCompanion::GetAppDomain() const {
-  if (domain_) return domain_.Get();
+  if (domain_) return domain_;
   MovieRoot* root = GetMovieRoot();
   return root && root->GetVM() ? root->GetVM()->GetFrontDomain() : nullptr;
 }
 
 void ScriptCompanion::SetAppDomain(VMAppDomain* domain) {
   if (!domain) return;
-  // The front domain lives as long as the machine: it is not counted, so that an object a script
-  // made and keeps in a static does not keep the machine (and its own instance) alive.
   MovieRoot* root = GetMovieRoot();
-  if (root && root->GetVM() && domain == root->GetVM()->GetFrontDomain()) {
-    domain_.Reset();
-  } else {
-    domain_.SetPtr(domain);
-  }
+  domain_ = root && root->GetVM() && domain == root->GetVM()->GetFrontDomain() ? nullptr : domain;
 }
 
 void ScriptCompanion::SetClassName(const char* name) {
@@ -101,7 +95,7 @@ bool ScriptCompanion::CreateASInstance() {
   VM* vm = root ? root->GetVM() : nullptr;
   if (GetAS3Object() || !vm) return false;
   const String name = GetClassName();
-  Class* found = vm->GetClassTraits(vm->MakeString(name.ToCStr(), name.GetSize()), domain_.Get());
+  Class* found = vm->GetClassTraits(vm->MakeString(name.ToCStr(), name.GetSize()), domain_);
   InstanceTraits* instances = found ? found->GetClassTraits()->GetInstanceTraits() : nullptr;
   if (!instances && name == String(GetDefaultClassName())) {
     // A default class the library does not hold yet (flash.text.StaticText...): the object

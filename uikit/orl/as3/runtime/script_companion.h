@@ -149,7 +149,10 @@ class ScriptCompanion : public ScriptPart {
   Object* rawInstance_ = nullptr;
   String className_;
   const char* defaultClass_ = "flash.display.DisplayObject";
-  GcPtr<VMAppDomain> domain_;
+  // Not counted: a domain stays in its parent's list of children as long as the machine, and a
+  // count here would tie a loaded movie's classes (their statics holding this object's instance)
+  // and this object in a cycle that the collector cannot see. Null: the front domain.
+  VMAppDomain* domain_ = nullptr;
   uint64_t flags_ = 0;
   uint8_t state_ = 0;
 };

@@ -4,7 +4,9 @@
 #include "uikit/orl/as3/classes/display/display_classes.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
 #include "uikit/orl/as3/classes/events/movie_event_classes.h"
+#include "uikit/orl/as3/classes/system/application_domain.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
+#include "uikit/orl/as3/classes/toplevel/byte_view.h"
 #include "uikit/orl/as3/classes/net/url_classes.h"
 #include "uikit/orl/as3/classes/net/url_loader.h"
 #include "uikit/orl/as3/classes/toplevel/native_binding.h"
@@ -47,7 +49,8 @@ LoaderInfoInstance* AsLoaderInfo(Object* object) { return object ? dynamic_cast<
 LoaderInfoInstance* AsLoaderInfo(const Value& value) { return value.IsObject() ? AsLoaderInfo(value.GetObject()) : nullptr; }
 LoaderInstance* AsLoader(Object* object) { return object ? dynamic_cast<LoaderInstance*>(object) : nullptr; }
 
-LoaderInfoInstance::LoaderInfoInstance(InstanceTraits* traits) : EventDispatcherInstance(traits), url_(GetVM().GetBuiltin(0)) {}
+LoaderInfoInstance::LoaderInfoInstance(InstanceTraits* traits)
+    : EventDispatcherInstance(traits), url_(GetVM().GetBuiltin(0)), domain_(GetVM().GetCurrentAppDomain()) {}
 
 LoaderInfoInstance::~LoaderInfoInstance() {
   if (movieDef_) movieDef_->Release();
@@ -57,6 +60,7 @@ void LoaderInfoInstance::VisitChildren(GcCollector* collector, GcVisitFn visit) 
   EventDispatcherInstance::VisitChildren(collector, visit);
   Value::VisitChild(collector, content_, visit);
   Value::VisitChild(collector, loader_, visit);
+  domain_.Visit(collector, visit);
 }
 
 VMAppDomain* LoaderInfoInstance::GetAppDomain() const { return domain_.Get(); }
@@ -180,7 +184,12 @@ void LoaderContentLoaderInfo(const MethodThunkEntry&, VM& vm, const Value& thisV
   }
 }
 
-void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value* argv) {
+// The LoaderContext argument, or null.
+Object* ContextArgument(unsigned argc, const Value* argv) {
+  return argc > 1 && argv[1].IsObject() ? argv[1].GetObject() : nullptr;
+}
+
+void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
   auto* self = NativeThis<LoaderInstance>(vm, thisValue);
   URLRequestInstance* request = self ? AsURLRequest(argv[0]) : nullptr;
   if (!self) return;
@@ -191,7 +200,22 @@ void LoaderLoad(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
   ASString url = vm.GetBuiltin(0);
   ASString method = vm.GetBuiltin(0);
   if (!request->Url.ToString(url) || !request->Method.ToString(method)) return;
-  self->Load(url.ToCStr(), uint32_t(URLLoaderInstance::MethodCode(method.ToCStr())));
+  self->Load(url.ToCStr(), uint32_t(URLLoaderInstance::MethodCode(method.ToCStr())), ContextArgument(argc, argv));
+}
+
+void LoaderLoadBytes(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+  auto* self = NativeThis<LoaderInstance>(vm, thisValue);
+  if (!self) return;
+  if (argv[0].IsNullOrUndefined()) {
+    vm.ThrowTypeError(VM::Error(vm, 2007));
+    return;
+  }
+  const ByteView* bytes = argv[0].IsObject() ? AsByteView(argv[0].GetObject()) : nullptr;
+  if (!bytes) {
+    vm.ThrowTypeError(VM::Error(vm, 1034));
+    return;
+  }
+  self->LoadBytes(bytes->GetViewData(), bytes->GetViewLength(), ContextArgument(argc, argv));
 }
 
 void LoaderClose(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
@@ -262,7 +286,7 @@ void InfoContentType(const MethodThunkEntry&, VM& vm, const Value& thisValue, Va
   auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
   if (!self) return;
   MovieDefImpl* def = ContentMovieOf(*self);
-  const char* type = !def ? "unknown" : def->GetVersion() > 0 ? "application/x-shockwave-flash" : "image";
+  const char* type = !def ? "unknown" : IsImageMovie(def) ? "image" : "application/x-shockwave-flash";
   result.AssignString(vm.MakeConstString(type));
 }
 
@@ -292,10 +316,10 @@ void InfoScriptVersion(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
   if (NativeThis<LoaderInfoInstance>(vm, thisValue)) result.SetUInt32(3);
 }
 
-// A new ApplicationDomain object on every read.
+// A new ApplicationDomain object over the info's domain on every read.
 void InfoApplicationDomain(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value*) {
-  if (!NativeThis<LoaderInfoInstance>(vm, thisValue)) return;
-  if (InstanceTraits* traits = vm.GetApplicationDomainInstanceTraits()) traits->MakeInstance(result);
+  auto* self = NativeThis<LoaderInfoInstance>(vm, thisValue);
+  if (self) ApplicationDomainInstance::Wrap(vm, self->GetAppDomain(), result);
 }
 
 const ClassTypeRecord* const kInfoStringResult[1] = {&kStringType};
@@ -309,7 +333,7 @@ const MethodThunkEntry kLoaderMethods[] = {
     {&LoaderContentLoaderInfo, kUntypedArgs, "contentLoaderInfo", nullptr, kLoaderGetter, nullptr},
     {&LoaderClose, kUntypedArgs, "close", nullptr, PackMethod(0, 0, 0), nullptr},
     {&LoaderLoad, kUntypedArgs, "load", nullptr, PackMethod(0, 1, 2, true), nullptr},
-    {&NotImplementedThunk, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 2, true), nullptr},
+    {&LoaderLoadBytes, kUntypedArgs, "loadBytes", nullptr, PackMethod(0, 1, 2, true), nullptr},
     {&LoaderUnload<false>, kUntypedArgs, "unload", nullptr, PackMethod(0, 0, 0), nullptr},
     {&LoaderUnload<true>, kUntypedArgs, "unloadAndStop", nullptr, PackMethod(0, 0, 1, true), nullptr},
 };

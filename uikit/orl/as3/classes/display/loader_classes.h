@@ -11,10 +11,14 @@
 #include "uikit/orl/as3/classes/display/display_object_instance.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Calyxa::Orl {
+class LoadStates;
 class MovieDefImpl;
+class MovieImpl;
+class ScriptLoadRequest;
 }
 
 namespace Calyxa::Orl::AS3 {
@@ -81,20 +85,55 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   // be read. Loaded, the movie's root clip becomes the Loader's child and the content loader
   // info hears "open", "progress", then "init" and "complete" from the action queue; a failed
   // load hears "ioError".
-  void Load(const char* url, uint32_t method);
+  // An image URL of the host ("img://name", "imgps://name") is no fetch: the host's image
+  // creator makes the image when the movie next processes its loads, or at once, inside the
+  // call, for the form with a leading "s"; "init" and "complete" then come at once.
+  // `context` is the script's LoaderContext (or null): see ChooseAppDomain.
+  void Load(const char* url, uint32_t method, Object* context);
+  // The same for a movie or an image held in `size` bytes (copied now); the content loader info
+  // hears the same events, with an empty URL in an "ioError".
+  void LoadBytes(const uint8_t* data, size_t size, Object* context);
   // Cancels the Loader's loads under way: nothing more is heard of them.
   void Close();
   // "unload" from the content loader info, then the loads stop and the content goes (the movie
   // root's unloading, which with `stop` also purges a definition whose last content this was).
   void Unload(bool stop, bool collect);
-  // A finished load of `url` (null: it failed).
+  // A finished load of `url` (null: it failed). A movie's root clip, or an image file's Bitmap,
+  // becomes the content.
   void OnMovieLoaded(MovieDefImpl* movieDef, const char* url);
+  // The host's image for an image URL, made with `loadStates`; a failure was reported by the
+  // image branch and is heard as "ioError".
+  void LoadProtocolImage(const String& url, LoadStates* loadStates);
 
  private:
+  // The domain the loaded code is defined in, kept by the content loader info: the one the
+  // context's applicationDomain names, else a new child of the running code's domain. Code
+  // fetched over the network (`remote`) never joins the main movie's own domain, and so never
+  // reaches the host through ExternalInterface: asked for it, it gets a new child of it. False,
+  // with the memory error raised, when no domain could be made: nothing is loaded then.
+  bool ChooseAppDomain(Object* context, bool remote);
+  // The old content unloaded and the loads under way cancelled, for a new load; the movie, or
+  // null when there is none.
+  MovieImpl* PrepareLoad();
+  // Queues `request` (taking the caller's reference) in place of the loads under way.
+  void Start(ScriptLoadRequest* request);
+  // An image movie's definition shown: false when it gives no image to show. `now`: "init" and
+  // "complete" at once rather than from the action queue.
+  bool OnImageLoaded(MovieDefImpl* movieDef, bool now);
+  // Finishes a load: the content made from the definition, or "ioError". For an image URL
+  // (`imageUrl`) the image branch has reported a failure already, and the image's "init" and
+  // "complete" come at once.
+  void Finish(MovieDefImpl* movieDef, const char* url, bool imageUrl);
+  // "init" with `content`, then "complete", from level 6 of the action queue.
+  void QueueInit(Object* content);
+
   Value contentLoaderInfo_;
   // The loads under way (counted), cancelled when the Loader closes or goes.
   ArrayBuf<RefCountBase*> requests_;
 };
+
+// Whether the definition is an image file's (or an image URL's) rather than a movie's.
+bool IsImageMovie(const MovieDefImpl* movieDef);
 
 // A URL as the Loader may show it in events and the log: no user name or password, no query
 // and no fragment.

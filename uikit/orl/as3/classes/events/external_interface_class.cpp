@@ -107,7 +107,14 @@ void AddCallback(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned
   if (!root->AddCallback(name, argv[1])) vm.RaiseMemoryError();
 }
 
+// call(name, ...arguments): the host is reached by the main movie's own code only; a loaded
+// movie's code (which may have come over the network) runs in a domain of its own and is refused.
 void Call(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned argc, Value* argv) {
+  if (vm.GetCurrentAppDomain() != vm.GetFrontDomain()) {
+    Warn(vm, "Warning: ExternalInterface.call - refused for code of a loaded movie.\n");
+    result.SetUndefined();
+    return;
+  }
   MovieRoot* root = DisplayObjectInstance::RootOf(vm);
   MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
   ExternalInterface* handler = HandlerOf(movie);

@@ -2,7 +2,7 @@
 # that folder over HTTP on 127.0.0.1 (port chosen by the system, printed first). Each request is
 # logged as one line: method, path with query, the body as hex, then the request's headers. It
 # ends after "/bye" or after twenty seconds, whichever comes first.
-#   loader_peer.py <folder> <haxe-built child SWF>
+#   loader_peer.py <folder> <haxe-built child SWF> [<haxe-built SWF served as domain.swf>]
 import http.server
 import os
 import shutil
@@ -28,11 +28,16 @@ def swf(version, attributes, compressed=False):
     return b"FWS" + bytes([version]) + struct.pack("<I", length) + body
 
 
+def png_pixel(x, y):
+    """The opaque colour (r, g, b) of pixel (x, y): every pixel of the 4 x 3 image differs."""
+    return 40 + 50 * x, 30 + 70 * y, 200 - 20 * x - 30 * y
+
+
 def png(width, height):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    rows = b"".join(b"\x00" + bytes([255, 0, 0, 255]) * width for _ in range(height))
+    rows = b"".join(b"\x00" + b"".join(bytes([*png_pixel(x, y), 255]) for x in range(width)) for y in range(height))
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) + \
         chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
@@ -44,7 +49,13 @@ with open(os.path.join(folder, "swf10.swf"), "wb") as f:
     f.write(swf(10, 0, compressed=True))
 with open(os.path.join(folder, "image.png"), "wb") as f:
     f.write(png(4, 3))
+# A 1 x 1 two-colour GIF: a format the kit has no reader for.
+with open(os.path.join(folder, "image.gif"), "wb") as f:
+    f.write(b"GIF89a" + struct.pack("<HHBBB", 1, 1, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff" +
+            b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00\x3b")
 shutil.copyfile(sys.argv[2], os.path.join(folder, "child.swf"))
+if len(sys.argv) > 3:
+    shutil.copyfile(sys.argv[3], os.path.join(folder, "domain.swf"))
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
