@@ -20,8 +20,10 @@ uint32_t ToByte(float v) {
 // The box of one axis: its radius in pixels (a whole or a half number) from the blur in twips,
 // as the GPU filters count it.
 float BoxRadius(float blurTwips) {
-  const float pixels = std::trunc(blurTwips * 0.05f);
-  return (std::max(pixels, 1.0f) - 1.0f) * 0.5f;
+  const float pixels = blurTwips * 0.05f;
+  if (!(pixels >= 1.0f)) return 0.0f;  // NaN as well
+  // Far past any blur a script can set (255 pixels): the reach stays a small whole number.
+  return (std::trunc(std::min(pixels, 1024.0f)) - 1.0f) * 0.5f;
 }
 
 // Blurs along one axis by the box of `radius`, nothing outside: `count` positions `step` floats
