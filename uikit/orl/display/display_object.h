@@ -182,6 +182,7 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void Clear3D();
   void SetProjectionMatrix3D(const Render::Matrix4x4& m);
   void ClearProjectionMatrix3D();
+  // The node takes `m` adjusted to the screen; `GetViewMatrix3D` answers `m` itself.
   void SetViewMatrix3D(const Render::Matrix3x4& m);
   void ClearViewMatrix3D();
   // Renderer hints, kept in the node's information state.
@@ -251,7 +252,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   bool Is3DInSearch(const TopMostResult& result) const;
   bool GlobalToLocalInSearch(float x, float y, float* ox, float* oy, bool in3D) const;
   // The script's 3D mapping: the point of the object's z = 0 plane that a movie point shows
-  // (through the nearest perspective, else straight on), in 2D and 3D trees alike; z is 0.
+  // (through the nearest perspective, else straight on) when the object or an ancestor is 3D,
+  // the 2D mapping in a flat tree; z is 0.
   bool GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const;
   // GlobalToLocal shifted by the scroll rectangle; false when the point falls outside it.
   bool GlobalToLocalWithScroll(float x, float y, float* ox, float* oy, bool oneLevel = false,
@@ -275,6 +277,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void GetProjectedBounds(Render::RectF* out) const;
 
   // ---- perspective: degrees, twips ----
+  // What a movie's root starts with, and what a perspective without one uses.
+  static constexpr double kDefaultFieldOfView = 55;
   // Whether the object was ever given a perspective (field of view, focal length or centre).
   bool HasPerspective() const { return perspective_ != nullptr; }
   // 0 (and a centre of (0, 0)) without a perspective record.
@@ -373,6 +377,8 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   bool MapGlobalToLocal(float x, float y, float* ox, float* oy, bool in3D, bool oneLevel,
                         const Render::Matrix2x4* m) const;
   void FreePerspective();
+  // `m` (over stage twips) preceded by the step from the movie's viewport pixels back to twips.
+  Render::Matrix3x4 ScreenViewMatrix(const Render::Matrix3x4& m) const;
 
   MovieRootHooks* movieRoot_;
   int32_t id_;

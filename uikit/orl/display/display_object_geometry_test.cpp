@@ -3,11 +3,16 @@
 #include "uikit/orl/display/geom_data.h"
 #include "uikit/orl/movie/movie_test_support.h"
 #include "uikit/orl/movie/view_3d.h"
+#include "uikit/render/context/node_state_bag.h"
+#include "uikit/render/context/node_states.h"
+#include "uikit/render/context/tree_node.h"
+#include "uikit/render/context/tree_node_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Calyxa::Orl {
 namespace {
@@ -239,6 +244,19 @@ TEST_F(GeometryTest, PerspectiveSetsUpTheNodesViewOnce) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(eye.M[r][c], expectedEye.M[r][c]);
   }
+  // The renderer gets the eye after the step from viewport pixels back to stage twips:
+  // eye × T(x1, y1) × S(frame width / viewport width, frame height / viewport height).
+  MovieViewport viewport;
+  movie_->GetViewport(&viewport);
+  const double sx = double(frame.x2 - frame.x1) / viewport.Width, sy = double(frame.y2 - frame.y1) / viewport.Height;
+  const auto* data = static_cast<const Render::TreeNodeData*>(box_->PeekRenderNode()->GetData());
+  const auto* screen = Render::StateObject<Render::Matrix3x4State>(data->GetStateValue(Render::State_ViewMatrix));
+  ASSERT_NE(screen, nullptr);
+  for (int r = 0; r < 3; ++r) {
+    const double row[4] = {eye.M[r][0] * sx, eye.M[r][1] * sy, eye.M[r][2],
+                           eye.M[r][0] * frame.x1 + eye.M[r][1] * frame.y1 + eye.M[r][3]};
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(screen->M.M[r][c], row[c], 1e-4 * (1 + std::fabs(row[c]))) << r << "," << c;
+  }
   // The same value again changes nothing: the update does not run.
   box_->ClearProjectionMatrix3D();
   box_->SetFocalLength(3000);
@@ -284,6 +302,34 @@ TEST_F(GeometryTest, PointsRoundTripThroughThreeDimensions) {
   EXPECT_GT(std::fabs(seenX - straightX) + std::fabs(seenY - straightY), 1);
   box_->SetParent(nullptr);
   parent->Release();
+}
+
+TEST_F(GeometryTest, TheRootsDefaultPerspectiveProjectsTurnedObjects) {
+  // The stage and the main timeline start with a 55 degree field of view. A child at (150, 100)
+  // px turned by rotationY 30 shows its corner (u, v) at c + f (p - c) / (f + z), with the
+  // stage point p = (150 + u cos 30, 100 + v), z = -u sin 30, c the frame's centre and
+  // f = (w / 2) / tan(27.5 degrees): the pinhole seen from -f, worked out apart from the code.
+  DisplayObject* main = root_->GetMainTimeline();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main->GetParent(), nullptr);
+  EXPECT_EQ(main->GetFieldOfView(), 55);
+  EXPECT_EQ(main->GetParent()->GetFieldOfView(), 55);
+  box_->SetParent(main);
+  box_->SetX(150);
+  box_->SetY(100);
+  box_->SetYRotation(30);
+  const RectF frame = movie_->GetVisibleFrame();
+  const double f = (frame.x2 - frame.x1) / 2.0 / std::tan(27.5 * kDeg);
+  const double cx = (frame.x1 + frame.x2) / 2.0, cy = (frame.y1 + frame.y2) / 2.0;
+  for (const auto& corner : {std::pair{0.0, 0.0}, {2000.0, 0.0}, {2000.0, 2000.0}, {0.0, 2000.0}}) {
+    const double u = corner.first, v = corner.second;
+    const double x = 3000 + u * std::cos(30 * kDeg), y = 2000 + v, z = -u * std::sin(30 * kDeg);
+    float gx = 0, gy = 0;
+    box_->LocalToGlobal(float(u), float(v), &gx, &gy);
+    EXPECT_NEAR(gx, cx + f * (x - cx) / (f + z), 0.5) << u << "," << v;
+    EXPECT_NEAR(gy, cy + f * (y - cy) / (f + z), 0.5) << u << "," << v;
+  }
+  box_->SetParent(nullptr);
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ struct PerspectiveData {
   double FieldOfView = 0;  // 0: not set
   double FocalLength = 0;  // 0: not set
   float CenterX = NAN, CenterY = NAN;
+  // The eye matrix as given, over stage twips; the node holds it adjusted to the screen.
+  Matrix3x4 View{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
 };
 
 namespace {
 
-constexpr double kDefaultFieldOfView = 55;
 constexpr int kPerspectiveMaxWalk = 4096;
 
 bool IsIdentityProjection(const Matrix4x4& m) {
@@ -181,9 +182,41 @@ bool DisplayObject::GetProjectionMatrix3D(Matrix4x4* out, bool inherit) const {
 }
 
 bool DisplayObject::GetViewMatrix3D(Matrix3x4* out, bool inherit) const {
-  const uintptr_t value = FindNodeState(this, Render::State_ViewMatrix, inherit);
-  if (value) *out = reinterpret_cast<const Render::Matrix3x4State*>(value)->M;
-  return value != 0;
+  // The node's matrix is adjusted to the screen; callers work in stage twips and get the one
+  // that was given.
+  int steps = 0;
+  for (const DisplayObject* o = this; o && steps < kPerspectiveMaxWalk; o = inherit ? o->GetParent() : nullptr, ++steps) {
+    const uintptr_t value = FindNodeState(o, Render::State_ViewMatrix, false);
+    if (!value) continue;
+    *out = o->perspective_ ? o->perspective_->View : reinterpret_cast<const Render::Matrix3x4State*>(value)->M;
+    return true;
+  }
+  return false;
+}
+
+void DisplayObject::SetViewMatrix3D(const Matrix3x4& m) {
+  Render::TreeNode* node = GetRenderNode();
+  if (!node) return;
+  if (PerspectiveData* p = EnsurePerspective()) p->View = m;
+  node->SetViewMatrix(ScreenViewMatrix(m));
+}
+
+Matrix3x4 DisplayObject::ScreenViewMatrix(const Matrix3x4& m) const {
+  // The renderer hands the view 3D points already taken to viewport pixels by the movie's view
+  // matrix: they go back to stage twips, m × T(x1, y1) × S(frame width / viewport width, frame
+  // height / viewport height), before m sees them.
+  MovieImpl* movie = GetMovieImpl();
+  if (!movie) return m;
+  MovieViewport viewport;
+  movie->GetViewport(&viewport);
+  const RectF frame = movie->GetVisibleFrame();
+  const float sx = (frame.x2 - frame.x1) / float(viewport.Width);
+  const float sy = (frame.y2 - frame.y1) / float(viewport.Height);
+  if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) return m;
+  Matrix3x4 screen{{{sx, 0, 0, frame.x1}, {0, sy, 0, frame.y1}, {0, 0, 1, 0}}};
+  Matrix3x4 out;
+  out.SetProduct(m, screen);
+  return out;
 }
 
 bool DisplayObject::LocalToGlobal3D(float x, float y, float* ox, float* oy) const {
@@ -216,6 +249,8 @@ bool DisplayObject::LocalToGlobal3D(float x, float y, float* ox, float* oy) cons
 
 bool DisplayObject::GlobalToLocalPoint(float x, float y, float* ox, float* oy, float* oz) const {
   *oz = 0;
+  // A flat tree is drawn without the perspective its root holds: its points map in 2D.
+  if (!Is3DInHierarchy(true)) return GlobalToLocal(x, y, ox, oy);
   return GlobalToLocal3D(x, y, ox, oy);
 }
 

@@ -419,10 +419,6 @@ void DisplayObject::ClearProjectionMatrix3D() {
   if (TreeNode* node = GetRenderNode()) node->ClearProjectionMatrix();
 }
 
-void DisplayObject::SetViewMatrix3D(const Matrix3x4& m) {
-  if (TreeNode* node = GetRenderNode()) node->SetViewMatrix(m);
-}
-
 void DisplayObject::ClearViewMatrix3D() {
   if (TreeNode* node = GetRenderNode()) node->ClearViewMatrix();
 }

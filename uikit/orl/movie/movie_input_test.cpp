@@ -289,18 +289,32 @@ TEST_F(MovieInputTest, HitTestsForTheHost) {
   movie_->HitTest(0, 0, 0, 0);
   EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcX, -1);
   EXPECT_FLOAT_EQ(movie_->GetView3DBlock().NdcY, 1);
-  // The mouse search also takes the main timeline's own projection, identity without one.
+  // The mouse search also takes the main timeline's own projection and view. It starts with
+  // the default perspective: the eye over stage twips (not the node's screen-adjusted one) at
+  // the frame's centre, the focal length (w / 2) / tan(27.5 degrees) in front of the stage.
   DisplayObject* main = root_->GetMainTimeline();
   ASSERT_NE(main, nullptr);
   movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
-  EXPECT_EQ(movie_->GetView3DBlock().Projection.M[3][2], 0);
+  const Render::RectF frame = movie_->GetVisibleFrame();
+  const double focal = (frame.x2 - frame.x1) / 2 / std::tan(27.5 * 3.14159265358979323846 / 180);
+  const Render::Matrix3x4 eye = movie_->GetView3DBlock().View;
+  const double expectedEye[3][4] = {{1, 0, 0, -(frame.x1 + frame.x2) / 2}, {0, -1, 0, (frame.y1 + frame.y2) / 2}, {0, 0, -1, -focal}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(eye.M[r][c], expectedEye[r][c], 1e-5 * std::fabs(focal)) << r << "," << c;
+  }
+  EXPECT_EQ(movie_->GetView3DBlock().Projection.M[3][2], -1);
   Render::Matrix4x4 projection;
   projection.SetIdentity();
-  projection.M[3][2] = -1;
+  projection.M[3][2] = -2;
   main->SetProjectionMatrix3D(projection);
   movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
   EXPECT_EQ(movie_->GetView3DBlock().Projection, projection);
-  EXPECT_EQ(movie_->GetView3DBlock().View.M[0][0], 1);
+  // Identity without either.
+  main->ClearProjectionMatrix3D();
+  main->ClearViewMatrix3D();
+  movie_->FindTopMostEntity(0, 0, 0, true, nullptr);
+  EXPECT_EQ(movie_->GetView3DBlock().Projection.M[3][2], 0);
+  EXPECT_EQ(movie_->GetView3DBlock().View.M[2][3], 0);
   panel_->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, false);
   boxes_[0]->SetInteractiveFlags(InteractiveObject::IFlag_MouseOff, true);
   EXPECT_TRUE(movie_->HitTest(20, 20, 2, 0)) << "the panel above the box takes mouse input";

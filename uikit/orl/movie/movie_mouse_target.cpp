@@ -4,10 +4,6 @@
 #include "uikit/orl/display/hit_test.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_root_hooks.h"
-#include "uikit/render/context/node_state_bag.h"
-#include "uikit/render/context/node_states.h"
-#include "uikit/render/context/tree_node.h"
-#include "uikit/render/context/tree_node_data.h"
 
 namespace Calyxa::Orl {
 
@@ -29,17 +25,14 @@ int SearchTopMost(DisplayObject* object, float x, float y, uint32_t controller, 
   return code;
 }
 
-// The main timeline's own projection and view matrices, where it has them.
+// The main timeline's own projection and view matrices, where it has them (the view over stage
+// twips, as it was given).
 void CopyRootMatrices(const DisplayObject* main, View3DBlock* block) {
-  const Render::TreeNode* node = main ? main->PeekRenderNode() : nullptr;
-  if (!node) return;
-  const auto* data = static_cast<const Render::TreeNodeData*>(node->GetData());
-  if (const auto* p = Render::StateObject<Render::Matrix4x4State>(data->GetStateValue(Render::State_ProjectionMatrix))) {
-    block->Projection = p->M;
-  }
-  if (const auto* v = Render::StateObject<Render::Matrix3x4State>(data->GetStateValue(Render::State_ViewMatrix))) {
-    block->View = v->M;
-  }
+  if (!main) return;
+  Render::Matrix4x4 projection;
+  if (main->GetProjectionMatrix3D(&projection, false)) block->Projection = projection;
+  Render::Matrix3x4 view;
+  if (main->GetViewMatrix3D(&view, false)) block->View = view;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (runtime/class_services.h). A package joins the library by its line here.
 
 #include "uikit/orl/as3/classes/desktop/clipboard_classes.h"
+#include "uikit/orl/as3/classes/desktop/desktop_event_classes.h"
 #include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
 #include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/display/bitmap.h"
@@ -278,6 +279,8 @@ const ClassPackageRecord* GetClassLibrary(size_t* count) {
       {"flash.filters", filterClasses, filterCount, nullptr, 0},
       {"flash.text", textClasses, textCount, nullptr, 0},
       {"avmplus", nullptr, 0, kAvmplusFunctions, kAvmplusFunctionCount},
+      {"flash.sampler", kProfileFlashSamplerClasses, kProfileFlashSamplerCount, nullptr, 0},
+      {"flash.events", kDesktopEventClassList, kDesktopEventClassCount, nullptr, 0},
   };
   *count = std::size(kLibrary);
   return kLibrary;

@@ -131,7 +131,7 @@ TEST_F(LoaderTest, LoadsAMovieOverHttpAndReportsAMissingOne) {
       "open",
       "progress " + std::to_string(total) + " " + std::to_string(total),
       "child ran",
-      "init true 400x300 " + std::to_string(HeaderVersion(kHostDir + "/LoaderChild.swf")),
+      "init true 400x300 " + std::to_string(HeaderVersion(kHostDir + "/LoaderChild.swf")) + " 55",
       "complete true " + std::to_string(total),
   };
   EXPECT_EQ(player.Lines(), expected) << text();

@@ -27,12 +27,10 @@ const char* const kSquareOraclePython = "";
 
 using PerspectiveDrawnTest = KitTest;
 
-// Disabled while the kit's headless draw of 3D objects is wrong: under the stage's default
-// perspective the turned square draws nothing at all (the main timeline gets no view and
-// projection matrices until a script sets its perspectiveProjection), and with that set it draws
-// about a twentieth of its size at the stage's top left (a twips / pixels mix in the 3D path).
-// Enable it with the fix; the oracle needs no change.
-TEST_F(PerspectiveDrawnTest, DISABLED_TurnedSquareLandsOnItsProjectedCorners) {
+// Shows both ways the 3D draw once went wrong: with no perspective on the main timeline the
+// square drew nothing, and a view matrix over twips fed points in viewport pixels drew it at a
+// twentieth of its size.
+TEST_F(PerspectiveDrawnTest, TurnedSquareLandsOnItsProjectedCorners) {
   if (kSquareDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
   const std::string frame = kSquareDir + "/frame.rgba";
   std::remove(frame.c_str());

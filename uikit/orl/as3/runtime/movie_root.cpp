@@ -133,6 +133,10 @@ void MovieRoot::StartMainTimeline(AS3Stage* stage, MovieDefImpl* movieDef) {
     main->Release();
     return;
   }
+  // The stage and its root start with the default perspective: objects turned in 3D are seen
+  // through it until a script sets another.
+  stage->SetFieldOfView(DisplayObject::kDefaultFieldOfView);
+  main->SetFieldOfView(DisplayObject::kDefaultFieldOfView);
   main->OnLoaded();
   main->LinkIntoAdvanceList();
   ContainerScriptPart* part = main->GetContainerScriptPart();

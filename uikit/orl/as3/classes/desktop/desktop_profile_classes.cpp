@@ -1,5 +1,9 @@
 #include "uikit/orl/as3/classes/desktop/desktop_profile_classes.h"
 
+#include "uikit/orl/as3/classes/desktop/profile_stubs.h"
+
+#include "uikit/orl/as3/classes/display/display_classes.h"
+#include "uikit/orl/as3/classes/display/display_natives.h"
 #include "uikit/orl/as3/classes/events/event_dispatcher.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/constants_class.h"
@@ -26,12 +30,12 @@ const ClassTypeRecord* const kProfileBoolean[2] = {&kBooleanType, &kBooleanType}
 
 #define CALYXA_PROFILE_STUB(name, kind, types) {&NotImplementedThunk, types, name, nullptr, kind, nullptr}
 
-// The shared report, with the default a Number member gives: NaN.
-void NumberStub(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  NotImplementedThunk(entry, vm, thisValue, result, argc, argv);
-  result.SetNumber(std::nan(""));
-}
-#define CALYXA_PROFILE_NUMBER_STUB(name, kind) {&NumberStub, kProfileNumber, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_NUMBER_STUB(name, kind) {&ProfileStubs::Number, ProfileStubs::kNumberResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_STRING_STUB(name, kind) {&ProfileStubs::String, ProfileStubs::kStringResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_OBJECT_STUB(name, kind) {&ProfileStubs::Null, ProfileStubs::kObjectResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_UINT_STUB(name, kind) {&ProfileStubs::UInt, ProfileStubs::kUIntResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_INT_STUB(name, kind) {&ProfileStubs::Int, ProfileStubs::kIntResult, name, nullptr, kind, nullptr}
+#define CALYXA_PROFILE_BOOLEAN_STUB(name, kind) {&ProfileStubs::Boolean, ProfileStubs::kBooleanResult, name, nullptr, kind, nullptr}
 
 template <typename ClassObject, const ClassInfoRecord& Info>
 GcPtr<ClassTraits>& ProfileStaticFactory(GcPtr<ClassTraits>& out, VM& vm) {
@@ -237,23 +241,23 @@ const ClassInfoRecord kPrintJobOptionsClassInfo = {&kPrintJobOptionsType, &Profi
 // ---- stub classes ----
 
 const MethodThunkEntry kNativeWindowMethods[] = {
-    CALYXA_PROFILE_STUB("active", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("alwaysInFront", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("bounds", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("closed", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("displayState", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("active", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("alwaysInFront", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("bounds", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("closed", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("displayState", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("height", kProfileGetter),
-    CALYXA_PROFILE_STUB("maximizable", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("maxSize", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("minimizable", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("minSize", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("resizable", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("stage", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("systemChrome", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("title", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("transparent", kProfileGetter, kProfileBoolean),
-    CALYXA_PROFILE_STUB("type", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("visible", kProfileGetter, kProfileBoolean),
+    CALYXA_PROFILE_BOOLEAN_STUB("maximizable", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("maxSize", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("minimizable", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("minSize", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("resizable", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("stage", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("systemChrome", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("title", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("transparent", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("type", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("visible", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("width", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("x", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("y", kProfileGetter),
@@ -287,12 +291,12 @@ const ClassTypeRecord kNativeWindowType = {kProfilePlain, uint16_t(sizeof(EventD
 const ClassInfoRecord kNativeWindowClassInfo = {&kNativeWindowType, &ProfileFactory<EventDispatcherInstance, kNativeWindowClassInfo>, nullptr, nullptr, kNativeWindowMethods, nullptr};
 
 const MethodThunkEntry kNativeWindowInitOptionsMethods[] = {
-    CALYXA_PROFILE_STUB("maximizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("minimizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("resizable", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("systemChrome", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("transparent", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("type", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("maximizable", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("minimizable", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("resizable", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("systemChrome", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("transparent", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("type", kProfileGetter),
     CALYXA_PROFILE_STUB("maximizable", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("minimizable", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("resizable", kProfileSetter, kUntypedArgs),
@@ -305,8 +309,8 @@ const ClassTypeRecord kNativeWindowInitOptionsType = {kProfilePlain, uint16_t(si
 const ClassInfoRecord kNativeWindowInitOptionsClassInfo = {&kNativeWindowInitOptionsType, &ProfileFactory<ObjectInstance, kNativeWindowInitOptionsClassInfo>, nullptr, nullptr, kNativeWindowInitOptionsMethods, nullptr};
 
 const MethodThunkEntry kNativeMenuMethods[] = {
-    CALYXA_PROFILE_STUB("items", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("numItems", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("items", kProfileGetter),
+    CALYXA_PROFILE_INT_STUB("numItems", kProfileGetter),
     CALYXA_PROFILE_STUB("addItem", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("addItemAt", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("addSubmenu", kProfileAnyArgs, kUntypedArgs),
@@ -325,15 +329,15 @@ const ClassTypeRecord kNativeMenuType = {kProfilePlain, uint16_t(sizeof(EventDis
 const ClassInfoRecord kNativeMenuClassInfo = {&kNativeMenuType, &ProfileFactory<EventDispatcherInstance, kNativeMenuClassInfo>, nullptr, nullptr, kNativeMenuMethods, nullptr};
 
 const MethodThunkEntry kNativeMenuItemMethods[] = {
-    CALYXA_PROFILE_STUB("checked", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("data", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("enabled", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("isSeparator", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("keyEquivalent", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("checked", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("data", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("enabled", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("isSeparator", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("keyEquivalent", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("keyEquivalentModifiers", kProfileGetter),
-    CALYXA_PROFILE_STUB("label", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("label", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("mnemonicIndex", kProfileGetter),
-    CALYXA_PROFILE_STUB("name", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("name", kProfileGetter),
     CALYXA_PROFILE_STUB("checked", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("data", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("enabled", kProfileSetter, kUntypedArgs),
@@ -351,9 +355,9 @@ const ClassTypeRecord kNativeMenuItemType = {kProfilePlain, uint16_t(sizeof(Even
 const ClassInfoRecord kNativeMenuItemClassInfo = {&kNativeMenuItemType, &ProfileFactory<EventDispatcherInstance, kNativeMenuItemClassInfo>, nullptr, nullptr, kNativeMenuItemMethods, nullptr};
 
 const MethodThunkEntry kScreenMethods[] = {
-    CALYXA_PROFILE_STUB("bounds", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("colorDepth", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("visibleBounds", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("bounds", kProfileGetter),
+    CALYXA_PROFILE_INT_STUB("colorDepth", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("visibleBounds", kProfileGetter),
 };
 const MethodThunkEntry kScreenClassMethods[] = {CALYXA_PROFILE_STUB("getScreensForRectangle", kProfileAnyArgs, kUntypedArgs)};
 extern const ClassInfoRecord kScreenClassInfo;
@@ -361,8 +365,8 @@ const ClassTypeRecord kScreenType = {kProfilePlain, uint16_t(sizeof(EventDispatc
 const ClassInfoRecord kScreenClassInfo = {&kScreenType, &ProfileFactory<EventDispatcherInstance, kScreenClassInfo>, kScreenClassMethods, nullptr, kScreenMethods, nullptr};
 
 const MethodThunkEntry kHTMLHostMethods[] = {
-    CALYXA_PROFILE_STUB("htmlLoader", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("windowRect", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("htmlLoader", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("windowRect", kProfileGetter),
     CALYXA_PROFILE_STUB("windowRect", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("createWindow", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("updateLocation", kProfileAnyArgs, kUntypedArgs),
@@ -377,10 +381,10 @@ const ClassTypeRecord kHTMLHostType = {kProfilePlain, uint16_t(sizeof(ObjectInst
 const ClassInfoRecord kHTMLHostClassInfo = {&kHTMLHostType, &ProfileFactory<ObjectInstance, kHTMLHostClassInfo>, nullptr, nullptr, kHTMLHostMethods, nullptr};
 
 const MethodThunkEntry kHTMLHistoryItemMethods[] = {
-    CALYXA_PROFILE_STUB("isPost", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("originalUrl", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("title", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("url", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_BOOLEAN_STUB("isPost", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("originalUrl", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("title", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("url", kProfileGetter),
 };
 extern const ClassInfoRecord kHTMLHistoryItemClassInfo;
 const ClassTypeRecord kHTMLHistoryItemType = {kProfilePlain, uint16_t(sizeof(ObjectInstance)), 0, 0, uint16_t(std::size(kHTMLHistoryItemMethods)), 0, "HTMLHistoryItem", "flash.html", &kObjectType, kNoInterfaces};
@@ -400,30 +404,30 @@ const ClassTypeRecord kURLRequestDefaultsType = {kProfilePlain, uint16_t(sizeof(
 const ClassInfoRecord kURLRequestDefaultsClassInfo = {&kURLRequestDefaultsType, &ProfileFactory<ObjectInstance, kURLRequestDefaultsClassInfo>, kURLRequestDefaultsClassMethods, nullptr, kURLRequestDefaultsMethods, nullptr};
 
 const MethodThunkEntry kPrintJobMethods[] = {
-    CALYXA_PROFILE_STUB("orientation", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("orientation", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("pageHeight", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("pageWidth", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("paperHeight", kProfileGetter),
     CALYXA_PROFILE_NUMBER_STUB("paperWidth", kProfileGetter),
     CALYXA_PROFILE_STUB("addPage", kProfileAnyArgs, kUntypedArgs),
     CALYXA_PROFILE_STUB("send", kProfileAnyArgs, kUntypedArgs),
-    CALYXA_PROFILE_STUB("start", kProfileAnyArgs, kProfileBoolean),
+    CALYXA_PROFILE_BOOLEAN_STUB("start", kProfileAnyArgs),
 };
 extern const ClassInfoRecord kPrintJobClassInfo;
 const ClassTypeRecord kPrintJobType = {kProfilePlain, uint16_t(sizeof(EventDispatcherInstance)), 0, 0, uint16_t(std::size(kPrintJobMethods)), 0, "PrintJob", "flash.printing", &kEventDispatcherType, kNoInterfaces};
 const ClassInfoRecord kPrintJobClassInfo = {&kPrintJobType, &ProfileFactory<EventDispatcherInstance, kPrintJobClassInfo>, nullptr, nullptr, kPrintJobMethods, nullptr};
 
 const MethodThunkEntry kXMLSignatureValidatorMethods[] = {
-    CALYXA_PROFILE_STUB("digestStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("identityStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("referencesStatus", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("revocationCheckSetting", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerCN", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerDN", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerExtendedKeyUsages", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("signerTrustSettings", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("useSystemTrustStore", kProfileGetter, kUntypedArgs),
-    CALYXA_PROFILE_STUB("validityStatus", kProfileGetter, kUntypedArgs),
+    CALYXA_PROFILE_STRING_STUB("digestStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("identityStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("referencesStatus", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("revocationCheckSetting", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("signerCN", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("signerDN", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("signerExtendedKeyUsages", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("signerTrustSettings", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("useSystemTrustStore", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("validityStatus", kProfileGetter),
     CALYXA_PROFILE_STUB("revocationCheckSetting", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("uriDereferencer", kProfileSetter, kUntypedArgs),
     CALYXA_PROFILE_STUB("useSystemTrustStore", kProfileSetter, kUntypedArgs),
@@ -434,19 +438,168 @@ extern const ClassInfoRecord kXMLSignatureValidatorClassInfo;
 const ClassTypeRecord kXMLSignatureValidatorType = {kProfilePlain, uint16_t(sizeof(EventDispatcherInstance)), 0, 0, uint16_t(std::size(kXMLSignatureValidatorMethods)), 0, "XMLSignatureValidator", "flash.security", &kEventDispatcherType, kNoInterfaces};
 const ClassInfoRecord kXMLSignatureValidatorClassInfo = {&kXMLSignatureValidatorType, &ProfileFactory<EventDispatcherInstance, kXMLSignatureValidatorClassInfo>, nullptr, nullptr, kXMLSignatureValidatorMethods, nullptr};
 
+// ---- HTMLLoader: a Sprite whose members all report ----
+
+const MethodThunkEntry kHTMLLoaderMethods[] = {
+    CALYXA_PROFILE_BOOLEAN_STUB("authenticate", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("cacheResponse", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("contentHeight", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("contentWidth", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("hasFocusableContent", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("height", kProfileGetter),
+    CALYXA_PROFILE_UINT_STUB("historyLength", kProfileGetter),
+    CALYXA_PROFILE_UINT_STUB("historyPosition", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("htmlHost", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("loaded", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("location", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("manageCookies", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("navigateInSystemBrowser", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("paintsDefaultBackground", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("placeLoadStringContentInApplicationSandbox", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("runtimeApplicationDomain", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("scrollH", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("scrollV", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("textEncodingFallback", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("textEncodingOverride", kProfileGetter),
+    CALYXA_PROFILE_BOOLEAN_STUB("useCache", kProfileGetter),
+    CALYXA_PROFILE_STRING_STUB("userAgent", kProfileGetter),
+    CALYXA_PROFILE_NUMBER_STUB("width", kProfileGetter),
+    CALYXA_PROFILE_OBJECT_STUB("window", kProfileGetter),
+    CALYXA_PROFILE_STUB("authenticate", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("cacheResponse", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("height", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("historyPosition", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("htmlHost", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("manageCookies", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("navigateInSystemBrowser", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("paintsDefaultBackground", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("placeLoadStringContentInApplicationSandbox", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("runtimeApplicationDomain", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("scrollH", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("scrollV", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("textEncodingFallback", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("textEncodingOverride", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("useCache", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("userAgent", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("width", kProfileSetter, kUntypedArgs),
+    CALYXA_PROFILE_STUB("cancelLoad", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_OBJECT_STUB("getHistoryAt", kProfileAnyArgs),
+    CALYXA_PROFILE_STUB("historyBack", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_STUB("historyForward", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_STUB("historyGo", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_STUB("load", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_STUB("loadString", kProfileAnyArgs, kUntypedArgs),
+    CALYXA_PROFILE_STUB("reload", kProfileAnyArgs, kUntypedArgs),
+};
+extern const ClassInfoRecord kHTMLLoaderClassInfo;
+const ClassTypeRecord kHTMLLoaderType = {kProfilePlain, uint16_t(sizeof(SpriteInstance)), 0, 0, uint16_t(std::size(kHTMLLoaderMethods)), 0, "HTMLLoader", "flash.html", &kSpriteType, kNoInterfaces};
+const ClassInfoRecord kHTMLLoaderClassInfo = {&kHTMLLoaderType, &DisplayFactory<SpriteInstance, Traits::Type_Sprite, kHTMLLoaderClassInfo>, nullptr, nullptr, kHTMLLoaderMethods, nullptr};
+
+// ---- flash.sampler: records nothing in the kit fills, read-only fields at their start values ----
+
+struct SampleFields {
+  GcPtr<Object> stack;
+  double time = 0;
+};
+class SampleInstance : public ObjectInstance {
+ public:
+  explicit SampleInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
+  SampleFields sample;
+};
+// NewObjectSample's id and type, or DeleteObjectSample's id and size, after the Sample fields.
+struct NewObjectFields {
+  double id = 0;
+  GcPtr<Object> type;
+};
+struct DeleteObjectFields {
+  double id = 0;
+  double size = 0;
+};
+class NewObjectSampleInstance : public SampleInstance {
+ public:
+  explicit NewObjectSampleInstance(InstanceTraits* traits) : SampleInstance(traits) {}
+  NewObjectFields own;
+};
+class DeleteObjectSampleInstance : public SampleInstance {
+ public:
+  explicit DeleteObjectSampleInstance(InstanceTraits* traits) : SampleInstance(traits) {}
+  DeleteObjectFields own;
+};
+// file and name are interned texts the kit never sets (null); line a uint.
+struct StackFrameFields {
+  ASStringNode* file = nullptr;
+  ASStringNode* name = nullptr;
+  uint32_t line = 0;
+};
+class StackFrameInstance : public ObjectInstance {
+ public:
+  explicit StackFrameInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
+  StackFrameFields frame;
+};
+
+// Each class keeps its own fields right after its parent's instance, where its slots point.
+constexpr unsigned kSampleAt = unsigned(sizeof(ObjectInstance));
+constexpr unsigned kSampleOwnAt = unsigned(sizeof(SampleInstance));
+constexpr uint32_t SampleSlot(unsigned base, size_t offset, unsigned storage) { return PackMember(unsigned(base + offset), storage, true); }
+
+const MemberSlotEntry kSampleMembers[] = {
+    {"stack", nullptr, SampleSlot(kSampleAt, offsetof(SampleFields, stack), Storage_Object)},
+    {"time", nullptr, SampleSlot(kSampleAt, offsetof(SampleFields, time), Storage_Number)},
+};
+const MemberSlotEntry kNewObjectSampleMembers[] = {
+    {"id", nullptr, SampleSlot(kSampleOwnAt, offsetof(NewObjectFields, id), Storage_Number)},
+    {"type", nullptr, SampleSlot(kSampleOwnAt, offsetof(NewObjectFields, type), Storage_Object)},
+};
+const MemberSlotEntry kDeleteObjectSampleMembers[] = {
+    {"id", nullptr, SampleSlot(kSampleOwnAt, offsetof(DeleteObjectFields, id), Storage_Number)},
+    {"size", nullptr, SampleSlot(kSampleOwnAt, offsetof(DeleteObjectFields, size), Storage_Number)},
+};
+const MemberSlotEntry kStackFrameMembers[] = {
+    {"file", nullptr, SampleSlot(kSampleAt, offsetof(StackFrameFields, file), Storage_String)},
+    {"line", nullptr, SampleSlot(kSampleAt, offsetof(StackFrameFields, line), Storage_UInt)},
+    {"name", nullptr, SampleSlot(kSampleAt, offsetof(StackFrameFields, name), Storage_String)},
+};
+const MethodThunkEntry kNewObjectSampleMethods[] = {CALYXA_PROFILE_STUB("object", kProfileGetter, kUntypedArgs)};
+const MethodThunkEntry kStackFrameMethods[] = {CALYXA_PROFILE_STRING_STUB("toString", kProfileAnyArgs)};
+
+extern const ClassInfoRecord kSampleClassInfo;
+extern const ClassInfoRecord kNewObjectSampleClassInfo;
+extern const ClassInfoRecord kDeleteObjectSampleClassInfo;
+extern const ClassInfoRecord kStackFrameClassInfo;
+const ClassTypeRecord kSampleType = {kProfilePlain, uint16_t(sizeof(SampleInstance)), 0, 0, 0, uint16_t(std::size(kSampleMembers)), "Sample", "flash.sampler", &kObjectType, kNoInterfaces};
+const ClassInfoRecord kSampleClassInfo = {&kSampleType, &ProfileFactory<SampleInstance, kSampleClassInfo>, nullptr, nullptr, nullptr, kSampleMembers};
+const ClassTypeRecord kNewObjectSampleType = {kProfilePlain, uint16_t(sizeof(NewObjectSampleInstance)), 0, 0, uint16_t(std::size(kNewObjectSampleMethods)), uint16_t(std::size(kNewObjectSampleMembers)), "NewObjectSample", "flash.sampler", &kSampleType, kNoInterfaces};
+const ClassInfoRecord kNewObjectSampleClassInfo = {&kNewObjectSampleType, &ProfileFactory<NewObjectSampleInstance, kNewObjectSampleClassInfo>, nullptr, nullptr, kNewObjectSampleMethods, kNewObjectSampleMembers};
+const ClassTypeRecord kDeleteObjectSampleType = {kProfilePlain, uint16_t(sizeof(DeleteObjectSampleInstance)), 0, 0, 0, uint16_t(std::size(kDeleteObjectSampleMembers)), "DeleteObjectSample", "flash.sampler", &kSampleType, kNoInterfaces};
+const ClassInfoRecord kDeleteObjectSampleClassInfo = {&kDeleteObjectSampleType, &ProfileFactory<DeleteObjectSampleInstance, kDeleteObjectSampleClassInfo>, nullptr, nullptr, nullptr, kDeleteObjectSampleMembers};
+const ClassTypeRecord kStackFrameType = {kProfilePlain, uint16_t(sizeof(StackFrameInstance)), 0, 0, uint16_t(std::size(kStackFrameMethods)), uint16_t(std::size(kStackFrameMembers)), "StackFrame", "flash.sampler", &kObjectType, kNoInterfaces};
+const ClassInfoRecord kStackFrameClassInfo = {&kStackFrameType, &ProfileFactory<StackFrameInstance, kStackFrameClassInfo>, nullptr, nullptr, kStackFrameMethods, kStackFrameMembers};
+
+// ---- IURIDereferencer: its one member carries the interface's namespace, which its line shows ----
+
+constexpr char kDereferencerNs[] = "flash.security:IURIDereferencer";
+const MethodThunkEntry kIURIDereferencerMethods[] = {
+    {&NotImplementedThunk, kUntypedArgs, "dereference", kDereferencerNs, PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true, 0, NS_Public), nullptr},
+};
+extern const ClassInfoRecord kIURIDereferencerClassInfo;
+const ClassTypeRecord kIURIDereferencerType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Interface, 64, 0, 0, uint16_t(std::size(kIURIDereferencerMethods)), 0, "IURIDereferencer", "flash.security", &kObjectType, kNoInterfaces};
+const ClassInfoRecord kIURIDereferencerClassInfo = {&kIURIDereferencerType, &CanonicalFactory<kIURIDereferencerClassInfo>, nullptr, nullptr, kIURIDereferencerMethods, nullptr};
+
 }  // namespace
 
 const ClassInfoRecord* const kProfileFlashDisplayClasses[] = {&kFocusDirectionClassInfo, &kNativeWindowDisplayStateClassInfo, &kNativeWindowResizeClassInfo, &kNativeWindowSystemChromeClassInfo, &kNativeWindowTypeClassInfo, &kNativeWindowClassInfo, &kNativeWindowInitOptionsClassInfo, &kNativeMenuClassInfo, &kNativeMenuItemClassInfo, &kScreenClassInfo};
 const size_t kProfileFlashDisplayCount = std::size(kProfileFlashDisplayClasses);
 const ClassInfoRecord* const kProfileFlashPrintingClasses[] = {&kPrintJobOrientationClassInfo, &kPrintJobOptionsClassInfo, &kPrintJobClassInfo};
 const size_t kProfileFlashPrintingCount = std::size(kProfileFlashPrintingClasses);
-const ClassInfoRecord* const kProfileFlashSecurityClasses[] = {&kReferencesValidationSettingClassInfo, &kSignatureStatusClassInfo, &kSignerTrustSettingsClassInfo, &kRevocationCheckSettingsClassInfo, &kXMLSignatureValidatorClassInfo};
+const ClassInfoRecord* const kProfileFlashSecurityClasses[] = {&kReferencesValidationSettingClassInfo, &kSignatureStatusClassInfo, &kSignerTrustSettingsClassInfo, &kRevocationCheckSettingsClassInfo, &kXMLSignatureValidatorClassInfo, &kIURIDereferencerClassInfo};
 const size_t kProfileFlashSecurityCount = std::size(kProfileFlashSecurityClasses);
 const ClassInfoRecord* const kProfileFlashUtilsClasses[] = {&kCompressionAlgorithmClassInfo};
 const size_t kProfileFlashUtilsCount = std::size(kProfileFlashUtilsClasses);
-const ClassInfoRecord* const kProfileFlashHtmlClasses[] = {&kHTMLPDFCapabilityClassInfo, &kHTMLWindowCreateOptionsClassInfo, &kHTMLHostClassInfo, &kHTMLHistoryItemClassInfo};
+const ClassInfoRecord* const kProfileFlashHtmlClasses[] = {&kHTMLPDFCapabilityClassInfo, &kHTMLWindowCreateOptionsClassInfo, &kHTMLHostClassInfo, &kHTMLHistoryItemClassInfo, &kHTMLLoaderClassInfo};
 const size_t kProfileFlashHtmlCount = std::size(kProfileFlashHtmlClasses);
 const ClassInfoRecord* const kProfileFlashNetClasses[] = {&kURLRequestDefaultsClassInfo};
 const size_t kProfileFlashNetCount = std::size(kProfileFlashNetClasses);
+const ClassInfoRecord* const kProfileFlashSamplerClasses[] = {&kSampleClassInfo, &kNewObjectSampleClassInfo, &kDeleteObjectSampleClassInfo, &kStackFrameClassInfo};
+const size_t kProfileFlashSamplerCount = std::size(kProfileFlashSamplerClasses);
 
 }  // namespace Calyxa::Orl::AS3

@@ -286,6 +286,8 @@ void LoaderInstance::Finish(MovieDefImpl* movieDef, const char* url, bool imageU
   // The first frame's code is bound first; the clip then becomes an instance of the class the
   // movie binds to it, whose constructor starts the movie's scripts.
   part->EnsureFirstFrame();
+  // A loaded movie's root has the default perspective, as the main movie's root has.
+  clip->SetFieldOfView(DisplayObject::kDefaultFieldOfView);
   if (part->CreateASInstance()) {
     GetClassServices().SetLoaderInfo(part->GetAS3Object(), info);
     part->RunConstructor(true);

@@ -5,6 +5,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/events/event_instance.h"
+#include "uikit/orl/as3/classes/events/movie_event_classes.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
 #include "uikit/orl/as3/classes/toplevel/constants_class.h"
@@ -96,6 +97,17 @@ template <typename T, GcPtr<Object> T::*F>
 void ObjectSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
   T* e = This<T>(vm, self);
   if (e) (e->*F).SetPtr(argv[0].IsObject() ? argv[0].GetObject() : nullptr);
+}
+
+// An unsigned 64-bit count read as a Number, and written from a Number truncated into a count
+// (NumberToCount, movie_event_classes.h).
+template <typename T, uint64_t T::*F>
+void CountGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
+  if (T* e = This<T>(vm, self)) result.SetNumber(double(e->*F));
+}
+template <typename T, uint64_t T::*F>
+void CountSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
+  if (T* e = This<T>(vm, self)) e->*F = NumberToCount(argv[0].AsNumber());
 }
 
 // The instance's Clone as the clone method.

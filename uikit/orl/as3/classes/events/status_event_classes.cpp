@@ -185,23 +185,15 @@ const MethodThunkEntry kAsyncErrorEventMethods[] = {
     {&NotImplementedThunk, kStringType1, "toString", nullptr, kNoArgs, nullptr},
 };
 
-template <uint64_t ProgressE::*F>
-void CountGet(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
-  if (auto* e = This<ProgressE>(vm, self)) result.SetNumber(double(e->*F));
-}
-template <uint64_t ProgressE::*F>
-void CountSet(const MethodThunkEntry&, VM& vm, const Value& self, Value&, unsigned, Value* argv) {
-  if (auto* e = This<ProgressE>(vm, self)) e->*F = NumberToCount(argv[0].AsNumber());
-}
 void ProgressToString(const MethodThunkEntry&, VM& vm, const Value& self, Value& result, unsigned, Value*) {
   PrintWith(vm, self, result, "ProgressEvent", {"type", "bubbles", "cancelable", "eventPhase", "bytesLoaded", "bytesTotal"});
 }
 
 const MethodThunkEntry kProgressEventMethods[] = {
-    {&CountGet<&ProgressE::BytesLoaded>, kNumberType1, "bytesLoaded", nullptr, kGetter, nullptr},
-    {&CountSet<&ProgressE::BytesLoaded>, kNumberType1, "bytesLoaded", nullptr, kSetter, nullptr},
-    {&CountGet<&ProgressE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kGetter, nullptr},
-    {&CountSet<&ProgressE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kSetter, nullptr},
+    {&CountGet<ProgressE, &ProgressE::BytesLoaded>, kNumberType1, "bytesLoaded", nullptr, kGetter, nullptr},
+    {&CountSet<ProgressE, &ProgressE::BytesLoaded>, kNumberType1, "bytesLoaded", nullptr, kSetter, nullptr},
+    {&CountGet<ProgressE, &ProgressE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kGetter, nullptr},
+    {&CountSet<ProgressE, &ProgressE::BytesTotal>, kNumberType1, "bytesTotal", nullptr, kSetter, nullptr},
     {&CloneThunk, kEventResult, "clone", nullptr, kNoArgs, nullptr},
     {&ProgressToString, kStringType1, "toString", nullptr, kNoArgs, nullptr},
 };

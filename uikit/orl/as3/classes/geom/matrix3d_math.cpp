@@ -453,35 +453,54 @@ bool PointAt(Mat4& m, double k, const double pos[3], const double atIn[3], const
   return true;
 }
 
+namespace {
+
+// t of one triple: 1 / the depth term, or 1 when the term is near 0 or 1.
+inline double DepthFactor(double g) { return std::fabs(g) > 1e-12 && std::fabs(1 - g) > 1e-12 ? 1 / g : 1; }
+
+// What x and y are multiplied by: t, or exactly 1 when t is within 1e-12 of it (x · 1 is x).
+inline double ScaleOf(double t) { return std::fabs(1 - t) <= 1e-12 ? 1 : t; }
+
+}  // namespace
+
 void ProjectVertices(const Mat4& a, const double* v, size_t n, double* projected, double* t, size_t tStride) {
   const double* m = a.m;
   const bool persp = std::fabs(m[14]) > kEps || std::fabs(m[13]) > kEps || std::fabs(m[12]) > kEps;
   const double a0 = m[0], a1 = m[1], a2 = m[2], a3 = m[3], a4 = m[4], a5 = m[5], a6 = m[6], a7 = m[7];
   const double p12 = m[12], p13 = m[13], p14 = m[14];
-  double p[3] = {0, 0, 0};
-  const size_t triples = Triples(n);
-  for (size_t k = 0; k < triples; ++k) {
-    const size_t i = 3 * k;
-    const bool whole = i + 3 <= n;
-    if (whole) {
-      p[0] = v[i], p[1] = v[i + 1], p[2] = v[i + 2];
-    } else {
-      for (size_t j = 0; j < 3; ++j) {
-        if (i + j < n) p[j] = v[i + j];
-      }
+  // Whole triples first, in loops with no per-vertex test of the matrix or of the vector's end.
+  const size_t whole = n / 3;
+  if (persp) {
+    for (size_t k = 0; k < whole; ++k) {
+      const double x = v[3 * k], y = v[3 * k + 1], z = v[3 * k + 2];
+      const double tk = DepthFactor(y * p13 + x * p12 + z * p14);
+      const double s = ScaleOf(tk);
+      t[k * tStride] = tk;
+      projected[2 * k] = (a0 * x + a1 * y + a2 * z + a3) * s;
+      projected[2 * k + 1] = (a4 * x + a5 * y + a6 * z + a7) * s;
     }
-    double tk = 1;
-    if (persp) {
-      const double g = p[1] * p13 + p[0] * p12 + p[2] * p14;
-      if (std::fabs(g) > 1e-12 && std::fabs(1 - g) > 1e-12) tk = 1 / g;
+  } else {
+    for (size_t k = 0; k < whole; ++k) {
+      const double x = v[3 * k], y = v[3 * k + 1], z = v[3 * k + 2];
+      t[k * tStride] = 1;
+      projected[2 * k] = a0 * x + a1 * y + a2 * z + a3;
+      projected[2 * k + 1] = a4 * x + a5 * y + a6 * z + a7;
     }
-    t[k * tStride] = tk;
-    const double x = a0 * p[0] + a1 * p[1] + a2 * p[2] + a3;
-    const double y = whole || i + 1 < n ? a4 * p[0] + a5 * p[1] + a6 * p[2] + a7 : 0;
-    const bool unit = std::fabs(1 - tk) <= 1e-12;
-    projected[2 * k] = unit ? x : tk * x;
-    projected[2 * k + 1] = unit ? y : tk * y;
   }
+  if (whole == Triples(n)) return;
+  // The cut-short triple: missing components keep the previous triple's (0 before the first)
+  // for the depth; its y reads 0 when the vector ends before it.
+  double p[3] = {0, 0, 0};
+  const size_t i = 3 * whole;
+  if (whole) p[0] = v[i - 3], p[1] = v[i - 2], p[2] = v[i - 1];
+  for (size_t j = 0; i + j < n; ++j) p[j] = v[i + j];
+  const double tk = persp ? DepthFactor(p[1] * p13 + p[0] * p12 + p[2] * p14) : 1;
+  const double s = ScaleOf(tk);
+  t[whole * tStride] = tk;
+  const double x = a0 * p[0] + a1 * p[1] + a2 * p[2] + a3;
+  const double y = i + 1 < n ? a4 * p[0] + a5 * p[1] + a6 * p[2] + a7 : 0;
+  projected[2 * whole] = x * s;
+  projected[2 * whole + 1] = y * s;
 }
 
 void EulerAngles(const Render::Matrix3x4& n, float* x, float* y, float* z) {

@@ -302,6 +302,21 @@ TEST_F(TransformTest, ProjectVectorsAgreesWithNumpy) {
       for (size_t k = 0; 3 * k + 2 < t.size(); ++k) EXPECT_NEAR(t[3 * k + 2], c.at("t")[k], 1e-12) << k;
     }
   }
+  // A cut-short last triple (f = 250, the depth row reads z): its missing z stays the previous
+  // triple's 500, a missing y moves to 0; uvts has no slot for its t.
+  const Value f250 = Call(New("flash.geom.PerspectiveProjection", {Value(55.0), Value(250.0)}), "toMatrix3D", {});
+  struct Cut {
+    std::vector<double> verts, projected;
+  };
+  for (const Cut& c : {Cut{{10, 20, 500, 30, 40}, {5, 10, 15, 20}}, Cut{{10, 20, 500, 30}, {5, 10, 15, 0}}}) {
+    const Value projected = Numbers({});
+    const Value uvts = Numbers({});
+    Call(utils, "projectVectors", {f250, Numbers(c.verts), projected, uvts});
+    EXPECT_EQ(Elements(projected), c.projected) << c.verts.size();
+    const std::vector<double> t = Elements(uvts);
+    ASSERT_EQ(t.size(), c.verts.size());
+    EXPECT_EQ(t[2], 1.0 / 500);
+  }
   // A fixed output too short for the vertices: nothing happens; null vectors are refused.
   const Value fixed = Numbers({0, 0}, true);
   Call(utils, "projectVectors", {New("flash.geom.Matrix3D"), Numbers({1, 2, 3, 4, 5, 6}), fixed, Numbers({})});

@@ -47,8 +47,8 @@ constexpr char kNcCall[] = "call";
 constexpr char kNcClose[] = "close";
 
 const ClassTypeRecord* const kNcBooleanResult[1] = {&kBooleanType};
-const ClassTypeRecord* const kNcStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kNcUIntResult[1] = {&kUIntType};
+const ClassTypeRecord* const kNcStringResult[2] = {&kStringType, &kStringType};
+const ClassTypeRecord* const kNcUIntResult[2] = {&kUIntType, &kUIntType};
 
 const MethodThunkEntry kNetConnectionMethods[] = {
     {&NetNetStub<kNcClientGet>, kUntypedArgs, "client", nullptr, kNcGetter, nullptr},

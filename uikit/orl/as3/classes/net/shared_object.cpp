@@ -203,7 +203,8 @@ constexpr char kSoSetProperty[] = "setProperty";
 
 const ClassTypeRecord* const kSoObjectResult[1] = {&kObjectType};
 const ClassTypeRecord* const kSoStringResult[1] = {&kStringType};
-const ClassTypeRecord* const kSoUIntResult[1] = {&kUIntType};
+// Setters read their argument's type from the second entry.
+const ClassTypeRecord* const kSoUIntResult[2] = {&kUIntType, &kUIntType};
 const ClassTypeRecord* const kSoSharedObjectResult[1] = {&kSharedObjectType};
 constexpr uint32_t kSoGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0);
 constexpr uint32_t kSoSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1);

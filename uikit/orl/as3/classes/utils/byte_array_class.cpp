@@ -550,31 +550,54 @@ GcPtr<ClassTraits>& EndianFactory(GcPtr<ClassTraits>& out, VM& vm) {
 
 // ---- the interfaces: every member reaches the implementing class, never these bodies ----
 
-#define CALYXA_INTERFACE_MEMBER(name) {&NotImplementedThunk, kUntypedArgs, name, nullptr, kAnyArgs, nullptr}
+// Code typed by an interface names its members in the interface's own namespace; the VM lets an
+// implementing class answer those names with its public members (InstanceTraits::AddInterfaces).
+constexpr char kIDataInputNs[] = "flash.utils:IDataInput";
+constexpr char kIDataOutputNs[] = "flash.utils:IDataOutput";
+constexpr char kIExternalizableNs[] = "flash.utils:IExternalizable";
+constexpr uint32_t kInterfaceGetter = PackMethod(MethodThunkEntry::Code_Getter, 0, 0, false, 0, NS_Public);
+constexpr uint32_t kInterfaceSetter = PackMethod(MethodThunkEntry::Code_Setter, 1, 1, false, 0, NS_Public);
+constexpr uint32_t kInterfaceMethod = PackMethod(0, 0, MethodThunkEntry::kMaxArgsAny, true, 0, NS_Public);
+
+#define CALYXA_INTERFACE_MEMBER(ns, name) {&NotImplementedThunk, kUntypedArgs, name, ns, kInterfaceMethod, nullptr}
+#define CALYXA_INTERFACE_GETTER(ns, name) {&NotImplementedThunk, kUntypedArgs, name, ns, kInterfaceGetter, nullptr}
+#define CALYXA_INTERFACE_SETTER(ns, name) {&NotImplementedThunk, kUntypedArgs, name, ns, kInterfaceSetter, nullptr}
+#define CALYXA_INPUT(name) CALYXA_INTERFACE_MEMBER(kIDataInputNs, name)
+#define CALYXA_OUTPUT(name) CALYXA_INTERFACE_MEMBER(kIDataOutputNs, name)
 
 const MethodThunkEntry kIDataInputMethods[] = {
-    CALYXA_INTERFACE_MEMBER("readBoolean"),      CALYXA_INTERFACE_MEMBER("readByte"),
-    CALYXA_INTERFACE_MEMBER("readBytes"),        CALYXA_INTERFACE_MEMBER("readDouble"),
-    CALYXA_INTERFACE_MEMBER("readFloat"),        CALYXA_INTERFACE_MEMBER("readInt"),
-    CALYXA_INTERFACE_MEMBER("readMultiByte"),    CALYXA_INTERFACE_MEMBER("readObject"),
-    CALYXA_INTERFACE_MEMBER("readShort"),        CALYXA_INTERFACE_MEMBER("readUnsignedByte"),
-    CALYXA_INTERFACE_MEMBER("readUnsignedInt"),  CALYXA_INTERFACE_MEMBER("readUnsignedShort"),
-    CALYXA_INTERFACE_MEMBER("readUTF"),          CALYXA_INTERFACE_MEMBER("readUTFBytes"),
+    CALYXA_INTERFACE_GETTER(kIDataInputNs, "bytesAvailable"),
+    CALYXA_INTERFACE_GETTER(kIDataInputNs, "endian"),         CALYXA_INTERFACE_SETTER(kIDataInputNs, "endian"),
+    CALYXA_INTERFACE_GETTER(kIDataInputNs, "objectEncoding"), CALYXA_INTERFACE_SETTER(kIDataInputNs, "objectEncoding"),
+    CALYXA_INPUT("readBoolean"),      CALYXA_INPUT("readByte"),
+    CALYXA_INPUT("readBytes"),        CALYXA_INPUT("readDouble"),
+    CALYXA_INPUT("readFloat"),        CALYXA_INPUT("readInt"),
+    CALYXA_INPUT("readMultiByte"),    CALYXA_INPUT("readObject"),
+    CALYXA_INPUT("readShort"),        CALYXA_INPUT("readUnsignedByte"),
+    CALYXA_INPUT("readUnsignedInt"),  CALYXA_INPUT("readUnsignedShort"),
+    CALYXA_INPUT("readUTF"),          CALYXA_INPUT("readUTFBytes"),
 };
 
 const MethodThunkEntry kIDataOutputMethods[] = {
-    CALYXA_INTERFACE_MEMBER("writeBoolean"),   CALYXA_INTERFACE_MEMBER("writeByte"),
-    CALYXA_INTERFACE_MEMBER("writeBytes"),     CALYXA_INTERFACE_MEMBER("writeDouble"),
-    CALYXA_INTERFACE_MEMBER("writeFloat"),     CALYXA_INTERFACE_MEMBER("writeInt"),
-    CALYXA_INTERFACE_MEMBER("writeMultiByte"), CALYXA_INTERFACE_MEMBER("writeObject"),
-    CALYXA_INTERFACE_MEMBER("writeShort"),     CALYXA_INTERFACE_MEMBER("writeUnsignedInt"),
-    CALYXA_INTERFACE_MEMBER("writeUTF"),       CALYXA_INTERFACE_MEMBER("writeUTFBytes"),
+    CALYXA_INTERFACE_GETTER(kIDataOutputNs, "endian"),         CALYXA_INTERFACE_SETTER(kIDataOutputNs, "endian"),
+    CALYXA_INTERFACE_GETTER(kIDataOutputNs, "objectEncoding"), CALYXA_INTERFACE_SETTER(kIDataOutputNs, "objectEncoding"),
+    CALYXA_OUTPUT("writeBoolean"),   CALYXA_OUTPUT("writeByte"),
+    CALYXA_OUTPUT("writeBytes"),     CALYXA_OUTPUT("writeDouble"),
+    CALYXA_OUTPUT("writeFloat"),     CALYXA_OUTPUT("writeInt"),
+    CALYXA_OUTPUT("writeMultiByte"), CALYXA_OUTPUT("writeObject"),
+    CALYXA_OUTPUT("writeShort"),     CALYXA_OUTPUT("writeUnsignedInt"),
+    CALYXA_OUTPUT("writeUTF"),       CALYXA_OUTPUT("writeUTFBytes"),
 };
 
 const MethodThunkEntry kIExternalizableMethods[] = {
-    CALYXA_INTERFACE_MEMBER("readExternal"),
-    CALYXA_INTERFACE_MEMBER("writeExternal"),
+    CALYXA_INTERFACE_MEMBER(kIExternalizableNs, "readExternal"),
+    CALYXA_INTERFACE_MEMBER(kIExternalizableNs, "writeExternal"),
 };
+#undef CALYXA_INPUT
+#undef CALYXA_OUTPUT
+#undef CALYXA_INTERFACE_GETTER
+#undef CALYXA_INTERFACE_SETTER
+#undef CALYXA_INTERFACE_MEMBER
 
 const ClassTypeRecord* const kByteArrayInterfaces[] = {&kIDataInputType, &kIDataOutputType, nullptr};
 

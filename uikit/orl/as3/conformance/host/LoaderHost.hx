@@ -32,7 +32,9 @@ class LoaderHost {
     say("before " + info.url + "|" + info.width + " " + info.frameRate + " " + info.contentType + " " + info.actionScriptVersion);
     info.addEventListener(Event.OPEN, function(e) say("open"));
     info.addEventListener(ProgressEvent.PROGRESS, function(e:ProgressEvent) say("progress " + e.bytesLoaded + " " + e.bytesTotal));
-    info.addEventListener(Event.INIT, function(e) say("init " + (info.content != null) + " " + info.width + "x" + info.height + " " + info.swfVersion));
+    // The content's root starts with the default perspective, as the main movie's does.
+    info.addEventListener(Event.INIT, function(e) say("init " + (info.content != null) + " " + info.width + "x" + info.height + " " + info.swfVersion
+      + " " + info.content.transform.perspectiveProjection.fieldOfView));
     info.addEventListener(Event.COMPLETE, function(e) say("complete " + (loader.content != null) + " " + info.bytesTotal));
     info.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent) say("ioError " + e.text));
     info.addEventListener(Event.UNLOAD, function(e) say("unload"));

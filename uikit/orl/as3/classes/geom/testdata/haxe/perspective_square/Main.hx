@@ -1,8 +1,8 @@
 // A black 100 px square on a white 400 x 300 stage, turned by rotationY 30 under the stage's
 // default perspective; the square's sprite stands at (150, 100). Traces the field of view a
-// PerspectiveProjection starts with (the stage's root has no perspective record of its own, so its
-// transform reports none); perspective_oracle.py projects the corners itself from that field of
-// view and compares the drawn frame.
+// PerspectiveProjection starts with, which is the stage root's default too;
+// perspective_oracle.py projects the corners itself from that field of view and compares the
+// drawn frame. (expected.txt holds the trace's line number: keep this comment four lines.)
 import flash.display.Sprite;
 
 class Main {

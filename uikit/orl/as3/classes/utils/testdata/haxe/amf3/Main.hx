@@ -23,15 +23,13 @@ class Ext implements IExternalizable {
     v = 0;
   }
 
-  // Through ByteArray: the player's ByteArray does not yet answer IDataOutput's own names.
+  // Through the interfaces' own names, which the byte array answers.
   public function writeExternal(output:IDataOutput):Void {
-    var bytes:ByteArray = cast output;
-    bytes.writeInt(v * 2);
+    output.writeInt(v * 2);
   }
 
   public function readExternal(input:IDataInput):Void {
-    var bytes:ByteArray = cast input;
-    v = bytes.readInt();
+    v = input.readInt();
   }
 }
 

@@ -1,0 +1,6 @@
+package flash.security;
+
+extern class SignatureStatus {
+  static final UNKNOWN:String;
+  static final VALID:String;
+}
