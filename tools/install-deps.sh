@@ -3,7 +3,10 @@
 # missing. When everything is present it returns at once without touching the network.
 #   tools/install-deps.sh        what the build and the tests need
 #   tools/install-deps.sh fuzz   that, and clang with libFuzzer for tools/fuzz.sh
+# It also installs, with npm, the few node packages the tests check against (below), into a folder
+# of the build's own: build/npm, or $VISTREL_NPM_PREFIX (the same variable tells CMake).
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake ninja-build g++ pkg-config ccache lld
@@ -77,23 +80,48 @@ packages=(
   # parser is compared with tinycss2.
   python3-lxml python3-tinycss2
 )
+# npm installs the node packages below. Some builds of nodejs carry their own npm, and Debian's
+# npm package conflicts with them.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [[ "${1:-}" == "fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
+install_debian_packages() {
+  local missing=() p status
+  for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
 
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
 
-echo "Installing missing packages: ${missing[*]}" >&2
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then
-  sudo_cmd=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Node packages, pinned, as "name version". Where one cannot be installed (no registry) the tests
+# that use it skip with a message, so this warns and goes on.
+#   @astronautlabs/amf: an AMF 0 and 3 codec that ByteArray's readObject and writeObject are
+#   checked against.
+node_packages=("@astronautlabs/amf 0.0.6")
+install_node_packages() {
+  local prefix=${VISTREL_NPM_PREFIX:-$root/build/npm} entry name version installed
+  for entry in "${node_packages[@]}"; do
+    read -r name version <<<"$entry"
+    installed=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' "$prefix/node_modules/$name/package.json" 2>/dev/null | head -n 1 || true)
+    [[ "$installed" == "$version" ]] && continue
+    echo "Installing node package $name@$version into $prefix" >&2
+    mkdir -p "$prefix"
+    npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error "$name@$version" >&2 ||
+      echo "install-deps.sh: could not install $name@$version; the tests that use it will skip" >&2
+  done
+}
+
+install_debian_packages
+install_node_packages

@@ -77,6 +77,7 @@ enum ResourceTypeCode : uint32_t {
   ResourceType_Image = 0x0100,  // the low byte is the image's use
   ResourceType_Font = 0x0200,
   ResourceType_MovieDef = 0x0300,
+  ResourceType_Sound = 0x0400,  // 0x0400 to 0x04FF: sounds; the low byte is the host's
   ResourceType_CharacterDefBit = 0x8000,
   ResourceType_MovieDataDef = 0x8000,
   ResourceType_ButtonDef = 0x8100,

@@ -20,6 +20,20 @@ class SoundChannel : public RefCountBase {
   virtual void SetVolume(float volume) = 0;
   // -1.0 left to 1.0 right.
   virtual void SetPan(float pan) = 0;
+  // What a script's play sets before the channel starts: how many times the sound plays and
+  // where, in seconds, it begins. Channels that the timeline starts take neither.
+  virtual void SetLoopCount(int32_t loops) { (void)loops; }
+  virtual void SetStartOffset(float seconds) { (void)seconds; }
+  virtual void Start() {}
+};
+
+// The host audio library's sound data for a script's Sound: loaded, or still streaming in.
+class AudioSample : public RefCountBase {
+ public:
+  virtual uint32_t GetBytesLoaded() const = 0;
+  virtual int32_t GetBytesTotal() const = 0;
+  // Seconds.
+  virtual float GetDuration() const = 0;
 };
 
 // The decoded sound a resource plays; told when its last playing instance ends so that it may

@@ -279,6 +279,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   // The script instance services a host may install (states 10 and 11); any other kind, or a
   // kind not installed, answers 0 and does nothing.
   void RegisterServiceInstance(StateType kind, uint32_t instance);
+  void UnregisterServiceInstance(StateType kind, uint32_t instance);
   bool IsServiceAvailable(StateType kind);
   bool IsServiceActive(StateType kind);
   bool IsServiceInstanceActive(StateType kind, uint32_t instance);

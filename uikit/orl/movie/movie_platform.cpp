@@ -94,6 +94,11 @@ void MovieImpl::RegisterServiceInstance(StateType kind, uint32_t instance) {
   if (service) service->RegisterInstance(instance);
 }
 
+void MovieImpl::UnregisterServiceInstance(StateType kind, uint32_t instance) {
+  HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
+  if (service) service->UnregisterInstance(instance);
+}
+
 bool MovieImpl::IsServiceAvailable(StateType kind) {
   HeldState<InstanceService> service(stateBag_, ServiceKindOrNone(kind));
   return service && service->IsAvailable();

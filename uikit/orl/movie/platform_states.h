@@ -47,6 +47,8 @@ class InstanceService : public State {
  public:
   explicit InstanceService(StateType type) : State(type) {}
   virtual void RegisterInstance(uint32_t instance) = 0;
+  // The instance is gone; its number is not used again.
+  virtual void UnregisterInstance(uint32_t instance) { (void)instance; }
   virtual bool IsAvailable() = 0;
   virtual bool IsActive() = 0;
   virtual bool IsInstanceActive(uint32_t instance) = 0;

@@ -20,7 +20,9 @@
 #include "uikit/orl/as3/classes/filters/bitmap_filter.h"
 #include "uikit/orl/as3/classes/filesystem/file_class.h"
 #include "uikit/orl/as3/classes/geom/geom_classes.h"
+#include "uikit/orl/as3/classes/media/media_stubs.h"
 #include "uikit/orl/as3/classes/media/sensor_classes.h"
+#include "uikit/orl/as3/classes/media/sound.h"
 #include "uikit/orl/as3/classes/media/sound_transform.h"
 #include "uikit/orl/as3/classes/net/connection_stubs.h"
 #include "uikit/orl/as3/classes/net/file_reference.h"
@@ -67,7 +69,9 @@ const ClassInfoRecord* const kNetStoreClasses[] = {
 };
 const ClassInfoRecord* const kExtensionContextClasses[] = {&kExtensionContextClassInfo};
 const ClassInfoRecord* const kSensorClasses[] = {&kAccelerometerClassInfo, &kGeolocationClassInfo};
-const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo};
+const ClassInfoRecord* const kMediaClasses[] = {&kSoundTransformClassInfo, &kSoundLoaderContextClassInfo, &kID3InfoClassInfo,
+                                                &kSoundClassInfo,          &kSoundChannelClassInfo,       &kMicrophoneClassInfo,
+                                                &kCameraClassInfo,         &kSoundMixerClassInfo};
 const ClassInfoRecord* const kOrlClasses[] = {
     &kExtensionsClassInfo,          &kSystemExClassInfo,    &kFocusManagerClassInfo, &kDisplayObjectExClassInfo,
     &kInteractiveObjectExClassInfo, &kIMEEventExClassInfo,  &kTextFieldExClassInfo,  &kIMEExClassInfo,

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,6 +56,9 @@ struct Report {
   std::map<std::string, std::string> counts;
   std::string results;
   std::map<std::string, std::string> failing;  // "class.method" -> its lines
+  // The failed and erring assertions the method lines mark ("name: FAILURE ..F.E": one letter an
+  // assertion), which add up to the header's failures and errors when no line went missing.
+  long marked = 0;
 };
 
 Report ReadReport(const std::vector<std::string>& lines) {
@@ -83,6 +87,11 @@ Report ReadReport(const std::vector<std::string>& lines) {
     } else if (line.size() > 2 && line[2] != ' ') {
       method = cls + "." + line.substr(2, line.find(':') - 2);
       report.failing[method] = cls + "." + line.substr(2) + "\n";
+      const size_t status = line.find(": ");
+      const size_t marks = status == std::string::npos ? std::string::npos : line.find(' ', status + 2);
+      if (marks != std::string::npos) {
+        for (size_t k = marks + 1; k < line.size(); ++k) report.marked += line[k] == 'F' || line[k] == 'E';
+      }
     } else if (!method.empty()) {
       report.failing[method] += line + "\n";
     }
@@ -153,6 +162,11 @@ TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
   std::printf("haxe unit suite: %zu lines in %d frames, %.2f s from load to the end\n", player.Lines().size(), frames,
               wall);
 
+  // VISTREL_HAXE_UNIT_LINES=<file> keeps every line the movie traced, for tracing what a listed method fails on.
+  if (const char* keep = std::getenv("VISTREL_HAXE_UNIT_LINES")) {
+    std::ofstream out(keep);
+    for (const std::string& line : player.Lines()) out << line << "\n";
+  }
   Report report = ReadReport(player.Lines());
   if (!report.complete) {
     const std::string first = FirstScriptError(player.Errors());
@@ -173,6 +187,11 @@ TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
     std::printf("haxe unit suite: the recorded blocking error \"%s\" no longer stops the run: remove it\n",
                 known.blocked.c_str());
   }
+  // A trace that holds a NUL byte loses the rest of its piece on the way to the log: the lines
+  // lost with it could hide a failing method.
+  const long counted = std::atol(report.counts["failures"].c_str()) + std::atol(report.counts["errors"].c_str());
+  EXPECT_EQ(report.marked, counted) << "the report's method lines mark another number of failed assertions than its header"
+                                    << " counts: lines of the report went missing";
   std::string unexpected;
   for (const auto& [method, lines] : report.failing) {
     if (!known.methods.count(method)) unexpected += lines;

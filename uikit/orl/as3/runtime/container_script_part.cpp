@@ -24,6 +24,7 @@ DisplayObjContainer* ContainerScriptPart::GetContainer() const { return static_c
 void ContainerScriptPart::LinkForAdvance(DisplayObject* child) {
   if (!child || !(child->GetFlags() & DisplayObject::Flag_Interactive)) return;
   auto* io = static_cast<InteractiveObject*>(child);
+  if (MovieRoot* root = child->GetMovieRoot()) root->MarkFramePhaseWork();
   if (!io->IsInAdvanceList()) io->LinkIntoAdvanceList();
   io->UpdateOrderedAdvance();
 }

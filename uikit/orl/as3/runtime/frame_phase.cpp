@@ -59,6 +59,13 @@ void ContainerScriptPart::FrameHook(bool advanced) {
   if (sprite->GetCurrentFrame() == 0) sprite->GetDisplayList().RemoveFlagged(sprite);
 }
 
+void ContainerScriptPart::SetSpriteFlag(uint8_t flag, bool on) {
+  spriteFlags_ = on ? uint8_t(spriteFlags_ | flag) : uint8_t(spriteFlags_ & ~flag);
+  if (on && (flag & Sprite_FrameAdvanced)) {
+    if (MovieRoot* root = GetMovieRoot()) root->MarkFramePhaseWork();
+  }
+}
+
 Sprite* ContainerScriptPart::MarkFrameAdvanced() {
   auto* sprite = static_cast<Sprite*>(GetOwner());
   SetSpriteFlag(Sprite_FrameAdvanced, true);
@@ -93,10 +100,11 @@ void MovieRoot::RunFramePhase() {
   auto* stage = static_cast<AS3Stage*>(GetStage());
   FramePhaseObject* phase = stage ? stage->GetFramePhase() : nullptr;
   BroadcastFrameEvent(EventId::Event_FrameConstructed);
-  if (phase) {
+  const bool resort = phase && (movie_->IsRebuildingAdvanceLists() || !phase->IsInCurrentOrderedList());
+  if (phase && (resort || framePhaseWork_)) {
     // From the frame-phase object toward the list's head: parents before the children added
     // after them. The whole list while it is being re-sorted, else the ordered one.
-    const bool resort = movie_->IsRebuildingAdvanceLists() || !phase->IsInCurrentOrderedList();
+    framePhaseWork_ = false;
     for (InteractiveObject* o = resort ? phase->GetAdvancePrev() : phase->GetOrderedPrev(); o;
          o = resort ? o->GetAdvancePrev() : o->GetOrderedPrev()) {
       ScriptCompanion* companion = ScriptCompanion::Of(o);
@@ -106,6 +114,9 @@ void MovieRoot::RunFramePhase() {
       if (!container || !(o->GetFlags() & DisplayObject::Flag_Sprite) || !container->IsFrameAdvanced()) continue;
       container->SetSpriteFlag(ContainerScriptPart::Sprite_FrameAdvanced, false);
       QueueFrameScript(o, container, static_cast<Sprite*>(static_cast<DisplayObject*>(o))->GetCurrentFrame());
+      // A clip that waited only for this script (one frame, or stopped) leaves the ordered list:
+      // the movie's frame walk stops visiting it until it has frame work again.
+      o->UpdateOrderedAdvance();
     }
   }
   BroadcastFrameEvent(EventId::Event_ExitFrame);

@@ -298,11 +298,17 @@ TEST_F(InterpreterStepTest, PropertiesSlotsDeleteAndIn) {
   DeletePropertyStep(cx, mnI);
   EXPECT_FALSE(cx.sp[-1].AsBool());
   Drain(cx);
-  Push(cx, StrValue("length"));
-  Push(cx, StrValue("text"));
-  InOperator(cx);
-  ASSERT_FALSE(vm->IsExceptionPending());
-  Drain(cx);
+  // in on a primitive asks its class: its slots and its prototype chain, where String's methods
+  // are ("indexOf" in a text, as reflection asks before it reads a method).
+  for (const auto& [name, found] : std::vector<std::pair<const char*, bool>>{
+           {"length", true}, {"indexOf", true}, {"hasOwnProperty", true}, {"nothing", false}}) {
+    Push(cx, StrValue(name));
+    Push(cx, StrValue("text"));
+    InOperator(cx);
+    ASSERT_FALSE(vm->IsExceptionPending()) << name;
+    EXPECT_EQ(cx.sp[-1].AsBool(), found) << name;
+    Drain(cx);
+  }
   // Slots: a String into the int slot is converted, a Number slot takes the Number.
   auto* instance = static_cast<SealedInstance*>(sealedValue.GetObject());
   const uint32_t first = uint32_t(sealed->GetInstanceTraits()->GetSlots().GetFirstOwnIndex());

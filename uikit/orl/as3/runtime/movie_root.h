@@ -169,6 +169,10 @@ class MovieRoot : public MovieRootHooks {
   // Queues on level 3 the "frameConstructed" events, the frame scripts of the clips whose frame
   // advanced, and the "exitFrame" events, in this order.
   void RunFramePhase();
+  // Something the frame phase's walk looks at changed (a companion made, a clip's frame advanced,
+  // an object linked for advance): the next frame phase walks the advance list again. Between
+  // such changes the walk would arm companions it armed already and find no advanced frame.
+  void MarkFramePhaseWork() { framePhaseWork_ = true; }
   void QueueFrameScript(DisplayObject* clip, ContainerScriptPart* part, uint32_t frame);
   // Each object of the listener registry under the event's kind: its companion takes the event
   // (OnEvent, which queues it).
@@ -328,6 +332,8 @@ class MovieRoot : public MovieRootHooks {
   bool ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite);
   size_t GetAbcFileCount() const { return abcFiles_.GetSize(); }
   VMAbcFile* GetAbcFile(size_t i) const { return abcFiles_[i].Get(); }
+  // The definition whose sprite ran the file (the home of the classes it defines), or null.
+  MovieDefImpl* GetAbcFileMovieDef(const VMAbcFile* file) const;
 
   // ---- host interface ----
   // Whether the path resolves.
@@ -427,6 +433,33 @@ class MovieRoot : public MovieRootHooks {
   // handler without one) and made on the root's heap on first request; null when memory runs out.
   TextAllocator* GetTextCache() override { return GetHeapLimit().MakeTextCache(heap_); }
 
+  // ---- live extension contexts (movie_root_sensors.cpp) ----
+  // The contexts createExtensionContext registered: plain pointers (each context takes itself
+  // out as it goes or is disposed), no duplicates, emptied entries dropped on the next search.
+  bool AddExtensionContext(Object* context, const char* extensionId, const char* contextType);
+  void RemoveExtensionContext(Object* context);
+  // The registered context of the extension id and the context type (an empty type also finds
+  // one stored as "null"), searched from the last entry; null when none.
+  Object* FindExtensionContext(const char* extensionId, const char* contextType);
+  // The host's extension event, through the found context's movie-event dispatch; dropped (false)
+  // when no context is registered under the ids.
+  bool DispatchExtensionEvent(const char* extensionId, const char* contextType, const EventId& event);
+
+  // ---- live sensors (movie_root_sensors.cpp) ----
+  // The Accelerometer and Geolocation objects that hear the host's readings, by their ids: plain
+  // pointers (each object takes itself out as it goes), no duplicates, emptied entries dropped
+  // on the next search.
+  bool AddAccelerometer(Object* sensor, uint32_t id) { return AddSensor(Sensor_Accelerometer, sensor, id); }
+  void RemoveAccelerometer(Object* sensor) { RemoveSensor(Sensor_Accelerometer, sensor); }
+  // The host's reading for the Accelerometer of that id, through its movie-event dispatch; false
+  // when none has the id.
+  bool DispatchAccelerometerEvent(uint32_t id, const EventId& event) { return DispatchSensorEvent(Sensor_Accelerometer, id, event); }
+  bool AddGeolocation(Object* sensor, uint32_t id) { return AddSensor(Sensor_Geolocation, sensor, id); }
+  void RemoveGeolocation(Object* sensor) { RemoveSensor(Sensor_Geolocation, sensor); }
+  bool DispatchGeolocationEvent(uint32_t id, const EventId& event) { return DispatchSensorEvent(Sensor_Geolocation, id, event); }
+  void DispatchGeolocationEventToAll(const EventId& event);
+  size_t GetSensorCount(bool geolocation) const { return sensors_[geolocation ? Sensor_Geolocation : Sensor_Accelerometer].GetSize(); }
+
   // Reads the conversions of an Invoke format into `args` (at most `room`); the count read.
   // Unknown conversions and stray characters are logged as script errors and skipped.
   static unsigned ParseArguments(Log* log, const char* path, const char* format, va_list args, HostValue* out,
@@ -496,6 +529,7 @@ class MovieRoot : public MovieRootHooks {
   size_t wideBytes_ = 0;
   void ReleaseArrayTexts();
   unsigned framesToRun_ = 0;
+  bool framePhaseWork_ = true;
   uint32_t collectTicks_ = 0;
   uint32_t collectNumber_ = 0;
   Value hostValue_;
@@ -534,6 +568,22 @@ class MovieRoot : public MovieRootHooks {
   };
   ArrayBuf<MovieDefUse, ContainerHeap::Owner> movieDefUses_;
   SocketThreadList sockets_;
+
+  enum SensorKind { Sensor_Accelerometer = 0, Sensor_Geolocation = 1, kSensorKinds = 2 };
+  struct SensorEntry {
+    Object* sensor;  // null once removed
+    uint32_t id;
+  };
+  bool AddSensor(SensorKind kind, Object* sensor, uint32_t id);
+  void RemoveSensor(SensorKind kind, Object* sensor);
+  bool DispatchSensorEvent(SensorKind kind, uint32_t id, const EventId& event);
+  ArrayBuf<SensorEntry, ContainerHeap::Owner> sensors_[kSensorKinds];
+  struct ExtensionContextEntry {
+    Object* context;  // null once removed
+    String extensionId;
+    String contextType;
+  };
+  ArrayBuf<ExtensionContextEntry, ContainerHeap::Owner> extensionContexts_;
 };
 
 }  // namespace Calyxa::Orl::AS3

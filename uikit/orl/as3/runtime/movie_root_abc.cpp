@@ -75,4 +75,12 @@ bool MovieRoot::ExecuteAbc(AbcDataBlob* blob, DisplayObject* sprite) {
   return result;
 }
 
+MovieDefImpl* MovieRoot::GetAbcFileMovieDef(const VMAbcFile* file) const {
+  for (size_t i = 0; file && i < abcFiles_.GetSize(); ++i) {
+    // The list keeps the definitions const only because it never changes them.
+    if (abcFiles_[i].Get() == file) return const_cast<MovieDefImpl*>(abcFileDefs_[i]);
+  }
+  return nullptr;
+}
+
 }  // namespace Calyxa::Orl::AS3

@@ -343,9 +343,12 @@ void InOperator(StepContext& cx) {
   bool found = false;
   if (object.IsObject()) {
     found = object.GetObject()->HasProperty(name, false);
-  } else if (Traits* traits = vm.GetInstanceTraitsOfValue(object)) {
-    uint64_t index = 0;
-    found = traits->FindSlot(name, &index) != nullptr;
+  } else {
+    // A primitive has its class's slots and, like an object, what its class's prototype chain holds
+    // ("indexOf" in a text: String's prototype carries its methods).
+    PropRef ref;
+    PropRef::FindOnValue(ref, vm, object, name, PropRef::Mode_Full);
+    found = ref.IsFound();
   }
   if (vm.IsExceptionPending()) return;
   top.SetBool(found);

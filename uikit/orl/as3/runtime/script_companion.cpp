@@ -23,6 +23,8 @@ namespace Calyxa::Orl::AS3 {
 ScriptCompanion::ScriptCompanion(DisplayObject* owner, const char* defaultClass) : owner_(owner), defaultClass_(defaultClass) {
   MovieRoot* root = GetMovieRoot();
   if (root && !root->GetVM()) root->CreateVM();
+  // The next frame phase arms the new companion for EnterFrame.
+  if (root) root->MarkFramePhaseWork();
 }
 
 ScriptCompanion::~ScriptCompanion() {

@@ -254,9 +254,8 @@ class ContainerScriptPart final : public InteractiveScriptPart {
 
   // ---- sprites ----
   uint8_t GetSpriteFlags() const { return spriteFlags_; }
-  void SetSpriteFlag(uint8_t flag, bool on) {
-    spriteFlags_ = on ? uint8_t(spriteFlags_ | flag) : uint8_t(spriteFlags_ & ~flag);
-  }
+  // Setting the frame-advanced flag tells the movie root that the next frame phase has work.
+  void SetSpriteFlag(uint8_t flag, bool on);
   bool IsButtonMode() const { return (spriteFlags_ & Sprite_ButtonMode) != 0; }
   // The timeline's placement of a character (the sprite's add-display-object operation): the
   // new display object, or null when the placement reused or left an occupant, or failed.

@@ -20,6 +20,7 @@
 #include "uikit/orl/as3/vm/xml_support.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -417,11 +418,18 @@ bool TypeDescriber::Members(Traits& t, const Value& e) {
   }
   if (!classSide && !Interfaces(t, e)) return false;
   if (!Constructor(t, e)) return false;
-  // Public bindings, newest first; the first of each name hides the inherited ones.
+  // Public bindings, newest first; the first of each name hides the inherited ones. Of what a
+  // class object inherits from Class only prototype is a member: length and toString answer on
+  // every class object without being members of its class (reflection lists a class's statics).
   std::set<ASStringNode*> seen;
+  const uint64_t firstOwn = t.GetSlots().GetFirstOwnIndex();
   for (uint64_t i = t.GetSlotCount(); i-- > 0;) {
     const SlotInfo* slot = t.GetSlotInfo(i);
-    if (!slot || !IsPublic(slot->GetNamespace()) || !seen.insert(slot->GetName()).second) continue;
+    if (!slot) continue;
+    // An interface declares its methods in its own namespace: they are what it lists.
+    const bool listed = IsPublic(slot->GetNamespace()) || (t.IsInterface() && !slot->IsDataSlot());
+    if (!listed || !seen.insert(slot->GetName()).second) continue;
+    if (classSide && i < firstOwn && std::strcmp(slot->GetName()->text, "prototype") != 0) continue;
     bool ok = true;
     if (slot->IsDataSlot()) {
       // The traits whose own table holds the binding declared it.

@@ -498,6 +498,10 @@ take_up:
       case 0x2C:
         (sp++)->AssignString(reinterpret_cast<ASStringNode*>(uintptr_t(*ip++)));
         continue;
+      case WordOp::PushConstant:
+        // An object the translator knew (a class, a prepared error): the word code holds it.
+        (sp++)->AssignObject(reinterpret_cast<Object*>(uintptr_t(*ip++)));
+        continue;
       case 0x31: {
         Value& v = *sp++;
         v.SetUndefined();

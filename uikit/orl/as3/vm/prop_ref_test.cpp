@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 namespace {
@@ -120,6 +121,43 @@ TEST_F(LookupTest, DynamicPropertiesAndPrototypes) {
   PropRef::FindOnValue(call, *vm, xml, Public("speak"), PropRef::Mode_MethodCall);
   ASSERT_TRUE(call.IsFound());
   EXPECT_NE(call.GetHolder().GetObject(), xml.GetObject());
+}
+
+TEST_F(LookupTest, MethodsReadOffPrimitivesStayBound) {
+  // A method read off a text or a number is bound to that value, as one read off an
+  // object is: stored and called later with another this, it still works on the value.
+  struct Row {
+    Value receiver;
+    const char* method;
+    std::vector<Value> args;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {StrValue("ABC"), "toLowerCase", {}, "abc"},
+      {StrValue("bar"), "indexOf", {StrValue("r")}, "2"},
+      {Value(255.0), "toString", {Value(int32_t(16))}, "ff"},
+      {Value(int32_t(7)), "toFixed", {Value(int32_t(1))}, "7.0"},
+  };
+  for (const Row& row : rows) {
+    bool ok = false;
+    Value method;
+    vm->GetPropertyOfValue(ok, row.receiver, Multiname(vm->GetAS3Namespace(), StrValue(row.method)), method);
+    ASSERT_TRUE(ok) << row.method;
+    ASSERT_TRUE(method.IsObject()) << row.method;
+    std::vector<Value> args = row.args;
+    Value result;
+    vm->ExecuteValue(method, Value(vm->GetGlobalObject()), result, unsigned(args.size()), args.data());
+    ASSERT_FALSE(vm->IsExceptionPending()) << row.method;
+    ASString text = vm->GetBuiltin(0);
+    ASSERT_TRUE(result.ToString(text));
+    EXPECT_STREQ(text.ToCStr(), row.expected) << row.method;
+  }
+  // A call made on the value itself makes no function object: the method is called with the value.
+  bool ok = false;
+  Value result;
+  vm->CallProperty(ok, Multiname(vm->GetAS3Namespace(), StrValue("charAt")), StrValue("xyz"), result, 0, nullptr);
+  ASSERT_TRUE(ok);
+  EXPECT_STREQ(result.AsString().ToCStr(), "x");
 }
 
 TEST_F(LookupTest, ScopeEntriesAndCapturedScopes) {

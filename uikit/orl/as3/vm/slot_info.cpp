@@ -1,4 +1,5 @@
 #include "uikit/kernel/as_string.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
@@ -287,6 +288,10 @@ bool SlotInfo::GetValue(VM& vm, Value& out, const Value& owner, VTable* table, b
     Object* object = owner.IsObject() ? owner.GetObject() : nullptr;
     if (object && !unbound) {
       methods->GetBoundMethod(out, size_t(valuePos_), object, table != nullptr);
+    } else if (!unbound && owner.IsPrimitive() && !owner.IsUndefined()) {
+      Value method;
+      methods->GetMethod(method, size_t(valuePos_));
+      return BindMethodToPrimitive(vm, out, method, owner);
     } else {
       methods->GetMethod(out, size_t(valuePos_));
     }

@@ -7,6 +7,8 @@
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
@@ -109,10 +111,18 @@ bool Tracer::Prepare() {
   returnType_ = method.returnType;
   body_.flags = uint8_t(method.flags & (MethodBodyCode::kNeedArguments | MethodBodyCode::kNeedRest));
   if (localCount_ == 0 || uint64_t(method.paramCount) + 1 + (body_.flags ? 1 : 0) > localCount_) return Fail(1107);
-  // this is any value; every call binds the parameters converted to their declared types (or fails
-  // first), so a parameter holds a value of its type.
+  // this is an instance of the method's own class (any value for a function or a class-side
+  // method); every call binds the parameters converted to their declared types (or fails first),
+  // so a parameter holds a value of its type.
   entryLocals_.assign(localCount_, values_.Undefined());
   entryLocals_[0] = values_.Any();
+  if (GetOptions().typedForms) {
+    ClassTraits* own = GetOwnClass();
+    if (own && own->GetInstanceTraits() && !own->GetInstanceTraits()->IsInterface()) {
+      if (!KeepType(own)) return false;
+      entryLocals_[0] = values_.OfType(own, TracerValue::NeverNull);
+    }
+  }
   const uint8_t* types = method.paramTypes;
   for (uint32_t i = 1; i <= method.paramCount; ++i) {
     uint32_t type = 0;
@@ -658,6 +668,8 @@ bool Tracer::KeepType(const ClassTraits* type) {
   keptTypes_.push_back(type);
   return true;
 }
+
+ClassTraits* Tracer::GetOwnClass() { return file_.GetMethodClass(methodIndex_); }
 
 void Tracer::DropUnreadArguments() {
   if (!body_.flags) return;

@@ -6,6 +6,7 @@
 // its code, branch into an instruction, use a register, scope or stack slot it did not declare,
 // or meet itself with different stack depths is refused with a VerifyError: nothing of it runs.
 
+#include "uikit/orl/as3/vm/gc_object.h"
 #include "uikit/orl/as3/vm/tracer_value.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 
 namespace Calyxa::Orl::AS3 {
 
+class InstanceTraits;
+class Object;
 class VM;
 class VMAbcFile;
 struct MethodBodyCode;
@@ -144,6 +147,14 @@ class Tracer {
   bool MakeExceptionEdges();
   bool PushSpecial(unsigned index);
   bool PushConstant(const TracerValue* c);
+  // Pushes an object the word code names by pointer (a class, a global object, a prepared
+  // error); the code keeps it alive as long as it lives.
+  bool PushObjectConstant(Object* object, const ClassTraits* type);
+  // The class whose method the body is (see VMAbcFile::GetMethodClass): this holds an instance
+  // of it, and super names its parent.
+  ClassTraits* GetOwnClass();
+  // The operand slots left under the header's maximum.
+  uint32_t GetStackRoom() const { return maxStack_ > stack_.size() ? uint32_t(maxStack_ - stack_.size()) : 0; }
   bool PushValueConstant(const Value& v);
   // Drops the producer of a value consumed by folding, or appends a pop for it.
   void RemoveNode(NodeOutput* out);
@@ -235,6 +246,7 @@ class Tracer {
   std::vector<NodeOutput*> scopes_;
   uint32_t scopeDepth_ = 0;
   std::vector<const ClassTraits*> keptTypes_;
+  std::vector<GcPtrBase> keptObjects_;  // counted: a prepared error has no other holder
   std::deque<TracerNode> nodes_;
   std::deque<NodeOutput> outputs_;
 };

@@ -3,12 +3,15 @@
 
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/value_arithmetic.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 #include "uikit/orl/as3/vm/word_code.h"
+
+#include <algorithm>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -158,6 +161,23 @@ bool Tracer::PushConstant(const TracerValue* c) {
   }
   node->out[0].node = node;
   node->out[0].value = c;
+  node->outCount = 1;
+  if (!Push(&node->out[0])) return false;
+  Append(node);
+  return true;
+}
+
+bool Tracer::PushObjectConstant(Object* object, const ClassTraits* type) {
+  const bool kept = std::any_of(keptObjects_.begin(), keptObjects_.end(), [object](const GcPtrBase& p) { return p.GetRaw() == object; });
+  if (!kept) {
+    keptObjects_.emplace_back();
+    keptObjects_.back().SetRaw(object);
+  }
+  TracerNode* node = NewNode(2, 9, WordOp::PushConstant);
+  node->pure = true;
+  node->operands[node->operandCount++] = reinterpret_cast<uintptr_t>(object);
+  node->out[0].node = node;
+  node->out[0].value = values_.OfObject(object, type);
   node->outCount = 1;
   if (!Push(&node->out[0])) return false;
   Append(node);

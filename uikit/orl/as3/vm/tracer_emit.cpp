@@ -3,6 +3,7 @@
 // the exception table, whose ranges over blocks that follow each other are merged.
 
 #include "uikit/orl/as3/vm/method_body_code.h"
+#include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/tracer.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/word_code.h"
@@ -375,6 +376,7 @@ bool Tracer::Emit() {
     }
   }
   code->strings = values_.TakeStrings();
+  code->constants = std::move(keptObjects_);
   body_.Discard();
   body_.wordCode = code.release();
   body_.code = body_.wordCode->words.data();

@@ -3,6 +3,7 @@
 // An opcode the interpreter does not run is refused with VerifyError 1001.
 
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
+#include "uikit/orl/as3/classes/toplevel/native_binding.h"
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
@@ -149,6 +150,7 @@ bool IsIndexRead(Tracer& t, uint32_t multiname, uint32_t parts) {
 }
 
 bool Convert(Tracer& t, uint32_t op);
+int TraceKnownRead(Tracer& t, uint32_t multiname);
 
 // getdescendants needs the XML classes behind the VM; dxns and dxnslate also a method that
 // declares it sets the default XML namespace.
@@ -164,8 +166,8 @@ bool XmlOpcodesAllowed(Tracer& t, bool setsNamespace) {
 // number. A read's type is the slot's declared type (Function for a method). -1 when this does not
 // apply: another kind of name, an unknown, primitive or interface type, classes whose objects answer
 // names their own way, a name that is no such binding, or a constant written.
-int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
-                     bool accessors = false) {
+int64_t KnownBindingOf(Tracer& t, uint32_t multiname, const TracerValue* receiver, bool read, const TracerValue*& result,
+                       bool accessors) {
   if (!Tracer::GetOptions().typedForms) return -1;
   VM& vm = t.GetVM();
   TracerValueTable& v = t.Values();
@@ -173,8 +175,7 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
                         MultinameRecord::Kind_TypeName;
   if (!record || (record->kind & mask)) return -1;
-  NodeOutput* receiver = t.Peek(depth);
-  const ClassTraits* type = receiver ? v.StaticType(receiver->value) : nullptr;
+  const ClassTraits* type = receiver ? v.StaticType(receiver) : nullptr;
   if (!type || type == vm.GetClassClass() || type == vm.GetIntClass() || type == vm.GetUIntClass() ||
       type == vm.GetNumberClass() || type == vm.GetBooleanClass() || type == vm.GetStringClass() ||
       type == vm.GetNamespaceClass() || type == vm.GetVoidClass() || type->IsInterface()) {
@@ -222,6 +223,12 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   return int64_t(index);
 }
 
+int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
+                     bool accessors = false) {
+  NodeOutput* receiver = t.Peek(depth);
+  return receiver ? KnownBindingOf(t, multiname, receiver->value, read, result, accessors) : -1;
+}
+
 // A bytecode method (or getter) that a call by a fixed name (or a read) on a receiver of a known
 // class reaches: its method-table position, its file and its decoded information. Every instance
 // of the class and of its subclasses has that method (or an override of it) at that position.
@@ -229,10 +236,32 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
 struct KnownMethodInfo {
   uint32_t position = 0;
   VMAbcFile* file = nullptr;  // null for a native method
+  const MethodThunkEntry* native = nullptr;
   AbcMethodInfo info;
 };
 
 enum KnownMember { Member_Method, Member_Getter, Member_Setter };
+
+bool MethodAt(InstanceTraits* instances, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives);
+
+// The method (getter, setter) a super call or access by a fixed name reaches: the binding in the
+// parent of the method's own class, which is what the lookup at run time searches whatever the
+// receiver is.
+bool SuperMethod(Tracer& t, uint32_t multiname, KnownMember member, KnownMethodInfo& out, bool natives) {
+  if (!Tracer::GetOptions().typedForms) return false;
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  if (!record || (record->kind & mask)) return false;
+  ClassTraits* own = t.GetOwnClass();
+  InstanceTraits* instances = own ? own->GetInstanceTraits() : nullptr;
+  auto* parent = instances ? dynamic_cast<InstanceTraits*>(instances->GetParent()) : nullptr;
+  const Multiname* name = t.GetFile().GetMultiname(multiname);
+  if (!parent || parent->IsInterface() || !name) return false;
+  uint64_t index = 0;
+  if (!parent->FindSlot(*name, &index, nullptr)) return false;
+  return MethodAt(parent, index, member, out, natives);
+}
 
 bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember member, KnownMethodInfo& out,
                  bool natives = false) {
@@ -245,8 +274,12 @@ bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember memb
   const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, member != Member_Method);
   if (binding < 0) return false;
   NodeOutput* receiver = t.Peek(depth);
-  InstanceTraits* instances = v.StaticType(receiver->value)->GetInstanceTraits();
-  const SlotInfo* slot = instances->GetSlotInfo(uint64_t(binding));
+  return MethodAt(v.StaticType(receiver->value)->GetInstanceTraits(), uint64_t(binding), member, out, natives);
+}
+
+// The method of that kind at a binding of the traits (see KnownMethod).
+bool MethodAt(InstanceTraits* instances, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives) {
+  const SlotInfo* slot = instances->GetSlotInfo(binding);
   VTable* table = instances->GetVTable();
   const SlotInfo::BindingKind kind = slot ? slot->GetKind() : SlotInfo::BindingKind(0);
   const bool fits = slot && (member == Member_Method   ? kind == SlotInfo::Bind_Method
@@ -260,6 +293,7 @@ bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember memb
   if (natives && method.GetKind() == Value::Kind_ThunkFunction) {
     out.position = uint32_t(position);
     out.file = nullptr;
+    out.native = method.GetThunk();
     return true;
   }
   auto* owner = method.GetKind() == Value::Kind_MethodInd ? static_cast<Traits*>(method.GetOwner()) : nullptr;
@@ -355,18 +389,72 @@ bool CoerceAt(Tracer& t, const ClassTraits* type, uint32_t depth) {
   return true;
 }
 
-// callproperty, callproplex or callpropvoid of a method of the receiver's known class: for a
-// bytecode method the arguments converted to the declared parameter types where their types do
-// not prove them, then a call by method-table position (a native method checks and converts its
-// arguments itself). 1 when written, 0 when the
-// generic form applies, -1 on failure.
-int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
-  KnownMethodInfo known;
-  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Method, known, true)) return 0;
+// A native method called with fewer arguments than it takes, on a receiver that is not null: the
+// ArgumentError the call would raise, made now and thrown by the word code; the receiver and the
+// arguments are dropped. (A receiver that may be null keeps the call, which raises 1009 first.)
+// 1 when written, 0 when not, -1 on failure.
+int ThrowArgumentCountError(Tracer& t, uint32_t argc) {
+  NodeOutput* receiver = t.Peek(argc);
+  if (!receiver || receiver->value->GetQualifier() != TracerValue::NeverNull) return 0;
+  VM& vm = t.GetVM();
+  vm.ThrowArgumentError(VM::Error(vm, 1063));
+  const Value error(vm.GetException());
+  vm.ClearException();
+  if (!error.IsObject() || !error.GetObject()) return 0;
+  for (uint32_t i = 0; i <= argc; ++i) t.RemoveNode(t.Pop());
+  const ClassTraits* type = vm.GetClassTraitsOfValue(error);
+  return t.PushObjectConstant(error.GetObject(), type) && t.EndWithThrow() ? 1 : -1;
+}
+
+// The arguments a native method's binding would complete, pushed now as constants: the zero of
+// each declared type up to the parameters with defaults, then the entry's defaults. The count the
+// call then passes: argc when nothing is completed (free or open-ended arguments, no room, a
+// value that is no constant); -1 on failure.
+int64_t CompleteNativeArguments(Tracer& t, const MethodThunkEntry& entry, uint32_t argc) {
+  const unsigned maxArgs = entry.GetMaxArgs();
+  if (entry.HasFreeArgs() || maxArgs == MethodThunkEntry::kMaxArgsAny || argc >= maxArgs) return argc;
+  if (t.GetStackRoom() < maxArgs - argc) return argc;
+  VM& vm = t.GetVM();
+  const unsigned defaults = std::min(entry.GetDefaultCount(), maxArgs);
+  const unsigned required = maxArgs - defaults;
+  std::vector<const TracerValue*> constants;
+  for (unsigned i = argc; i < maxArgs; ++i) {
+    Value value;
+    if (i < required) {
+      GetZeroArgument(vm, entry.argTypes ? entry.argTypes[i + 1] : nullptr, value);
+    } else if (entry.defaults) {
+      GetDefaultArgument(vm, entry.defaults[i - required], value);
+    }
+    const TracerValue* c = t.Values().OfValue(value);
+    if (!c) return argc;
+    constants.push_back(c);
+  }
+  for (const TracerValue* c : constants) {
+    if (!t.PushConstant(c)) return -1;
+  }
+  return maxArgs;
+}
+
+// A call of a method whose table position is known (callmethod, or callsupermethod for a super
+// call): for a bytecode method the arguments converted to the declared parameter types where their
+// types do not prove them; for a native one the missing optional arguments completed, or a throw of
+// the argument-count error when too few are passed. The void forms pop the result. 1 when written,
+// 0 when the generic form applies, -1 on failure.
+int TraceResolvedCall(Tracer& t, uint32_t callOp, uint8_t sub, bool isVoid, uint32_t argc, const KnownMethodInfo& known) {
   if (!known.file) {
-    // A native method checks its argument count and converts its arguments itself.
-    if (!Consume(t, 0x43, argc + 1, t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) return -1;
-    if (op == 0x4F) t.RemoveNode(t.Pop());
+    uint32_t passed = argc;
+    if (known.native) {
+      if (argc < known.native->GetMinArgs() && !known.native->HasFreeArgs()) {
+        const int thrown = ThrowArgumentCountError(t, argc);
+        if (thrown != 0) return thrown;
+      } else {
+        const int64_t completed = CompleteNativeArguments(t, *known.native, argc);
+        if (completed < 0) return -1;
+        passed = uint32_t(completed);
+      }
+    }
+    if (!Consume(t, callOp, passed + 1, t.Values().Any(), {known.position, passed, VM::kArgumentsOfCall}, 8, sub)) return -1;
+    if (isVoid) t.RemoveNode(t.Pop());
     return 1;
   }
   VMAbcFile& file = *known.file;
@@ -386,11 +474,19 @@ int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
     if (!CoerceAt(t, types[i], argc - 1 - i)) return -1;
   }
   const TracerValue* result = ValueOfType(t, returns);
-  if (!Consume(t, 0x43, argc + 1, result ? result : t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, 7)) {
+  if (!Consume(t, callOp, argc + 1, result ? result : t.Values().Any(), {known.position, argc, VM::kArgumentsOfCall}, 8, sub)) {
     return -1;
   }
-  if (op == 0x4F) t.RemoveNode(t.Pop());
+  if (isVoid) t.RemoveNode(t.Pop());
   return 1;
+}
+
+// callproperty, callproplex or callpropvoid of a method of the receiver's known class, by its
+// method-table position.
+int TraceKnownCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
+  KnownMethodInfo known;
+  if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Method, known, true)) return 0;
+  return TraceResolvedCall(t, 0x43, 7, op == 0x4F, argc, known);
 }
 
 // callproperty, callproplex or callpropvoid of a getter (or getter-and-setter pair) of the
@@ -402,6 +498,56 @@ int TraceGetterCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
   if (argc > 0xFFFF || !KnownMethod(t, multiname, argc, Member_Getter, getter, true)) return 0;
   if (!Consume(t, WordOp::CallPropertyGetter, argc + 1, t.Values().Any(), {getter.position, argc}, 8, 9)) return -1;
   if (op == 0x4F) t.RemoveNode(t.Pop());
+  return 1;
+}
+
+// getproperty of a fixed name on the top, a receiver of a known class: a data slot (or a method)
+// read by its number, a bytecode getter called by its method-table position. 1 when written, 0
+// when the generic form applies, -1 on failure.
+int TraceKnownRead(Tracer& t, uint32_t multiname) {
+  VM& vm = t.GetVM();
+  const TracerValue* type = nullptr;
+  const int64_t binding = KnownBinding(t, multiname, 0, true, type);
+  if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6) ? 1 : -1;
+  if (vm.IsExceptionPending()) return -1;
+  KnownMethodInfo getter;
+  const ClassTraits* returns = nullptr;
+  if (KnownMethod(t, multiname, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+    const TracerValue* typed = ValueOfType(t, returns);
+    return Consume(t, 0x43, 1, typed ? typed : t.Values().Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7) ? 1 : -1;
+  }
+  return vm.IsExceptionPending() ? -1 : 0;
+}
+
+// A write through a bytecode setter whose table position is known: the value converted to the
+// setter's parameter type, the setter called, what it returns dropped. 1 when written, 0 when the
+// generic form applies, -1 on failure.
+int TraceSetterCall(Tracer& t, const KnownMethodInfo& setter, uint32_t callOp, uint8_t sub) {
+  uint32_t paramType = 0;
+  const ClassTraits* paramClass = nullptr;
+  const uint8_t* cursor = setter.info.paramTypes;
+  if (!setter.file || setter.info.paramCount != 1 || !ReadVarint(cursor, setter.file->GetAbcFile().GetDataEnd(), paramType) ||
+      !DeclaredClass(t, *setter.file, paramType, paramClass) || paramClass == t.GetVM().GetClassClass()) {
+    return 0;
+  }
+  if (!CoerceAt(t, paramClass, 0)) return -1;
+  if (!Consume(t, callOp, 2, t.Values().Any(), {setter.position, 1, VM::kArgumentsOfCall}, 8, sub)) return -1;
+  t.RemoveNode(t.Pop());
+  return 1;
+}
+
+// callsuper or callsupervoid of a method, or of a getter whose value is called, of the parent of
+// the method's own class: callsupermethod or callsuper_getter by the parent's table position.
+int TraceSuperCall(Tracer& t, uint32_t op, uint32_t multiname, uint32_t argc) {
+  if (argc > 0xFFFF) return 0;
+  const bool isVoid = op == 0x4E;
+  KnownMethodInfo known;
+  if (SuperMethod(t, multiname, Member_Method, known, true)) {
+    return TraceResolvedCall(t, WordOp::CallSuperMethod, 8, isVoid, argc, known);
+  }
+  if (!SuperMethod(t, multiname, Member_Getter, known, true)) return 0;
+  if (!Consume(t, WordOp::CallSuperGetter, argc + 1, t.Values().Any(), {known.position, argc}, 8, 10)) return -1;
+  if (isVoid) t.RemoveNode(t.Pop());
   return 1;
 }
 
@@ -748,16 +894,17 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const TracerValue* result = op == 0x6A ? v.BooleanType() : v.Any();
       if (op == 0x66 && IsIndexRead(t, a, parts)) return Consume(t, WordOp::GetIndex, 2, result, {a}, 18, 0);
       if (op == 0x66 && parts == 0) {
-        const TracerValue* type = nullptr;
-        const int64_t binding = KnownBinding(t, a, 0, true, type);
-        if (binding >= 0) return Consume(t, WordOp::GetSlotKnown, 1, type, {uint64_t(binding) + 1}, 19, 6);
-        if (vm.IsExceptionPending()) return false;
-        // A bytecode getter of a known class is called by its method-table position.
+        const int read = TraceKnownRead(t, a);
+        if (read != 0) return read > 0;
+      }
+      if (op == 0x04 && parts == 0) {
+        // A getter of the parent class is called by its position in the parent's table.
         KnownMethodInfo getter;
         const ClassTraits* returns = nullptr;
-        if (KnownMethod(t, a, 0, Member_Getter, getter) && DeclaredClass(t, *getter.file, getter.info.returnType, returns)) {
+        if (SuperMethod(t, a, Member_Getter, getter, true) &&
+            (!getter.file || DeclaredClass(t, *getter.file, getter.info.returnType, returns))) {
           const TracerValue* typed = ValueOfType(t, returns);
-          return Consume(t, 0x43, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 7);
+          return Consume(t, WordOp::CallSuperMethod, 1, typed ? typed : v.Any(), {getter.position, 0, VM::kArgumentsOfCall}, 8, 8);
         }
         if (vm.IsExceptionPending()) return false;
       }
@@ -774,19 +921,20 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         const uint32_t slotOp = op == 0x61 ? WordOp::SetPropertySlot : WordOp::InitPropertySlot;
         if (binding >= 0) return Consume(t, slotOp, 2, nullptr, {uint64_t(binding) + 1}, 13, op == 0x61 ? 1 : 2);
         if (vm.IsExceptionPending()) return false;
-        // A bytecode setter of a known class is called by its method-table position with the
-        // value converted to its parameter's type; what it returns is dropped.
+        // A bytecode setter of a known class is called by its method-table position.
         KnownMethodInfo setter;
-        uint32_t paramType = 0;
-        const ClassTraits* paramClass = nullptr;
-        const uint8_t* cursor = nullptr;
-        if (op == 0x61 && KnownMethod(t, a, 1, Member_Setter, setter) && setter.info.paramCount == 1 &&
-            (cursor = setter.info.paramTypes, ReadVarint(cursor, setter.file->GetAbcFile().GetDataEnd(), paramType)) &&
-            DeclaredClass(t, *setter.file, paramType, paramClass) && paramClass != vm.GetClassClass()) {
-          if (!CoerceAt(t, paramClass, 0)) return false;
-          if (!Consume(t, 0x43, 2, v.Any(), {setter.position, 1, VM::kArgumentsOfCall}, 8, 7)) return false;
-          t.RemoveNode(t.Pop());
-          return true;
+        if (op == 0x61 && KnownMethod(t, a, 1, Member_Setter, setter)) {
+          const int written = TraceSetterCall(t, setter, 0x43, 7);
+          if (written != 0) return written > 0;
+        }
+        if (vm.IsExceptionPending()) return false;
+      }
+      if (op == 0x05 && parts == 0) {
+        // A bytecode setter of the parent class, by its position in the parent's table.
+        KnownMethodInfo setter;
+        if (SuperMethod(t, a, Member_Setter, setter, false)) {
+          const int written = TraceSetterCall(t, setter, WordOp::CallSuperMethod, 8);
+          if (written != 0) return written > 0;
         }
         if (vm.IsExceptionPending()) return false;
       }
@@ -868,6 +1016,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
+      if ((op == 0x45 || op == 0x4E) && parts == 0) {
+        const int typed = TraceSuperCall(t, op, a, b);
+        if (typed != 0) return typed > 0;
+        if (vm.IsExceptionPending()) return false;
+      }
       if (cached && parts == 0) {
         const int typed = TraceKnownCall(t, op, a, b);
         if (typed != 0) return typed > 0;

@@ -18,17 +18,18 @@ class TracerRulesTest : public ScriptTest {
  protected:
   // A method trait (kind 0x01 method, 0x02 getter, 0x03 setter; 0x20 overrides) and its body.
   AbcWriter::Trait MethodTrait(uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns,
-                               std::vector<uint8_t> code) {
+                               std::vector<uint8_t> code, uint32_t* bodyIndex = nullptr) {
     AbcWriter::Method made;
     made.params = std::move(params);
     made.returnType = returns;
     const uint32_t index = w.AddMethod(made);
     AbcWriter::Body body;
     body.method = index;
-    body.maxStack = 2;
+    body.maxStack = 3;
     body.locals = uint32_t(made.params.size()) + 1;
     body.code = std::move(code);
-    w.AddBody(body);
+    const uint32_t added = w.AddBody(body);
+    if (bodyIndex) *bodyIndex = added;
     AbcWriter::Trait t;
     t.name = name;
     t.kind = kind;
@@ -42,6 +43,22 @@ class TracerRulesTest : public ScriptTest {
     instance.init = w.AddEmptyMethod();
     instance.traits = std::move(traits);
     w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  }
+  // The opcodes of a translation, in order, with each instruction's operand words.
+  std::vector<std::vector<uint64_t>> InstructionsOf(uint32_t body) {
+    std::vector<std::vector<uint64_t>> out;
+    const std::vector<uint64_t> words = WordsOf(body);
+    for (size_t i = 0; i < words.size();) {
+      const unsigned n = WordOp::OperandWords(uint32_t(words[i] & 0xFF));
+      if (n == 15 || i + 1 + n > words.size()) break;
+      out.emplace_back(words.begin() + long(i), words.begin() + long(i + 1 + n));
+      out.back()[0] &= 0xFF;
+      i += 1 + n;
+    }
+    return out;
+  }
+  static bool HasOp(const std::vector<std::vector<uint64_t>>& code, uint64_t op) {
+    return std::any_of(code.begin(), code.end(), [op](const std::vector<uint64_t>& in) { return in[0] == op; });
   }
   // An instance of a loaded class whose class object exists (its class side runs no script here).
   Value MakeInstance(const char* name) {
@@ -800,6 +817,186 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
   EXPECT_EQ(Run("getter", {Value::GetNull()}), "error 1009");
   EXPECT_EQ(Run("getterCall", {p, Value(3.7)}), "String 3.7");
   EXPECT_EQ(Run("getterCall", {Value::GetNull(), Value(3.7)}), "error 1009");
+}
+
+// Super calls, reads and writes of a bytecode class name the parent of the method's own class, so
+// they are called by that parent's table position (callsupermethod, callsuper_getter), whatever
+// class the receiver has: R's super call reaches Q's method, whose own super call reaches P's.
+TEST_F(TracerRulesTest, SuperCallsAndAccessorsAreCalledByTheParentsTablePosition) {
+  const uint32_t m = Name("m"), g = Name("g"), s = Name("s"), k = Name("k"), cast = Name("cast"), h = Name("h"),
+                 quiet = Name("quiet");
+  const uint32_t numberType = Type("Number"), intType = Type("int");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  AddClass("P", 0,
+           {slot, MethodTrait(m, 0x01, {numberType}, numberType, {0xD1, 0x24, 2, 0xA2, 0x48}),   // x * 2
+            MethodTrait(g, 0x02, {}, intType, {0x24, 3, 0x48}),                                   // get g() 3
+            MethodTrait(s, 0x03, {intType}, 0, {0xD0, 0xD1, 0x61, uint8_t(k), 0x47}),              // set s(v) k = v
+            MethodTrait(cast, 0x02, {}, 0, {0x60, uint8_t(Name("String")), 0x48})});              // get cast() String
+  uint32_t qm = 0, qg = 0, qs = 0, qh = 0, qquiet = 0, rm = 0;
+  AddClass("Q", Name("P"),
+           {MethodTrait(m, 0x21, {numberType}, numberType, {0xD0, 0xD1, 0x45, uint8_t(m), 1, 0x24, 1, 0xA0, 0x48}, &qm),
+            MethodTrait(g, 0x22, {}, intType, {0xD0, 0x04, uint8_t(g), 0x24, 4, 0xA0, 0x48}, &qg),
+            MethodTrait(s, 0x23, {intType}, 0, {0xD0, 0xD1, 0x24, 1, 0xA0, 0x05, uint8_t(s), 0x47}, &qs),
+            MethodTrait(h, 0x01, {0}, 0, {0xD0, 0xD1, 0x45, uint8_t(cast), 1, 0x48}, &qh),
+            MethodTrait(quiet, 0x01, {0}, 0, {0xD0, 0xD1, 0x4E, uint8_t(m), 1, 0x24, 9, 0x48}, &qquiet)});
+  AddClass("R", Name("Q"),
+           {MethodTrait(m, 0x21, {numberType}, numberType, {0xD0, 0xD1, 0x45, uint8_t(m), 1, 0x24, 10, 0xA2, 0x48}, &rm)});
+  uint32_t ln = 0;  // a class of a native parent: its native getter read through super
+  AddClass("L", Name("Array"), {MethodTrait(Name("count"), 0x01, {}, 0, {0xD0, 0x04, uint8_t(Name("length")), 0x48}, &ln)});
+  Function call;  // return o.m(5)
+  call.params = 1;
+  call.code = {0xD1, 0x24, 5, 0x46, uint8_t(m), 1, 0x48};
+  Add("callM", call);
+  call.code = {0xD1, 0x66, uint8_t(g), 0x48};  // return o.g
+  Add("readG", call);
+  call.code = {0xD1, 0x24, 4, 0x61, uint8_t(s), 0xD1, 0x66, uint8_t(k), 0x48};  // o.s = 4; return o.k
+  Add("writeS", call);
+  call.code = {0xD1, 0x2F, uint8_t(w.Double(3.5)), 0x46, uint8_t(h), 1, 0x48};  // return o.h(3.5)
+  Add("callH", call);
+  call.code = {0xD1, 0x24, 5, 0x46, uint8_t(quiet), 1, 0x48};  // return o.quiet(5)
+  Add("callQuiet", call);
+  call.code = {0xD1, 0x46, uint8_t(Name("count")), 0, 0x48};  // return o.count()
+  Add("callCount", call);
+  Load();
+  const Value q = MakeInstance("Q");
+  const Value r = MakeInstance("R");
+  const Value l = MakeInstance("L");
+  ASSERT_TRUE(q.IsObject() && q.GetObject() && r.IsObject() && r.GetObject() && l.IsObject() && l.GetObject());
+  EXPECT_EQ(Run("callCount", {l}), "uint 0");
+  // Results from the rules by hand: P.m gives 2x, Q adds 1, R multiplies by 10.
+  EXPECT_EQ(Run("callM", {q}), "Number 11");
+  EXPECT_EQ(Run("callM", {r}), "Number 110");
+  EXPECT_EQ(Run("readG", {q}), "int 7");
+  EXPECT_EQ(Run("writeS", {q}), "int 5");
+  EXPECT_EQ(Run("callH", {q}), "String 3.5");
+  EXPECT_EQ(Run("callQuiet", {r}), "int 9");
+  const struct {
+    const char* name;
+    uint32_t body;
+    std::vector<uint64_t> form;  // opcode, method-table position is not checked, argument count
+    bool popped;
+  } rows[] = {
+      {"Q.m", qm, {WordOp::CallSuperMethod, 1}, false},
+      {"R.m", rm, {WordOp::CallSuperMethod, 1}, false},
+      {"Q.g", qg, {WordOp::CallSuperMethod, 0}, false},
+      {"Q.s", qs, {WordOp::CallSuperMethod, 1}, true},
+      {"Q.h", qh, {WordOp::CallSuperGetter, 1}, false},
+      {"Q.quiet", qquiet, {WordOp::CallSuperMethod, 1}, true},
+      {"L.count", ln, {WordOp::CallSuperMethod, 0}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto code = InstructionsOf(row.body);
+    auto at = std::find_if(code.begin(), code.end(), [&](const std::vector<uint64_t>& in) { return in[0] == row.form[0]; });
+    ASSERT_NE(at, code.end());
+    EXPECT_EQ((*at)[2], row.form[1]);
+    EXPECT_FALSE(HasOp(code, 0x45) || HasOp(code, 0x4E) || HasOp(code, 0x04) || HasOp(code, 0x05));
+    if (row.popped) {
+      ASSERT_NE(at + 1, code.end());
+      EXPECT_TRUE((*(at + 1))[0] == 0x29 || (*(at + 1))[0] == WordOp::PopNrc);
+    }
+  }
+}
+
+// A native method called on a receiver known not to be null: missing optional arguments are pushed
+// as constants (the zero of an untyped-default parameter's type, or the entry's default value), and
+// too few arguments become a throw of the prepared ArgumentError. Each gives what the generic call
+// on an untyped receiver gives.
+TEST_F(TracerRulesTest, NativeCallsCompleteTheirArgumentsOrThrowTheCountError) {
+  const uint32_t indexOf = Name("indexOf"), slice = Name("slice"), every = Name("every"), length = Name("length");
+  const uint32_t isInt = Name("isInt");
+  Function isIntF;  // function isInt(x, i, a) { return x is int }  (every's callback)
+  isIntF.params = 3;
+  isIntF.code = {0xD1, 0xB2, uint8_t(Type("int")), 0x48};
+  Add("isInt", isIntF);
+  const struct {
+    const char* name;
+    Bytes call;  // after the receiver [1, 2, 3]
+    Bytes after;
+    std::vector<uint64_t> pushed;  // the constant words pushed before the call (opcode, operand)
+    const char* result;
+  } rows[] = {
+      // indexOf(2): fromIndex, an int without a default, gets 0.
+      {"indexOf", {0x24, 2, 0x46, uint8_t(indexOf), 1}, {}, {0x2D, 0}, "int 1"},
+      // slice(1).length: end gets its default 16777215.
+      {"slice", {0x24, 1, 0x46, uint8_t(slice), 1}, {0x66, uint8_t(length)}, {0x2D, 16777215}, "uint 2"},
+      // every(isInt): thisObject gets null by its default.
+      {"every", {0x60, uint8_t(isInt), 0x46, uint8_t(every), 1}, {}, {0x20}, "Boolean true"},
+      // indexOf(): fewer than its one required argument.
+      {"none", {0x46, uint8_t(indexOf), 0}, {}, {}, "error 1063"},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    Function typed;
+    typed.params = 1;
+    typed.code = {0x24, 1, 0x24, 2, 0x24, 3, 0x56, 3};
+    typed.code.insert(typed.code.end(), row.call.begin(), row.call.end());
+    typed.code.insert(typed.code.end(), row.after.begin(), row.after.end());
+    typed.code.push_back(0x48);
+    Function generic = typed;  // the same array from the parameter: nothing is known of it
+    generic.code = {0xD1};
+    generic.code.insert(generic.code.end(), row.call.begin(), row.call.end());
+    generic.code.insert(generic.code.end(), row.after.begin(), row.after.end());
+    generic.code.push_back(0x48);
+    bodies.emplace_back(Add(row.name, typed), Add((std::string(row.name) + "Generic").c_str(), generic));
+  }
+  Function makeArray;  // return [1, 2, 3]
+  makeArray.code = {0x24, 1, 0x24, 2, 0x24, 3, 0x56, 3, 0x48};
+  Add("makeArray", makeArray);
+  Load();
+  Value array;
+  ASSERT_TRUE(Call("makeArray", {}, array)) << TakeErrorId();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Run(rows[i].name, {Value::GetUndefined()}), rows[i].result);
+    EXPECT_EQ(Run((std::string(rows[i].name) + "Generic").c_str(), {array}), rows[i].result);
+    const auto code = InstructionsOf(bodies[i].first);
+    if (rows[i].pushed.empty()) {
+      // The prepared error pushed and thrown; no call is left.
+      EXPECT_TRUE(HasOp(code, WordOp::PushConstant));
+      EXPECT_TRUE(HasOp(code, 0x03));
+      EXPECT_FALSE(HasOp(code, 0x43) || HasOp(code, 0x46));
+      continue;
+    }
+    auto call = std::find_if(code.begin(), code.end(), [](const std::vector<uint64_t>& in) { return in[0] == 0x43; });
+    ASSERT_NE(call, code.end());
+    EXPECT_EQ((*call)[2], 2u);  // the passed argument and the completed one
+    ASSERT_NE(call, code.begin());
+    EXPECT_EQ(*(call - 1), rows[i].pushed);
+    EXPECT_FALSE(HasOp(InstructionsOf(bodies[i].second), 0x43));
+  }
+}
+
+// In a method of a class, this holds an instance of that class: a field its class binds is written
+// and read by number; a function has no class, and the same body there keeps the names.
+TEST_F(TracerRulesTest, ThisInAClassMethodIsTypedByThatClass) {
+  const uint32_t k = Name("k"), intType = Type("int");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  // this.k = 7; return this.k
+  const Bytes code = {0xD0, 0x24, 7, 0x61, uint8_t(k), 0xD0, 0x66, uint8_t(k), 0x48};
+  uint32_t method = 0;
+  AddClass("P", 0, {slot, MethodTrait(Name("m"), 0x01, {}, 0, code, &method)});
+  Function call;  // return o.m()
+  call.params = 1;
+  call.code = {0xD1, 0x46, uint8_t(Name("m")), 0, 0x48};
+  Add("callM", call);
+  Function plain;  // the same body as a function of the script, this its global object
+  plain.code = {0xD0, 0x24, 7, 0x61, uint8_t(k), 0xD0, 0x66, uint8_t(k), 0x48};
+  const uint32_t function = Add("plain", plain);
+  Load();
+  const Value p = MakeInstance("P");
+  ASSERT_TRUE(p.IsObject() && p.GetObject());
+  EXPECT_EQ(Run("callM", {p}), "int 7");
+  const auto typed = InstructionsOf(method);
+  EXPECT_TRUE(HasOp(typed, WordOp::SetPropertySlot) && HasOp(typed, WordOp::GetSlotKnown));
+  EXPECT_FALSE(HasOp(typed, 0x61) || HasOp(typed, 0x66));
+  EXPECT_EQ(Run("plain"), "int 7");
+  const auto generic = InstructionsOf(function);
+  EXPECT_TRUE(HasOp(generic, 0x61) && HasOp(generic, 0x66));
 }
 
 }  // namespace

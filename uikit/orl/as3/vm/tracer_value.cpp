@@ -154,6 +154,14 @@ const TracerValue* TracerValueTable::OfString(ASStringNode* s) {
   return made;
 }
 
+const TracerValue* TracerValueTable::OfObject(Object* o, const ClassTraits* type) {
+  TracerValue v;
+  v.flags = TracerValue::MakeFlags(TracerValue::Kind_Object, TracerValue::NeverNull);
+  v.type = type ? type : anyClass_;
+  v.payload.o = o;
+  return Intern(v);
+}
+
 const TracerValue* TracerValueTable::OfType(const ClassTraits* type, TracerValue::Qualifier q, bool with) {
   if (!type) type = anyClass_;
   if (type == booleanClass_ || type == numberClass_ || type == intClass_ || type == uintClass_) q = TracerValue::NeverNull;

@@ -48,7 +48,10 @@ struct TracerValue {
   Kind GetKind() const { return Kind((flags >> 3) & 0x0F); }
   Qualifier GetQualifier() const { return Qualifier((flags >> 1) & 3); }
   bool IsWith() const { return (flags & kWithFlag) != 0; }
-  bool IsConstant() const { return GetKind() < Kind_Type || GetQualifier() == IsNull; }
+  // A value folding may compute with; a known object is pushed as it is, never folded (its
+  // conversions could run script).
+  bool IsConstant() const { return GetKind() < Kind_Object || GetQualifier() == IsNull; }
+  bool IsKnownObject() const { return GetKind() == Kind_Object; }
   static uint32_t MakeFlags(Kind kind, Qualifier q = MayBeNull, bool with = false) {
     return (uint32_t(kind) << 3) | (uint32_t(q) << 1) | (with ? kWithFlag : 0);
   }
@@ -81,6 +84,8 @@ class TracerValueTable {
   const TracerValue* OfUInt(uint32_t u);
   const TracerValue* OfBool(bool b) const { return b ? true_ : false_; }
   const TracerValue* OfString(ASStringNode* s);
+  // An object known while translating, of the given static type; never null.
+  const TracerValue* OfObject(Object* o, const ClassTraits* type);
   // A value of the class's instance type: never null for the four value types.
   const TracerValue* OfType(const ClassTraits* type, TracerValue::Qualifier q = TracerValue::MayBeNull, bool with = false);
   const TracerValue* WithFlag(const TracerValue* v, bool with);

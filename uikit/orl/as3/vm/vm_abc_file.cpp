@@ -57,6 +57,7 @@ void VMAbcFile::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   for (size_t i = 0; i < bodyCode_.GetSize(); ++i) {
     if (WordCode* code = bodyCode_[i].wordCode) {
       for (GcPtrBase& traits : code->cachedTraits) traits.Visit(collector, visit);
+      for (GcPtrBase& object : code->constants) object.Visit(collector, visit);
     }
   }
 }
@@ -100,6 +101,7 @@ void VMAbcFile::UnregisterClasses() {
     if (classes_[i]) domain_->RemoveClassTraits(classes_[i].Get());
   }
   classes_.Clear();
+  methodClasses_.clear();
 }
 
 void VMAbcFile::DropRegisteredNames() {

@@ -11,6 +11,7 @@
 #include "uikit/orl/as3/vm/object.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -113,6 +114,10 @@ class VMAbcFile : public GcObject {
   void GetDefaultValue(Value& out, uint32_t kind, uint32_t index);
   size_t GetClassCount() const { return classes_.GetSize(); }
   ClassTraits* GetClass(size_t i) const;
+  // The class of the file whose instance side has the method (a method, getter or setter) as its
+  // own table entry, as the frames that run the method name their owner; null for a function, a
+  // class-side method, or a method that two classes name. Found once for every method.
+  ClassTraits* GetMethodClass(uint32_t methodIndex);
   size_t GetDependencyCount() const { return dependsOn_.GetSize(); }
   VMAbcFile* GetDependency(size_t i) const { return dependsOn_[i].Get(); }
   size_t GetScriptObjectCount() const { return scriptObjects_.GetSize(); }
@@ -136,6 +141,8 @@ class VMAbcFile : public GcObject {
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> registeredNames_;  // counted
   ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> keptClasses_;
   ArrayBuf<GcPtr<ClassTraits>, ContainerHeap::Owner> classes_;  // defined by the file, in order
+  // Per method: 0 no class, else the index in classes_ plus one; built on first use.
+  std::vector<uint32_t> methodClasses_;
   ArrayBuf<GcPtr<VMAbcFile>, ContainerHeap::Owner> dependsOn_;
   ArrayBuf<GcPtr<Object>, ContainerHeap::Owner> scriptObjects_;
   ArrayBuf<ASStringNode*, ContainerHeap::Owner> strings_;  // counted; null until made

@@ -9,9 +9,11 @@
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
+#include "uikit/orl/as3/vm/vtable.h"
 
 #include <cstring>
 
@@ -50,6 +52,27 @@ bool VMAbcFile::IsKitPackage(const ASString& uri) {
 }
 
 ClassTraits* VMAbcFile::GetClass(size_t i) const { return classes_[i].Get(); }
+
+ClassTraits* VMAbcFile::GetMethodClass(uint32_t methodIndex) {
+  const uint32_t methods = abc_->GetMethodCount();
+  if (methodIndex >= methods || classes_.GetSize() == 0) return nullptr;
+  if (methodClasses_.size() != methods) {
+    constexpr uint32_t kShared = 0xFFFFFFFFu;
+    methodClasses_.assign(methods, 0);
+    for (size_t i = 0; i < classes_.GetSize(); ++i) {
+      InstanceTraits* instances = classes_[i] ? classes_[i]->GetInstanceTraits() : nullptr;
+      VTable* table = instances && instances->GetAbcFile() == this ? instances->GetVTable() : nullptr;
+      for (size_t e = 0; table && e < table->GetSize(); ++e) {
+        const Value& entry = table->GetEntry(e);
+        if (entry.GetKind() != Value::Kind_MethodInd || entry.GetOwner() != instances || entry.AsUInt() >= methods) continue;
+        uint32_t& owner = methodClasses_[entry.AsUInt()];
+        owner = owner == 0 || owner == i + 1 ? uint32_t(i + 1) : kShared;
+      }
+    }
+  }
+  const uint32_t owner = methodClasses_[methodIndex];
+  return owner != 0 && owner <= classes_.GetSize() ? classes_[owner - 1].Get() : nullptr;
+}
 
 void VMAbcFile::GetDefaultValue(Value& out, uint32_t kind, uint32_t index) {
   out.SetUndefined();

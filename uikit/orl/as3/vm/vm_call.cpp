@@ -410,8 +410,9 @@ void VM::CallProperty(bool& ok, const Multiname& name, const Value& receiver, Va
     }
     return;
   }
+  // Unbound: the call gives the receiver itself (a primitive's method would be bound by a function object).
   Value function;
-  const bool read = ref.GetValue(*this, function);
+  const bool read = ref.GetValue(*this, function, true);
   if (IsExceptionPending()) return;
   if (!read || function.IsUndefined() || function.IsNullObject() || function.IsNullString()) {
     ThrowTypeError(Error(*this, 1006));

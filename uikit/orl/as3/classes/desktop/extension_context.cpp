@@ -13,7 +13,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -40,33 +39,14 @@ ExtensionContextInstance::ExtensionContextInstance(InstanceTraits* traits) : Eve
   ContextType.AssignString(GetVM().GetBuiltin(0));
 }
 
-ExtensionContextInstance::~ExtensionContextInstance() { TellDisposed(*this); }
+ExtensionContextInstance::~ExtensionContextInstance() {
+  if (Registered && !GetVM().IsUnloading()) {
+    if (MovieRoot* root = MovieRootOf(GetVM())) root->RemoveExtensionContext(this);
+  }
+  TellDisposed(*this);
+}
 
 namespace {
-
-// The class object keeps the live registered contexts, weakly.
-class ExtensionContextClass : public Class {
- public:
-  explicit ExtensionContextClass(ClassTraits* traits) : Class(traits) {}
-  // The live context of the ids, the list's dead entries dropped on the way; null when none.
-  ExtensionContextInstance* Find(VM& vm, const std::string& id, const std::string& type) {
-    for (size_t i = live.size(); i-- > 0;) {
-      if (!live[i].IsWeakRefAlive()) {
-        live.erase(live.begin() + ptrdiff_t(i));
-        continue;
-      }
-      auto* context = dynamic_cast<ExtensionContextInstance*>(live[i].GetObject());
-      if (context && ContextText(vm, context->ExtensionId) == id && ContextText(vm, context->ContextType) == type) return context;
-    }
-    return nullptr;
-  }
-  void Remove(const ExtensionContextInstance* context) {
-    for (size_t i = live.size(); i-- > 0;) {
-      if (!live[i].IsWeakRefAlive() || live[i].GetObject() == context) live.erase(live.begin() + ptrdiff_t(i));
-    }
-  }
-  std::vector<Value> live;
-};
 
 ExtensionContextInstance* ContextOfThis(VM& vm, const Value& v) {
   auto* c = v.IsObject() && v.GetObject() ? dynamic_cast<ExtensionContextInstance*>(v.GetObject()) : nullptr;
@@ -75,12 +55,14 @@ ExtensionContextInstance* ContextOfThis(VM& vm, const Value& v) {
 }
 
 void ContextCreateExtensionContext(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
-  auto* cls = thisValue.IsObject() ? dynamic_cast<ExtensionContextClass*>(thisValue.GetObject()) : nullptr;
+  auto* cls = thisValue.IsObject() ? dynamic_cast<Class*>(thisValue.GetObject()) : nullptr;
   result.SetNull();
   if (!cls) return;
   const std::string id = argc > 0 ? ContextText(vm, argv[0]) : std::string();
   const std::string type = argc > 1 ? ContextText(vm, argv[1]) : std::string();
-  if (cls->Find(vm, id, type)) return;
+  // The movie root's list holds the live contexts: one per extension id and context type.
+  MovieRoot* root = MovieRootOf(vm);
+  if (root && root->FindExtensionContext(id.c_str(), type.c_str())) return;
   Value made;
   cls->Construct(made, 0, nullptr);
   auto* context = made.IsObject() ? dynamic_cast<ExtensionContextInstance*>(made.GetObject()) : nullptr;
@@ -88,12 +70,10 @@ void ContextCreateExtensionContext(const MethodThunkEntry&, VM& vm, const Value&
   context->ExtensionId.AssignString(vm.MakeString(id.data(), id.size()));
   context->ContextType.AssignString(vm.MakeString(type.data(), type.size()));
   context->Registered = true;
-  Value weak = made;
-  if (!weak.MakeWeak()) {
+  if (root && !root->AddExtensionContext(context, id.c_str(), type.c_str())) {
     vm.RaiseMemoryError();
     return;
   }
-  cls->live.push_back(weak);
   if (MovieImpl* movie = MovieImplOf(vm)) movie->ExtensionCreateContext(id.c_str(), type.c_str());
   result = made;
 }
@@ -132,7 +112,7 @@ void ContextActionScriptDataSet(const MethodThunkEntry&, VM& vm, const Value& th
 void ContextDispose(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
   ExtensionContextInstance* context = ContextOfThis(vm, thisValue);
   if (!context || vm.IsUnloading()) return;
-  if (auto* cls = dynamic_cast<ExtensionContextClass*>(context->GetTraits()->GetClassObject())) cls->Remove(context);
+  if (MovieRoot* root = MovieRootOf(vm)) root->RemoveExtensionContext(context);
   TellDisposed(*context);
 }
 
@@ -152,8 +132,7 @@ const MethodThunkEntry kExtensionContextClassMethods[] = {
 };
 
 GcPtr<ClassTraits>& ExtensionContextFactory(GcPtr<ClassTraits>& out, VM& vm) {
-  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<ExtensionContextInstance>, ExtensionContextClass>(
-      out, vm, kExtensionContextClassInfo, 0);
+  return BuildLibraryClass<ObjectClassTraits, NativeInstanceTraits<ExtensionContextInstance>>(out, vm, kExtensionContextClassInfo, 0);
 }
 
 const ClassTypeRecord kExtensionContextType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Final,

@@ -3,6 +3,8 @@
 
 #include "uikit/orl/as3/classes/desktop/extension_context.h"
 #include "uikit/orl/as3/classes/events/events_test_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/event_id.h"
 #include "uikit/orl/movie/platform_states.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,29 @@ TEST_F(ExtensionContextTest, OneLiveContextPerIdsAndCallsReachTheHandler) {
   EXPECT_STREQ(vm->ValueToString(dir).ToCStr(), "/ext/com.x");
   EXPECT_EQ(handler->calls, (std::vector<std::string>{"created com.x main", "created com.x other", "call com.x main sum 11",
                                                       "disposed com.x main", "created com.x main"}));
+  keep.clear();
+  handler->Release();
+}
+
+TEST_F(ExtensionContextTest, HostEventsFindOnlyLiveRegisteredContexts) {
+  auto* handler = new RecordingExtensions;
+  movie->GetStateBag()->SetState(State_NativeExtension, handler);
+  const EventId event;
+  ASSERT_TRUE(Create("com.x", "main").GetObject());
+  ASSERT_TRUE(Create("com.y", "null").GetObject());
+  EXPECT_TRUE(root->DispatchExtensionEvent("com.x", "main", event));
+  EXPECT_FALSE(root->DispatchExtensionEvent("com.x", "other", event));
+  // An empty type asked for finds a context stored under "null".
+  EXPECT_TRUE(root->DispatchExtensionEvent("com.y", "", event));
+
+  // The last reference goes: the context leaves the list and tells the host, and a new one may
+  // be made under its ids.
+  keep.clear();
+  collector->ForceCollect(nullptr, GcCollector::Force_Full);
+  EXPECT_FALSE(root->DispatchExtensionEvent("com.x", "main", event));
+  EXPECT_TRUE(Create("com.x", "main").GetObject());
+  EXPECT_EQ(handler->calls, (std::vector<std::string>{"created com.x main", "created com.y null", "disposed com.x main",
+                                                      "disposed com.y null", "created com.x main"}));
   keep.clear();
   handler->Release();
 }

@@ -1,6 +1,9 @@
 // The media value classes as scripts meet them: SoundTransform's fields (unchecked) and its
-// stubs' lines, SoundLoaderContext's and ID3Info's defaults.
+// stubs' lines, SoundLoaderContext's and ID3Info's defaults; every member of the media classes
+// called outside a movie with nothing, nulls and wrong types.
 
+#include "uikit/orl/as3/classes/media/media_stubs.h"
+#include "uikit/orl/as3/classes/media/sound.h"
 #include "uikit/orl/as3/classes/media/sound_transform.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -65,6 +68,49 @@ TEST_F(MediaClassesTest, LoaderContextAndID3Defaults) {
   for (const char* tag : {"album", "artist", "comment", "genre", "songName", "track", "year"}) {
     EXPECT_STREQ(vm->ValueToString(Get(id3, tag)).ToCStr(), "") << tag;
   }
+}
+
+// Outside a movie there is no audio library and no root: every member answers its default or a
+// declared error (1034 for a wrong type, 1063 for a wrong count), never anything else.
+TEST_F(MediaClassesTest, EveryMemberTakesNothingNullsAndWrongTypes) {
+  const ClassInfoRecord* const classes[] = {&kSoundClassInfo,  &kSoundChannelClassInfo, &kMicrophoneClassInfo,
+                                            &kCameraClassInfo, &kSoundMixerClassInfo,   &kSoundTransformClassInfo};
+  int calls = 0;
+  for (const ClassInfoRecord* info : classes) {
+    const std::string name = std::string(info->type->package) + "." + info->type->name;
+    Class* cls = vm->GetClassTraits(vm->MakeString(name.c_str()), nullptr);
+    ASSERT_TRUE(cls) << name;
+    const Value instance = Make(name.c_str());
+    const std::vector<std::vector<Value>> argumentSets = {
+        {}, {Value::GetNull()}, {StrValue("x")}, {Value(-1.0), StrValue("x"), Value::GetNull(), Value(true)}};
+    for (int side = 0; side < 2; ++side) {
+      const MethodThunkEntry* entries = side ? info->instanceMethods : info->classMethods;
+      const unsigned count = side ? info->type->instanceMethodCount : info->type->classMethodCount;
+      Object* on = side ? instance.GetObject() : cls;
+      for (unsigned i = 0; i < count; ++i) {
+        const MethodThunkEntry& entry = entries[i];
+        for (const std::vector<Value>& args : argumentSets) {
+          std::vector<Value> given = args;
+          Value result;
+          if (entry.GetCodeKind() == MethodThunkEntry::Code_Getter) {
+            on->GetProperty(Public(entry.name), result);
+          } else if (entry.GetCodeKind() == MethodThunkEntry::Code_Setter) {
+            if (given.empty()) continue;
+            on->SetProperty(Public(entry.name), given[0]);
+          } else {
+            on->CallProperty(Public(entry.name), result, unsigned(given.size()), given.data());
+          }
+          const int32_t id = TakeErrorId();
+          EXPECT_TRUE(id == -1 || id == 1034 || id == 1063) << name << "." << entry.name << " with " << given.size() << ": " << id;
+          ++calls;
+        }
+      }
+    }
+  }
+  EXPECT_GT(calls, 200);
+  bool reported = false;
+  for (const auto& line : output.lines) reported = reported || line.text == "The method getMicrophone() is not implemented\n";
+  EXPECT_TRUE(reported);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "uikit/orl/as3/classes/orl/movie_access.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/movie/movie_impl.h"
@@ -34,8 +35,27 @@ class GeolocationInstance : public SensorInstance {
 
 void SensorInstance::AS3Constructor(unsigned argc, const Value* argv) {
   EventDispatcherInstance::AS3Constructor(argc, argv);
-  Id = (GetService() == State_InstanceService ? gAccelerometerIds : gGeolocationIds).fetch_add(1);
+  const bool accelerometer = GetService() == State_InstanceService;
+  Id = (accelerometer ? gAccelerometerIds : gGeolocationIds).fetch_add(1);
+  if (MovieRoot* root = MovieRootOf(GetVM())) {
+    registered_ = accelerometer ? root->AddAccelerometer(this, Id) : root->AddGeolocation(this, Id);
+    registeredService_ = GetService();
+  }
   if (MovieImpl* movie = MovieImplOf(GetVM())) movie->RegisterServiceInstance(GetService(), Id);
+}
+
+SensorInstance::~SensorInstance() {
+  if (!registered_ || GetVM().IsUnloading()) return;
+  MovieRoot* root = MovieRootOf(GetVM());
+  MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
+  // A movie that is going takes its lists with it and tells its host itself.
+  if (!movie) return;
+  if (registeredService_ == State_InstanceService) {
+    root->RemoveAccelerometer(this);
+  } else {
+    root->RemoveGeolocation(this);
+  }
+  movie->UnregisterServiceInstance(registeredService_, Id);
 }
 
 namespace {

@@ -15,10 +15,18 @@ namespace Calyxa::Orl::AS3 {
 class SensorInstance : public EventDispatcherInstance {
  public:
   explicit SensorInstance(InstanceTraits* traits) : EventDispatcherInstance(traits) {}
-  // Takes the next id of its class's counter and registers it with the host's service.
+  // Leaves the movie root's list and tells the host's service, unless the movie is gone.
+  ~SensorInstance() override;
+  // Takes the next id of its class's counter, joins the movie root's list of its kind (which
+  // delivers the host's readings) and registers it with the host's service.
   void AS3Constructor(unsigned argc, const Value* argv) override;
   virtual StateType GetService() const = 0;
   uint32_t Id = 0;
+
+ private:
+  bool registered_ = false;
+  // Kept from the constructor: the destructor cannot ask GetService.
+  StateType registeredService_ = State_None;
 };
 
 extern const ClassInfoRecord kAccelerometerClassInfo;

@@ -3,6 +3,8 @@
 
 #include "uikit/orl/as3/classes/events/events_test_support.h"
 #include "uikit/orl/as3/classes/media/sensor_classes.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
+#include "uikit/orl/display/event_id.h"
 #include "uikit/orl/movie/platform_states.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ class RecordingService : public InstanceService {
  public:
   explicit RecordingService(StateType type) : InstanceService(type) {}
   void RegisterInstance(uint32_t instance) override { calls.push_back("created " + std::to_string(instance)); }
+  void UnregisterInstance(uint32_t instance) override { calls.push_back("destroyed " + std::to_string(instance)); }
   bool IsAvailable() override { return true; }
   bool IsActive() override { return true; }
   bool IsInstanceActive(uint32_t) override { return true; }
@@ -72,6 +75,29 @@ TEST_F(SensorClassesTest, IdsCountPerClassAndTheServiceIsOptional) {
   g->CallProperty(Public("setRequestedUpdateInterval"), result, 1, &interval);
   EXPECT_EQ(service->calls, (std::vector<std::string>{"created " + std::to_string(g->Id),
                                                       "interval " + std::to_string(g->Id) + " 1500"}));
+  service->Release();
+}
+
+TEST_F(SensorClassesTest, TheMovieRootListsLiveSensorsUntilTheyGo) {
+  auto* service = new RecordingService(State_InstanceService);
+  movie->GetStateBag()->SetState(State_InstanceService, service);
+  const size_t before = root->GetSensorCount(false);
+  SensorInstance* a = Make("flash.sensors.Accelerometer");
+  SensorInstance* b = Make("flash.sensors.Accelerometer");
+  ASSERT_TRUE(a && b);
+  const uint32_t aId = a->Id, bId = b->Id;
+  EXPECT_EQ(root->GetSensorCount(false), before + 2);
+  EventId reading;
+  EXPECT_TRUE(root->DispatchAccelerometerEvent(aId, reading));
+
+  // The last reference to a goes: it leaves the list and the host hears it.
+  keep.erase(keep.begin() + ptrdiff_t(keep.size() - 2));
+  collector->ForceCollect(nullptr, GcCollector::Force_Full);
+  EXPECT_FALSE(root->DispatchAccelerometerEvent(aId, reading)) << "a reading for a gone sensor reaches nothing";
+  EXPECT_TRUE(root->DispatchAccelerometerEvent(bId, reading));
+  EXPECT_EQ(service->calls, (std::vector<std::string>{"created " + std::to_string(aId), "created " + std::to_string(bId),
+                                                      "destroyed " + std::to_string(aId)}));
+  movie->GetStateBag()->SetState(State_InstanceService, nullptr);
   service->Release();
 }
 

@@ -7,7 +7,13 @@
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/movie/input_method_state.h"
 #include "uikit/orl/movie/movie_impl.h"
+#include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
+#include "uikit/orl/movie_bind_data.h"
+#include "uikit/orl/movie_data_def.h"
+#include "uikit/orl/movie_def_impl.h"
+#include "uikit/orl/resource_binding.h"
+#include "uikit/orl/resource_handle.h"
 
 namespace Calyxa::Orl::AS3 {
 
@@ -31,6 +37,34 @@ bool ExtensionsEnabled(VM& vm) {
 InputMethodState* InputMethodServiceOf(VM& vm) {
   MovieImpl* movie = MovieImplOf(vm);
   return movie ? static_cast<InputMethodState*>(movie->GetStateBag()->GetStateAddRef(State_InputMethod)) : nullptr;
+}
+
+Resource* FindClassResource(VM& vm, const Traits* traits) {
+  MovieImpl* movie = MovieImplOf(vm);
+  if (!movie || !traits || !traits->IsAbcTraits()) return nullptr;
+  // The class's home: the movie whose script defined it, else the main movie.
+  MovieDefImpl* def = MovieRootOf(vm)->GetAbcFileMovieDef(traits->GetAbcFile());
+  if (!def) def = movie->GetMovieDef();
+  if (!def) return nullptr;
+  const ASString name = traits->GetQualifiedName();
+  ResourceBindData found;
+  Resource* resource = nullptr;
+  ResourceHandle handle;
+  uint32_t id = 0;
+  if (movie->FindExportedResource(def, &found, String(name.ToCStr()))) {
+    resource = found.GetResource();
+  } else if (MovieDataDef* data = def->GetDataDef();
+             data && data->FindSymbolOfClass(name.ToCStr(), &id) && data->GetResourceHandle(id, &handle)) {
+    // A class the movie's symbol table binds to an id, resolved through the binding.
+    if (handle.IsIndex() && def->GetBindData()) {
+      def->GetBindData()->GetResourceBinding().Resolve(&found, handle.GetBindingIndex());
+      resource = found.GetResource();
+    } else {
+      resource = handle.GetResource();
+    }
+  }
+  if (resource) resource->AddRef();
+  return resource;
 }
 
 DisplayObject* DisplayObjectOf(const Value& value) {

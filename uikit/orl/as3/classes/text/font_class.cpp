@@ -5,6 +5,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/utf8.h"
+#include "uikit/orl/as3/classes/orl/movie_access.h"
 #include "uikit/orl/as3/classes/text/text_classes.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
 #include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
@@ -36,32 +37,13 @@ MovieImpl* MovieOf(VM& vm) {
   return root ? root->GetMovieImpl() : nullptr;
 }
 
-// The font resource exported under the class's qualified name in the main movie or the movies
-// importing from it, with a reference; null when the class is no script class or none is.
+// The font resource exported under the class's qualified name, with a reference; null when the
+// class is no script class or its resource is no font.
 FontResource* FindClassFont(VM& vm, const Traits* traits) {
-  MovieImpl* movie = MovieOf(vm);
-  MovieDefImpl* def = movie ? movie->GetMovieDef() : nullptr;
-  if (!def || !traits || !traits->IsAbcTraits()) return nullptr;
-  const ASString name = traits->GetQualifiedName();
-  ResourceBindData found;
-  Resource* resource = nullptr;
-  ResourceHandle handle;
-  uint32_t id = 0;
-  if (movie->FindExportedResource(def, &found, String(name.ToCStr()))) {
-    resource = found.GetResource();
-  } else if (MovieDataDef* data = def->GetDataDef();
-             data && data->FindSymbolOfClass(name.ToCStr(), &id) && data->GetResourceHandle(id, &handle)) {
-    // A class the movie's symbol table binds to the font's id, resolved through the binding.
-    if (handle.IsIndex() && def->GetBindData()) {
-      def->GetBindData()->GetResourceBinding().Resolve(&found, handle.GetBindingIndex());
-      resource = found.GetResource();
-    } else {
-      resource = handle.GetResource();
-    }
-  }
-  if (!resource || resource->GetResourceTypeCode() != ResourceType_Font) return nullptr;
-  resource->AddRef();
-  return static_cast<FontResource*>(resource);
+  Resource* resource = FindClassResource(vm, traits);
+  if (resource && resource->GetResourceTypeCode() == ResourceType_Font) return static_cast<FontResource*>(resource);
+  if (resource) resource->Release();
+  return nullptr;
 }
 
 }  // namespace

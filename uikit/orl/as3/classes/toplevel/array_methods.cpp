@@ -165,8 +165,18 @@ void ArraySplice(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   int32_t first = 0;
   if (argc > 0 && !argv[0].ToInt32(first)) return;
   const int64_t start = StartIndex(first, length);
-  uint32_t count = uint32_t(length - start);
-  if (argc >= 2 && !argv[1].ToUInt32(count)) return;
+  // The count is clamped into what the array holds after the start: a negative one removes nothing
+  // (read modulo 2^32 it would remove every element after the start).
+  uint64_t count = uint64_t(std::max<int64_t>(0, length - start));
+  if (argc >= 2) {
+    double asked = 0;
+    if (!argv[1].ToNumber(asked)) return;
+    if (!(asked > 0)) {
+      count = 0;
+    } else if (asked < double(count)) {
+      count = uint64_t(asked);
+    }
+  }
   Value made;
   ArrayInstance* removed = NewArrayLike(vm, *array, made);
   if (!removed) return;
@@ -217,7 +227,8 @@ int64_t FindBackward(const SparseArray& storage, const Value& x, uint64_t from) 
   return -1;
 }
 
-// indexOf and lastIndexOf: a negative start counts from the end.
+// indexOf and lastIndexOf: a negative start counts from the end; before the first element,
+// indexOf searches from it and lastIndexOf finds nothing.
 template <bool Forward>
 void ArraySearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
   ArrayInstance* array = ArrayReceiver(vm, thisValue);
@@ -228,8 +239,9 @@ void ArraySearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&
   if (from < 0) from += length;
   int64_t found = -1;
   if constexpr (Forward) {
-    // A start that stays negative finds nothing.
-    if (from >= 0 && from < length) found = FindForward(storage, argv[0], uint64_t(from), uint64_t(length));
+    // A start that stays negative searches from the first element.
+    if (from < 0) from = 0;
+    if (from < length) found = FindForward(storage, argv[0], uint64_t(from), uint64_t(length));
   } else {
     from = std::min(from, length - 1);
     if (from >= 0) found = FindBackward(storage, argv[0], uint64_t(from));

@@ -79,20 +79,22 @@ TEST_F(ArrayMethodsTest, EdgeCasesOfEachMethod) {
       {five, "slice", {I(-100)}, "[1,2,3,4,5]", "[1,2,3,4,5]"},
       {five, "slice", {Value(1.9), StrValue("3")}, "[2,3]", "[1,2,3,4,5]"},
       // splice: a start past the length inserts at the end; one argument removes the rest; no
-      // argument removes everything; the count is taken as uint (-1 is every element).
+      // argument removes everything; a negative count removes nothing.
       {three, "splice", {I(1)}, "[2,3]", "[1]"},
       {three, "splice", {I(1), I(0), StrValue("x")}, "[]", "[1,x,2,3]"},
       {three, "splice", {I(10), I(0), StrValue("x")}, "[]", "[1,2,3,x]"},
       {{I(1), I(2), I(3), I(4)}, "splice", {I(-2), I(1)}, "[3]", "[1,2,4]"},
       {three, "splice", {I(-10), I(2), I(8), I(9)}, "[1,2]", "[8,9,3]"},
       {three, "splice", {}, "[1,2,3]", "[]"},
-      {three, "splice", {I(1), I(-1)}, "[2,3]", "[1]"},
+      {three, "splice", {I(1), I(-1)}, "[]", "[1,2,3]"},
+      {three, "splice", {I(1), Value(std::numeric_limits<double>::quiet_NaN()), StrValue("x")}, "[]", "[1,x,2,3]"},
+      {three, "splice", {I(1), Value(1.9)}, "[2]", "[1,3]"},
       // indexOf and lastIndexOf: strict equality (numbers by value, no conversion of texts); a
-      // start still negative after adding the length finds nothing.
+      // start still negative after adding the length searches from the first element.
       {five, "indexOf", {I(3)}, "2", "[1,2,3,4,5]"},
       {five, "indexOf", {Value(3.0)}, "2", "[1,2,3,4,5]"},
       {five, "indexOf", {StrValue("3")}, "-1", "[1,2,3,4,5]"},
-      {five, "indexOf", {I(3), I(-100)}, "-1", "[1,2,3,4,5]"},
+      {five, "indexOf", {I(3), I(-100)}, "2", "[1,2,3,4,5]"},
       {five, "indexOf", {I(3), I(-3)}, "2", "[1,2,3,4,5]"},
       {five, "indexOf", {I(3), I(3)}, "-1", "[1,2,3,4,5]"},
       {{I(1), I(2), I(1)}, "lastIndexOf", {I(1)}, "2", "[1,2,1]"},
@@ -346,7 +348,7 @@ TEST_F(ArrayMethodsTest, AgreesWithNodeOnDenseArrays) {
         case 6:
           method = "splice";
           arg(pick(-n - 2, n + 2));
-          if (random() % 4) arg(pick(0, n + 1));
+          if (random() % 4) arg(pick(-2, n + 1));
           for (int k = args.size() == 2 ? pick(0, 2) : 0; k > 0; --k) arg(pick(0, 9));
           break;
         case 7:
@@ -365,7 +367,7 @@ TEST_F(ArrayMethodsTest, AgreesWithNodeOnDenseArrays) {
         case 9:
           method = "indexOf";
           arg(pick(0, 9));
-          if (random() % 2) arg(pick(-n, n + 2));
+          if (random() % 2) arg(pick(-n - 2, n + 2));
           break;
         case 10:
           method = "lastIndexOf";

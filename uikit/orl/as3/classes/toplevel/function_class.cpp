@@ -32,6 +32,35 @@ void FunctionObject::Call(const Value& thisValue, Value& result, unsigned argc, 
   GetVM().ExecuteValue(callable_, thisValue, result, argc, argv);
 }
 
+namespace {
+
+class PrimitiveMethodClosure : public FunctionObject {
+ public:
+  PrimitiveMethodClosure(InstanceTraits* traits, const Value& method, const Value& receiver) : FunctionObject(traits) {
+    callable_.Assign(method);
+    receiver_.Assign(receiver);
+  }
+  // Sized by its own type, not by the function traits' instance size.
+  void Free() override { delete this; }
+  void Call(const Value&, Value& result, unsigned argc, Value* argv) override {
+    GetVM().ExecuteValue(callable_, receiver_, result, argc, argv);
+  }
+
+ private:
+  Value receiver_;  // a primitive: nothing for the collector to visit
+};
+
+}  // namespace
+
+bool BindMethodToPrimitive(VM& vm, Value& out, const Value& method, const Value& receiver) {
+  InstanceTraits* traits = vm.GetFunctionTraits();
+  if (!traits) return false;
+  auto* closure = NewOnVMHeap<PrimitiveMethodClosure>(vm, StatMV_VM_Instance_Mem, traits, method, receiver);
+  if (!closure) return false;
+  out.AdoptObject(closure);
+  return true;
+}
+
 void FunctionObject::Construct(Value& result, unsigned argc, Value* argv) {
   VM& vm = GetVM();
   GcPtr<Object> made;

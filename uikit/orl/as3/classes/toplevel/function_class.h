@@ -61,6 +61,13 @@ class ScriptFunction : public FunctionObject {
   void Call(const Value& thisValue, Value& result, unsigned argc, Value* argv) override;
 };
 
+// A method read off a primitive (a String, a Number, a Boolean): the language binds it to the
+// value it was read from, as a method read off an object is bound to the object. A value cannot
+// own a closure the way an object does, so the binding is a function object that keeps the value
+// and calls the method with it whatever this the caller gives.
+// The bound function in out; false (out untouched) when memory is short.
+bool BindMethodToPrimitive(VM& vm, Value& out, const Value& method, const Value& receiver);
+
 class FunctionClass : public Class {
  public:
   explicit FunctionClass(ClassTraits* traits) : Class(traits) {}

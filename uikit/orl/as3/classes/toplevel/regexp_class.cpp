@@ -164,6 +164,7 @@ RegExpInstance::~RegExpInstance() {
   pcre2_code_free(code_);
   if (inputSubject_) inputSubject_->Release();
   if (inputText_) inputText_->Release();
+  if (cursorSubject_) cursorSubject_->Release();
 }
 
 void RegExpInstance::AS3Constructor(unsigned argc, const Value* argv) {
@@ -248,7 +249,22 @@ int RegExpInstance::Run(const char* text, size_t size, size_t start) {
   pair[1] = std::max(pair[0], pair[1]);
   matchStart_ = int32_t(pair[0]);
   matchLength_ = int32_t(pair[1] - pair[0]);
+  matchPairs_ = pairs;
   return pairs;
+}
+
+bool RegExpInstance::GetGroup(int n, size_t& from, size_t& to) const {
+  if (n < 0 || n >= matchPairs_ || !matchData_) return false;
+  const PCRE2_SIZE* pair = pcre2_get_ovector_pointer(matchData_);
+  if (pair[2 * n] == PCRE2_UNSET) return false;
+  from = pair[2 * n];
+  to = std::max(pair[2 * n], pair[2 * n + 1]);
+  return true;
+}
+
+int RegExpInstance::GetGroupCount() const {
+  uint32_t count = 0;
+  return code_ && pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count) == 0 ? int(count) : 0;
 }
 
 bool RegExpInstance::Find(const char* text, size_t size, size_t start, size_t& matchStart, size_t& matchEnd) {
@@ -259,15 +275,74 @@ bool RegExpInstance::Find(const char* text, size_t size, size_t start, size_t& m
   return true;
 }
 
-int RegExpInstance::Step(const char* text, size_t size) {
+namespace {
+
+size_t StepBytes(const char* text, size_t size, size_t pos) {
+  return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : CharBytesAt(text, size, pos);
+}
+
+}  // namespace
+
+bool RegExpInstance::ByteOfChar(const ASString& subject, int64_t chars, size_t& bytes) const {
+  const char* text = subject.ToCStr();
+  const size_t size = subject.GetSize();
+  size_t pos = 0;
+  int64_t count = 0;
+  if (subject.GetNode() == cursorSubject_) {
+    if (endChars_ <= chars) {
+      pos = endBytes_;
+      count = endChars_;
+    } else if (startChars_ <= chars) {
+      pos = startBytes_;
+      count = startChars_;
+    }
+  }
+  for (; count < chars; ++count) {
+    if (pos >= size) return false;
+    pos += StepBytes(text, size, pos);
+  }
+  if (pos > size) return false;
+  bytes = pos;
+  return true;
+}
+
+int64_t RegExpInstance::CharOfByte(const char* text, size_t size, size_t bytes) const {
+  size_t pos = 0;
+  int64_t count = 0;
+  if (bytes >= startBytes_) {
+    pos = startBytes_;
+    count = startChars_;
+  }
+  for (; pos < bytes; ++count) pos += StepBytes(text, size, pos);
+  return count;
+}
+
+int RegExpInstance::Step(const ASString& subject) {
+  const char* text = subject.ToCStr();
+  const size_t size = subject.GetSize();
   const int64_t entry = lastIndex_;
   const int64_t start = global_ ? entry : 0;
-  if (start < 0 || start > int64_t(size)) return 0;
-  const int pairs = Run(text, size, size_t(start));
+  size_t startBytes = 0;
+  if (start < 0 || !ByteOfChar(subject, start, startBytes)) return 0;
+  if (subject.GetNode() != cursorSubject_) {
+    subject.GetNode()->AddRef();
+    if (cursorSubject_) cursorSubject_->Release();
+    cursorSubject_ = subject.GetNode();
+  }
+  startBytes_ = endBytes_ = startBytes;
+  startChars_ = endChars_ = start;
+  const int pairs = Run(text, size, startBytes);
   if (pairs && global_) {
-    lastIndex_ = matchStart_ + matchLength_;
+    size_t endBytes = size_t(matchStart_) + size_t(matchLength_);
+    int64_t endChars = CharOfByte(text, size, endBytes);
     // An empty match where the search began steps over one whole character.
-    if (lastIndex_ == entry) lastIndex_ += int32_t(CharBytesAt(text, size, size_t(entry)));
+    if (endChars == entry) {
+      endBytes += CharBytesAt(text, size, endBytes);
+      ++endChars;
+    }
+    lastIndex_ = int32_t(endChars);
+    endBytes_ = endBytes;
+    endChars_ = endChars;
   }
   return pairs;
 }
@@ -293,7 +368,7 @@ bool RegExpInstance::Exec(const ASString& subject, Value& out) {
   out.SetNull();
   const char* text = subject.ToCStr();
   const size_t size = subject.GetSize();
-  const int pairs = Step(text, size);
+  const int pairs = Step(subject);
   if (!pairs) return false;
   VM& vm = GetVM();
   GcPtr<Object> made;
@@ -310,7 +385,15 @@ bool RegExpInstance::Exec(const ASString& subject, Value& out) {
       return false;
     }
   }
-  const bool described = match->AddDynamicAttr(vm.MakeConstString("index"), Value(int32_t(pair[0])), 0) &&
+  // PCRE counts pairs up to the last group that took part; the match has an element for every
+  // group of the pattern, undefined for those after it as for those before.
+  for (int i = pairs, groups = GetGroupCount(); i <= groups; ++i) {
+    if (!match->Append(Value())) {
+      vm.RaiseMemoryError();
+      return false;
+    }
+  }
+  const bool described = match->AddDynamicAttr(vm.MakeConstString("index"), Value(int32_t(CharOfByte(text, size, pair[0]))), 0) &&
                          match->AddDynamicAttr(vm.MakeConstString("input"), InputOf(subject), 0) &&
                          (!namedGroups_ || AddNamedGroups(*match, text, pairs));
   if (!described) {

@@ -75,8 +75,10 @@ TEST_F(RegExpTest, AgreesWithThePythonModel) {
                      " lastIndex=" + Print(Get(splitter, "lastIndex")));
     actual.push_back("match " + Print(Call(subject, AS3("match"), {NewRegExp(pattern.c_str(), flags.c_str())})));
     actual.push_back("search " + Print(Call(subject, AS3("search"), {NewRegExp(pattern.c_str(), flags.c_str())})));
-    actual.push_back("replace " +
-                     Print(Call(subject, AS3("replace"), {NewRegExp(pattern.c_str(), flags.c_str()), StrValue("<$&>")})));
+    for (const char* replacement : {"<$&>", "$2|$1|$$|$`|$'|$9|$"}) {
+      actual.push_back("replace " + Print(Call(subject, AS3("replace"),
+                                               {NewRegExp(pattern.c_str(), flags.c_str()), StrValue(replacement)})));
+    }
   }
   ASSERT_GT(expected.size(), 100u);
   for (size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
@@ -169,7 +171,7 @@ TEST_F(RegExpTest, LastIndex) {
     seen.push_back(Print(Get(re, "lastIndex")));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "3"}));
-  // Out of range (negative or past the bytes): null, lastIndex untouched.
+  // Out of range (negative or past the characters): null, lastIndex untouched.
   for (const int32_t start : {-1, 4, 1000}) {
     Value index(start);
     Object* object = re.GetObject();
@@ -183,10 +185,12 @@ TEST_F(RegExpTest, LastIndex) {
   EXPECT_EQ(Print(Call(once, AS3("exec"), {abc})), "[\"c\"]@2 input=\"abc\"");
   EXPECT_EQ(Print(Call(once, AS3("test"), {abc})), "true");
   EXPECT_EQ(Print(Get(once, "lastIndex")), "7");
-  // A lastIndex inside a character: the search starts at the next character.
+  // lastIndex counts characters, as the String methods that cut the subject at it do: 1 is past
+  // the two-byte e with acute accent.
   const Value any = NewRegExp(".", "g");
   ASSERT_TRUE(any.GetObject()->SetProperty(Public("lastIndex"), Value(int32_t(1))));
-  EXPECT_EQ(Print(Call(any, AS3("exec"), {StrValue("\xC3\xA9x")})), "[\"x\"]@2 input=\"\\xC3\\xA9x\"");
+  EXPECT_EQ(Print(Call(any, AS3("exec"), {StrValue("\xC3\xA9x")})), "[\"x\"]@1 input=\"\\xC3\\xA9x\"");
+  EXPECT_EQ(Print(Get(any, "lastIndex")), "2");
   // exec without an argument and with null search the empty text.
   EXPECT_EQ(Print(Call(NewRegExp("^$", ""), AS3("exec"), {})), "[\"\"]@0 input=\"\"");
   EXPECT_EQ(Print(Call(NewRegExp("^$", ""), AS3("exec"), {Value::GetNull()})), "[\"\"]@0 input=\"\"");
@@ -198,7 +202,7 @@ TEST_F(RegExpTest, SubjectsThatAreNotUtf8AndPatternsThatDoNotEnd) {
                           {Value(int32_t(0x61)), Value(int32_t(0xD800)), Value(int32_t(0x62))});
   ASSERT_EQ(Print(half), "\"a\\xED\\xA0\\x80b\"");
   EXPECT_EQ(Print(Call(NewRegExp("a.b", "s"), AS3("exec"), {half})), "null");
-  EXPECT_EQ(Print(Call(NewRegExp("b", "g"), AS3("exec"), {half})), "[\"b\"]@4 input=\"a\\xED\\xA0\\x80b\"");
+  EXPECT_EQ(Print(Call(NewRegExp("b", "g"), AS3("exec"), {half})), "[\"b\"]@2 input=\"a\\xED\\xA0\\x80b\"");
   EXPECT_EQ(Print(Call(half, AS3("replace"), {NewRegExp("", "g"), StrValue("-")})), "\"-a-\\xED\\xA0\\x80-b-\"");
   // Malformed bytes of a movie's own text.
   const std::string bad = "x\xFF\xC3y";
@@ -233,7 +237,8 @@ TEST_F(RegExpTest, LongSubjectsMatchAsShortOnesDo) {
     const Value match = Call(needles, AS3("exec"), {subject});
     found.push_back(match.IsObject() && match.GetObject() ? Print(Get(match, "index")) : "null");
   }
-  EXPECT_EQ(found, (std::vector<std::string>{"40005", "60011", "null"}));
+  // Indices count characters: the surrogate half is one.
+  EXPECT_EQ(found, (std::vector<std::string>{"40003", "60009", "null"}));
   // search counts characters: the surrogate half is one.
   EXPECT_EQ(Print(Call(subject, AS3("search"), {NewRegExp("b", "")})), "20002");
   const std::string runaway = std::string(20000, 'a') + "!";

@@ -180,8 +180,10 @@ void StringIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   if (!SearchArguments(vm, thisValue, argc, argv, text, search, result)) return;
   int32_t start = 0;
   if (argc > 1 && !argv[1].ToInt32(start)) return;
+  // The empty text occurs at every position: the first one from the start, which is clamped into
+  // the text (StringTools.endsWith(s, "") asks for it at the length).
   if (search.IsEmpty()) {
-    result.SetSInt32(0);
+    result.SetSInt32(std::clamp<int32_t>(start, 0, int32_t(text.GetLength())));
     return;
   }
   result.SetSInt32(IndexOfText(text, search, start < 0 ? 0 : uint32_t(start)));
@@ -202,8 +204,9 @@ void StringLastIndexOf(const MethodThunkEntry&, VM& vm, const Value& thisValue, 
       limit = TruncateStringIndex(d);
     }
   }
+  // The empty text occurs at every position: the last one up to the limit, clamped into the text.
   if (search.IsEmpty()) {
-    result.SetSInt32(argc > 1 ? limit : int32_t(text.GetLength()));
+    result.SetSInt32(std::clamp<int32_t>(limit, 0, int32_t(text.GetLength())));
     return;
   }
   int32_t found = -1;
@@ -283,13 +286,11 @@ void StringSubstr(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   if (argc > 0 && !SliceBound(argv[0], length, start)) return;
   if (argc > 1 && !SliceBound(argv[1], length, count)) return;
   if (start < 0) start += length;
-  if (argc > 1 && count < 0) count = 0;
-  if (count == 0) {
-    result.AssignString(vm.GetBuiltin(0));
-    return;
-  }
   if (start < 0) start = 0;
-  if (start >= length) {
+  // A negative length counts back from the end of the text, as callers rely on (substr(0, -1)
+  // drops the last character); it never reaches before the start.
+  if (argc > 1 && count < 0) count = std::max<int64_t>(0, length + count - start);
+  if (count == 0 || start >= length) {
     result.AssignString(vm.GetBuiltin(0));
     return;
   }

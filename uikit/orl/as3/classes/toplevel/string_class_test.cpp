@@ -53,7 +53,10 @@ TEST_F(StringClassTest, Members) {
       {"abc", "charCodeAt", {}, "97"},
       {"h\xC3\xA9!", "charAt", {Value(int32_t(1))}, "\"\\xC3\\xA9\""},
       {"abc", "charAt", {Value(int32_t(0)), Value(int32_t(1))}, "error 1063"},
-      {"abc", "indexOf", {StrValue(""), Value(int32_t(2))}, "0"},
+      // The empty text is found at the start, clamped into the text.
+      {"abc", "indexOf", {StrValue(""), Value(int32_t(2))}, "2"},
+      {"abc", "indexOf", {StrValue(""), Value(int32_t(10))}, "3"},
+      {"abc", "indexOf", {StrValue(""), Value(int32_t(-4))}, "0"},
       {"abcabc", "indexOf", {StrValue("c"), Value(int32_t(-5))}, "2"},
       {"abcabc", "indexOf", {StrValue("c"), Value(int32_t(3))}, "5"},
       {"ab", "indexOf", {StrValue("abc")}, "-1"},
@@ -62,7 +65,9 @@ TEST_F(StringClassTest, Members) {
       {"abcabc", "lastIndexOf", {StrValue("c")}, "5"},
       {"abcabc", "lastIndexOf", {StrValue("c"), Value(int32_t(4))}, "2"},
       {"abc", "lastIndexOf", {StrValue("")}, "3"},
-      {"abc", "lastIndexOf", {StrValue(""), Value(int32_t(10))}, "10"},
+      {"abc", "lastIndexOf", {StrValue(""), Value(int32_t(10))}, "3"},
+      {"abc", "lastIndexOf", {StrValue(""), Value(int32_t(1))}, "1"},
+      {"abc", "lastIndexOf", {StrValue(""), Value(-kInfinity)}, "0"},
       {"abc", "lastIndexOf", {StrValue("c"), Value(-kInfinity)}, "-1"},
       {"cab", "lastIndexOf", {StrValue("c"), Value(-kInfinity)}, "0"},
       {"abc", "lastIndexOf", {StrValue("c"), Value(kNaN)}, "2"},
@@ -81,6 +86,12 @@ TEST_F(StringClassTest, Members) {
       {"abcdef", "substr", {Value(int32_t(-3)), Value(int32_t(2))}, "\"de\""},
       {"abc", "substr", {Value(int32_t(1))}, "\"bc\""},
       {"abc", "substr", {Value(int32_t(1)), Value(int32_t(0))}, "\"\""},
+      // A negative length counts back from the end, never before the start.
+      {"abcdef", "substr", {Value(int32_t(0)), Value(int32_t(-2))}, "\"abcd\""},
+      {"abcdef", "substr", {Value(int32_t(1)), Value(int32_t(-2))}, "\"bcd\""},
+      {"abcdef", "substr", {Value(int32_t(-3)), Value(int32_t(-1))}, "\"de\""},
+      {"abcdef", "substr", {Value(int32_t(4)), Value(int32_t(-3))}, "\"\""},
+      {"\xC3\xA9t\xC3\xA9", "substr", {Value(int32_t(0)), Value(int32_t(-1))}, "\"\\xC3\\xA9t\""},
       {"abcdef", "substring", {Value(int32_t(4)), Value(int32_t(1))}, "\"bcd\""},
       {"abc", "substring", {Value(int32_t(-5)), Value(int32_t(-3))}, "\"\""},
       {"abc", "substring", {Value(kNaN), Value(int32_t(2))}, "\"ab\""},
@@ -222,6 +233,10 @@ TEST_F(StringClassTest, AgreesWithNodeWhereTheLanguagesAgree) {
       for (const double limit : {0.0, 1.0, 2.0, 10.0}) cases.push_back({r, "split", {text(n), number(limit)}});
     }
     if (!r.empty()) cases.push_back({r, "split", {text("")}});
+    for (const double p : positions) {
+      if (!std::isinf(p)) cases.push_back({r, "indexOf", {text(""), number(p)}});
+      if (p >= 0) cases.push_back({r, "lastIndexOf", {text(""), number(p)}});
+    }
     cases.push_back({r, "indexOf", {text("c"), number(kNaN)}});
     for (const double a : positions) {
       cases.push_back({r, "slice", {number(a)}});
@@ -229,7 +244,8 @@ TEST_F(StringClassTest, AgreesWithNodeWhereTheLanguagesAgree) {
       cases.push_back({r, "substring", {number(a)}});
       for (const double b : positions) {
         cases.push_back({r, "slice", {number(a), number(b)}});
-        cases.push_back({r, "substr", {number(a), number(b)}});
+        // A negative substr length counts back from the end in ActionScript; ECMAScript gives "".
+        if (!(b < 0)) cases.push_back({r, "substr", {number(a), number(b)}});
         cases.push_back({r, "substring", {number(a), number(b)}});
       }
     }

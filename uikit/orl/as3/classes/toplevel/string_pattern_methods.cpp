@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace Calyxa::Orl::AS3 {
@@ -53,6 +54,52 @@ bool AppendToResult(VM& vm, StringBuffer& out, const char* text, size_t size) {
   return false;
 }
 
+// One match's replacement, as the language defines it: "$$" is "$", "$&" the match, "$`" and "$'"
+// the receiver's text before and after it, "$1" to "$99" a group of the pattern (two digits when
+// the pattern has that many groups; the empty text for a group that took no part). Any other "$"
+// stays as written. re is null for a text pattern, which has no groups.
+bool AppendReplacement(VM& vm, StringBuffer& out, const ASString& replacement, const char* text, size_t size,
+                       const RegExpInstance* re, size_t matchStart, size_t matchEnd) {
+  const char* r = replacement.ToCStr();
+  const size_t n = replacement.GetSize();
+  if (!std::memchr(r, '$', n)) return AppendToResult(vm, out, r, n);
+  const int groups = re ? re->GetGroupCount() : 0;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t copied = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (r[i] != '$') continue;
+    const char next = r[i + 1];
+    size_t from = 0, to = 0, used = 2;
+    bool known = true;
+    if (next == '$') {
+      // a single "$", appended below
+    } else if (next == '&') {
+      from = matchStart, to = matchEnd;
+    } else if (next == '`') {
+      from = 0, to = matchStart;
+    } else if (next == '\'') {
+      from = matchEnd, to = size;
+    } else if (isDigit(next)) {
+      int group = next - '0';
+      if (i + 2 < n && isDigit(r[i + 2]) && group * 10 + (r[i + 2] - '0') <= groups && group * 10 + (r[i + 2] - '0') > 0) {
+        group = group * 10 + (r[i + 2] - '0');
+        used = 3;
+      }
+      known = group > 0 && group <= groups;
+      if (known && !re->GetGroup(group, from, to)) from = to = 0;
+    } else {
+      known = false;
+    }
+    if (!known) continue;
+    if (!AppendToResult(vm, out, r + copied, i - copied)) return false;
+    const bool ok = next == '$' ? AppendToResult(vm, out, "$", 1) : AppendToResult(vm, out, text + from, to - from);
+    if (!ok) return false;
+    copied = i + used;
+    i = copied - 1;
+  }
+  return AppendToResult(vm, out, r + copied, n - copied);
+}
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // split by a RegExp with a pattern: the pieces between its matches, captured groups left out.
@@ -61,7 +108,7 @@ bool SplitByRegExp(VM& vm, RegExpInstance& re, const ASString& text, uint32_t li
   const size_t size = text.GetSize();
   size_t pos = 0;
   uint32_t count = 0;
-  while (re.Advance(bytes, size)) {
+  while (re.Advance(text)) {
     if (count >= limit) break;
     const size_t start = size_t(re.GetMatchStart()) < pos ? pos : size_t(re.GetMatchStart());
     if (!AppendPiece(vm, pieces, bytes, pos, start)) return false;
@@ -116,7 +163,7 @@ bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const ASSt
   size_t matchEnd = 0;
   while (re.Find(bytes, size, from, matchStart, matchEnd)) {
     if (!AppendToResult(vm, out, bytes + copied, matchStart - copied) ||
-        !AppendToResult(vm, out, replacement.ToCStr(), replacement.GetSize())) {
+        !AppendReplacement(vm, out, replacement, bytes, size, &re, matchStart, matchEnd)) {
       return false;
     }
     copied = from = matchEnd;
@@ -187,14 +234,14 @@ void StringSearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   if (argc == 0 || IsNullOrUndefined(argv[0])) return;
   GcPtr<Object> made;
   RegExpInstance* re = PatternRegExp(vm, argv[0], made);
-  if (!re || !re->Advance(text.ToCStr(), text.GetSize())) return;
+  if (!re || !re->Advance(text)) return;
   result.SetSInt32(int32_t(UTF8::GetLength(text.ToCStr(), re->GetMatchStart())));
 }
 
 void StringReplace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   ASString text = vm.GetBuiltin(0);
   if (!TextOfThis(vm, thisValue, text) || argc == 0 || IsNullOrUndefined(argv[0])) return;
-  // The replacement is inserted as written: "$" has no meaning, and a function is text too.
+  // The replacement's "$" forms name parts of each match; a function is taken as its text.
   ASString replacement = vm.GetBuiltin(0);
   if (argc > 1 && !IsNullOrUndefined(argv[1]) && !argv[1].ToString(replacement)) return;
   StringBuffer out(vm.GetHeap());
@@ -212,7 +259,8 @@ void StringReplace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
     return;
   }
   const size_t after = at + pattern.GetSize();
-  if (AppendToResult(vm, out, text.ToCStr(), at) && AppendToResult(vm, out, replacement.ToCStr(), replacement.GetSize()) &&
+  if (AppendToResult(vm, out, text.ToCStr(), at) &&
+      AppendReplacement(vm, out, replacement, text.ToCStr(), text.GetSize(), nullptr, at, after) &&
       AppendToResult(vm, out, text.ToCStr() + after, text.GetSize() - after)) {
     result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
   }

@@ -76,10 +76,10 @@ TEST_F(StringPatternTest, MatchAndSearch) {
   EXPECT_EQ(Run("a.c", "match", {StrValue("c|\\.")}), "[\".\"]@1 input=\"a.c\"");
   EXPECT_EQ(Run("abc", "match", {Value::GetNull()}), "u");
   EXPECT_EQ(Run("abc", "match", {}), "error 1063");
-  // search counts characters where exec counts bytes.
+  // search and exec count characters.
   const Value x = NewRegExp("x", "");
   EXPECT_EQ(Run("\xC3\xA9x", "search", {x}), "1");
-  EXPECT_EQ(Print(Call(x, AS3("exec"), {StrValue("\xC3\xA9x")})), "[\"x\"]@2 input=\"\\xC3\\xA9x\"");
+  EXPECT_EQ(Print(Call(x, AS3("exec"), {StrValue("\xC3\xA9x")})), "[\"x\"]@1 input=\"\\xC3\\xA9x\"");
   EXPECT_EQ(Run("abc", "search", {StrValue("c")}), "2");
   EXPECT_EQ(Run("abc", "search", {StrValue("z")}), "-1");
   EXPECT_EQ(Run("abc", "search", {Value::GetUndefined()}), "-1");
@@ -92,9 +92,14 @@ TEST_F(StringPatternTest, MatchAndSearch) {
 
 TEST_F(StringPatternTest, Replace) {
   const Row rows[] = {
-      // The replacement is inserted as written.
-      {"abc", {StrValue("b"), StrValue("$&")}, "\"a$&c\""},
-      {"abc", {NewRegExp("(b)", ""), StrValue("[$1]")}, "\"a[$1]c\""},
+      // The replacement's "$" forms: the match, the text around it, a group (two digits only
+      // when the pattern has that many; the empty text for one that took no part), "$$"; any
+      // other "$" is written as it stands.
+      {"abc", {StrValue("b"), StrValue("[$&|$`|$'|$$|$1|$]")}, "\"a[b|a|c|$|$1|$]c\""},
+      {"abc", {NewRegExp("(b)", ""), StrValue("[$1]")}, "\"a[b]c\""},
+      {"abc", {NewRegExp("(b)(x)?", ""), StrValue("[$2|$10|$01|$0|$x]")}, "\"a[|b0|b|$0|$x]c\""},
+      {"abcdefghijkl", {NewRegExp("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", ""), StrValue("$11$1$111")}, "\"kak1l\""},
+      {"\xC3\xA9t\xC3\xA9", {NewRegExp("t", "g"), StrValue("<$`$'>")}, "\"\\xC3\\xA9<\\xC3\\xA9\\xC3\\xA9>\\xC3\\xA9\""},
       {"abcb", {StrValue("b"), StrValue("x")}, "\"axcb\""},
       {"caf\xC3\xA9 ok", {StrValue("\xC3\xA9"), StrValue("e")}, "\"cafe ok\""},
       {"abc", {StrValue(""), StrValue("x")}, "\"xabc\""},

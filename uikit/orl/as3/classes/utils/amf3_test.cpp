@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -289,6 +291,118 @@ TEST_F(Amf3Test, ReaderTakesTheModelsBytes) {
 }
 
 #endif  // VISTREL_PYTHON3
+
+#ifdef VISTREL_NODE
+
+// What the npm codec made of the table: its encodings by name, and its readings of our bytes by hex.
+struct NpmCodec {
+  bool present = false;
+  std::string why;
+  std::map<std::string, std::string> encoded, decoded;
+};
+
+NpmCodec RunNpmCodec(const std::vector<std::string>& hexes) {
+  std::vector<std::string> args = {VISTREL_NODE, std::string(VISTREL_TESTDATA_DIR) + "/amf3_npm_check.js", VISTREL_NPM_MODULES};
+  args.insert(args.end(), hexes.begin(), hexes.end());
+  const Calyxa::Testing::ChildResult r = Calyxa::Testing::RunChildProcess(args);
+  NpmCodec codec;
+  codec.present = r.ExitCode == 0;
+  codec.why = r.Output;
+  std::istringstream lines(r.Output);
+  std::string kind, key, rest;
+  while (lines >> kind >> key && std::getline(lines, rest)) {
+    rest.erase(0, rest.find_first_not_of(' '));
+    (kind == "encode" ? codec.encoded : codec.decoded)[key] = rest;
+  }
+  return codec;
+}
+
+TEST_F(Amf3Test, AnIndependentCodecReadsTheWriterAndIsRead) {
+  Class* pointClass = vm->GetClassTraits(vm->MakeString("flash.geom.Point"), nullptr);
+  ASSERT_TRUE(pointClass);
+  ASSERT_TRUE(vm->RegisterClassName(vm->MakeString("geom.pt"), pointClass->GetClassTraits()));
+  auto point = [&](double x, double y) {
+    Value args[2] = {Value(x), Value(y)}, p;
+    pointClass->GetClassTraits()->GetInstanceTraits()->GetClass()->Construct(p, 2, args);
+    Keep(p);
+    return p;
+  };
+  ArrayInstance* named = NewArray({Value(int32_t(7))});
+  named->SetProperty(Public("5"), StrValue("x"));
+  named->SetProperty(Public("name"), StrValue("y"));
+  const char* pt = R"({"object":{"class":"geom.pt","sealed":[["x",{"double":1.5}],["y",{"double":-2}]],"dynamic":[]}})";
+
+  // writeObject's bytes and how the codec reads them.
+  struct WriteRow {
+    Value value;
+    std::string expected;
+  };
+  const std::vector<WriteRow> written = {
+      {Value(int32_t(1)), R"({"int":1})"},
+      {Value(int32_t(16384)), R"({"int":16384})"},
+      {Value(int32_t(2097151)), R"({"int":2097151})"},  // the top of the three-byte form
+      {Value(int32_t(268435456)), R"({"double":268435456})"},
+      {Value(int32_t(-268435457)), R"({"double":-268435457})"},
+      {Value(uint32_t(4294967295u)), R"({"double":4294967295})"},
+      {Value(2.5), R"({"double":2.5})"},
+      {StrValue("h\xC3\xA9"), "{\"str\":\"h\xC3\xA9\"}"},
+      {Value(NewArray({StrValue(""), StrValue("")})), R"({"array":[{"str":""},{"str":""}],"assoc":[]})"},
+      {Value(NewArray({Value(NewArray({Value(int32_t(1)), Value(int32_t(2))})), Value(NewArray({}))})),
+       R"({"array":[{"array":[{"int":1},{"int":2}],"assoc":[]},{"array":[],"assoc":[]}],"assoc":[]})"},
+      // Named array properties are not written, only index keys past the dense part: ours, not
+      // the codec's, where the two differ.
+      {Value(named), R"({"array":[{"int":7}],"assoc":[["5",{"str":"x"}]]})"},
+      {Construct(kDateType, {Value(0.0)}), R"({"date":0})"},
+      {Construct(kDateType, {Value(-86400000.0)}), R"({"date":-86400000})"},
+      {Value(NewVector(vm->GetVectorIntInstanceTraits(), {Value(int32_t(1)), Value(int32_t(-2))}, true)), R"({"vector":[1,-2]})"},
+      {Value(NewVector(vm->GetVectorUIntInstanceTraits(), {Value(uint32_t(4000000000u))}, false)), R"({"vector":[4000000000]})"},
+      {point(1.5, -2), pt},
+  };
+  std::vector<std::string> hexes;
+  for (const WriteRow& w : written) hexes.push_back(Written(w.value));
+
+  const NpmCodec codec = RunNpmCodec(hexes);
+  if (!codec.present) GTEST_SKIP() << "node or @astronautlabs/amf 0.0.6 is not installed (tools/install-deps.sh installs it): " << codec.why;
+
+  for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(codec.decoded.count(hexes[i]) ? codec.decoded.at(hexes[i]) : "(none)", written[i].expected) << hexes[i];
+
+  // The codec's bytes read back by readObject.
+  struct ReadRow {
+    const char* name;
+    std::string expected;  // the value's text, or its members' texts
+  };
+  const std::vector<ReadRow> readRows = {
+      {"int0", "0"}, {"int127", "127"}, {"int16383", "16383"}, {"int2097151", "2097151"},
+      {"double268435456", "268435456"}, {"doubleUint", "4294967295"}, {"doubleHalf", "-2.5"},
+      {"string", "h\xC3\xA9"}, {"empty", ""},
+  };
+  for (const ReadRow& row : readRows) {
+    ASSERT_TRUE(codec.encoded.count(row.name)) << row.name;
+    const Value v = Read(Unhex(codec.encoded.at(row.name)));
+    EXPECT_EQ(TakeError(), "") << row.name;
+    EXPECT_EQ(Text(v), row.expected) << row.name;
+  }
+  // Anonymous objects with sealed members, as the codec writes them: plain Objects.
+  const Value o = Read(Unhex(codec.encoded.at("object")));
+  EXPECT_EQ(TakeError(), "");
+  ASSERT_TRUE(o.GetObject());
+  EXPECT_EQ(o.GetObject()->GetTraits()->GetName(), vm->MakeString("Object"));
+  EXPECT_EQ(Get(o, "a").AsNumber(), 1.0);
+  EXPECT_EQ(Text(Get(o, "b")), "x");
+  const Value nested = Read(Unhex(codec.encoded.at("nested")));
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(Text(Get(Get(nested, "p"), "q")), "deep");
+  EXPECT_EQ(Get(nested, "r").AsNumber(), 0.25);
+  auto* date = dynamic_cast<DateInstance*>(Read(Unhex(codec.encoded.at("date"))).GetObject());
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->GetTime(), 86400000.0);
+}
+
+#else
+
+TEST(Amf3NpmCodec, NeedsNode) { GTEST_SKIP() << "node was not found when the build was configured: the npm AMF 3 codec check is skipped"; }
+
+#endif  // VISTREL_NODE
 
 TEST_F(Amf3Test, TraitsReferencesKeepTheirMemberNames) {
   // [{x: 1}, {x: 2}] with the second object's traits by reference (U29 01 = traits 0), sealed

@@ -177,7 +177,11 @@ bool ByteArrayInstance::Compress() {
   }
   length_ = 0;
   position_ = 0;
-  return Write(block.get(), size);
+  if (!Write(block.get(), size)) return false;
+  // The packed bytes replace the content: none of the plain ones stay held past them, where
+  // toString and the reads would show them.
+  bytes_.Resize(length_);
+  return true;
 }
 
 bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
@@ -200,7 +204,6 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
   // (what text usually packs to) and doubles when full: a piece buffer copied in by the write
   // step, on a block grown step by step, cost three to five times the inflate itself. One byte
   // past the cap shows a stream that would pass it.
-  const size_t oldHeld = bytes_.GetSize();
   const size_t limit = size_t(maxLength) + 1;
   size_t produced = 0;
   int status = Z_OK;
@@ -231,9 +234,9 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
   inflateEnd(&stream);
   const bool tooLong = produced > maxLength;
   if (tooLong) produced = maxLength;
-  // Bytes held past the output stay held, as a write would leave them; only the block's unused
-  // growth goes.
-  bytes_.Resize(std::max(produced, oldHeld));
+  // The output replaces the content: the packed bytes held past it would otherwise follow it in
+  // toString and the reads.
+  bytes_.Resize(produced);
   length_ = uint32_t(produced);
   position_ = 0;
   if (!ok) {
@@ -250,9 +253,11 @@ bool ByteArrayInstance::Uncompress(uint32_t maxLength) {
 bool ByteArrayInstance::GetProperty(const Multiname& name, Value& out) {
   uint32_t index = 0;
   if (!ArrayIndexOfName(name, index)) return ObjectInstance::GetProperty(name, out);
+  // Past the length there is no byte: undefined, as for an array's missing element (code that
+  // grows an array reads its last index before storing there).
   if (index >= length_) {
-    GetVM().ThrowArgumentError(VM::Error(GetVM(), 1508));
-    return false;
+    out.SetUndefined();
+    return true;
   }
   out.SetUInt32(bytes_.GetData()[index]);
   return true;

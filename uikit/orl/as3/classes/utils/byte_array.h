@@ -7,7 +7,8 @@
 //
 // The bytes held may outnumber the script-visible length: setting a smaller length keeps them,
 // reads and bytesAvailable see every held byte, index access, compress and writeBytes' source
-// range see only the length.
+// range see only the length. compress and uncompress replace the content: they hold their output
+// alone.
 
 #include "uikit/kernel/array_buf.h"
 #include "uikit/orl/as3/classes/toplevel/byte_view.h"
@@ -78,12 +79,13 @@ class ByteArrayInstance : public ObjectInstance, public ByteView {
   ASString ToText();
 
   // In-place zlib: compress at level 9 in the zlib format; uncompress restores, raising Error
-  // 1509 (with the bytes made so far kept) for a stream that is not complete.
+  // 1509 (with the bytes made so far kept) for a stream that is not complete. Either leaves the
+  // output as the only bytes held.
   bool Compress();
   bool Uncompress(uint32_t maxLength = kMaxUncompressedLength);
 
   // Index access: a name that passes the array-index test reads the byte below the length
-  // (ArgumentError 1508 beyond), writes the low 8 bits (growing the length first).
+  // (undefined beyond), writes the low 8 bits (growing the length first).
   bool GetProperty(const Multiname& name, Value& out) override;
   bool SetProperty(const Multiname& name, const Value& value) override;
   bool HasProperty(const Multiname& name, bool ownOnly) override;

@@ -101,8 +101,12 @@ TEST_F(ByteArrayOpsTest, HeldBytesBeyondTheLength) {
   EXPECT_TRUE(held->GetProperty(Public("bytesAvailable"), got));
   EXPECT_EQ(got.AsUInt(), 10u);
   EXPECT_EQ(Call("readInt").AsInt(), 0x01020304);
-  EXPECT_FALSE(held->GetProperty(Multiname(vm->GetPublicNamespace(), Value(int32_t(5))), got));
-  EXPECT_EQ(TakeErrorId(&kArgumentErrorType), 1508);
+  // An index at or past the length reads as undefined, held or not.
+  for (const int32_t index : {5, 2, 10, 1000}) {
+    EXPECT_TRUE(held->GetProperty(Multiname(vm->GetPublicNamespace(), Value(index)), got)) << index;
+    EXPECT_TRUE(got.IsUndefined()) << index;
+  }
+  ASSERT_FALSE(vm->IsExceptionPending());
   EXPECT_TRUE(held->GetProperty(Multiname(vm->GetPublicNamespace(), Value(int32_t(1))), got));
   EXPECT_EQ(got.AsUInt(), 2u);
 
@@ -238,12 +242,22 @@ TEST_F(ByteArrayOpsTest, ZlibAgainstPythonsStreams) {
   Call("compress");
   EXPECT_EQ(Content(b), level9);
   EXPECT_EQ(b->GetPosition(), b->GetLength());
+  // The packed bytes are all that is held: none of the plain text follows them.
+  EXPECT_EQ(b->GetHeldSize(), level9.size());
 
   b = Bytes(level6);
   Call("uncompress");
   ASSERT_FALSE(vm->IsExceptionPending());
   EXPECT_EQ(Content(b), plain);
   EXPECT_EQ(b->GetPosition(), 0u);
+  // Output shorter than its stream: the text alone, with nothing of the stream after it.
+  const std::vector<uint8_t> test = {120, 218, 43, 73, 45, 46, 1, 0, 4, 93, 1, 193};
+  b = Bytes(test);
+  Call("uncompress");
+  ASSERT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(b->GetHeldSize(), 4u);
+  EXPECT_EQ(Text(Call("toString")), "test");
+  EXPECT_EQ(Call("readUTFBytes", {Value(b->GetBytesAvailable())}).AsString().ToCStr(), std::string("test"));
 
   // A stream cut short: Error 1509, what inflated so far kept.
   std::vector<uint8_t> big(200000);

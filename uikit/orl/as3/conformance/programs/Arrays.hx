@@ -1,4 +1,4 @@
-// Arrays: growth and shrinking at both ends, splice and slice, concat, sorting with comparators
+// Arrays: growth and shrinking at both ends, splice and slice (negative counts and starts), concat, sorting with comparators
 // (over distinct keys: no target promises a stable sort), searching, and the iterators.
 class Arrays {
   static function main() {
@@ -21,6 +21,10 @@ class Arrays {
     trace(d.length + " " + c.length + " " + d[6]);
     trace(c.indexOf(30) + " " + c.indexOf(31) + " " + [1, 2, 1].lastIndexOf(1));
     trace(c.contains(40) + " " + c.contains(41));
+    // A negative count removes nothing; a start before the first element searches from it.
+    var kept = [1, 2, 3, 4];
+    trace(kept.splice(1, -1).length + " " + kept + " " + kept.splice(1, 9) + " " + kept);
+    trace([1, 10, 10, 1].indexOf(10, -2) + " " + [1, 10, 10, 1].indexOf(10, -5) + " " + [1, 10, 10, 1].indexOf(10, -9));
     var r = c.copy();
     r.reverse();
     trace(r.join("-") + " " + c.join("-"));

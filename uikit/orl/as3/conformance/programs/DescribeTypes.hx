@@ -1,7 +1,15 @@
-// DescribeTypes: flash.utils.describeType of an instance, a class and null, read through the XML
-// methods. haxe's interpreter has no describeType: each expected text follows its trace in a
+// DescribeTypes: flash.utils.describeType of an instance, a class, an interface and null, read
+// through the XML methods and through haxe's reflection over it (a class's statics are its own
+// alone, an interface's methods are its instance fields). haxe's interpreter has no describeType: each expected text follows its trace in a
 // "// =" comment, from which DescribeTypes.expected.txt is written.
-class Square {
+interface Sized {
+  function area(scale:Float):Float;
+  function grow():Void;
+}
+
+class Square implements Sized {
+  public static var made = 0;
+
   public var side:Int;
 
   public function new() {
@@ -10,6 +18,10 @@ class Square {
 
   public function area(scale:Float):Float {
     return side * side * scale;
+  }
+
+  public function grow() {
+    side++;
   }
 }
 
@@ -41,6 +53,12 @@ class DescribeTypes {
     trace(c.attribute("name").toString() + " " + c.attribute("isStatic").toString()); // = Square true
     trace(c.child("factory").attribute("type").toString()); // = Square
     trace(describe(null).attribute("name").toString()); // = null
+    var statics = Type.getClassFields(Square);
+    statics.sort(Reflect.compare);
+    trace(statics.join(",")); // = made
+    var promised = Type.getInstanceFields(Sized);
+    promised.sort(Reflect.compare);
+    trace(promised.join(",")); // = area,grow
     trace("end");
   }
 }

@@ -1,8 +1,13 @@
 // Strings and StringBuf: the String methods every target shares, StringTools, and a buffer built
-// piece by piece. ASCII only, so that every target counts the same characters.
+// piece by piece. ASCII only, so that every target counts the same characters. The empty text is
+// found at every position, clamped into the text; a method read off a text stays bound to it;
+// reflection finds String's methods on a text; substr's negative length counts back from the end
+// (haxe's Base64 decoding drops its padding that way).
 using StringTools;
 
 class Strings {
+  static function lower() return "ABC".toLowerCase;
+
   static function main() {
     var s = "Vistrel viewer";
     trace(s.length);
@@ -13,6 +18,7 @@ class Strings {
     trace(s.indexOf("e", 6));
     trace(s.lastIndexOf("e"));
     trace(s.indexOf("zz"));
+    trace(s.indexOf("", 3) + " " + s.indexOf("", 99) + " " + s.lastIndexOf("", 2) + " " + s.lastIndexOf("", 200) + " " + s.endsWith(""));
     trace(s.substr(2, 5));
     trace(s.substr(-6));
     trace(s.substring(8));
@@ -53,6 +59,14 @@ class Strings {
     var reversed = "";
     for (i in 0...text.length) reversed = text.charAt(i) + reversed;
     trace(reversed);
+
+    var bound = lower();
+    trace(bound() + " " + [for (f in ["x", "yz"].map(function(t) return t.toUpperCase)) f()].join(","));
+    var text:Dynamic = "bar";
+    trace(Reflect.field(text, "length") + " " + Reflect.callMethod(text, Reflect.field(text, "indexOf"), ["r", 0]) + " "
+      + Reflect.callMethod(text, Reflect.field(text, "charAt"), [1]) + " " + Reflect.field(text, "nothing"));
+    trace(s.substr(0, -7) + "|" + s.substr(3, -9) + "|" + s.substr(0, -14) + "|" + s.substr(0, -99) + "|");
+    trace(haxe.crypto.Base64.decode("aGk=").toString() + " " + haxe.crypto.Base64.decode("aGk").toString());
     trace("end");
   }
 }

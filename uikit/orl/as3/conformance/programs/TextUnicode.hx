@@ -1,7 +1,6 @@
 // Strings beyond ASCII (all within the Basic Multilingual Plane, where every target counts one
 // character per code point): lengths, codes, searching, cutting, case, splitting and building, and
-// EReg over such texts. ActionScript's RegExp reports byte offsets of the UTF-8 text, so a match
-// position after a two-byte character differs on purpose; that line carries the movie's text.
+// EReg over such texts, whose match positions count characters on every target.
 class TextUnicode {
   static function main() {
     var s = "héllo wörld";
@@ -18,8 +17,8 @@ class TextUnicode {
     trace(b.toString() + " " + b.length);
     var word = ~/([a-zé]+)-([a-zé]+)/;
     trace(word.match("ô été-bébé y") + " " + word.matched(1) + " " + word.matched(2));
-    trace(word.matchedLeft() + "|" + word.matchedRight()); // swf: ô é|y
-    trace(word.matchedPos().pos + " " + word.matchedPos().len); // swf: 3 8
+    trace(word.matchedLeft() + "|" + word.matchedRight());
+    trace(word.matchedPos().pos + " " + word.matchedPos().len);
     trace(~/é+/g.replace("cafée été", "e") + " " + ~/ö/.replace("wörld wörld", "o"));
     trace(~/\s*€\s*/g.split("1 € 2€3 €4").join("+"));
     var other = ~/[^a-z ]+/;

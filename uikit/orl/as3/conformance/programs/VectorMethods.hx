@@ -1,5 +1,6 @@
-// Typed vectors through compiled code: growth at both ends, copies, searches, text and the sort
-// of each element kind (the interpreter has no flash.Vector: the expected lines are written).
+// Typed vectors through compiled code: growth at both ends, copies, searches, text, the sort
+// of each element kind and the type test against Vector itself (the interpreter has no
+// flash.Vector: the expected lines are written).
 import flash.Vector;
 
 class VectorMethods {
@@ -34,6 +35,10 @@ class VectorMethods {
     var spliced:Dynamic = v;
     spliced.splice(0, 1, 7, 8);
     trace(v.join(","));
+    // Every vector is a Vector, whatever its element type; other values are not.
+    var any:Class<Vector<flash.AnyType>> = Vector.typeReference();
+    trace(Std.isOfType(s, any) + " " + Std.isOfType(n, any) + " " + Std.isOfType(new Vector<Vector<Int>>(), any) + " "
+      + Std.isOfType([1], any) + " " + Std.isOfType(null, any));
     trace("end");
   }
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A model of the kit's ActionScript RegExp and String pattern methods, on Python's re.
 
-Positions that a RegExp stores or reports (lastIndex, a match's index) are byte offsets into the
-UTF-8 text; String.search answers a character index. A match holds the whole match and its groups
-up to the highest one that took part (an earlier group that took none is undefined); a named group
+Positions that a RegExp stores or reports (lastIndex, a match's index) and String.search's answer
+are character indices (code points), as ECMAScript's are for texts within the Basic Multilingual
+Plane. A match holds the whole match and every group of
+the pattern (one that took no part is undefined); a named group
 written (?P<name>...) also names a property of the match. A global exec searches from lastIndex
 and leaves it after the match, one whole character further after an empty match where the search
 began; a failed one leaves it. split makes the RegExp global and starts at its lastIndex; a global
-match collects every match object; replace inserts its text as written ("$" means nothing) and a
-global one goes on after each match in the original text, one character further after an empty
+match collects every match object; replace substitutes ECMAScript's "$" forms ("$$", "$&", "$`",
+"$'", "$1" to "$99") in its text and a global one goes on after each match in the original text, one character further after an empty
 one. Only ASCII patterns, without non-ASCII letters under the i flag: Python's re.ASCII agrees with
 PCRE there.
 
@@ -19,7 +20,7 @@ Prints, per case of the table below:
   split PIECES global=B lastIndex=N
   match RESULT
   search N
-  replace TEXT                 with the replacement "<$&>"
+  replace TEXT                 with the replacement "<$&>", then with "$2|$1|$$|$`|$'|$9|$"
 
 Texts are quoted: printable ASCII as itself except quote and backslash, every other byte \\xHH.
 A match prints as [ELEMENT,...]@INDEX input=TEXT with named groups as {name=TEXT,...}; an
@@ -112,12 +113,8 @@ class RegExp:
         def to_bytes(index):
             return len(text[:index].encode('utf-8'))
 
-        last = 0
-        for i in range(1, (self.compiled.groups or 0) + 1):
-            if m.start(i) >= 0:
-                last = i
         groups = []
-        for i in range(0, last + 1):
+        for i in range(0, (self.compiled.groups or 0) + 1):
             groups.append(None if m.start(i) < 0 else (to_bytes(m.start(i)), to_bytes(m.end(i))))
         names = {}
         if '(?P<' in self.source:
@@ -126,16 +123,18 @@ class RegExp:
         return to_bytes(m.start()), to_bytes(m.end()), groups, names
 
     def step(self, subject):
-        """The exec step without a match object: the match or None; lastIndex moves."""
+        """The exec step without a match object: the match (in bytes) or None; lastIndex, in
+        characters, moves."""
         entry = self.last_index
         start = entry if self.global_ else 0
-        if start < 0 or start > len(subject):
+        text = subject.decode('utf-8')
+        if start < 0 or start > len(text):
             return None
-        found = self.search(subject, start)
+        found = self.search(subject, len(text[:start].encode('utf-8')))
         if found is not None and self.global_:
-            self.last_index = found[1]
+            self.last_index = len(subject[:found[1]].decode('utf-8'))
             if self.last_index == entry:
-                self.last_index += char_bytes_at(subject, entry)
+                self.last_index += 1
         return found
 
     def exec(self, subject):
@@ -148,7 +147,8 @@ def print_match(result):
         return 'null'
     (start, _, groups, names), subject = result
     elements = ['u' if g is None else quote(subject[g[0]:g[1]]) for g in groups]
-    text = '[' + ','.join(elements) + ']@%d input=%s' % (start, quote(subject.split(b'\x00')[0]))
+    index = len(subject[:start].decode('utf-8'))
+    text = '[' + ','.join(elements) + ']@%d input=%s' % (index, quote(subject.split(b'\x00')[0]))
     if names:
         text += ' {' + ','.join('%s=%s' % (name, quote(b'' if g is None else subject[g[0]:g[1]]))
                                 for name, g in sorted(names.items())) + '}'
@@ -194,13 +194,55 @@ def search(r, subject):
     return -1 if found is None else len(subject[:found[0]].decode('utf-8'))
 
 
+def substitute(r, subject, found, replacement):
+    """One match's replacement text, ECMAScript's GetSubstitution on bytes."""
+    start, end, groups, _ = found
+    count = r.compiled.groups if r.compiled is not None else 0
+    out, i = b'', 0
+    while i < len(replacement):
+        c = replacement[i:i + 1]
+        nxt = replacement[i + 1:i + 2]
+        if c != b'$' or not nxt:
+            out += c
+            i += 1
+            continue
+        if nxt == b'$':
+            out += b'$'
+        elif nxt == b'&':
+            out += subject[start:end]
+        elif nxt == b'`':
+            out += subject[:start]
+        elif nxt == b"'":
+            out += subject[end:]
+        elif nxt.isdigit():
+            two = replacement[i + 1:i + 3]
+            if len(two) == 2 and two.isdigit() and 0 < int(two) <= count:
+                n, used = int(two), 3
+            else:
+                n, used = int(nxt), 2
+            if not 0 < n <= count:
+                out += c
+                i += 1
+                continue
+            g = groups[n] if n < len(groups) else None
+            out += b'' if g is None else subject[g[0]:g[1]]
+            i += used
+            continue
+        else:
+            out += c
+            i += 1
+            continue
+        i += 2
+    return out
+
+
 def replace(r, subject, replacement):
     out, copied, start = b'', 0, 0
     while True:
         found = r.search(subject, start) if start <= len(subject) else None
         if found is None:
             break
-        out += subject[copied:found[0]] + replacement
+        out += subject[copied:found[0]] + substitute(r, subject, found, replacement)
         copied = start = found[1]
         if not r.global_:
             break
@@ -231,6 +273,7 @@ def main():
         out.append('match ' + match(RegExp(source, flags), subject))
         out.append('search %d' % search(RegExp(source, flags), subject))
         out.append('replace ' + quote(replace(RegExp(source, flags), subject, b'<$&>')))
+        out.append('replace ' + quote(replace(RegExp(source, flags), subject, b"$2|$1|$$|$`|$'|$9|$")))
     print('\n'.join(out))
 
 

@@ -19,7 +19,7 @@ Array's methods on arrays with holes and keys up to 2^32 - 2, built by set and r
   result u | result v N | result a LENGTH I:V ...
   state LENGTH I:V ...
 
-Starts and counts are ints and uints as the methods convert them; every index is counted in 64
+Starts and counts are ints as the methods convert them (a negative splice count removes nothing); every index is counted in 64
 bits, so lengths from 2^31 up count forward; an index found at 2^31 or above is a Number.
 """
 import random
@@ -256,9 +256,13 @@ def methods_main(seed, sequences, steps):
                 start = first if argc > 0 else 0
                 if start < 0:
                     start = max(start + length, 0)
+                # The count reaches the method as an int (from 2^31 up, a negative one); a negative
+                # count removes nothing.
+                if count >= 2**31:
+                    count -= 2**32
                 if argc < 2:
-                    count = (length - start) & 0xFFFFFFFF
-                n = min(count, max(0, length - start))
+                    count = length - start
+                n = max(0, min(count, length - start))
                 removed = {k - start: v for k, v in model.items() if start <= k < start + n}
                 model = {(k - n if k >= start + n else k): v for k, v in model.items() if not start <= k < start + n}
                 length -= n
@@ -289,7 +293,9 @@ def methods_main(seed, sequences, steps):
                     f += length
                 found = -1
                 if op == "indexOf":
-                    if 0 <= f < length:
+                    # A start before the first element searches from it.
+                    f = max(f, 0)
+                    if f < length:
                         if target == "u":
                             found = first_hole(model, f, length)
                         else:

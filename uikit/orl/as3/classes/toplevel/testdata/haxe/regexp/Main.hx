@@ -1,5 +1,5 @@
 // The RegExp model's table (../../regexp_model.py) run through flash.utils.RegExp and the String
-// pattern methods in the movie, printed as the model prints it: positions in bytes of UTF-8, texts
+// pattern methods in the movie, printed as the model prints it: positions in characters, texts
 // quoted byte by byte. The movie takes its cases from the model's own output, which the harness
 // names at compile time (-D twin_expected), so that the table has one copy.
 import flash.utils.RegExp;
@@ -126,6 +126,7 @@ class Main {
       }
       out("search " + subject.search(new RegExp(source, flags)));
       out("replace " + quote(subject.replace(new RegExp(source, flags), "<$&>")));
+      out("replace " + quote(subject.replace(new RegExp(source, flags), "$2|$1|$$|$`|$'|$9|$")));
     }
   }
 }

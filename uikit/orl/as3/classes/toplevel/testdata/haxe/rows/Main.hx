@@ -1,5 +1,6 @@
-// Where ActionScript differs from JavaScript on purpose: each row prints its name and the
-// player's answer; expected.txt holds the answers the language gives (node would give others).
+// Where ActionScript differs from JavaScript on purpose, and edges where the two agree (the empty
+// text's last index, groups that took no part, positions past a two-byte character, "$&"): each
+// row prints its name and the player's answer; expected.txt holds the answers the language gives.
 import flash.utils.RegExp;
 
 class Main {
