@@ -1,6 +1,6 @@
-// BitmapData.applyFilter's road on the GPU back end: a blur of 16 x 16 pixels, quality 3, from a
-// 1024 x 1024 drawable image into another (DrawableImage::ApplyFilter, then a pixel read that
-// waits for the queue), on llvmpipe offscreen. BM_BoxPassesCpu is the baseline: three box passes
+// BitmapData.applyFilter's road with the GPU back end: a blur of 16 x 16 pixels, quality 3, from
+// a 1024 x 1024 drawable image into another (DrawableImage::ApplyFilter, which runs the blur on
+// its CPU body, then a pixel read that waits for the queue), on llvmpipe offscreen. BM_BoxPassesCpu is the baseline: three box passes
 // of 16 along each axis over the same pixel words in plain C++ (running sums).
 // Goal: within 2x of the baseline.
 //

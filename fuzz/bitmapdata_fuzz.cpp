@@ -2,7 +2,7 @@
 // two 64 x 64 images (one transparent, one opaque) and a 7 x 5 one take a sequence of
 // operations read from the input. Each operation is one byte (its low four bits pick it, its
 // high bits the target and source images), followed by its arguments: rectangles, points,
-// colours, channels, octaves, seeds, threshold operations, palette arrays and offsets, all
+// colours, channels, octaves, seeds, threshold operations, palette arrays, offsets and filters, all
 // from the input, NaN, infinities and huge values included (InputBytes). A later operation
 // reads what earlier ones wrote; a disposed image meets the rest.
 
@@ -60,6 +60,15 @@ class Driver {
     std::vector<Value> items;
     for (unsigned n = in_.Byte(); n > 0; --n) items.push_back(m_.New("flash.geom.Point", {Number(), Number()}));
     return m_.New("Array", items);
+  }
+
+  // The filters whose CPU bodies applyFilter runs: a blur of any size and quality, or a colour
+  // matrix of any 20 numbers.
+  Value Filter() {
+    if (in_.Byte() & 1) return m_.New("flash.filters.BlurFilter", {Number(), Number(), Value(int32_t(in_.Byte() % 20))});
+    std::vector<Value> items;
+    for (int i = 0; i < 20; ++i) items.push_back(Number());
+    return m_.New("flash.filters.ColorMatrixFilter", {m_.New("Array", items)});
   }
 
   void Step() {
@@ -120,6 +129,7 @@ class Driver {
         m_.Call(target, "compare", {source});
         m_.Call(target, "hitTest", {Point(), Value(uint32_t(in_.Byte())), (in_.Byte() & 1) ? Value(source) : Point(), Point(), Value(uint32_t(in_.Byte()))});
         (void)m_.Call(target, "generateFilterRect", {Rect(), DisplayMachine::Null()});
+        m_.Call(target, "applyFilter", {source, Rect(), Point(), Filter()});
         break;
       default:
         if ((op & 0x70) == 0x70) {

@@ -89,6 +89,8 @@ class UiMovieManager {
   int32_t GetScreenCount() const { return mScreens.GetCount(); }
   UiScreen* GetScreen(int32_t slot) const;
   Calyxa::Loader* GetLoader() const { return mLoader; }
+  // The back end's command queue, which the screens' movies take as their host context.
+  Calyxa::Render::RenderInterfaceProvider* GetCommandQueue() const { return mCommandQueue; }
   ViewerCore* GetViewerCore() const { return mCore; }
 
  private:

@@ -100,7 +100,8 @@ UiScreen::UiScreen(UiMovieManager* manager, ViewerCore* core, const char* fileNa
     : UiMovieSource(fileName, loader), mManager(manager), mCore(core) {
   if (!mMovieDef) return;
   Calyxa::Orl::MemoryParams params;
-  mMovie = mMovieDef->CreateInstance(params, true, nullptr, 0);
+  // With the back end from the start: the first frame's scripts may already draw into bitmaps.
+  mMovie = mMovieDef->CreateInstance(params, true, nullptr, 0, manager ? manager->GetCommandQueue() : nullptr);
   if (!mMovie) return;
   mDisplayHandle = mMovie->GetDisplayHandle();
   if (mDisplayHandle) mDisplayHandle->AddRef();

@@ -195,17 +195,21 @@ MemoryHeap* MovieDefImpl::CreateMovieHeap(const char* name, const MemoryParams& 
   return heap;
 }
 
-MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData) {
+MovieImpl* MovieDefImpl::CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData,
+                                     Render::RenderInterfaceProvider* hostContext) {
   ScriptSupport* support = GetScriptSupport();
   if (!support) return nullptr;
   MovieImpl* movie = support->CreateMovie(heap);
   support->Release();
-  return StartMovie(movie, initFirstFrame, actionControl, userData);
+  return StartMovie(movie, initFirstFrame, actionControl, userData, hostContext);
 }
 
-MovieImpl* MovieDefImpl::StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData) {
+MovieImpl* MovieDefImpl::StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData,
+                                    Render::RenderInterfaceProvider* hostContext) {
   if (!movie) return nullptr;
   if (actionControl) movie->SetState(State_ActionControl, actionControl);
+  // Before the root starts: its scripts may already draw into bitmaps.
+  movie->SetRenderInterfaceProvider(hostContext);
   if (!movie->InitRoot(this)) {
     movie->Release();
     return nullptr;
@@ -216,14 +220,14 @@ MovieImpl* MovieDefImpl::StartMovie(MovieImpl* movie, bool initFirstFrame, State
 }
 
 MovieImpl* MovieDefImpl::CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl,
-                                        uint64_t userData) {
+                                        uint64_t userData, Render::RenderInterfaceProvider* hostContext) {
   const String name = MovieDefHeapName("MovieView ", GetFileURL());
   ScriptSupport* support = GetScriptSupport();
   if (!support) return nullptr;
   MovieImpl* movie =
       support->CreateMovieInstance(name.ToCStr(), params, (loadFlags_ & LoaderImpl::Load_DebugHeap) != 0);
   support->Release();
-  return StartMovie(movie, initFirstFrame, actionControl, userData);
+  return StartMovie(movie, initFirstFrame, actionControl, userData, hostContext);
 }
 
 // ---------------------------------------------------------------------------------------------

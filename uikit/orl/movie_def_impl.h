@@ -21,6 +21,9 @@
 namespace Calyxa {
 
 class MemoryHeap;
+namespace Render {
+class RenderInterfaceProvider;
+}
 
 namespace Orl {
 
@@ -161,9 +164,14 @@ class MovieDefImpl : public Resource, public StateBag {
 
   // Movie instances: a counted heap from the script support (ActionScript 3 or 2 as the file
   // says), a movie on it, or both at once. Null when the support state is absent or fails.
+  // `hostContext` (may be null) is the host's render interfaces, which the movie's drawable images
+  // use: given here, they reach the scripts that run while the movie starts (a movie without them
+  // finds the back end at its first drawn frame).
   MemoryHeap* CreateMovieHeap(const char* name, const MemoryParams& params, bool debugHeap);
-  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData);
-  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData);
+  MovieImpl* CreateMovie(MemoryHeap* heap, bool initFirstFrame, State* actionControl, uint64_t userData,
+                         Render::RenderInterfaceProvider* hostContext = nullptr);
+  MovieImpl* CreateInstance(const MemoryParams& params, bool initFirstFrame, State* actionControl, uint64_t userData,
+                            Render::RenderInterfaceProvider* hostContext = nullptr);
 
   void VisitImportedMovies(ImportedMovieVisitor* visitor);
   void VisitResources(MovieResourceVisitor* visitor, uint32_t flags);
@@ -185,9 +193,11 @@ class MovieDefImpl : public Resource, public StateBag {
   ~MovieDefImpl() override;
 
  private:
-  // Sets up a movie just made (null passes through): its action control, its root's start and
-  // its user data, then its first frame when asked. A movie whose root cannot start is released.
-  MovieImpl* StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData);
+  // Sets up a movie just made (null passes through): its action control and host context, its
+  // root's start and its user data, then its first frame when asked. A movie whose root cannot
+  // start is released.
+  MovieImpl* StartMovie(MovieImpl* movie, bool initFirstFrame, State* actionControl, uint64_t userData,
+                        Render::RenderInterfaceProvider* hostContext);
   // The script support the file asks for (ActionScript 3 or 2), counted; null without it.
   ScriptSupport* GetScriptSupport();
 

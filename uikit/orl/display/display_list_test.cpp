@@ -4,6 +4,7 @@
 #include "uikit/orl/display/place_data.h"
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/movie/movie_test_support.h"
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
@@ -294,6 +295,12 @@ TEST_F(DisplayListTest, RenderNodeStates) {
   // Wrapping a placed child: the wrapper takes its place, transform and colour.
   Child* wrapped = PlaceAt(6);
   wrapped->SetBlendMode(3);
+  auto* blur = new Render::Filter(Render::Filter::Type_Blur);
+  blur->BlurX = blur->BlurY = 100;
+  auto* filters = new Render::FilterSet(blur);
+  blur->Release();
+  wrapped->SetFilters(filters);
+  filters->Release();
   Render::TreeNode* old = wrapped->PeekRenderNode();
   Render::TreeNode* wrapper = wrapped->WrapRenderNodeInContainer();
   ASSERT_NE(wrapper, nullptr);
@@ -302,6 +309,9 @@ TEST_F(DisplayListTest, RenderNodeStates) {
   EXPECT_EQ(int(wrapped->GetMatrix().M[0][3]), 6);
   EXPECT_EQ(static_cast<const Render::TreeNodeData*>(old->GetData())->GetMatrix2D().M[0][3], 0.0f);
   EXPECT_EQ(wrapped->GetBlendMode(), 3);
+  ASSERT_NE(wrapped->GetFilters(), nullptr);
+  EXPECT_EQ(wrapped->GetFilters()->GetFilterCount(), 1u) << "the filters move to the wrapper";
+  EXPECT_EQ(static_cast<const Render::TreeNodeData*>(old->GetData())->GetStateValue(Render::State_Filters), 0u);
   EXPECT_EQ(Tree(), " 6");
   ASSERT_NO_FATAL_FAILURE(ExpectIndicesAgree());
   list().RemoveByDepth(owner_, 6, DisplayObject::kAnyCharacter);

@@ -9,6 +9,7 @@
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/orl/shape/shape_path_data.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/context/node_state_bag.h"
 #include "uikit/render/context/tree_container.h"
 #include "uikit/render/context/tree_node.h"
@@ -484,6 +485,11 @@ TreeNode* DisplayObject::WrapRenderNodeInContainer() {
     node->SetMask(nullptr);
     wrapper->SetMask(mask);
     mask->Release();
+  }
+  // The filters act on the wrapper's whole content (the object's, and what is added beside it).
+  if (const auto* filters = reinterpret_cast<const Render::FilterSet*>(DataOf(node)->GetStateValue(Render::State_Filters))) {
+    wrapper->SetFilters(filters);
+    node->SetFilters(nullptr);
   }
   Render::AppendChildNode(wrapper, node);
   renderNode_->Release();

@@ -15,6 +15,11 @@
 
 namespace Calyxa::Orl {
 
+void MovieImpl::SetRenderInterfaceProvider(Render::RenderInterfaceProvider* provider) {
+  renderInterfaces_ = provider;
+  if (drawableImages_ && provider) drawableImages_->AdoptThreadCommandQueue(provider);
+}
+
 Render::DrawableImageContext* MovieImpl::GetDrawableImageContext() {
   // On the global heap through Create: the render thread uses it past the movie's frames.
   if (!drawableImages_ && renderContext_) {

@@ -293,8 +293,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   MovieDefImpl* CreateImageMovieDef(Render::Image* image, uint32_t use, const char* url, LoadStates* loadStates);
 
   // ---- services shared with the script runtime and the renderer ----
-  // The host's render interfaces, handed to the drawable-image context when it is made.
-  void SetRenderInterfaceProvider(Render::RenderInterfaceProvider* provider) { renderInterfaces_ = provider; }
+  // The host's render interfaces, handed to the drawable-image context when it is made; a context
+  // made before without them takes them too (one that has a back end's keeps it).
+  void SetRenderInterfaceProvider(Render::RenderInterfaceProvider* provider);
   // The drawable images' context, made on first request (counted by the movie); null without a
   // render context.
   Render::DrawableImageContext* GetDrawableImageContext();

@@ -74,7 +74,7 @@ class DICommand {
   virtual int GetType() const = 0;
   virtual uint32_t GetOwnCaps() const = 0;
   // Own caps, with the HAL's for this type when one is given.
-  uint32_t GetRenderCaps(const HAL* hal) const;
+  virtual uint32_t GetRenderCaps(const HAL* hal) const;
   // The record's size in a queue block (a multiple of kAlign).
   virtual size_t GetSize() const = 0;
   // Copy-constructs the record at `place` (GetSize bytes, aligned).
@@ -196,13 +196,21 @@ class DIDrawImage : public DICommand {
 
 // A filter applied to a source rectangle, drawn at the destination point over the area the
 // filter reaches. GPU only.
+// Blurs and colour matrices run on the CPU, where the image's straight colours are kept as they
+// are (the HAL's filter layers hold premultiplied ones), with a back end or without one; the
+// other filters need the back end.
 class DIApplyFilter : public DICommandWithSource {
  public:
   DIApplyFilter(DrawableImage* target, DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Filter* filter);
   DIApplyFilter(const DIApplyFilter& o);
   ~DIApplyFilter() override;
-  CALYXA_DI_COMMAND(DIApplyFilter, DI_ApplyFilter, 0)
+  int GetType() const override { return DI_ApplyFilter; }
+  uint32_t GetOwnCaps() const override;
+  uint32_t GetRenderCaps(const HAL* hal) const override;
+  size_t GetSize() const override { return (sizeof(DIApplyFilter) + kAlign - 1) / kAlign * kAlign; }
+  DICommand* CopyInto(void* place) const override { return new (place) DIApplyFilter(*this); }
   void ExecuteHW(HAL* hal) override { DrawFilterHW(hal); }
+  void ExecuteSW(PixelSurface& target, PixelSurface* const* sources) override;
   // The source drawn through a filter layer of the filter over the area it reaches.
   void DrawFilterHW(HAL* hal);
 

@@ -480,14 +480,14 @@ std::string ApplyFilterScenario() {
     auto* blur = new Filter(Filter::Type_Blur);
     blur->BlurX = blur->BlurY = 100;  // 5 x 5 pixels
     blur->Passes = 1;
-    // The square's part of the source, blurred in place over the blue target: the blur reaches
-    // two pixels out; the red channel shows how much of the white lies over the blue.
+    // The square's part of the source, blurred into the blue target: the blurred pixels replace
+    // the target's over the area the blur reaches (two pixels around the rectangle), straight
+    // white fading out in alpha.
     target->ApplyFilter(source, Rect{8, 8, 24, 24}, 8, 8, blur);
-    const uint32_t red[] = {0, 0, 0x33, 0x66, 0x99, 0xCC, 0xFF, 0xFF};  // x = 8 ... 15 of row 16
-    for (int x = 8; x < 16; ++x) {
-      const uint32_t p = target->GetPixel32(x, 16);
-      GPU_CHECK(std::abs(int(p >> 16 & 0xFF) - int(red[x - 8])) <= 2 && (p & 0xFF) == 0xFF && (p >> 24) == 0xFF,
-                "blurred at x " + std::to_string(x) + ": " + std::to_string(p >> 16 & 0xFF));
+    const uint32_t alpha[] = {0, 0, 0x33, 0x66, 0x99, 0xCC, 0xFF, 0xFF};  // x = 8 ... 15 of row 16
+    for (int x = 6; x < 16; ++x) {
+      const uint32_t p = target->GetPixel32(x, 16), a = x < 8 ? 0 : alpha[x - 8];
+      GPU_CHECK(p == (a ? (a << 24) | 0xFFFFFFu : 0u), "blurred at x " + std::to_string(x) + ": " + std::to_string(p));
       GPU_CHECK(p == target->GetPixel32(31 - x, 16) && p == target->GetPixel32(16, x), "symmetric");
     }
     GPU_CHECK(target->GetPixel32(0, 0) == 0xFF0000FFu && target->GetPixel32(31, 31) == 0xFF0000FFu, "outside it the target stays");
@@ -510,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DrawableGpuTest,
                                            Testing::NamedScenario{"QueueReadsCapturesBoundsAndDelegates", &QueueAndLifetimeScenario},
                                            Testing::NamedScenario{"ShutdownDropsOrRunsTheQueue", &ShutdownScenario},
                                            Testing::NamedScenario{"DrawDisplaysAPrivateTree", &DrawScenario},
-                                           Testing::NamedScenario{"ApplyFilterBlursThroughTheFilterLayers", &ApplyFilterScenario},
+                                           Testing::NamedScenario{"ApplyFilterReplacesWithTheBlurredSource", &ApplyFilterScenario},
                                            Testing::NamedScenario{"DrawImageThroughAMatrixWithAColorTransform", &DrawImageScenario},
                                            Testing::NamedScenario{"RandomSequencesOfExactCommandsAgree", &RandomSequencesScenario}),
                          Testing::ScenarioName);

@@ -11,6 +11,7 @@
 #include "uikit/render/drawable/drawable_command.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/drawable/drawable_image_context.h"
+#include "uikit/render/drawable/pixel_filters.h"
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/matrix_state.h"
@@ -134,6 +135,18 @@ DIApplyFilter::DIApplyFilter(const DIApplyFilter& o) : DICommandWithSource(o), f
 }
 DIApplyFilter::~DIApplyFilter() {
   if (filter_) filter_->Release();
+}
+
+uint32_t DIApplyFilter::GetOwnCaps() const { return filter_ && HasFilterBody(*filter_) ? uint32_t(DICaps_CPU) : 0u; }
+
+uint32_t DIApplyFilter::GetRenderCaps(const HAL* hal) const {
+  // A filter with a CPU body never goes to the GPU.
+  return GetOwnCaps() ? GetOwnCaps() : DICommand::GetRenderCaps(hal);
+}
+
+void DIApplyFilter::ExecuteSW(PixelSurface& target, PixelSurface* const* sources) {
+  SourceClip clip;
+  if (filter_ && sources[0] && ClipRects(&clip)) DrawableApplyFilter(target, *sources[0], clip, *filter_);
 }
 
 namespace {

@@ -81,6 +81,9 @@ class TestMoviePlayer {
 
   // A state of the host's loader, which the movie finds in its bag; set before Open.
   void SetLoaderState(StateType type, State* state) { loader_->SetState(type, state); }
+  // The host's render interfaces (the back end's command queue) the movie gets at its creation;
+  // set before Open. Without them the movie finds the back end at its first drawn frame.
+  void SetHostContext(Render::RenderInterfaceProvider* host) { host_ = host; }
   // Loads the movie and makes its instance, which runs the first frame unless `firstFrame` is
   // false (then the first Advance runs it, and a host may set its hooks on the movie before).
   // "" or what failed.
@@ -88,7 +91,7 @@ class TestMoviePlayer {
     def_ = loader_->CreateMovie(path.c_str(), Orl::LoaderImpl::Load_WaitCompletion);
     if (!def_) return "the loader refused " + path;
     Orl::MemoryParams params;
-    movie_ = def_->CreateInstance(params, firstFrame, nullptr, 0);
+    movie_ = def_->CreateInstance(params, firstFrame, nullptr, 0, host_);
     if (!movie_) return "no movie instance";
     const float rate = def_->GetFrameRate();
     frameSeconds_ = rate > 0 ? 1.0f / rate : 1.0f / 24.0f;
@@ -118,6 +121,7 @@ class TestMoviePlayer {
   Orl::AS3::AS3Support* support_;
   Orl::MovieDefImpl* def_ = nullptr;
   Orl::MovieImpl* movie_ = nullptr;
+  Render::RenderInterfaceProvider* host_ = nullptr;
   float frameSeconds_ = 1.0f / 24.0f;
 };
 

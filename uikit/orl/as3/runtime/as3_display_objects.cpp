@@ -29,17 +29,35 @@ Render::TreeNode* AS3Shape::CreateRenderNode(Render::Context& context) {
 }
 
 DrawingContext* AS3Shape::GetDrawingContext() {
-  if (drawing_ || !IsScriptMade()) return drawing_;
+  if (drawing_) return drawing_;
   MovieImpl* movie = GetMovieImpl();
-  Render::TreeNode* node = GetRenderNode();
-  if (!movie || !node) return nullptr;
+  if (!movie) return nullptr;
+  // A timeline shape's own node goes under a container the first time: shapes that are never
+  // drawn on keep their single node.
+  Render::TreeNode* node = IsScriptMade() ? GetRenderNode() : WrapRenderNodeInContainer();
+  if (!node) return nullptr;
   drawing_ = movie->CreateDrawingContext();
-  if (drawing_ && drawing_->GetRenderContainer()) Render::TreeContainer::Insert(node, 0, drawing_->GetRenderContainer());
+  if (drawing_ && drawing_->GetRenderContainer()) Render::AppendChildNode(node, drawing_->GetRenderContainer());
   return drawing_;
 }
 
+void AS3Shape::ClearDrawing() {
+  DrawingContext* drawing = GetDrawingContext();
+  if (!drawing) return;
+  drawing->Clear();
+  if (IsScriptMade() || characterCleared_) return;
+  characterCleared_ = true;
+  // The wrapped shape node is the container's first child, below the drawing.
+  Render::TreeNode* node = PeekRenderNode();
+  const Render::TreeContainer* children = node ? Render::TreeContainer::Of(node) : nullptr;
+  if (children && children->Children.GetCount() > 0 && children->Children.Get(0) != drawing->GetRenderContainer()) {
+    Render::TreeContainer::Remove(node, 0, 1);
+  }
+}
+
 void AS3Shape::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
-  CharacterObject::GetBounds(out, m);
+  *out = Render::RectF{0, 0, 0, 0};
+  if (!characterCleared_) CharacterObject::GetBounds(out, m);
   Render::RectF drawn;
   if (!drawing_ || !drawing_->GetBounds(&drawn) || drawn.IsEmpty()) return;
   Render::RectF mapped;
@@ -52,9 +70,9 @@ void AS3Shape::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
 }
 
 bool AS3Shape::HitTestLocalPoint(float x, float y, unsigned flags) const {
-  if (CharacterObject::HitTestLocalPoint(x, y, flags)) return true;
   if ((flags & HitTest_IgnoreInvisible) && !GetVisible()) return false;
-  return drawing_ && drawing_->HitTest(x, y, (flags & HitTest_Shape) != 0);
+  if (drawing_ && drawing_->HitTest(x, y, (flags & HitTest_Shape) != 0)) return true;
+  return !characterCleared_ && CharacterObject::HitTestLocalPoint(x, y, flags);
 }
 
 void AS3Sprite::AddDisplayObject(const PlaceData& data, const char* name, void*, int32_t createFrame,

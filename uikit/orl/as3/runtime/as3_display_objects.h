@@ -47,8 +47,9 @@ class WithCompanion : public Base {
 };
 
 // A shape a script makes (of the empty shape) shows through a container, so that its script
-// drawing has a place in the render tree; a timeline shape keeps its shape node and has no script
-// drawing.
+// drawing has a place in the render tree. A timeline shape keeps its shape node until a script
+// first draws on it: its node is then wrapped in a container that shows the drawing above the
+// shape's own content, until a clear of the drawing takes that content away too.
 class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
  public:
   AS3Shape(const char* defaultClass, CharacterDef* character, MovieRoot* root, DisplayObject* parent, int32_t id)
@@ -57,9 +58,10 @@ class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
-  // The script drawing, made on first use through the movie; null for a timeline shape or
-  // without a movie.
+  // The script drawing, made on first use through the movie; null without a movie.
   DrawingContext* GetDrawingContext();
+  // Clears the script drawing and, on a timeline shape, the content of its definition.
+  void ClearDrawing();
 
  protected:
   ~AS3Shape() override;
@@ -67,6 +69,8 @@ class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
  private:
   bool IsScriptMade() const;
   DrawingContext* drawing_ = nullptr;  // counted
+  // The definition's content is no longer shown (a clear of a timeline shape's drawing).
+  bool characterCleared_ = false;
 };
 
 class AS3StaticText : public WithCompanion<StaticTextCharacter, ScriptCompanion> {

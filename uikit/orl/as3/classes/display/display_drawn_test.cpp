@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 namespace {
@@ -127,6 +128,20 @@ class DisplayDrawnTest : public LoaderTestBase {
   static void Set(VM& vm, const Value& object, const char* name, const Value& value) {
     object.GetObject()->SetProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeString(name))), value);
   }
+  static Value Get(VM& vm, const Value& object, const char* name) {
+    Value out;
+    object.GetObject()->GetProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeString(name))), out);
+    return out;
+  }
+  static void Call(VM& vm, const Value& object, const char* name, std::vector<Value> args) {
+    Value out;
+    object.GetObject()->CallProperty(Multiname(vm.GetPublicNamespace(), Value(vm.MakeString(name))), out, unsigned(args.size()), args.data());
+  }
+  // The Graphics of the timeline shape behind `shape` (its own flash.display.Shape instance).
+  static Value GraphicsOf(VM& vm, const Value& shape) {
+    Value own(DisplayObjectInstance::EnsureInstanceOf(AsDisplayObjectInstance(shape)->GetDisplayObject()));
+    return Get(vm, own, "graphics");
+  }
 
   AS3Support* support_ = nullptr;
 };
@@ -186,6 +201,42 @@ TEST_F(DisplayDrawnTest, ScrollRectAndMaskClipWhatIsDrawn) {
                            Set(vm, blue, "scrollRect", rect);
                          },
                          {{{85, 85}, 0xFF0000}, {{115, 115}, 0x0000FF}, {{140, 140}, 0xFFFFFF}, {kBlueOnly, 0xFFFFFF}, {kRedOnly, 0xFF0000}});
+    }
+    target.Close();
+    return failure;
+  });
+}
+
+// The squares are timeline shapes: a script's drawing on blue's graphics shows above blue's own
+// square (and above red); after a clear only what is drawn next shows.
+TEST_F(DisplayDrawnTest, ATimelineShapesGraphicsDrawsAndClears) {
+  ExpectDrawnInChild("timeline shape graphics", [&] {
+    DrawnMovieTarget target;
+    std::string failure = target.Open("timeline shape graphics", kSize, kSize);
+    // Green from blue's (-60, -60) to (-20, -20): (10, 10) to (50, 50) on the stage.
+    if (failure.empty()) {
+      failure = Scenario(target,
+                         [](VM& vm, const Value&, const Value& blue) {
+                           Value g = GraphicsOf(vm, blue);
+                           Call(vm, g, "beginFill", {Value(uint32_t(0x00FF00))});
+                           Call(vm, g, "drawRect", {Value(-60.0), Value(-60.0), Value(40.0), Value(40.0)});
+                         },
+                         {{kRedOnly, 0x00FF00}, {{15, 15}, 0x00FF00}, {{60, 60}, 0xFF0000}, {kOverlap, 0x0000FF}, {kBlueOnly, 0x0000FF}});
+    }
+    // Cleared, then green from blue's (0, 0) to (50, 50): blue's square is gone, red shows again
+    // around the new drawing.
+    if (failure.empty()) {
+      failure = Scenario(target,
+                         [](VM& vm, const Value&, const Value& blue) {
+                           Value g = GraphicsOf(vm, blue);
+                           Call(vm, g, "beginFill", {Value(uint32_t(0x00FF00))});
+                           Call(vm, g, "drawRect", {Value(-60.0), Value(-60.0), Value(40.0), Value(40.0)});
+                           Call(vm, g, "clear", {});
+                           Call(vm, g, "beginFill", {Value(uint32_t(0x00FF00))});
+                           Call(vm, g, "drawRect", {Value(0.0), Value(0.0), Value(50.0), Value(50.0)});
+                         },
+                         {{kOverlap, 0x00FF00}, {{60, 110}, 0xFF0000}, {kBlueOnly, 0xFFFFFF}, {{130, 130}, 0xFFFFFF}, {kRedOnly, 0xFF0000},
+                          {{15, 15}, 0xFFFFFF}});
     }
     target.Close();
     return failure;

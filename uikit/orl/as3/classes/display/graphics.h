@@ -35,6 +35,8 @@ class GraphicsInstance : public ObjectInstance {
   void SetOwner(DisplayObject* owner);
   // The owner's drawing, made on first use; null once the owner is gone or for no owner.
   DrawingContext* GetDrawing() const;
+  // Clears the drawing; a timeline shape's own content goes with it.
+  void Clear();
 
  private:
   DisplayNameHandle* owner_ = nullptr;  // counted
@@ -43,7 +45,7 @@ class GraphicsInstance : public ObjectInstance {
 // The sprite's Graphics, made on first use over its drawing and kept by the sprite. False with
 // an exception pending when it could not be made.
 bool GetSpriteGraphics(VM& vm, SpriteInstance* sprite, Value& out);
-// The same for a shape: a shape a script made draws; a timeline shape's calls change nothing.
+// The same for a shape: a timeline shape's drawing shows above its own content.
 bool GetShapeGraphics(VM& vm, ShapeInstance* shape, Value& out);
 
 // The steps that drawGraphicsData shares with the drawing methods, on a drawing that is not null.

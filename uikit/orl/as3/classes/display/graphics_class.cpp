@@ -39,6 +39,16 @@ void GraphicsInstance::SetOwner(DisplayObject* owner) {
   owner_ = handle;
 }
 
+void GraphicsInstance::Clear() {
+  DisplayObject* owner = owner_ ? owner_->Object : nullptr;
+  // A timeline shape loses its definition's content with the drawing.
+  if (auto* shape = owner && !(owner->GetFlags() & DisplayObject::Flag_Sprite) ? dynamic_cast<AS3Shape*>(owner) : nullptr) {
+    shape->ClearDrawing();
+  } else if (DrawingContext* d = GetDrawing()) {
+    d->Clear();
+  }
+}
+
 DrawingContext* GraphicsInstance::GetDrawing() const {
   DisplayObject* owner = owner_ ? owner_->Object : nullptr;
   if (!owner) return nullptr;
@@ -340,7 +350,8 @@ bool Numbers(unsigned argc, const Value* argv, double (&out)[N]) {
 }
 
 void Clear(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned, Value*) {
-  if (DrawingContext* d = DrawingOf(vm, thisValue)) d->Clear();
+  auto* self = NativeThis<GraphicsInstance>(vm, thisValue);
+  if (self) self->Clear();
 }
 
 void BeginFill(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {

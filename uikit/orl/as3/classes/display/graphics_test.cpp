@@ -13,6 +13,7 @@
 #include "uikit/orl/display/sprite.h"
 #include "uikit/orl/shape/drawing_context.h"
 #include "uikit/orl/shape/drawing_shape.h"
+#include "uikit/render/context/tree_container.h"
 #include "uikit/render/image/gradient_data.h"
 #include "uikit/render/image/paint_fill.h"
 
@@ -381,21 +382,45 @@ TEST_F(GraphicsTest, AScriptMadeShapeDrawsThroughItsGraphics) {
   EXPECT_FALSE(Call(shape, "hitTestPoint", {Value(35.0), Value(15.0), Value(true)}).ToBoolean());
 }
 
-// A timeline shape has no script drawing: its Graphics takes calls and changes nothing.
-TEST_F(GraphicsTest, ATimelineShapesGraphicsChangesNothing) {
+// A timeline shape's drawing shows above its definition's 100-pixel square; a clear takes both
+// away. Its single shape node is wrapped in a container only once a script draws.
+TEST_F(GraphicsTest, ATimelineShapesGraphicsDrawsOverItsContentUntilCleared) {
   DisplayObject* square = Child("square");
   Value self(static_cast<Object*>(DisplayObjectInstance::EnsureInstanceOf(square)));
   Hold(self);
+  Render::TreeNode* own = square->GetRenderNode();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(Render::TreeContainer::Of(own), nullptr) << "an untouched shape shows through its shape node";
   const double width = Number(Get(self, "width"));
   Value g = Get(self, "graphics");
   ASSERT_TRUE(g.IsObject());
   Hold(g);
+  EXPECT_EQ(square->PeekRenderNode(), own) << "reading graphics changes nothing";
+
   Call(g, "beginFill", {Value(uint32_t(0xFF0000))});
-  Call(g, "drawRect", {Value(-500.0), Value(-500.0), Value(10.0), Value(10.0)});
+  Call(g, "drawRect", {Value(-50.0), Value(-50.0), Value(10.0), Value(10.0)});
   EXPECT_EQ(TakeErrorId(), -1);
-  EXPECT_DOUBLE_EQ(Number(Get(self, "width")), width);
-  EXPECT_FALSE(square->HitTestLocalPoint(-495 * 20, -495 * 20, HitTest_Shape));
+  // From the rectangle's left edge, -50, to the square's right one, 100.5 (its outline sticks
+  // out half a pixel on each side: the square alone is 101 wide).
+  EXPECT_DOUBLE_EQ(width, 101);
+  EXPECT_DOUBLE_EQ(Number(Get(self, "width")), 150.5) << "the drawing and the square";
+  EXPECT_TRUE(square->HitTestLocalPoint(-45 * 20, -45 * 20, HitTest_Shape));
   EXPECT_TRUE(square->HitTestLocalPoint(1000, 1000, HitTest_Shape));
+  const Render::TreeContainer* wrapper = Render::TreeContainer::Of(square->PeekRenderNode());
+  ASSERT_NE(wrapper, nullptr);
+  ASSERT_EQ(wrapper->Children.GetCount(), 2u);
+  EXPECT_EQ(wrapper->Children.Get(0), own) << "the shape's content below the drawing";
+
+  Call(g, "clear", {});
+  EXPECT_FALSE(square->HitTestLocalPoint(1000, 1000, HitTest_Shape)) << "the square went with the clear";
+  EXPECT_FALSE(square->HitTestLocalPoint(-45 * 20, -45 * 20, HitTest_Shape));
+  EXPECT_EQ(wrapper->Children.GetCount(), 1u);
+  Call(g, "beginFill", {Value(uint32_t(0x00FF00))});
+  Call(g, "drawRect", {Value(0.0), Value(0.0), Value(30.0), Value(20.0)});
+  EXPECT_DOUBLE_EQ(Number(Get(self, "width")), 30);
+  EXPECT_DOUBLE_EQ(Number(Get(self, "height")), 20);
+  EXPECT_TRUE(square->HitTestLocalPoint(200, 200, HitTest_Shape));
+  EXPECT_FALSE(square->HitTestLocalPoint(1000, 1000, HitTest_Shape));
 }
 
 using ColorTransformTest = DisplayMovieTest;

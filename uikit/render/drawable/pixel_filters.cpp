@@ -1,0 +1,161 @@
+#include "uikit/render/drawable/pixel_filters.h"
+
+#include "uikit/render/context/filter_set.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace Calyxa::Render {
+
+namespace {
+
+uint32_t ToByte(float v) {
+  if (!(v > 0.0f)) return 0;  // a NaN gives 0
+  return v >= 254.5f ? 255u : uint32_t(v + 0.5f);
+}
+
+// The box of one axis: its radius in pixels (a whole or a half number) from the blur in twips,
+// as the GPU filters count it.
+float BoxRadius(float blurTwips) {
+  const float pixels = blurTwips * 0.05f;
+  if (!(pixels >= 1.0f)) return 0.0f;  // NaN as well
+  // Far past any blur a script can set (255 pixels): the reach stays a small whole number.
+  return (std::trunc(std::min(pixels, 1024.0f)) - 1.0f) * 0.5f;
+}
+
+// Blurs along one axis by the box of `radius`, nothing outside: `count` positions `step` floats
+// apart, each a run of `lanes` floats blurred side by side (the channels of a pixel, or a whole
+// row), from `in` into `out`; `sums` holds `lanes` doubles. A sliding sum keeps the cost per
+// value constant whatever the radius.
+void BoxAxis(const float* in, float* out, size_t count, size_t step, size_t lanes, float radius, double* sums) {
+  const size_t whole = size_t(radius);  // the box's full taps reach this far
+  const bool half = radius > float(whole);  // then the next position on each side weighs half
+  const double taps = double(2 * whole + 1) + (half ? 1.0 : 0.0);
+  const auto at = [&](size_t i) { return in + i * step; };
+  for (size_t l = 0; l < lanes; ++l) sums[l] = 0;
+  for (size_t j = 0; j <= whole && j < count; ++j) {
+    for (size_t l = 0; l < lanes; ++l) sums[l] += at(j)[l];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    float* o = out + i * step;
+    const float* before = half && i >= whole + 1 ? at(i - whole - 1) : nullptr;
+    const float* after = half && i + whole + 1 < count ? at(i + whole + 1) : nullptr;
+    for (size_t l = 0; l < lanes; ++l) {
+      double s = sums[l];
+      if (before) s += 0.5 * before[l];
+      if (after) s += 0.5 * after[l];
+      o[l] = float(s / taps);
+    }
+    // The window moves on by one position.
+    if (i + whole + 1 < count) {
+      const float* entering = at(i + whole + 1);
+      for (size_t l = 0; l < lanes; ++l) sums[l] += entering[l];
+    }
+    if (i >= whole) {
+      const float* leaving = at(i - whole);
+      for (size_t l = 0; l < lanes; ++l) sums[l] -= leaving[l];
+    }
+  }
+}
+
+void RoundToBytes(float* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] = std::round(std::clamp(pixels[i], 0.0f, 255.0f));
+}
+
+bool Blur(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter) {
+  const uint32_t passes = std::min<uint32_t>(filter.Passes, 15);
+  const float rx = passes ? BoxRadius(filter.BlurX) : 0.0f, ry = passes ? BoxRadius(filter.BlurY) : 0.0f;
+  // The area the passes spread the rectangle over, inside the target.
+  const int64_t reachX = int64_t(std::ceil(rx)) * passes, reachY = int64_t(std::ceil(ry)) * passes;
+  const Rect& d = clip.Dest;
+  const int64_t x1 = std::max<int64_t>(int64_t(d.x1) - reachX, 0), y1 = std::max<int64_t>(int64_t(d.y1) - reachY, 0);
+  const int64_t x2 = std::min<int64_t>(int64_t(d.x2) + reachX, target.Width());
+  const int64_t y2 = std::min<int64_t>(int64_t(d.y2) + reachY, target.Height());
+  if (x2 <= x1 || y2 <= y1) return true;
+  const size_t w = size_t(x2 - x1), h = size_t(y2 - y1), n = w * h * 4;
+  std::unique_ptr<float[]> pixels(new (std::nothrow) float[n]()), other(new (std::nothrow) float[n]);
+  std::unique_ptr<double[]> sums(new (std::nothrow) double[w * 4]);
+  if (!pixels || !other || !sums) return false;
+  // The source rectangle, premultiplied; transparent around it.
+  for (int64_t y = d.y1; y < d.y2; ++y) {
+    float* row = &pixels[(size_t(y - y1) * w + size_t(d.x1 - x1)) * 4];
+    for (int64_t x = d.x1; x < d.x2; ++x, row += 4) {
+      const uint32_t c = source.ReadColor(uint32_t(x - clip.OffsetX), uint32_t(y - clip.OffsetY));
+      const float a = float(c >> 24);
+      row[0] = float((c >> 16) & 0xFF) * a / 255.0f;
+      row[1] = float((c >> 8) & 0xFF) * a / 255.0f;
+      row[2] = float(c & 0xFF) * a / 255.0f;
+      row[3] = a;
+    }
+  }
+  // A wide blur goes one axis at a time, each kept in bytes as a layer would keep it.
+  const bool byAxis = filter.BlurX * filter.BlurY >= 12800.0f;
+  for (uint32_t pass = 0; pass < passes; ++pass) {
+    if (rx > 0) {
+      for (size_t y = 0; y < h; ++y) BoxAxis(&pixels[y * w * 4], &other[y * w * 4], w, 4, 4, rx, sums.get());
+      pixels.swap(other);
+      if (byAxis) RoundToBytes(pixels.get(), n);
+    }
+    if (ry > 0) {
+      BoxAxis(pixels.get(), other.get(), h, w * 4, w * 4, ry, sums.get());
+      pixels.swap(other);
+    }
+    RoundToBytes(pixels.get(), n);
+  }
+  // Back to straight colours.
+  for (size_t y = 0; y < h; ++y) {
+    const float* p = &pixels[y * w * 4];
+    for (size_t x = 0; x < w; ++x, p += 4) {
+      uint32_t c = 0;
+      if (p[3] > 0.0f) {
+        const float scale = 255.0f / p[3];
+        c = (ToByte(p[3]) << 24) | (ToByte(p[0] * scale) << 16) | (ToByte(p[1] * scale) << 8) | ToByte(p[2] * scale);
+      }
+      target.WriteColor(uint32_t(x1 + int64_t(x)), uint32_t(y1 + int64_t(y)), c);
+    }
+  }
+  return true;
+}
+
+bool ColorMatrix(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter) {
+  const Rect& d = clip.Dest;
+  const size_t w = size_t(int64_t(d.x2) - d.x1), h = size_t(int64_t(d.y2) - d.y1);
+  // Read first: the source may be the target, shifted.
+  std::unique_ptr<uint32_t[]> read(new (std::nothrow) uint32_t[w * h]);
+  if (!read) return false;
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      read[y * w + x] = source.ReadColor(uint32_t(int64_t(d.x1) + int64_t(x) - clip.OffsetX), uint32_t(int64_t(d.y1) + int64_t(y) - clip.OffsetY));
+    }
+  }
+  const float* m = filter.ColorMatrix;
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      const uint32_t c = read[y * w + x];
+      const float in[4] = {float((c >> 16) & 0xFF), float((c >> 8) & 0xFF), float(c & 0xFF), float(c >> 24)};
+      uint32_t out[4];
+      for (int row = 0; row < 4; ++row) {
+        const float v = m[row * 4] * in[0] + m[row * 4 + 1] * in[1] + m[row * 4 + 2] * in[2] + m[row * 4 + 3] * in[3] + m[16 + row] * 255.0f;
+        out[row] = ToByte(v);
+      }
+      target.WriteColor(uint32_t(int64_t(d.x1) + int64_t(x)), uint32_t(int64_t(d.y1) + int64_t(y)),
+                        (out[3] << 24) | (out[0] << 16) | (out[1] << 8) | out[2]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasFilterBody(const Filter& filter) { return filter.Type == Filter::Type_Blur || filter.Type == Filter::Type_ColorMatrix; }
+
+bool DrawableApplyFilter(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter) {
+  if (filter.Type == Filter::Type_Blur) return Blur(target, source, clip, filter);
+  if (filter.Type == Filter::Type_ColorMatrix) return ColorMatrix(target, source, clip, filter);
+  return false;
+}
+
+}  // namespace Calyxa::Render
