@@ -196,9 +196,9 @@ class DIDrawImage : public DICommand {
 
 // A filter applied to a source rectangle, drawn at the destination point over the area the
 // filter reaches. GPU only.
-// Blurs and colour matrices run on the CPU, where the image's straight colours are kept as they
-// are (the HAL's filter layers hold premultiplied ones), with a back end or without one; the
-// other filters need the back end.
+// Blurs and colour matrices run on the CPU, with a back end or without one; the other filters
+// need the back end, whose filter layers hold premultiplied colours: a transparent image gets
+// the result divided back into straight ones.
 class DIApplyFilter : public DICommandWithSource {
  public:
   DIApplyFilter(DrawableImage* target, DrawableImage* source, const Rect& rect, int32_t x, int32_t y, Filter* filter);
@@ -215,6 +215,9 @@ class DIApplyFilter : public DICommandWithSource {
   void DrawFilterHW(HAL* hal);
 
  private:
+  // The area's premultiplied pixels (as the filter layer left them) turned into straight ones.
+  void StraightenHW(HAL* hal, const Rect& area);
+
   Filter* filter_;  // counted
 };
 

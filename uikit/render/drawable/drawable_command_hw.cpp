@@ -5,13 +5,16 @@
 
 #include "uikit/render/drawable/drawable_command.h"
 
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/drawable/drawable_image.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/matrix_state.h"
+#include "uikit/render/hal/queue_items.h"
 #include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/image/texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Calyxa::Render {
 
@@ -57,6 +60,45 @@ int32_t ChannelIndex(int32_t selector) {
   }
 }
 
+// The unit square onto a pixel rectangle.
+Matrix2x4 UnitTo(float x1, float y1, float x2, float y2) {
+  Matrix2x4 m;
+  m.SetIdentity();
+  m.M[0][0] = x2 - x1, m.M[0][3] = x1;
+  m.M[1][1] = y2 - y1, m.M[1][3] = y1;
+  return m;
+}
+
+// `texels` of `texture` (straight colours, or premultiplied ones) drawn at pixel rectangle `dest`
+// of the bound target through a layer of `filter` over the pixel rectangle `layer`, the layer's
+// result replacing the target's pixels (premultiplied, as the HAL's layers hold them).
+void DrawThroughFilter(HAL* hal, Filter* filter, const RectF& layer, Texture* texture, bool premultiplied, const Rect& dest,
+                       const Matrix2x4& texels) {
+  auto* set = new FilterSet(filter);
+  auto* filters = set ? new FilterPrimitive(set) : nullptr;
+  auto* blend = new BlendPrimitive(kOverwrite);
+  const Matrix2x4 bounds = UnitTo(layer.x1, layer.y1, layer.x2, layer.y2);
+  if (filters && blend && filters->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(bounds)) &&
+      blend->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(bounds))) {
+    hal->PushBlendMode(blend);
+    hal->PushFilters(filters);
+    Matrix2x4 place;
+    place.SetToProduct(UnitTo(float(dest.x1), float(dest.y1), float(dest.x2), float(dest.y2)), hal->GetMatrixState()->Combined2D);
+    // Straight pixels drawn over the cleared layer come out premultiplied.
+    if (premultiplied) {
+      hal->applyBlendMode(kOverwrite, true, true);
+    } else {
+      hal->applyBlendMode(1, false, false);
+    }
+    hal->DrawableCopyback(texture, place, texels);
+    hal->PopFilters();
+    hal->PopBlendMode();
+  }
+  if (filters) filters->Release();
+  if (blend) blend->Release();
+  if (set) set->Release();
+}
+
 }  // namespace
 
 void DICreateRenderTarget::ExecuteHW(HAL* hal) {
@@ -78,6 +120,74 @@ void DIFillRect::ExecuteHW(HAL* hal) {
   hal->applyBlendMode(kOverwrite, true, true);
   hal->ClearSolidRectangle(r, image_->IsTransparent() ? color_ : color_ | 0xFF000000u, false);
   hal->applyBlendMode(0, false, false);
+}
+
+void DIApplyFilter::DrawFilterHW(HAL* hal) {
+  TextureManager* manager = hal->GetTextureManager();
+  SourceClip clip;
+  if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;
+  Texture* texture = source_->GetSourceTexture(manager);
+  if (!texture) return;
+  // The source part that lands in the image, and the area the filter reaches around it (in
+  // twips, as the filters count, widened by half a pixel and rounded out to whole pixels).
+  const Rect& d = clip.Dest;
+  RectF reach{float(d.x1) * 20.0f, float(d.y1) * 20.0f, float(d.x2) * 20.0f, float(d.y2) * 20.0f};
+  filter_->ExpandBounds(&reach);
+  const float l = std::floor((reach.x1 - 10.0f) / 20.0f), t = std::floor((reach.y1 - 10.0f) / 20.0f);
+  const float r = std::ceil((reach.x2 + 10.0f) / 20.0f), b = std::ceil((reach.y2 + 10.0f) / 20.0f);
+  if (!(r > l && b > t)) return;
+  DrawThroughFilter(hal, filter_, RectF{l, t, r, b}, texture, false, d, TexelsOf(texture, d.x1 - clip.OffsetX, d.y1 - clip.OffsetY, d.x2 - d.x1, d.y2 - d.y1));
+  // The layer's result replaced the pixels premultiplied; a transparent image keeps straight
+  // colours. An opaque one keeps what the layer gave, its colours already weighed by alpha 1.
+  const ImageSize size = image_->GetSize();
+  const Rect area{int32_t(std::max(l, 0.0f)), int32_t(std::max(t, 0.0f)), int32_t(std::min(r, float(size.Width))),
+                  int32_t(std::min(b, float(size.Height)))};
+  if (image_->IsTransparent() && area.x2 > area.x1 && area.y2 > area.y1) StraightenHW(hal, area);
+}
+
+void DIApplyFilter::StraightenHW(HAL* hal, const Rect& area) {
+  TextureManager* manager = hal->GetTextureManager();
+  Texture* image = image_->GetTexture(manager);
+  const int32_t w = area.x2 - area.x1, h = area.y2 - area.y1;
+  const ImageSize size = image_->GetSize();
+  if (!image) return;
+  // The premultiplied area kept aside: its alpha is the result's.
+  RenderTarget* premultiplied = hal->CreateTempRenderTarget(w, h, false);
+  RenderTarget* result = premultiplied ? hal->CreateTempRenderTarget(w, h, false) : nullptr;
+  auto* divide = result ? new Filter(Filter::Type_ColorMatrix) : nullptr;
+  if (!divide || !hal->PushRenderTarget(premultiplied, HAL::Push_NoClear | HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+    if (divide) divide->Release();
+    if (result) result->Release();
+    if (premultiplied) premultiplied->Release();
+    return;
+  }
+  hal->applyBlendMode(kOverwrite, true, true);
+  hal->DrawableCopyback(image, FullTarget(hal), TexelsOf(image, area.x1, area.y1, w, h));
+  hal->PopRenderTarget(0);
+  // The colour matrix layer divides the colours by their alpha: the identity on them, alpha 1
+  // so that nothing weighs them again.
+  divide->ColorMatrix[15] = 0.0f;
+  divide->ColorMatrix[19] = 1.0f;
+  Texture* kept = premultiplied->GetTexture();
+  DrawThroughFilter(hal, divide, RectF{float(area.x1), float(area.y1), float(area.x2), float(area.y2)}, kept, true, area,
+                    TexelsOf(kept, 0, 0, w, h));
+  divide->Release();
+  // The straight colours with the kept alpha, written back over the area.
+  if (hal->PushRenderTarget(result, HAL::Push_NoClear | HAL::Push_TargetViewport, RectI{0, 0, w, h}, 0)) {
+    Texture* textures[2] = {image, kept};
+    const Matrix2x4 matrices[2] = {TexelsOf(image, area.x1, area.y1, w, h), TexelsOf(kept, 0, 0, w, h)};
+    float values[32] = {};
+    for (int k = 0; k < 3; ++k) values[k * 5] = 1.0f;
+    values[16 + 15] = 1.0f;
+    hal->applyBlendMode(kOverwrite, true, true);
+    hal->DrawableMerge(textures, matrices, values);
+    hal->PopRenderTarget(0);
+    hal->applyBlendMode(kOverwrite, true, true);
+    hal->DrawableCopyback(result->GetTexture(), PlaceInTarget(area, size.Width, size.Height), TexelsOf(result->GetTexture(), 0, 0, w, h));
+  }
+  hal->applyBlendMode(0, false, false);
+  result->Release();
+  premultiplied->Release();
 }
 
 // Commands with a source

@@ -491,6 +491,28 @@ std::string ApplyFilterScenario() {
       GPU_CHECK(p == target->GetPixel32(31 - x, 16) && p == target->GetPixel32(16, x), "symmetric");
     }
     GPU_CHECK(target->GetPixel32(0, 0) == 0xFF0000FFu && target->GetPixel32(31, 31) == 0xFF0000FFu, "outside it the target stays");
+
+    // A red glow of the same reach into a transparent image goes through the back end's filter
+    // layer: its half-transparent pixels read as straight red (not red weighed by the alpha),
+    // with the box's coverage as alpha: x - 9 of the 5 taps fall on the square (x = 12 ... 19).
+    auto* glow = new Filter(Filter::Type_Glow);
+    glow->Mode = Filter::Type_Glow;  // the mode word carries the type
+    glow->BlurX = glow->BlurY = 100;
+    glow->Passes = 1;
+    glow->Strength = 1;
+    glow->Color = 0xFFFF0000u;
+    DrawableImage* clear = DrawableImage::Create(Format_R8G8B8A8, {32, 32}, true, 0x00000000u, h.images);
+    GPU_CHECK(clear, "a transparent target");
+    clear->ApplyFilter(source, Rect{8, 8, 24, 24}, 8, 8, glow);
+    for (int x = 6; x < 12; ++x) {
+      const uint32_t p = clear->GetPixel32(x, 16);
+      const int a = x > 9 ? (255 * (x - 9) + 2) / 5 : 0;
+      const uint32_t want = a ? (uint32_t(a) << 24) | 0xFF0000u : 0u;
+      GPU_CHECK(Differ({p}, {want}, 2).empty(), "glow at x " + std::to_string(x) + ": " + Differ({p}, {want}, 2));
+    }
+    GPU_CHECK(clear->GetPixel32(16, 16) == 0xFFFFFFFFu, "the square over its glow");
+    clear->Release();
+    glow->Release();
     blur->Release();
     source->Release();
     target->Release();

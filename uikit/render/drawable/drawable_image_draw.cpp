@@ -149,67 +149,6 @@ void DIApplyFilter::ExecuteSW(PixelSurface& target, PixelSurface* const* sources
   if (filter_ && sources[0] && ClipRects(&clip)) DrawableApplyFilter(target, *sources[0], clip, *filter_);
 }
 
-namespace {
-
-// The unit square onto a pixel rectangle.
-Matrix2x4 UnitTo(float x1, float y1, float x2, float y2) {
-  Matrix2x4 m;
-  m.SetIdentity();
-  m.M[0][0] = x2 - x1, m.M[0][3] = x1;
-  m.M[1][1] = y2 - y1, m.M[1][3] = y1;
-  return m;
-}
-
-}  // namespace
-
-void DIApplyFilter::DrawFilterHW(HAL* hal) {
-  TextureManager* manager = hal->GetTextureManager();
-  SourceClip clip;
-  if (!filter_ || !manager || !hal->GetMatrixState() || !ClipRects(&clip)) return;
-  Texture* texture = source_->GetSourceTexture(manager);
-  if (!texture) return;
-  // The source part that lands in the image, and the area the filter reaches around it (in
-  // twips, as the filters count, widened by half a pixel and rounded out to whole pixels).
-  const Rect& d = clip.Dest;
-  RectF reach{float(d.x1) * 20.0f, float(d.y1) * 20.0f, float(d.x2) * 20.0f, float(d.y2) * 20.0f};
-  filter_->ExpandBounds(&reach);
-  const float l = std::floor((reach.x1 - 10.0f) / 20.0f), t = std::floor((reach.y1 - 10.0f) / 20.0f);
-  const float r = std::ceil((reach.x2 + 10.0f) / 20.0f), b = std::ceil((reach.y2 + 10.0f) / 20.0f);
-  if (!(r > l && b > t)) return;
-
-  auto* set = new FilterSet(filter_);
-  auto* filters = set ? new FilterPrimitive(set) : nullptr;
-  auto* blend = new BlendPrimitive(16);
-  if (!filters || !blend || !filters->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(UnitTo(l, t, r, b))) ||
-      !blend->InsertMatrix(0, hal->GetMatrixPool()->CreateMatrix2D(UnitTo(l, t, r, b)))) {
-    if (filters) filters->Release();
-    if (blend) blend->Release();
-    if (set) set->Release();
-    return;
-  }
-  // The filter's layer is composed over the image: the HAL's layers hold premultiplied colours,
-  // and the image straight ones, so a plain replacement would darken every partly transparent
-  // pixel.
-  hal->PushBlendMode(blend);
-  hal->PushFilters(filters);
-  // The source pixels at the destination, in the layer's coordinates.
-  Matrix2x4 place;
-  place.SetToProduct(UnitTo(float(d.x1), float(d.y1), float(d.x2), float(d.y2)), hal->GetMatrixState()->Combined2D);
-  Matrix2x4 texels;
-  texels.SetIdentity();
-  texels.M[0][0] = float(d.x2 - d.x1) / float(std::max<uint32_t>(texture->GetWidth(), 1));
-  texels.M[1][1] = float(d.y2 - d.y1) / float(std::max<uint32_t>(texture->GetHeight(), 1));
-  texels.M[0][3] = float(d.x1 - clip.OffsetX) / float(std::max<uint32_t>(texture->GetWidth(), 1));
-  texels.M[1][3] = float(d.y1 - clip.OffsetY) / float(std::max<uint32_t>(texture->GetHeight(), 1));
-  hal->applyBlendMode(1, false, false);
-  hal->DrawableCopyback(texture, place, texels);
-  hal->PopFilters();
-  hal->PopBlendMode();
-  filters->Release();
-  blend->Release();
-  set->Release();
-}
-
 void DrawableImage::DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
   if (!source || !context_ || context_->IsShutDown()) return;
   Issue(DIDrawImage(this, source, matrix, cx, blendMode, clip ? *clip : Rect{}, clip != nullptr));
