@@ -1,6 +1,6 @@
-// Filters applied to bitmap data inside a played movie: oracle/BitmapFilters.hx applies a blur and
-// a colour matrix with BitmapData.applyFilter, reads every pixel back with getPixel32 and shows
-// the blurred bitmap on the stage. The movie plays headless on the kit's back end as a host plays
+// Filters applied to bitmap data inside a played movie: oracle/BitmapFilters.hx applies blurs, a
+// colour matrix and a glow with BitmapData.applyFilter, reads every pixel back with getPixel32
+// and shows the blurred bitmap on the stage. The movie plays headless on the kit's back end as a host plays
 // it; its traces and its drawn frame go to bitmap_filter_oracle.py, which computes the same
 // pictures with numpy and scipy from the filters' public definitions. A failing frame is kept as
 // bitmap_filters_failed.png beside the movie.
@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Testing {
 namespace {
@@ -72,9 +73,12 @@ TEST_F(BitmapFiltersDrawnTest, AppliedFiltersAgreeWithTheDefinitions) {
     std::remove(lines.c_str());
     std::remove(frame.c_str());
     ExpectDrawnInChild("bitmap filters", [&] { return PlayBitmapFilters(withHost, lines, frame); });
-    const ChildResult compared = RunChildProcess(
-        {kFilterOracleScriptPython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/oracle/bitmap_filter_oracle.py", lines, frame,
-         kBitmapOracleDir + "/bitmap_filters_failed.png"});
+    std::vector<std::string> oracle = {kFilterOracleScriptPython,
+                                       std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/conformance/oracle/bitmap_filter_oracle.py",
+                                       lines, frame, kBitmapOracleDir + "/bitmap_filters_failed.png"};
+    // Bitmaps made before the movie found its back end have none for the glow.
+    if (!withHost) oracle.push_back("--without-back-end");
+    const ChildResult compared = RunChildProcess(oracle);
     EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
     std::printf("%s", compared.Output.c_str());
   }

@@ -1,4 +1,4 @@
-// Filters applied to bitmap data: blurs and a colour matrix through BitmapData.applyFilter, into
+// Filters applied to bitmap data: blurs, a colour matrix and a glow through BitmapData.applyFilter, into
 // a second bitmap and onto the source itself, each result read back by the script with getPixel32
 // and traced row by row ("name y: AARRGGBB ..."). bitmap_filter_oracle.py makes the same pictures
 // from the same generator and computes the filters from their public definitions. The blurred
@@ -8,6 +8,7 @@ import flash.display.BitmapData;
 import flash.filters.BitmapFilter;
 import flash.filters.BlurFilter;
 import flash.filters.ColorMatrixFilter;
+import flash.filters.GlowFilter;
 import flash.geom.Point;
 import flash.geom.Rectangle;
 
@@ -75,6 +76,8 @@ class BitmapFilters {
     self.applyFilter(self, new Rectangle(BLOCK_X, BLOCK_Y, BLOCK_W, BLOCK_H), new Point(BLOCK_X - 4, BLOCK_Y - 2),
       new ColorMatrixFilter(matrix));
     dump("self", self);
+    // A red glow around the block: its half-transparent pixels read as straight red.
+    dump("glow", into(source, new GlowFilter(0xFF0000, 1, 5, 5, 1, 1)));
     var shown = new Bitmap(blurred);
     shown.x = SHOW_X;
     shown.y = SHOW_Y;

@@ -1,7 +1,9 @@
 """Computes what oracle/BitmapFilters.hx reads back after BitmapData.applyFilter, from the filters'
 public definitions, and compares it with the movie's traces and its drawn frame.
 
-Usage: bitmap_filter_oracle.py LINES.txt FRAME.rgba FAILED.png
+Usage: bitmap_filter_oracle.py LINES.txt FRAME.rgba FAILED.png [--without-back-end]
+--without-back-end: the bitmaps were made before the movie had a back end, which the glow needs
+(only the blur and the colour matrix run without one): the glow is not checked.
 LINES.txt holds the movie's trace lines; FRAME.rgba the drawn stage as rows of RGBA bytes, top row
 first, on white. The stage's size follows from the frame's length and the movie's 400 x 300.
 
@@ -13,6 +15,8 @@ first, on white. The stage's size follows from the frame's length and the movie'
   kept in bytes (within one more step per pass after the first).
 - A colour matrix maps each unpremultiplied colour (0..255) by the 4 x 5 matrix, the last column
   added, clamped to 0..255.
+- A glow of colour c (alpha 1, strength 1) is the box blur of the source's alpha in colour c,
+  under the source (the source over it); its straight colour is c wherever only the glow shows.
 - Applied onto its own source with a rectangle and a destination point, the filtered rectangle
   replaces the destination's pixels there; the rest stays.
 Pixels are compared premultiplied (a straight colour of a faint pixel says little): within 2
@@ -88,8 +92,18 @@ def color_matrix(pic):
     return premultiply(out)
 
 
-def traced(lines, name):
-    """The rows traced under `name`, as premultiplied RGBA floats."""
+def glow(pic, color, n):
+    """Premultiplied result of an n x n glow (alpha 1, strength 1) of a straight picture."""
+    alpha = np.zeros_like(pic)
+    alpha[..., 3] = pic[..., 3]
+    a = np.clip(blur_box(alpha, n, n)[..., 3:4], 0, 255)
+    halo = np.concatenate([np.array(color, dtype=np.float64) * a / 255, a], axis=-1)
+    p = premultiply(pic)
+    return p + halo * (1 - pic[..., 3:4] / 255)
+
+
+def traced(lines, name, straight=False):
+    """The rows traced under `name`, as premultiplied RGBA floats (or as they were read)."""
     rows = {}
     for line in lines:
         m = re.search(r": %s (\d+):((?: [0-9A-F]{8})+)$" % name, line)
@@ -99,7 +113,7 @@ def traced(lines, name):
         return None
     words = np.array([rows[y] for y in range(H)], dtype=np.uint64)
     pic = np.stack([(words >> 16) & 255, (words >> 8) & 255, words & 255, words >> 24], axis=-1).astype(np.float64)
-    return premultiply(pic)
+    return pic if straight else premultiply(pic)
 
 
 def compare(got, expected, name, failures, slack=0):
@@ -113,6 +127,19 @@ def compare(got, expected, name, failures, slack=0):
     if worst > 0:
         y, x, c = np.unravel_index((diff - limit).argmax(), diff.shape)
         failures.append("%s: %.1f steps off at (%d, %d), channel %d: %s, expected %s" % (name, diff[y, x, c], x, y, c, got[y, x], expected[y, x]))
+
+
+def check_glow(lines, source, failures):
+    compare(traced(lines, "glow"), glow(source, (255, 0, 0), 5), "red glow", failures)
+    # Where only the glow shows and it is clearly seen, getPixel32 gives straight red: a colour
+    # left premultiplied would read about as dark as the alpha is faint.
+    read = traced(lines, "glow", straight=True)
+    if read is not None:
+        halo = (source[..., 3] == 0) & (read[..., 3] >= 0x30)
+        off = np.abs(read[halo][:, :3] - [255, 0, 0]).max() if halo.any() else 255
+        print("red glow read straight: %d pixels, within %.1f steps" % (halo.sum(), off))
+        if off > 2:
+            failures.append("red glow: half-transparent pixels are %.1f steps off straight red" % off)
 
 
 def main():
@@ -134,6 +161,9 @@ def main():
     region = own[by:by + bh, bx:bx + bw]
     expected_own[by - 2:by - 2 + bh, bx - 4:bx - 4 + bw] = color_matrix(region)
     compare(traced(lines, "self"), expected_own, "colour matrix onto its source", failures)
+
+    if "--without-back-end" not in sys.argv[4:]:
+        check_glow(lines, source, failures)
 
     frame = np.fromfile(frame_path, dtype=np.uint8)
     frame = frame.reshape(300, frame.size // (300 * 4), 4)
