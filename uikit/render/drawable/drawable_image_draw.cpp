@@ -15,7 +15,6 @@
 #include "uikit/render/context/filter_set.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/matrix_state.h"
-#include "uikit/render/hal/queue_items.h"
 #include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/image/texture.h"
 
