@@ -66,6 +66,8 @@ class HashTable {
   size_t GetCapacity() const { return table_ ? size_t(table_->sizeMask + 1) : 0; }
   // Slot i of the table, for callers that walk it (and for tests of its layout).
   const Entry& GetSlot(size_t i) const { return Slots()[i]; }
+  // A caller may replace an entry's key in place only by one equal to it (and so of one hash).
+  Entry& GetSlot(size_t i) { return Slots()[i]; }
 
   // Inserts without looking for an equal key; callers look up first. False when memory is short.
   bool Add(const K& key, const V& value) {

@@ -59,55 +59,87 @@ void DictionaryInstance::NormalizeKey(const Value& key, Value& out) {
 }
 
 bool DictionaryInstance::IsLive(size_t slot) const {
+  if (table_.GetSlot(slot).next == Table::kEmpty || IsTombstone(slot)) return false;
   const Value& key = table_.GetSlot(slot).key;
   return !key.IsWeak() || key.IsWeakRefAlive();
 }
 
-void DictionaryInstance::Purge() {
-  if (!weakKeys_) return;
-  // Removal moves entries between slots: collect the dead keys first.
-  std::vector<Value> dead;
+int64_t DictionaryInstance::FindSlot(const Value& normalKey) const { return table_.FindIndex(normalKey); }
+
+void DictionaryInstance::Bury(size_t slot) {
+  if (IsTombstone(slot)) return;
+  if (tombstoneCount_ == 0) tombstones_.assign(table_.GetCapacity(), false);
+  tombstones_[slot] = true;
+  ++tombstoneCount_;
+  auto& entry = table_.GetSlot(slot);
+  // The key stays for its chain, but no longer keeps its object alive. Released last: a
+  // destructor reached from here may look at this table again.
+  Value old;
+  old.Swap(entry.value);
+  if (CanBeWeak(entry.key) && !entry.key.IsWeak()) entry.key.MakeWeak();
+}
+
+void DictionaryInstance::Compact(bool dropGoneKeys) {
+  // Removal moves entries between slots: collect the keys first. Every key is in the table once,
+  // so removing by key removes that entry.
+  std::vector<Value> doomed;
   for (size_t i = 0; i < table_.GetCapacity(); ++i) {
-    if (table_.GetSlot(i).next != Table::kEmpty && !IsLive(i)) dead.push_back(table_.GetSlot(i).key);
+    if (table_.GetSlot(i).next == Table::kEmpty) continue;
+    if (IsTombstone(i) || (dropGoneKeys && !IsLive(i))) doomed.push_back(table_.GetSlot(i).key);
   }
-  for (const Value& key : dead) table_.Remove(key);
+  tombstones_.clear();
+  tombstoneCount_ = 0;
+  for (const Value& key : doomed) table_.Remove(key);
 }
 
 Value* DictionaryInstance::Find(const Value& key) {
   Value normal;
   NormalizeKey(key, normal);
-  const int64_t slot = table_.FindIndex(normal);
+  const int64_t slot = FindSlot(normal);
   if (slot < 0) return nullptr;
   if (!IsLive(size_t(slot))) {
     // A gone key whose address a new object now has: the entry is stale.
-    table_.Remove(normal);
+    Bury(size_t(slot));
     return nullptr;
   }
-  return table_.Get(normal);
+  return &table_.GetSlot(size_t(slot)).value;
 }
 
 bool DictionaryInstance::Store(const Value& key, const Value& value) {
   // The value may live in this very table, which the insertion may move.
   const Value held(value);
-  if (Value* found = Find(key)) {
-    *found = held;
-    return true;
-  }
   Value normal;
   NormalizeKey(key, normal);
-  if (weakKeys_ && CanBeWeak(normal)) {
-    // Gone keys make room before the table grows for the new one.
-    if ((table_.GetSize() + 1) * 5 > table_.GetCapacity() * 4) Purge();
-    normal.MakeWeak();
+  if (weakKeys_ && CanBeWeak(normal)) normal.MakeWeak();
+  const int64_t slot = FindSlot(normal);
+  if (slot >= 0) {
+    auto& entry = table_.GetSlot(size_t(slot));
+    if (!IsLive(size_t(slot))) {
+      // A deleted key back again, or a new object at a gone key's address: the entry comes back
+      // to life where it stands, holding the new key.
+      if (IsTombstone(size_t(slot))) {
+        tombstones_[size_t(slot)] = false;
+        --tombstoneCount_;
+      }
+      entry.key = normal;
+    }
+    entry.value = held;
+    return true;
   }
+  // Gone keys make room before the table grows for the new one.
+  const bool nearlyFull = (table_.GetSize() + 1) * 5 > table_.GetCapacity() * 4;
+  if (tombstoneCount_ > 0 || (weakKeys_ && nearlyFull)) Compact(weakKeys_ != 0);
   return table_.Add(normal, held);
 }
 
 bool DictionaryInstance::Remove(const Value& key) {
-  if (!Find(key)) return false;
   Value normal;
   NormalizeKey(key, normal);
-  return table_.Remove(normal);
+  const int64_t slot = FindSlot(normal);
+  if (slot < 0) return false;
+  const bool live = IsLive(size_t(slot));
+  Bury(size_t(slot));
+  return live;
 }
 
 bool DictionaryInstance::IsMember(const Multiname& name) {
@@ -150,13 +182,13 @@ void DictionaryInstance::FindDynamicProperty(PropRef& out, const Multiname& name
 
 uint32_t DictionaryInstance::GetNextIndex(uint32_t index) {
   for (size_t i = index; i < table_.GetCapacity(); ++i) {
-    if (table_.GetSlot(i).next != Table::kEmpty && IsLive(i)) return uint32_t(i + 1);
+    if (IsLive(i)) return uint32_t(i + 1);
   }
   return 0;
 }
 
 void DictionaryInstance::GetNameValueAt(uint32_t index, Value& out) {
-  if (index == 0 || index > table_.GetCapacity() || table_.GetSlot(index - 1).next == Table::kEmpty) {
+  if (index == 0 || index > table_.GetCapacity() || table_.GetSlot(index - 1).next == Table::kEmpty || IsTombstone(index - 1)) {
     out.SetUndefined();
     return;
   }
@@ -174,7 +206,7 @@ ASString DictionaryInstance::GetNameAt(uint32_t index) {
 }
 
 void DictionaryInstance::GetValueAt(uint32_t index, Value& out) {
-  if (index == 0 || index > table_.GetCapacity() || table_.GetSlot(index - 1).next == Table::kEmpty) {
+  if (index == 0 || index > table_.GetCapacity() || table_.GetSlot(index - 1).next == Table::kEmpty || IsTombstone(index - 1)) {
     out.SetUndefined();
     return;
   }

@@ -3,6 +3,11 @@
 // objects by identity, primitives by value (the int 5, the Number 5 and the string "5" are one
 // key). Constructed with weakKeys, it holds its object keys weakly. Declared members (of a script
 // subclass) answer before the table.
+//
+// A delete never moves an entry: a for-in that deletes the keys it visits must still meet every
+// other key, and the table's removal shifts a chain's next entry into the freed slot. The deleted
+// entry stays as a tombstone (its value dropped, an object key held weakly) until the next new
+// key comes, which first clears the tombstones out.
 
 #include "uikit/kernel/hash_table.h"
 #include "uikit/orl/as3/classes/toplevel/class_info.h"
@@ -10,6 +15,7 @@
 #include "uikit/orl/as3/vm/value.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -20,7 +26,7 @@ class DictionaryInstance : public ObjectInstance {
 
   bool HasWeakKeys() const { return weakKeys_ != 0; }
   // Live entries; entries whose weak key is gone may still count until they are met.
-  size_t GetEntryCount() const { return table_.GetSize(); }
+  size_t GetEntryCount() const { return table_.GetSize() - tombstoneCount_; }
 
   // The key as the table keeps it: int and uint become Numbers, -0 becomes +0, and a string of
   // digits (optionally followed by a point and zeros) becomes the Number it names.
@@ -57,11 +63,20 @@ class DictionaryInstance : public ObjectInstance {
   // Whether a multiname names a declared member, which the table never shadows.
   bool IsMember(const Multiname& name);
   bool IsLive(size_t slot) const;
-  // Removes the entries whose weak key is gone.
-  void Purge();
+  bool IsTombstone(size_t slot) const { return slot < tombstones_.size() && tombstones_[slot]; }
+  // Slot of the key's entry (live, tombstone or gone weak key), or -1.
+  int64_t FindSlot(const Value& normalKey) const;
+  // Turns the occupied slot into a tombstone; nothing moves.
+  void Bury(size_t slot);
+  // Removes the tombstones, and for weak keys the entries whose key is gone. Moves entries, so it
+  // runs only before a new key goes in.
+  void Compact(bool dropGoneKeys);
 
   uint8_t weakKeys_ = 0;
   Table table_;
+  // By slot; empty while there are none. Slots stay put while any exist (see Compact).
+  std::vector<bool> tombstones_;
+  size_t tombstoneCount_ = 0;
 };
 
 extern const ClassTypeRecord kDictionaryType;

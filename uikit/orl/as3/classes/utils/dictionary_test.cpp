@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +145,54 @@ TEST_F(DictionaryTest, WeakKeysGoWithTheirObjects) {
   // Primitive keys of a weak table are ordinary keys.
   ASSERT_TRUE(weak->SetProperty(Key(StrValue("name")), I32(1)));
   EXPECT_EQ(Read(weak, StrValue("name")), "1");
+}
+
+// What a for-in that deletes each key it visits (as a map's clear() does) sees: every key
+// exactly once, whatever slot a deletion frees, and an empty table after.
+TEST_F(DictionaryTest, DeletingEachVisitedKeyVisitsEveryKeyOnce) {
+  // Numbers whose hashes share one home slot of a 16-slot table, so every key but the first is
+  // in one chain and each delete of its head would shift the next key back.
+  std::vector<Value> colliding;
+  for (int32_t i = 0; colliding.size() < 12; ++i) {
+    if ((Value::Hash(Value(double(i))) & 15) == 5) colliding.push_back(Value(double(i)));
+  }
+  std::vector<Value> objects, texts;
+  for (int32_t i = 0; i < 1000; ++i) objects.push_back(NewObject());
+  for (int32_t i = 0; i < 1000; ++i) texts.push_back(StrValue(("key" + std::to_string(i)).c_str()));
+  struct Case {
+    const char* name;
+    const std::vector<Value>* keys;
+    bool weakKeys;
+  };
+  for (const Case& c : {Case{"colliding numbers", &colliding, false}, Case{"objects", &objects, false},
+                        Case{"objects, weak", &objects, true}, Case{"texts", &texts, false}}) {
+    SCOPED_TRACE(c.name);
+    DictionaryInstance* d = Make(c.weakKeys);
+    for (size_t i = 0; i < c.keys->size(); ++i) ASSERT_TRUE(d->SetProperty(Key((*c.keys)[i]), Value(int32_t(i))));
+    ASSERT_EQ(d->GetEntryCount(), c.keys->size());
+    std::map<int32_t, int> visits;
+    for (uint32_t i = d->GetNextIndex(0); i != 0 && visits.size() <= c.keys->size(); i = d->GetNextIndex(i)) {
+      Value key, value;
+      d->GetNameValueAt(i, key);
+      d->GetValueAt(i, value);
+      ASSERT_EQ(value.GetKind(), Value::Kind_Int);
+      ASSERT_TRUE(Value::StrictEqual(key, (*c.keys)[size_t(value.AsInt())]));
+      ++visits[value.AsInt()];
+      ASSERT_TRUE(d->DeleteProperty(Key(key)));
+      EXPECT_EQ(Read(d, key), "absent");
+    }
+    EXPECT_EQ(visits.size(), c.keys->size());
+    for (const auto& [index, count] : visits) EXPECT_EQ(count, 1) << index;
+    EXPECT_EQ(d->GetEntryCount(), 0u);
+    EXPECT_EQ(d->GetNextIndex(0), 0u);
+    // Deleted keys come back, and new ones go in, as into any table.
+    ASSERT_TRUE(d->SetProperty(Key((*c.keys)[0]), StrValue("back")));
+    ASSERT_TRUE(d->SetProperty(Key(StrValue("new")), StrValue("new")));
+    EXPECT_EQ(Read(d, (*c.keys)[0]), "back");
+    EXPECT_EQ(Read(d, (*c.keys)[1]), "absent");
+    EXPECT_EQ(Read(d, StrValue("new")), "new");
+    EXPECT_EQ(Enumerate(d).size(), 2u);
+  }
 }
 
 }  // namespace
