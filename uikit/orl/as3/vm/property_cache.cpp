@@ -8,6 +8,7 @@
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 
+#include <iterator>
 #include <new>
 
 namespace Calyxa::Orl::AS3 {
@@ -100,13 +101,14 @@ Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Va
   if (cache[1] != reinterpret_cast<uint64_t>(frame.owner)) return nullptr;
   if (cache[2] != reinterpret_cast<uint64_t>(frame.scopeChain)) return nullptr;
   if (frame.scopeChain && cache[3] != frame.scopeChain->GetSize()) return nullptr;
-  if (cache[4]) {
-    if (scopeCount != 1 || !scopes[0].IsObject() || scopes[0].IsWithScope()) return nullptr;
-    const Object* only = scopes[0].GetObject();
-    if (!only || reinterpret_cast<uint64_t>(only->GetTraits()) != cache[4]) return nullptr;
-  } else if (scopeCount != 0) {
-    return nullptr;
+  if (scopeCount > kHolderCacheScopes || (scopeCount < kHolderCacheScopes && cache[4 + scopeCount])) return nullptr;
+  for (size_t i = 0; i < scopeCount; ++i) {
+    const Value& entry = scopes[i];
+    if (!entry.IsObject() || entry.IsWithScope()) return nullptr;
+    const Object* object = entry.GetObject();
+    if (!object || reinterpret_cast<uint64_t>(object->GetTraits()) != cache[4 + i]) return nullptr;
   }
+  if (cache[0] & 1) return scopes[cache[0] >> 1].GetObject();
   return reinterpret_cast<Object*>(cache[0]);
 }
 
@@ -119,42 +121,49 @@ bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, co
   if (!object || !object->GetTraits()) return false;
   uint64_t index = 0;
   if (!object->GetTraits()->FindSlot(name, &index, object)) return false;
-  // The scope stack: none, or one plain entry that is not the holder, whose traits alone decide
-  // what it shows (a global object would show its dynamic properties).
-  Traits* scopeTraits = nullptr;
-  if (scopeCount > 1) return false;
-  if (scopeCount == 1) {
-    if (!HoldsNoNewNames(scopes[0]) || scopes[0].GetObject() == object) return false;
-    scopeTraits = scopes[0].GetObject()->GetTraits();
-    if (scopeTraits->GetTypeCode() == Traits::Type_Global) return false;
+  // The scope stack, searched from its innermost entry: plain entries, whose traits alone decide
+  // what they show (a global object would show its dynamic properties). Those inside the holder
+  // lacked the name and, with the same traits, lack it again; the holder, when it is one of them,
+  // answers from its traits.
+  if (scopeCount > kHolderCacheScopes) return false;
+  Traits* scopeTraits[kHolderCacheScopes] = {};
+  size_t holderEntry = scopeCount;
+  for (size_t i = scopeCount; i-- > 0;) {
+    if (!HoldsNoNewNames(scopes[i])) return false;
+    scopeTraits[i] = scopes[i].GetObject()->GetTraits();
+    if (scopeTraits[i]->GetTypeCode() == Traits::Type_Global) return false;
+    if (holderEntry == scopeCount && scopes[i].GetObject() == object) holderEntry = i;
   }
   // The scope chain: the owner's own, whose entries live as long as the owner; searched from its
   // innermost entry.
   const ValueArray* chain = frame.scopeChain;
   Traits* owner = static_cast<Traits*>(frame.owner);
   if (chain && chain != owner->GetSavedScope()) return false;
-  if (chain) {
+  if (chain && holderEntry == scopeCount) {
     for (size_t i = chain->GetSize(); i-- > 0;) {
       const Value& entry = (*chain)[i];
       if (entry.IsObject() && entry.GetObject() == object) break;
       if (!HoldsNoNewNames(entry)) return false;
     }
   }
+  // A holder in the scope stack is taken from there at each hit: only its traits are kept.
+  GcObject* kept[] = {holderEntry == scopeCount ? static_cast<GcObject*>(object) : nullptr, static_cast<GcObject*>(owner),
+                      static_cast<GcObject*>(scopeTraits[0]), static_cast<GcObject*>(scopeTraits[1])};
   try {
-    code->cachedTraits.reserve(code->cachedTraits.size() + 3);
+    code->cachedTraits.reserve(code->cachedTraits.size() + std::size(kept));
   } catch (const std::bad_alloc&) {
     return false;  // the search still happens, uncached
   }
-  for (GcObject* kept : {static_cast<GcObject*>(object), static_cast<GcObject*>(owner), static_cast<GcObject*>(scopeTraits)}) {
-    if (!kept) continue;
+  for (GcObject* one : kept) {
+    if (!one) continue;
     code->cachedTraits.emplace_back();
-    code->cachedTraits.back().SetRaw(kept);
+    code->cachedTraits.back().SetRaw(one);
   }
-  cache[0] = reinterpret_cast<uint64_t>(object);
+  cache[0] = holderEntry == scopeCount ? reinterpret_cast<uint64_t>(object) : uint64_t(holderEntry) * 2 + 1;
   cache[1] = reinterpret_cast<uint64_t>(owner);
   cache[2] = reinterpret_cast<uint64_t>(chain);
   cache[3] = chain ? chain->GetSize() : 0;
-  cache[4] = reinterpret_cast<uint64_t>(scopeTraits);
+  for (size_t i = 0; i < kHolderCacheScopes; ++i) cache[4 + i] = reinterpret_cast<uint64_t>(scopeTraits[i]);
   if (binding) *binding = index;
   return true;
 }

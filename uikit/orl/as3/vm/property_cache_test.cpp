@@ -383,6 +383,93 @@ TEST_F(PropertyCacheTest, FindPropStrictKeepsAHolderOnlyWhereTheSearchCannotChan
   EXPECT_EQ(cacheOf(absentBody, missing), empty5);
 }
 
+// A holder that is a scope-stack entry (this, alone or under an activation) is kept as that entry's
+// position with the traits of every entry: a hit pushes the entry of the running call, so another
+// object of the same traits is its own holder; an object of other traits, or a stack of another
+// shape, is searched.
+TEST_F(PropertyCacheTest, AHolderInTheScopeStackIsTakenFromTheRunningCall) {
+  const uint32_t x = Name("x");
+  AbcWriter::Trait slot;  // var x on the global object
+  slot.name = x;
+  slot.kind = 0x00;
+  traits.push_back(slot);
+  Function self;
+  self.code = {0x64, 0x48};
+  Add("self", self);
+  // try { throw a } catch (x) {} return the catch scope: an object whose traits declare x, the same
+  // traits for every call of one function, other traits for another function.
+  Function catcher;
+  catcher.params = 1;
+  catcher.code = {0xD1, 0x03, 0x5A, 0, 0x2A, 0x30, 0x2B, 0x6D, 1, 0x65, 0, 0x48};
+  catcher.exceptions = {{0, 2, 2, 0, x}};
+  Add("scopeA", catcher);
+  Add("scopeB", catcher);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};  // {}
+  Add("empty", empty);
+  Function alone;  // with (plain scope o) findpropstrict x
+  alone.params = 1;
+  alone.code = {0xD1, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t aloneBody = Add("alone", alone);
+  Function under;  // o, then an activation, on the scope stack
+  under.params = 1;
+  under.flags = 0x02;
+  under.code = {0xD1, 0x30, 0x57, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t underBody = Add("under", under);
+  Function over;  // an activation, then o
+  over.params = 1;
+  over.flags = 0x02;
+  over.code = {0x57, 0x30, 0xD1, 0x30, 0x60, uint8_t(x), 0x48};
+  Add("over", over);
+  Load();
+
+  const Value global = Make("self");
+  Value a1, a2, b, plain;
+  ASSERT_TRUE(Call("scopeA", {Value(int32_t(1))}, a1) && Call("scopeA", {Value(int32_t(2))}, a2) &&
+              Call("scopeB", {Value(int32_t(3))}, b) && Call("empty", {}, plain));
+  ASSERT_TRUE(a1.IsObject() && a2.IsObject() && b.IsObject() && plain.IsObject());
+  ASSERT_EQ(TraitsWord(a1), TraitsWord(a2));
+  ASSERT_NE(TraitsWord(a1), TraitsWord(b));
+  auto found = [&](const char* name, const Value& o) -> Object* {
+    Value v;
+    EXPECT_TRUE(Call(name, {o}, v)) << name << ": error " << TakeErrorId();
+    return v.IsObject() ? v.GetObject() : nullptr;
+  };
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const char* name : {"alone", "under"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(found(name, a1), a1.GetObject()) << turn;
+      EXPECT_EQ(found(name, a2), a2.GetObject()) << turn;
+      EXPECT_EQ(found(name, b), b.GetObject()) << turn;
+      EXPECT_EQ(found(name, plain), global.GetObject()) << turn;
+    }
+    // getlex reads x on the entry of the running call.
+    EXPECT_EQ(Run("over", {a1}), "int 1") << turn;
+    EXPECT_EQ(Run("over", {a2}), "int 2") << turn;
+    EXPECT_EQ(Run("over", {b}), "int 3") << turn;
+    EXPECT_EQ(Run("over", {plain}), "undefined") << turn;
+  }
+  auto cacheOf = [&](uint32_t body) {
+    const WordCode* code = Code(body);
+    for (size_t i = 0; code && i + 1 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x5D && code->words[i + 1] == x) {
+        return std::vector<uint64_t>(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 2 + kHolderCacheWords);
+      }
+    }
+    return std::vector<uint64_t>{};
+  };
+  const std::vector<uint64_t> one = cacheOf(aloneBody);
+  ASSERT_EQ(one.size(), kHolderCacheWords);
+  EXPECT_EQ(one[0], 1u);  // scope-stack entry 0
+  EXPECT_EQ(one[4], TraitsWord(a1));
+  EXPECT_EQ(one[5], 0u);
+  const std::vector<uint64_t> two = cacheOf(underBody);
+  ASSERT_EQ(two.size(), kHolderCacheWords);
+  EXPECT_EQ(two[0], 1u);
+  EXPECT_EQ(two[4], TraitsWord(a1));
+  EXPECT_NE(two[5], 0u);  // the activation's traits
+}
+
 // Calls by name that reach a bytecode method of the receiver's own traits enter it from the method
 // table: this is the receiver, an arguments array still has its callee and every argument, and
 // callpropvoid keeps nothing of the result; the second turn goes through the cache.

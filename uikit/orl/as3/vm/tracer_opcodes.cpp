@@ -982,13 +982,13 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         uint32_t name = 0;
         if (ReadVarint(next, t.GetCodeEnd(), name) && name == a) {
           pc = next;
-          return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
+          return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0, 0}, 10, 2);
         }
       }
       // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
       // binding it reads on the holder.
-      if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
-      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
+      if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
+      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0, 0}, 10, 2);
     }
     case 0x6C:
       return r.U30(a) && Consume(t, 0x6C, 1, v.Any(), {a}, 19, 1);
