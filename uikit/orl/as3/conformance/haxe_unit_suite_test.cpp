@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,24 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+// The lines of `text` (each ending in a line end) that `other` does not hold, in their order.
+std::string LinesMissingFrom(const std::string& text, const std::string& other) {
+  std::istringstream others(other);
+  std::multiset<std::string> held;
+  for (std::string line; std::getline(others, line);) held.insert(line);
+  std::istringstream lines(text);
+  std::string missing;
+  for (std::string line; std::getline(lines, line);) {
+    const auto found = held.find(line);
+    if (found == held.end()) {
+      missing += line + "\n";
+    } else {
+      held.erase(found);
+    }
+  }
+  return missing;
+}
+
 // A method line names the method (then, after blanks, what fails and who owns it); the lines under
 // it indented by four spaces are its assertion lines, as the report writes them.
 KnownFailures ReadKnownFailures(const std::string& path) {
@@ -242,8 +261,13 @@ TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
     if (listed == known.methods.end()) {
       unexpected += lines;
     } else {
-      EXPECT_EQ(Printable(report.assertions[method]), listed->second)
-          << method << " fails on other assertions than the list records under it";
+      const std::string given = Printable(report.assertions[method]);
+      if (given != listed->second) {
+        ADD_FAILURE() << method << " fails on other assertions than the list records under it (or in another order)\n"
+                      << "lines the run gives that the list does not hold:\n"
+                      << LinesMissingFrom(given, listed->second) << "lines the list holds that the run no longer gives:\n"
+                      << LinesMissingFrom(listed->second, given);
+      }
     }
   }
   for (const auto& [method, lines] : known.methods) {
