@@ -16,6 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 class TracerRulesTest : public ScriptTest {
  protected:
+  static constexpr uint32_t kNoInit = ~0u;
   // A method trait (kind 0x01 method, 0x02 getter, 0x03 setter; 0x20 overrides) and its body.
   AbcWriter::Trait MethodTrait(uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns,
                                std::vector<uint8_t> code, uint32_t* bodyIndex = nullptr) {
@@ -37,11 +38,11 @@ class TracerRulesTest : public ScriptTest {
     return t;
   }
   void AddClass(const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits,
-                std::vector<AbcWriter::Trait> statics = {}) {
+                std::vector<AbcWriter::Trait> statics = {}, uint32_t init = kNoInit) {
     AbcWriter::Instance instance;
     instance.name = Name(name);
     instance.superName = super;
-    instance.init = w.AddEmptyMethod();
+    instance.init = init == kNoInit ? w.AddEmptyMethod() : init;
     instance.traits = std::move(traits);
     w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), std::move(statics)});
   }
@@ -1065,6 +1066,34 @@ TEST_F(TracerRulesTest, LookupsOfNamesTheInnermostThisBindsReadThatScope) {
   EXPECT_EQ(Run("callOnClass", {Value(static_cast<Object*>(classObject))}), "undefined");
   const auto onClass = InstructionsOf(staticBody);
   EXPECT_TRUE(HasOp(onClass, 0x5E) && !HasOp(onClass, 0x65));
+}
+
+// The instance initialiser runs on a new instance of its class (or of a subclass, through
+// constructsuper): this is typed there as in the class's methods, so the constructor's writes of
+// its fields read the scope entry and write by number.
+TEST_F(TracerRulesTest, ThisInTheInstanceInitialiserIsTypedByItsClass) {
+  const uint32_t k = Name("k"), intType = Type("int");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  // this: pushscope; super(); findproperty k; 7; setproperty k
+  uint32_t initBody = 0;
+  const uint32_t init = MethodTrait(0, 0x01, {}, 0, {0xD0, 0x30, 0xD0, 0x49, 0, 0x5E, uint8_t(k), 0x24, 7, 0x61, uint8_t(k), 0x47}, &initBody).index;
+  AddClass("P", 0, {slot}, {}, init);
+  Function read;  // return o.k
+  read.params = 1;
+  read.code = {0xD1, 0x66, uint8_t(k), 0x48};
+  Add("read", read);
+  Load();
+  const Value p = MakeInstance("P");
+  ASSERT_TRUE(p.IsObject() && p.GetObject());
+  EXPECT_EQ(Run("read", {p}), "int 0");
+  static_cast<InstanceTraits*>(p.GetObject()->GetTraits())->RunConstructor(p.GetObject(), 0, nullptr);
+  ASSERT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(Run("read", {p}), "int 7");
+  const auto code = InstructionsOf(initBody);
+  EXPECT_TRUE(HasOp(code, 0x65) && HasOp(code, WordOp::SetPropertySlot));
+  EXPECT_FALSE(HasOp(code, 0x5E) || HasOp(code, 0x61));
 }
 
 }  // namespace
