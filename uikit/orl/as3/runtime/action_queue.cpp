@@ -41,6 +41,9 @@ ActionQueue::Entry* ActionQueue::NewEntry(unsigned level, DisplayObject* object,
   if (entry) {
     spare_ = entry->next;
     --spareCount_;
+    // A broadcast takes thousands of entries in a row: the one after the next is asked for now
+    // (the next was asked for by the last take).
+    if (spare_) __builtin_prefetch(spare_->next, 1);
   } else {
     void* memory = heap_->Alloc(sizeof(Entry));
     if (!memory) return nullptr;
