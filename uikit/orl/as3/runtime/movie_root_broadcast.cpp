@@ -124,35 +124,60 @@ void MovieRoot::ExecuteEntry(ActionQueue::Entry& entry) {
 
 namespace {
 
-// Calls `deliver` on each live object of the registry under the kind. With `hold`, each is held
-// meanwhile: a listener that `deliver` runs may drop the last other reference to any of them.
+// Calls `deliver` on each of the objects, each held meanwhile unless `unheld`: a listener that
+// `deliver` runs may drop the last other reference to any of them.
 template <typename Deliver>
-void WalkListeners(MovieRoot& root, uint32_t kind, bool hold, Deliver deliver) {
-  ArrayBuf<DisplayObject*> own;
-  ArrayBuf<DisplayObject*>* reused = root.TakeWalkList();
-  ArrayBuf<DisplayObject*>& objects = reused ? *reused : own;
-  root.GetListenerObjects(kind, objects);
+void WalkListeners(ArrayBuf<DisplayObject*>& objects, bool unheld, Deliver deliver) {
   const size_t count = objects.GetSize();
-  if (hold) {
+  if (!unheld) {
     for (size_t i = 0; i < count; ++i) objects[i]->AddRef();
   }
   for (size_t i = 0; i < count; ++i) {
     if (i + kListenerObjectsAhead < count) PrefetchListenerObject(objects[i + kListenerObjectsAhead]);
     if (i + kListenerCompanionsAhead < count) PrefetchListenerCompanion(objects[i + kListenerCompanionsAhead]->GetScriptPart());
     deliver(objects[i]);
-    if (hold) objects[i]->Release();
+    if (!unheld) objects[i]->Release();
   }
-  root.GiveBackWalkList(reused);
 }
+
+// The registry's live objects of a kind, in one of the root's reusable walk lists (in a list of
+// its own when a broadcast from a listener has taken them all).
+class BroadcastObjects {
+ public:
+  BroadcastObjects(MovieRoot& root, uint32_t kind) : root_(root), reused_(root.TakeWalkList()) { Take(kind); }
+  ~BroadcastObjects() { root_.GiveBackWalkList(reused_); }
+  BroadcastObjects(const BroadcastObjects&) = delete;
+  BroadcastObjects& operator=(const BroadcastObjects&) = delete;
+
+  void Take(uint32_t kind) {
+    Objects().Truncate(0);
+    root_.GetListenerObjects(kind, Objects());
+  }
+  ArrayBuf<DisplayObject*>& Objects() { return reused_ ? *reused_ : own_; }
+
+ private:
+  MovieRoot& root_;
+  ArrayBuf<DisplayObject*>* reused_;
+  ArrayBuf<DisplayObject*> own_;
+};
 
 }  // namespace
 
 void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
   const EventId event = ScriptCompanion::MakeBroadcastEvent(eventId);
-  // A frame event only queues an entry, which holds its object, and runs no script here: nothing
-  // can let go of the objects during the walk, so it holds none (at ten thousand listeners the
-  // two atomic count changes per object were a third of the walk).
-  WalkListeners(*this, eventId, false, [&](DisplayObject* object) {
+  // A frame event's delivery queues at most one entry, which holds its object, and runs no
+  // script; with the entries reserved it makes no heap call either, so no collection runs and
+  // nothing lets go of the objects during the walk, which then holds none (at ten thousand
+  // listeners the two atomic count changes per object were a third of the walk). Reserving
+  // entries from the heap may collect at the movie's memory cap and free objects of the list:
+  // the list is taken again after.
+  BroadcastObjects snapshot(*this, eventId);
+  const size_t count = snapshot.Objects().GetSize();
+  const bool allocates = actionQueue_.GetSpareCount() < count;
+  const bool reserved = actionQueue_.Reserve(count);
+  if (allocates) snapshot.Take(eventId);
+  const bool unheld = reserved && actionQueue_.GetSpareCount() >= snapshot.Objects().GetSize();
+  WalkListeners(snapshot.Objects(), unheld, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->OnEvent(event);
   });
 }
@@ -160,7 +185,8 @@ void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
 void MovieRoot::BroadcastActivate(bool active) {
   const uint32_t id = active ? EventId::Event_Activate : EventId::Event_Deactivate;
   const EventId event = ScriptCompanion::MakeBroadcastEvent(id);
-  WalkListeners(*this, id, true, [&](DisplayObject* object) {
+  BroadcastObjects snapshot(*this, id);
+  WalkListeners(snapshot.Objects(), false, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->ExecuteEvent(event);
   });
 }
