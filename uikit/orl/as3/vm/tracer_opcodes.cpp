@@ -12,6 +12,7 @@
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/tracer.h"
+#include "uikit/orl/as3/vm/tracer_names.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
@@ -639,6 +640,11 @@ bool Convert(Tracer& t, uint32_t op) {
 
 }  // namespace
 
+bool TraceConsume(Tracer& t, uint32_t op, uint32_t n, const TracerValue* result, std::initializer_list<uint64_t> operands,
+                  uint8_t kind, uint8_t sub) {
+  return Consume(t, op, n, result, operands, kind, sub);
+}
+
 bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, const uint8_t* end) {
   Reader r{t, pc, end};
   TracerValueTable& v = t.Values();
@@ -952,8 +958,12 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         uint32_t name = 0;
         if (ReadVarint(next, t.GetCodeEnd(), name) && name == a) {
           pc = next;
+          if (const int proven = TraceProvenLookup(t, 0x60, a)) return proven > 0;
           return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
         }
+      }
+      if (parts == 0) {
+        if (const int proven = TraceProvenLookup(t, op, a)) return proven > 0;
       }
       // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
       // binding it reads on the holder.
@@ -996,7 +1006,9 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x41:
       return r.U30(a) && Consume(t, 0x41, a + 2, v.Any(), {a}, 8, 6);
     case 0x42:
-      return r.U30(a) && Consume(t, 0x42, a + 1, v.Any(), {a}, 8, 2);
+      if (!r.U30(a)) return false;
+      if (const int known = TraceKnownConstruct(t, a)) return known > 0;
+      return Consume(t, 0x42, a + 1, v.Any(), {a}, 8, 2);
     case 0x49:
       return r.U30(a) && Consume(t, 0x49, a + 1, nullptr, {a}, 8, 4);
     case 0x53:
@@ -1016,6 +1028,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
+      if ((cached || op == 0x4A) && parts == 0) {
+        // A class that a known object binds the name to: built by construct_o, or called.
+        const int known = TraceKnownClassProperty(t, op, a, b);
+        if (known != 0) return known > 0;
+      }
       if ((op == 0x45 || op == 0x4E) && parts == 0) {
         const int typed = TraceSuperCall(t, op, a, b);
         if (typed != 0) return typed > 0;

@@ -1,0 +1,208 @@
+#include "uikit/orl/as3/vm/script_test_support.h"
+
+#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
+#include "uikit/orl/as3/runtime/vm_app_domain.h"
+#include "uikit/orl/as3/vm/class_traits.h"
+#include "uikit/orl/as3/vm/instance_traits.h"
+
+#include <algorithm>
+#include <string>
+
+namespace Calyxa::Orl::AS3::Testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Classes made by the script's own newclass, so that their methods run under the scopes it saw:
+// the script's global object, then the class object.
+class TracerNamesTest : public ScriptTest {
+ protected:
+  static constexpr uint32_t kEmpty = ~0u;  // an empty constructor
+  struct ClassDef {
+    const char* name;
+    const char* base;  // null: Object
+    uint8_t flags;     // 0x01 sealed, 0x02 final
+    std::vector<AbcWriter::Trait> traits;
+    uint32_t init = kEmpty;
+  };
+
+  // An instance method whose body pushes this as its scope first; its body index in bodyIndex.
+  AbcWriter::Trait Method(const char* name, uint32_t params, Bytes code, uint32_t* bodyIndex) {
+    AbcWriter::Method made;
+    made.params.assign(params, 0);
+    const uint32_t index = w.AddMethod(made);
+    AbcWriter::Body body;
+    body.method = index;
+    body.maxStack = 4;
+    body.locals = params + 1;
+    body.maxScope = 3;
+    body.code = Bytes{0xD0, 0x30} + code;
+    *bodyIndex = w.AddBody(body);
+    AbcWriter::Trait t;
+    t.name = Name(name);
+    t.kind = 0x01;
+    t.index = index;
+    return t;
+  }
+  AbcWriter::Trait IntSlot(const char* name, int32_t value) {
+    AbcWriter::Trait t;
+    t.name = Name(name);
+    t.index = Type("int");
+    if (value != 0) {
+      t.valueIndex = w.Int(value);
+      t.valueKind = 0x03;
+    }
+    return t;
+  }
+  // The classes in order, each bound to the script's global object by its script's initialiser.
+  void LoadClasses(const std::vector<ClassDef>& classes) {
+    AbcWriter::Script script;
+    Bytes init{0xD0, 0x30};
+    for (size_t i = 0; i < classes.size(); ++i) {
+      AbcWriter::Instance instance;
+      instance.name = Name(classes[i].name);
+      instance.superName = Name(classes[i].base ? classes[i].base : "Object");
+      instance.flags = classes[i].flags;
+      instance.init = classes[i].init != kEmpty ? classes[i].init : w.AddEmptyMethod();
+      instance.traits = classes[i].traits;
+      w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+      AbcWriter::Trait binding;
+      binding.name = Name(classes[i].name);
+      binding.kind = 0x04;
+      binding.index = uint32_t(i);
+      script.traits.push_back(binding);
+      init = init + Bytes{0x65, 0, 0x60, uint8_t(instance.superName), 0x58, uint8_t(i), 0x68, uint8_t(Name(classes[i].name))};
+    }
+    AbcWriter::Method m;
+    script.init = w.AddMethod(m);
+    AbcWriter::Body body;
+    body.method = script.init;
+    body.maxStack = 3;
+    body.code = init + Bytes{0x47};
+    w.AddBody(body);
+    w.AddScript(script);
+    bytes.push_back(w.Build());
+    auto* abc = new AbcFile(bytes.back().data(), uint32_t(bytes.back().size()), "classes.swf");
+    abcs.push_back(abc);
+    AbcReader reader;
+    ASSERT_TRUE(reader.ReadFile(*abc));
+    file = vm->LoadAbcFile(abc, nullptr, true);
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(vm->IsExceptionPending()) << TakeErrorId();
+  }
+  Value Instance(const char* name) {
+    auto* cls = vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace());
+    Value object;
+    if (cls && cls->GetInstanceTraits()) cls->GetInstanceTraits()->MakeInstance(object);
+    return object;
+  }
+  std::string CallOn(const Value& receiver, const char* method, std::vector<Value> args = {}) {
+    Value result;
+    bool ok = false;
+    vm->CallProperty(ok, Public(method), receiver, result, unsigned(args.size()), args.data());
+    if (!ok || vm->IsExceptionPending()) return "error " + std::to_string(TakeErrorId());
+    return Describe(result);
+  }
+  // The opcodes of a body's translation, in order.
+  std::vector<uint32_t> Ops(uint32_t body) {
+    std::vector<uint32_t> ops;
+    const std::vector<uint64_t> words = WordsOf(body);
+    for (size_t i = 0; i < words.size();) {
+      const uint32_t op = uint32_t(words[i] & 0xFF);
+      const unsigned n = WordOp::OperandWords(op);
+      if (n == 15) break;
+      ops.push_back(op);
+      i += 1 + n;
+    }
+    return ops;
+  }
+  static bool Has(const std::vector<uint32_t>& ops, uint32_t op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
+};
+
+// In a method of a final class, whose scopes are this (its traits known exactly), the class object
+// and the script's global object, a class of the script is found while translating: built with
+// construct_o, called as a function with call_undefined, its global pushed as a constant. The same
+// bodies in a class that is not final keep the lookups by name (a subclass could bind the name on
+// this, as S does): every row gives what those give, and S's binding wins there.
+TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName) {
+  const uint32_t k = Name("k"), p = Name("P");
+  // P's constructor: this.k = x.
+  AbcWriter::Method ctor;
+  ctor.params = {0};
+  const uint32_t pInit = w.AddMethod(ctor);
+  AbcWriter::Body ctorBody;
+  ctorBody.method = pInit;
+  ctorBody.maxStack = 2;
+  ctorBody.locals = 2;
+  ctorBody.code = {0xD0, 0x49, 0, 0xD0, 0xD1, 0x68, uint8_t(k), 0x47};
+  w.AddBody(ctorBody);
+  const struct {
+    const char* name;
+    uint32_t params;
+    Bytes code;
+    std::vector<uint32_t> typed;    // opcodes the final class's translation has
+    std::vector<uint32_t> generic;  // opcodes both translations of the generic form have
+  } rows[] = {
+      // return new P(7).k, through getlex and construct.
+      {"lexNew", 0, {0x60, uint8_t(p), 0x24, 7, 0x42, 1, 0x66, uint8_t(k), 0x48},
+       {WordOp::PushConstant, WordOp::ConstructO, WordOp::GetSlotKnown}, {0x60, 0x42}},
+      // return new P(8).k, through findpropstrict and constructprop.
+      {"propNew", 0, {0x5D, uint8_t(p), 0x24, 8, 0x4A, uint8_t(p), 1, 0x66, uint8_t(k), 0x48},
+       {WordOp::PushConstant, WordOp::ConstructO, WordOp::GetSlotKnown}, {0x5D, 0x4A}},
+      // return P(x): the class called as a function.
+      {"cast", 1, {0x5D, uint8_t(p), 0xD1, 0x46, uint8_t(p), 1, 0x48}, {WordOp::PushConstant, WordOp::CallUndefined}, {0x5D, 0x46}},
+      // P(x); return 1
+      {"castVoid", 1, {0x5D, uint8_t(p), 0xD1, 0x4F, uint8_t(p), 1, 0x24, 1, 0x48},
+       {WordOp::PushConstant, WordOp::CallUndefined}, {0x5D, 0x4F}},
+      // return P
+      {"lex", 0, {0x60, uint8_t(p), 0x48}, {WordOp::PushConstant}, {0x60}},
+  };
+  std::vector<AbcWriter::Trait> finalMethods, openMethods;
+  std::vector<std::pair<uint32_t, uint32_t>> bodies;
+  for (const auto& row : rows) {
+    uint32_t typed = 0, generic = 0;
+    finalMethods.push_back(Method(row.name, row.params, row.code, &typed));
+    openMethods.push_back(Method(row.name, row.params, row.code, &generic));
+    bodies.emplace_back(typed, generic);
+  }
+  LoadClasses({{"P", nullptr, 0x01, {IntSlot("k", 0)}, pInit},
+               {"F", nullptr, 0x03, finalMethods},
+               {"N", nullptr, 0x01, openMethods},
+               {"S", "N", 0x01, {IntSlot("P", 9)}}});
+  const Value f = Instance("F"), n = Instance("N"), s = Instance("S"), someP = Instance("P");
+  ASSERT_TRUE(f.IsObject() && n.IsObject() && s.IsObject() && someP.IsObject());
+  const struct {
+    const char* method;
+    std::vector<Value> args;
+    const char* result;  // on F and N
+    const char* onS;     // on S, whose binding of P the search finds on this (null: not asked)
+  } calls[] = {
+      {"lexNew", {}, "int 7", "error 1115"},  // new 9
+      {"propNew", {}, "int 8", nullptr},
+      {"cast", {someP}, "Object", "error 1006"},  // 9(x)
+      {"cast", {Value(int32_t(3))}, "error 1034", "error 1006"},
+      {"castVoid", {someP}, "int 1", "error 1006"},
+      {"lex", {}, "Object", "int 9"},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.method);
+    EXPECT_EQ(CallOn(f, call.method, call.args), call.result);
+    EXPECT_EQ(CallOn(n, call.method, call.args), call.result);
+    if (call.onS) {
+      EXPECT_EQ(CallOn(s, call.method, call.args), call.onS);
+    }
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::vector<uint32_t> typed = Ops(bodies[i].first), generic = Ops(bodies[i].second);
+    for (uint32_t op : rows[i].typed) EXPECT_TRUE(Has(typed, op)) << op;
+    for (uint32_t op : rows[i].generic) {
+      EXPECT_FALSE(Has(typed, op)) << op;
+      EXPECT_TRUE(Has(generic, op)) << op;
+    }
+    EXPECT_FALSE(Has(generic, WordOp::PushConstant) || Has(generic, WordOp::ConstructO) || Has(generic, WordOp::CallUndefined));
+  }
+}
+
+}  // namespace
+}  // namespace Calyxa::Orl::AS3::Testing
