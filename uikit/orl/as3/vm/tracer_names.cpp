@@ -226,16 +226,28 @@ int TraceProvenLookup(Tracer& t, uint32_t op, uint32_t multiname) {
     return t.PushObjectConstant(holder, type) ? 1 : -1;
   }
   // getlex: a class or global object that the holder binds the name to for good is pushed as it
-  // is; any other value is read by the generic form, whose cache keeps the binding.
+  // is; a data slot of a script's global object or of a class object is read by its number (the
+  // slot of that exact object, live); anything else is read by the generic form.
+  VM& vm = t.GetVM();
+  const Multiname& name = *t.GetFile().GetMultiname(multiname);
   const TracerValue* known = t.Values().OfObject(holder, nullptr);
-  Class* cls = KnownClassOf(t, known, *t.GetFile().GetMultiname(multiname));
-  if (t.GetVM().IsExceptionPending()) {
-    t.GetVM().ClearException();
+  if (Class* cls = KnownClassOf(t, known, name)) {
+    if (t.PushKnownValue(Value(static_cast<Object*>(cls)))) return 1;
+    return vm.IsExceptionPending() ? -1 : 0;
+  }
+  uint64_t index = 0;
+  const Value& library = vm.GetGlobalValue();
+  SlotInfo* slot = library.IsObject() && library.GetObject() == holder ? nullptr : holder->GetTraits()->FindSlot(name, &index, holder);
+  const ClassTraits* declared = slot && slot->IsDataSlot() && holder->GetTraits()->GetSlotInfo(index) == slot ? slot->GetDataType(vm) : nullptr;
+  if (vm.IsExceptionPending()) {
+    vm.ClearException();
     return 0;
   }
-  if (!cls) return 0;
-  if (t.PushKnownValue(Value(static_cast<Object*>(cls)))) return 1;
-  return t.GetVM().IsExceptionPending() ? -1 : 0;
+  if (!slot || !slot->IsDataSlot() || (declared && !t.KeepType(declared))) return 0;
+  const bool any = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass();
+  const ClassTraits* type = dynamic_cast<Class*>(holder) ? vm.GetClassClass() : nullptr;
+  if (!t.PushObjectConstant(holder, type)) return -1;
+  return TraceConsume(t, WordOp::GetSlotKnown, 1, any ? t.Values().Any() : t.Values().OfType(declared), {index + 1}, 19, 6) ? 1 : -1;
 }
 
 int TraceKnownConstruct(Tracer& t, uint32_t argc) {

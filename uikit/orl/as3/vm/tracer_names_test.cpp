@@ -24,6 +24,7 @@ class TracerNamesTest : public ScriptTest {
     uint8_t flags;     // 0x01 sealed, 0x02 final
     std::vector<AbcWriter::Trait> traits;
     uint32_t init = kEmpty;
+    std::vector<AbcWriter::Trait> statics = {};
   };
 
   // An instance method whose body pushes this as its scope first; its body index in bodyIndex.
@@ -55,8 +56,9 @@ class TracerNamesTest : public ScriptTest {
     return t;
   }
   // The classes in order, each bound to the script's global object by its script's initialiser.
-  void LoadClasses(const std::vector<ClassDef>& classes) {
+  void LoadClasses(const std::vector<ClassDef>& classes, std::vector<AbcWriter::Trait> globals = {}) {
     AbcWriter::Script script;
+    script.traits = std::move(globals);
     Bytes init{0xD0, 0x30};
     for (size_t i = 0; i < classes.size(); ++i) {
       AbcWriter::Instance instance;
@@ -65,11 +67,12 @@ class TracerNamesTest : public ScriptTest {
       instance.flags = classes[i].flags;
       instance.init = classes[i].init != kEmpty ? classes[i].init : w.AddEmptyMethod();
       instance.traits = classes[i].traits;
-      w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+      w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), classes[i].statics});
       AbcWriter::Trait binding;
       binding.name = Name(classes[i].name);
       binding.kind = 0x04;
       binding.index = uint32_t(i);
+      binding.id = uint32_t(script.traits.size() + 1);
       script.traits.push_back(binding);
       init = init + Bytes{0x65, 0, 0x60, uint8_t(instance.superName), 0x58, uint8_t(i), 0x68, uint8_t(Name(classes[i].name))};
     }
@@ -201,6 +204,56 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
       EXPECT_TRUE(Has(generic, op)) << op;
     }
     EXPECT_FALSE(Has(generic, WordOp::PushConstant) || Has(generic, WordOp::ConstructO) || Has(generic, WordOp::CallUndefined));
+  }
+}
+
+// Where a scope entry shows the name, or may come to show it, the lookup stays: a binding of a
+// final class's instances, a with scope, the script's global object (it shows a property it gains
+// as its own). Variables of a class object or of the global object found
+// while translating are read by number, live.
+TEST_F(TracerNamesTest, ScopesThatShowOrMayShowTheNameKeepTheLookup) {
+  const uint32_t p = Name("P"), array = Name("Array"), count = Name("count"), v = Name("v");
+  uint32_t shadow = 0, with = 0, lexArray = 0, lexCount = 0, lexV = 0, setCount = 0;
+  AbcWriter::Trait var = IntSlot("v", 3);
+  LoadClasses({{"P", nullptr, 0x01, {}},
+               {"Shadow", nullptr, 0x03, {IntSlot("P", 5), Method("lex", 0, {0x60, uint8_t(p), 0x48}, &shadow)}},
+               {"F", nullptr, 0x03,
+                {Method("withLex", 1, {0xD1, 0x1C, 0x60, uint8_t(p), 0x48}, &with),
+                 Method("lexArray", 0, {0x60, uint8_t(array), 0x48}, &lexArray),
+                 Method("lexCount", 0, {0x60, uint8_t(count), 0x48}, &lexCount),
+                 Method("lexV", 0, {0x60, uint8_t(v), 0x48}, &lexV),
+                 // count = x; v = x (through the holders found by name); return undefined
+                 Method("set", 1, {0x5E, uint8_t(count), 0xD1, 0x61, uint8_t(count), 0x5E, uint8_t(v), 0xD1, 0x61, uint8_t(v), 0x47},
+                        &setCount)},
+                kEmpty,
+                {IntSlot("count", 2)}}},
+              {var});
+  const Value shadowed = Instance("Shadow"), f = Instance("F"), someP = Instance("P");
+  ASSERT_TRUE(shadowed.IsObject() && f.IsObject() && someP.IsObject());
+  EXPECT_EQ(CallOn(shadowed, "lex"), "int 5");
+  EXPECT_EQ(CallOn(f, "withLex", {Value(someP)}), "Object");  // P has no binding named P
+  EXPECT_EQ(CallOn(f, "withLex", {Value(shadowed)}), "int 5");
+  // The script's global object, which F's methods search before the library's, has a property
+  // named Array (a translation that bound the name would give the class).
+  Object* global = file->GetScriptObject(file->GetScriptObjectCount() - 1);
+  ASSERT_TRUE(global->SetProperty(Public("Array"), Value(int32_t(4))));
+  EXPECT_EQ(CallOn(f, "lexArray"), "int 4");
+  for (uint32_t body : {shadow, with, lexArray}) {
+    SCOPED_TRACE(body);
+    const std::vector<uint32_t> ops = Ops(body);
+    EXPECT_TRUE(Has(ops, 0x60));
+    EXPECT_FALSE(Has(ops, WordOp::PushConstant));
+  }
+  EXPECT_EQ(CallOn(f, "lexCount"), "int 2");
+  EXPECT_EQ(CallOn(f, "lexV"), "int 3");
+  EXPECT_EQ(CallOn(f, "set", {Value(int32_t(6))}), "undefined");
+  EXPECT_EQ(CallOn(f, "lexCount"), "int 6");
+  EXPECT_EQ(CallOn(f, "lexV"), "int 6");
+  for (uint32_t body : {lexCount, lexV}) {
+    SCOPED_TRACE(body);
+    const std::vector<uint32_t> ops = Ops(body);
+    EXPECT_TRUE(Has(ops, WordOp::PushConstant) && Has(ops, WordOp::GetSlotKnown));
+    EXPECT_FALSE(Has(ops, 0x60));
   }
 }
 
