@@ -1,11 +1,9 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
-#include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 
-#include <algorithm>
 #include <string>
 
 namespace Calyxa::Orl::AS3::Testing {
@@ -61,9 +59,10 @@ class TracerNamesTest : public ScriptTest {
     script.traits = std::move(globals);
     Bytes init{0xD0, 0x30};
     for (size_t i = 0; i < classes.size(); ++i) {
+      const uint32_t base = Name(classes[i].base ? classes[i].base : "Object");
       AbcWriter::Instance instance;
       instance.name = Name(classes[i].name);
-      instance.superName = Name(classes[i].base ? classes[i].base : "Object");
+      instance.superName = base;
       instance.flags = classes[i].flags;
       instance.init = classes[i].init != kEmpty ? classes[i].init : w.AddEmptyMethod();
       instance.traits = classes[i].traits;
@@ -74,7 +73,7 @@ class TracerNamesTest : public ScriptTest {
       binding.index = uint32_t(i);
       binding.id = uint32_t(script.traits.size() + 1);
       script.traits.push_back(binding);
-      init = init + Bytes{0x65, 0, 0x60, uint8_t(instance.superName), 0x58, uint8_t(i), 0x68, uint8_t(Name(classes[i].name))};
+      init = init + Bytes{0x65, 0, 0x60, uint8_t(base), 0x58, uint8_t(i), 0x68, uint8_t(Name(classes[i].name))};
     }
     AbcWriter::Method m;
     script.init = w.AddMethod(m);
@@ -83,15 +82,7 @@ class TracerNamesTest : public ScriptTest {
     body.maxStack = 3;
     body.code = init + Bytes{0x47};
     w.AddBody(body);
-    w.AddScript(script);
-    bytes.push_back(w.Build());
-    auto* abc = new AbcFile(bytes.back().data(), uint32_t(bytes.back().size()), "classes.swf");
-    abcs.push_back(abc);
-    AbcReader reader;
-    ASSERT_TRUE(reader.ReadFile(*abc));
-    file = vm->LoadAbcFile(abc, nullptr, true);
-    ASSERT_TRUE(file);
-    ASSERT_FALSE(vm->IsExceptionPending()) << TakeErrorId();
+    LoadScript(script);
   }
   Value Instance(const char* name) {
     auto* cls = vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace());
@@ -106,20 +97,6 @@ class TracerNamesTest : public ScriptTest {
     if (!ok || vm->IsExceptionPending()) return "error " + std::to_string(TakeErrorId());
     return Describe(result);
   }
-  // The opcodes of a body's translation, in order.
-  std::vector<uint32_t> Ops(uint32_t body) {
-    std::vector<uint32_t> ops;
-    const std::vector<uint64_t> words = WordsOf(body);
-    for (size_t i = 0; i < words.size();) {
-      const uint32_t op = uint32_t(words[i] & 0xFF);
-      const unsigned n = WordOp::OperandWords(op);
-      if (n == 15) break;
-      ops.push_back(op);
-      i += 1 + n;
-    }
-    return ops;
-  }
-  static bool Has(const std::vector<uint32_t>& ops, uint32_t op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
 };
 
 // In a method of a final class, whose scopes are this (its traits known exactly), the class object
@@ -197,13 +174,13 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
   }
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].name);
-    const std::vector<uint32_t> typed = Ops(bodies[i].first), generic = Ops(bodies[i].second);
-    for (uint32_t op : rows[i].typed) EXPECT_TRUE(Has(typed, op)) << op;
+    const auto typed = InstructionsOf(bodies[i].first), generic = InstructionsOf(bodies[i].second);
+    for (uint32_t op : rows[i].typed) EXPECT_TRUE(HasOp(typed, op)) << op;
     for (uint32_t op : rows[i].generic) {
-      EXPECT_FALSE(Has(typed, op)) << op;
-      EXPECT_TRUE(Has(generic, op)) << op;
+      EXPECT_FALSE(HasOp(typed, op)) << op;
+      EXPECT_TRUE(HasOp(generic, op)) << op;
     }
-    EXPECT_FALSE(Has(generic, WordOp::PushConstant) || Has(generic, WordOp::ConstructO) || Has(generic, WordOp::CallUndefined));
+    EXPECT_FALSE(HasOp(generic, WordOp::PushConstant) || HasOp(generic, WordOp::ConstructO) || HasOp(generic, WordOp::CallUndefined));
   }
 }
 
@@ -240,9 +217,9 @@ TEST_F(TracerNamesTest, ScopesThatShowOrMayShowTheNameKeepTheLookup) {
   EXPECT_EQ(CallOn(f, "lexArray"), "int 4");
   for (uint32_t body : {shadow, with, lexArray}) {
     SCOPED_TRACE(body);
-    const std::vector<uint32_t> ops = Ops(body);
-    EXPECT_TRUE(Has(ops, 0x60));
-    EXPECT_FALSE(Has(ops, WordOp::PushConstant));
+    const auto ops = InstructionsOf(body);
+    EXPECT_TRUE(HasOp(ops, 0x60));
+    EXPECT_FALSE(HasOp(ops, WordOp::PushConstant));
   }
   EXPECT_EQ(CallOn(f, "lexCount"), "int 2");
   EXPECT_EQ(CallOn(f, "lexV"), "int 3");
@@ -251,9 +228,9 @@ TEST_F(TracerNamesTest, ScopesThatShowOrMayShowTheNameKeepTheLookup) {
   EXPECT_EQ(CallOn(f, "lexV"), "int 6");
   for (uint32_t body : {lexCount, lexV}) {
     SCOPED_TRACE(body);
-    const std::vector<uint32_t> ops = Ops(body);
-    EXPECT_TRUE(Has(ops, WordOp::PushConstant) && Has(ops, WordOp::GetSlotKnown));
-    EXPECT_FALSE(Has(ops, 0x60));
+    const auto ops = InstructionsOf(body);
+    EXPECT_TRUE(HasOp(ops, WordOp::PushConstant) && HasOp(ops, WordOp::GetSlotKnown));
+    EXPECT_FALSE(HasOp(ops, 0x60));
   }
 }
 
