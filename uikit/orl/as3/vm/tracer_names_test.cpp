@@ -101,11 +101,12 @@ class TracerNamesTest : public ScriptTest {
 
 // In a method of a final class, whose scopes are this (its traits known exactly), the class object
 // and the script's global object, a class of the script is found while translating: built with
-// construct_o, called as a function with call_undefined, its global pushed as a constant. The same
+// construct_o, called as a function with call_undefined, its global pushed as a constant, its static
+// method called and its static variable read by number. The same
 // bodies in a class that is not final keep the lookups by name (a subclass could bind the name on
 // this, as S does): every row gives what those give, and S's binding wins there.
 TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName) {
-  const uint32_t k = Name("k"), p = Name("P");
+  const uint32_t k = Name("k"), p = Name("P"), twice = Name("twice"), made = Name("made"), intType = Type("int");
   // P's constructor: this.k = x.
   AbcWriter::Method ctor;
   ctor.params = {0};
@@ -116,6 +117,20 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
   ctorBody.locals = 2;
   ctorBody.code = {0xD0, 0x49, 0, 0xD0, 0xD1, 0x68, uint8_t(k), 0x47};
   w.AddBody(ctorBody);
+  // P's statics: made:int = 4; twice(x:int):int { return x * 2 }
+  AbcWriter::Method twiceMethod;
+  twiceMethod.params = {intType};
+  twiceMethod.returnType = intType;
+  AbcWriter::Trait twiceTrait;
+  twiceTrait.name = twice;
+  twiceTrait.kind = 0x01;
+  twiceTrait.index = w.AddMethod(twiceMethod);
+  AbcWriter::Body twiceBody;
+  twiceBody.method = twiceTrait.index;
+  twiceBody.maxStack = 2;
+  twiceBody.locals = 2;
+  twiceBody.code = {0xD1, 0x24, 2, 0xA2, 0x48};
+  w.AddBody(twiceBody);
   const struct {
     const char* name;
     uint32_t params;
@@ -136,6 +151,11 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
        {WordOp::PushConstant, WordOp::CallUndefined}, {0x5D, 0x4F}},
       // return P
       {"lex", 0, {0x60, uint8_t(p), 0x48}, {WordOp::PushConstant}, {0x60}},
+      // return P.twice(3): by the class side's method-table position, the argument known an int.
+      {"staticCall", 0, {0x60, uint8_t(p), 0x24, 3, 0x46, uint8_t(twice), 1, 0x48}, {WordOp::PushConstant, 0x43}, {0x60, 0x46}},
+      // return P.made: the class object's slot by number.
+      {"staticRead", 0, {0x60, uint8_t(p), 0x66, uint8_t(made), 0x48}, {WordOp::PushConstant, WordOp::GetSlotKnown},
+       {0x60, 0x66}},
   };
   std::vector<AbcWriter::Trait> finalMethods, openMethods;
   std::vector<std::pair<uint32_t, uint32_t>> bodies;
@@ -145,7 +165,7 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
     openMethods.push_back(Method(row.name, row.params, row.code, &generic));
     bodies.emplace_back(typed, generic);
   }
-  LoadClasses({{"P", nullptr, 0x01, {IntSlot("k", 0)}, pInit},
+  LoadClasses({{"P", nullptr, 0x01, {IntSlot("k", 0)}, pInit, {IntSlot("made", 4), twiceTrait}},
                {"F", nullptr, 0x03, finalMethods},
                {"N", nullptr, 0x01, openMethods},
                {"S", "N", 0x01, {IntSlot("P", 9)}}});
@@ -163,6 +183,8 @@ TEST_F(TracerNamesTest, ClassesOfTheScriptAreResolvedWhenNoScopeCanShowTheirName
       {"cast", {Value(int32_t(3))}, "error 1034", "error 1006"},
       {"castVoid", {someP}, "int 1", "error 1006"},
       {"lex", {}, "Object", "int 9"},
+      {"staticCall", {}, "int 6", nullptr},
+      {"staticRead", {}, "int 4", "error 1069"},  // 9.made
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.method);
