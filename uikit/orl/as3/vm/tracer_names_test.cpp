@@ -248,6 +248,8 @@ TEST_F(TracerNamesTest, ScopesThatShowOrMayShowTheNameKeepTheLookup) {
   EXPECT_EQ(CallOn(f, "set", {Value(int32_t(6))}), "undefined");
   EXPECT_EQ(CallOn(f, "lexCount"), "int 6");
   EXPECT_EQ(CallOn(f, "lexV"), "int 6");
+  // The static variable is written by number too (its holder, the class object, found by name).
+  EXPECT_TRUE(HasOp(InstructionsOf(setCount), WordOp::SetPropertySlot));
   for (uint32_t body : {lexCount, lexV}) {
     SCOPED_TRACE(body);
     const auto ops = InstructionsOf(body);
