@@ -90,12 +90,9 @@ bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool compon
       int escapes = 0;
       const int32_t ch = UriDecodeSequence(p, end, byte, escapes);
       if (ch < 0) return false;
-      if (ch > 0xFFFF) {
-        const uint32_t offset = uint32_t(ch) - 0x10000;
-        appended = out->AppendChar(0xD800 | (offset >> 10)) && out->AppendChar(0xDC00 | (offset & 0x3FF));
-      } else {
-        appended = out->AppendChar(uint32_t(ch));
-      }
+      // One character, also above U+FFFF: text counts code points, so writing a surrogate pair
+      // would make the decoded text differ from the one that was encoded (and name no file).
+      appended = out->AppendChar(uint32_t(ch));
       p += 3 * escapes;
     }
     if (!appended) return false;

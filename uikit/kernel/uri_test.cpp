@@ -40,9 +40,9 @@ TEST_F(UriTest, DecodeTable) {
       {"a\xC3\xA9 b%20", "a\xC3\xA9 b ", "a\xC3\xA9 b "},
       {"%E2%82%AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"%e2%82%ac", "\xE2\x82\xAC", "\xE2\x82\xAC"},
-      // Above U+FFFF: the surrogate pair, D83D DE00 and DBFF DFFF.
-      {"%F0%9F%98%80", "\xED\xA0\xBD\xED\xB8\x80", "\xED\xA0\xBD\xED\xB8\x80"},
-      {"%F4%8F%BF%BF", "\xED\xAF\xBF\xED\xBF\xBF", "\xED\xAF\xBF\xED\xBF\xBF"},
+      // Above U+FFFF: one character, as it was encoded (U+1F600, U+10FFFF).
+      {"%F0%9F%98%80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"%F4%8F%BF%BF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
       // U+FFFD written out is refused as a malformed sequence is; its neighbours decode.
       {"%EF%BF%BD", nullptr, nullptr},
       {"%EF%BF%BC", "\xEF\xBF\xBC", "\xEF\xBF\xBC"},
