@@ -1,8 +1,9 @@
 // libFuzzer target of the method-body translator and the interpreter: the input becomes one
 // method body (header values, exception records, code) wrapped with fixed pools into an ABC file,
 // which is loaded into a fresh VM and called with three arguments under an instruction budget,
-// untyped, typed as int, Number and String, and with an instance of a class of the file first
-// (so that calls and reads by name on it take the translator's forms for a known class).
+// untyped, typed as int, Number and String, with an instance of a class of the file first (so
+// that calls and reads by name on it take the translator's forms for a known class), and as the
+// method of a final class made by the script (so that names resolve while translating).
 // The translator is the verifier: a body it accepts must run without reading or writing outside
 // its frame.
 
@@ -71,11 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString("C")), *vm->GetPublicNamespace()));
       if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(instance);
       vm->ClearException();
+      // An instance of the final class K, which the script made, for its method k.
+      Value finalInstance;
+      auto* finalClass = vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString("K")), *vm->GetPublicNamespace());
+      if (finalClass && finalClass->GetInstanceTraits() && finalClass->GetInstanceTraits()->GetClassObject()) {
+        finalClass->GetInstanceTraits()->MakeInstance(finalInstance);
+      }
+      vm->ClearException();
       for (const char* name : {"f", "g", "h"}) {
         Value result;
         bool ok = false;
         Value copies[3] = {name[0] == 'h' ? instance : args[0], args[1], args[2]};
         vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global,
+                         result, 3, copies);
+        vm->ClearException();
+      }
+      if (finalInstance.IsObject()) {
+        Value result;
+        bool ok = false;
+        Value copies[3] = {args[0], args[1], args[2]};
+        vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString("k")))), finalInstance,
                          result, 3, copies);
         vm->ClearException();
       }

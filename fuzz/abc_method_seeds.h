@@ -3,8 +3,10 @@
 // register count, byte 2 the largest scope depth, byte 3 the exception count (at most 8), then
 // five bytes per exception record (from, to, target, type, name), then the code. The body is
 // wrapped with fixed pools (ints, a double, strings, names with run-time parts, a type name) into
-// an ABC file whose script defines it twice: as the function "f" of three untyped parameters, and
-// as "g", whose parameters are declared int, Number and String and whose result is declared int.
+// an ABC file whose script defines it several times: as the function "f" of three untyped
+// parameters; as "g", whose parameters are declared int, Number and String and whose result is
+// declared int; as "h", whose first parameter is a C; and as the method "k" of the final class K,
+// which the script's initialiser makes, so that names of the script resolve while translating.
 
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 
@@ -72,6 +74,23 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Method known;
   known.params = {cName, numberName, stringName};
   const uint32_t mk = w.AddMethod(known);
+  // A final class K (multinames 14 to 16) whose method k is the body again, under the scopes of
+  // the script's newclass: this, the class object and the global object are known exactly.
+  const uint32_t objectName = w.QName(pub, w.String("Object"));
+  const uint32_t kName = w.QName(pub, w.String("K"));
+  const uint32_t kMethodName = w.QName(pub, w.String("k"));
+  const uint32_t mm = w.AddMethod(method);
+  AbcWriter::Trait kMethod;
+  kMethod.name = kMethodName;
+  kMethod.kind = 0x01;
+  kMethod.index = mm;
+  AbcWriter::Instance finalClass;
+  finalClass.name = kName;
+  finalClass.superName = objectName;
+  finalClass.flags = 0x03;
+  finalClass.init = w.AddEmptyMethod();
+  finalClass.traits = {kMethod};
+  w.AddClass(std::move(finalClass), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
   AbcWriter::Body body;
   body.method = m;
   size_t at = 0;
@@ -89,8 +108,23 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Body knownBody = body;
   knownBody.method = mk;
   w.AddBody(knownBody);
+  AbcWriter::Body classBody = body;
+  classBody.method = mm;
+  w.AddBody(classBody);
   AbcWriter::Script script;
-  script.init = w.AddEmptyMethod();
+  // getlocal0; pushscope; getscopeobject 0; getlex Object; newclass 1; initproperty K; returnvoid
+  AbcWriter::Method init;
+  script.init = w.AddMethod(init);
+  AbcWriter::Body initBody;
+  initBody.method = script.init;
+  initBody.maxStack = 3;
+  initBody.code = {0xD0, 0x30, 0x65, 0, 0x60, uint8_t(objectName), 0x58, 1, 0x68, uint8_t(kName), 0x47};
+  w.AddBody(initBody);
+  AbcWriter::Trait classTrait;
+  classTrait.name = kName;
+  classTrait.kind = 0x04;
+  classTrait.id = 1;
+  classTrait.index = 1;
   AbcWriter::Trait trait;
   trait.name = f;
   trait.kind = 0x01;
@@ -101,7 +135,7 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Trait knownTrait = trait;
   knownTrait.name = h;
   knownTrait.index = mk;
-  script.traits = {trait, typedTrait, knownTrait};
+  script.traits = {classTrait, trait, typedTrait, knownTrait};
   w.AddScript(script);
   return w.Build();
 }
@@ -130,6 +164,8 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSe
   seeds.push_back({"findThenGet", {4, 5, 1, 0, 0x5D, 2, 0x66, 2, 0x48}});
   // return a.m(3) + a.v: by method-table position when a is a C (the function h).
   seeds.push_back({"knownCalls", {4, 5, 1, 0, 0xD1, 0x24, 3, 0x46, 11, 1, 0xD1, 0x66, 12, 0xA0, 0x48}});
+  // new K(), then K: in k, the class of the script found while translating (construct_o).
+  seeds.push_back({"knownClass", {4, 5, 2, 0, 0xD0, 0x30, 0x5D, 15, 0x4A, 15, 0, 0x29, 0x60, 15, 0x48}});
   return seeds;
 }
 

@@ -40,9 +40,9 @@ TEST_F(UriTest, DecodeTable) {
       {"a\xC3\xA9 b%20", "a\xC3\xA9 b ", "a\xC3\xA9 b "},
       {"%E2%82%AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"%e2%82%ac", "\xE2\x82\xAC", "\xE2\x82\xAC"},
-      // Above U+FFFF: one character, as it was encoded (U+1F600, U+10FFFF).
-      {"%F0%9F%98%80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"%F4%8F%BF%BF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      // Above U+FFFF: the surrogate pair, D83D DE00 and DBFF DFFF.
+      {"%F0%9F%98%80", "\xED\xA0\xBD\xED\xB8\x80", "\xED\xA0\xBD\xED\xB8\x80"},
+      {"%F4%8F%BF%BF", "\xED\xAF\xBF\xED\xBF\xBF", "\xED\xAF\xBF\xED\xBF\xBF"},
       // U+FFFD written out is refused as a malformed sequence is; its neighbours decode.
       {"%EF%BF%BD", nullptr, nullptr},
       {"%EF%BF%BC", "\xEF\xBF\xBC", "\xEF\xBF\xBC"},
@@ -81,6 +81,28 @@ TEST_F(UriTest, DecodeTable) {
   StringBuffer out("x");
   ASSERT_TRUE(URI::Decode("%00y", 4, &out, true));
   EXPECT_EQ(std::string(out.ToCStr(), out.GetSize()), std::string("x\0y", 3));
+}
+
+// A path decodes as decodeURI does, but a character above U+FFFF stays one character: the system
+// would take its surrogate halves for another name.
+TEST_F(UriTest, DecodePathKeepsCharactersAboveTheBasicPlaneWhole) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/home/%F0%9F%98%80.txt", "/home/\xF0\x9F\x98\x80.txt"},
+      {"a%2Fb%20%C3%A9", "a%2Fb \xC3\xA9"},
+      {"%ED%A0%80", nullptr},
+      {"%F0%9F%98", nullptr},
+  };
+  for (const auto& c : cases) {
+    StringBuffer out;
+    const bool ok = URI::DecodePath(c.in, std::strlen(c.in), &out);
+    EXPECT_EQ(ok, c.out != nullptr) << c.in;
+    if (ok) {
+      EXPECT_STREQ(out.ToCStr(), c.out) << c.in;
+    }
+  }
 }
 
 // The four sets against their definitions, character by character.

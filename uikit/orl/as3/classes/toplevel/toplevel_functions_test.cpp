@@ -92,7 +92,7 @@ TEST_F(TopLevelFunctionsTest, UriAndEscapeFunctions) {
       {"decodeURIComponent", "%F8%80%80%80%80", "#1052"},
       {"decodeURIComponent", "%EF%BF%BD", "#1052"},
       {"decodeURIComponent", "%4", "#1052"},
-      {"decodeURIComponent", "%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+      {"decodeURIComponent", "%F0%9F%98%80", "\xED\xA0\xBD\xED\xB8\x80"},
       {"decodeURI", "\xC3\xA9", "\xC3\xA9"},
       {"decodeURI", nullptr, ""},
       {"escape", "\xC3\xA9\xE2\x82\xAC", "%E9%u20AC"},
