@@ -3,8 +3,16 @@
 // register count, byte 2 the largest scope depth, byte 3 the exception count (at most 8), then
 // five bytes per exception record (from, to, target, type, name), then the code. The body is
 // wrapped with fixed pools (ints, a double, strings, names with run-time parts, a type name) into
-// an ABC file whose script defines it twice: as the function "f" of three untyped parameters, and
-// as "g", whose parameters are declared int, Number and String and whose result is declared int.
+// an ABC file whose script defines it as the function "f" of three untyped parameters, as "g",
+// whose parameters are declared int, Number and String and whose result is declared int, and as
+// "h", whose first parameter is a C. It is also the method k of two classes, so that its super
+// calls and accesses, its reads of this and its class names take the forms of a class method: D
+// (parent B, with a setter w and a getter u, whose parent is C) and E, whose parent is Array (a
+// native parent). The script makes the four classes and binds them by name.
+//
+// Multinames: 1 f, 2 Error, 3 x, 4 a run-time name, 5 a run-time namespace, 6 int, 7 Number,
+// 8 String, 9 g, 10 C, 11 m, 12 v, 13 h, 14 B, 15 D, 16 E, 17 k, 18 w, 19 u, 20 Array, 21 indexOf,
+// 22 slice, 23 length, 24 push.
 
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
 
@@ -39,6 +47,14 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   const uint32_t mName = w.QName(pub, w.String("m"));
   const uint32_t vName = w.QName(pub, w.String("v"));
   const uint32_t h = w.QName(pub, w.String("h"));
+  const uint32_t bName = w.QName(pub, w.String("B"));
+  const uint32_t dName = w.QName(pub, w.String("D"));
+  const uint32_t eName = w.QName(pub, w.String("E"));
+  const uint32_t kName = w.QName(pub, w.String("k"));
+  const uint32_t wName = w.QName(pub, w.String("w"));
+  const uint32_t uName = w.QName(pub, w.String("u"));
+  const uint32_t arrayName = w.QName(pub, w.String("Array"));
+  for (const char* native : {"indexOf", "slice", "length", "push"}) w.QName(pub, w.String(native));
   auto member = [&](uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns, std::vector<uint8_t> code) {
     AbcWriter::Method made;
     made.params = std::move(params);
@@ -72,6 +88,30 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Method known;
   known.params = {cName, numberName, stringName};
   const uint32_t mk = w.AddMethod(known);
+  // B extends C: a setter w(x:int) and a getter u giving this.m; D extends B and E extends Array,
+  // each with the body as its method k (D's first parameter a C).
+  AbcWriter::Instance b;
+  b.name = bName;
+  b.superName = cName;
+  b.init = w.AddEmptyMethod();
+  b.traits = {member(wName, 0x03, {intName}, 0, {0x47}), member(uName, 0x02, {}, 0, {0xD0, 0x66, uint8_t(mName), 0x48})};
+  w.AddClass(std::move(b), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  const uint32_t md = w.AddMethod(known);
+  const uint32_t me = w.AddMethod(method);
+  auto subclass = [&](uint32_t name, uint32_t parent, uint32_t k) {
+    AbcWriter::Instance made;
+    made.name = name;
+    made.superName = parent;
+    made.init = w.AddEmptyMethod();
+    AbcWriter::Trait trait;
+    trait.name = kName;
+    trait.kind = 0x01;
+    trait.index = k;
+    made.traits = {trait};
+    w.AddClass(std::move(made), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  };
+  subclass(dName, bName, md);
+  subclass(eName, arrayName, me);
   AbcWriter::Body body;
   body.method = m;
   size_t at = 0;
@@ -89,8 +129,28 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   AbcWriter::Body knownBody = body;
   knownBody.method = mk;
   w.AddBody(knownBody);
+  for (const uint32_t k : {md, me}) {
+    AbcWriter::Body classBody = body;
+    classBody.method = k;
+    w.AddBody(classBody);
+  }
   AbcWriter::Script script;
-  script.init = w.AddEmptyMethod();
+  // The script makes the classes, each in the scope of its parent, and binds them by name.
+  AbcWriter::Method scriptInit;
+  script.init = w.AddMethod(scriptInit);
+  AbcWriter::Body initBody;
+  initBody.method = script.init;
+  initBody.maxStack = 3;
+  initBody.maxScope = 2;
+  initBody.code = {0xD0, 0x30, 0x65, 0, 0x20, 0x58, 0, 0x68, uint8_t(cName)};
+  const uint32_t made[3][3] = {{bName, cName, 1}, {dName, bName, 2}, {eName, arrayName, 3}};
+  for (const auto& [name, parent, index] : made) {
+    const std::vector<uint8_t> code = {0x65, 0,    0x60, uint8_t(parent), 0x30, 0x60, uint8_t(parent),
+                                       0x58, uint8_t(index), 0x1D, 0x68, uint8_t(name)};
+    initBody.code.insert(initBody.code.end(), code.begin(), code.end());
+  }
+  initBody.code.push_back(0x47);
+  w.AddBody(initBody);
   AbcWriter::Trait trait;
   trait.name = f;
   trait.kind = 0x01;
@@ -102,12 +162,20 @@ inline std::vector<uint8_t> AbcMethodFuzzFile(const uint8_t* data, size_t size) 
   knownTrait.name = h;
   knownTrait.index = mk;
   script.traits = {trait, typedTrait, knownTrait};
+  uint32_t classIndex = 0;
+  for (const uint32_t name : {cName, bName, dName, eName}) {
+    AbcWriter::Trait bound;
+    bound.name = name;
+    bound.kind = 0x04;
+    bound.index = classIndex++;
+    script.traits.push_back(bound);
+  }
   w.AddScript(script);
   return w.Build();
 }
 
 // Seeds in the target's input form: arithmetic and a loop, a switch, a handler around a throw,
-// property access by name, and a body that branches into itself.
+// property access by name, a body that branches into itself, and the forms of class methods.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSeeds() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
   seeds.push_back({"arithmetic", {4, 5, 1, 0, 0xD1, 0xD2, 0xA0, 0xD3, 0xA2, 0x2D, 1, 0xC5, 0x48}});
@@ -130,6 +198,34 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> AbcMethodFuzzSe
   seeds.push_back({"findThenGet", {4, 5, 1, 0, 0x5D, 2, 0x66, 2, 0x48}});
   // return a.m(3) + a.v: by method-table position when a is a C (the function h).
   seeds.push_back({"knownCalls", {4, 5, 1, 0, 0xD1, 0x24, 3, 0x46, 11, 1, 0xD1, 0x66, 12, 0xA0, 0x48}});
+  // In D's k (super is B): return super.m(3) + super.v + super.u(2), after super.w = 5 and a
+  // super.m(1) whose result is dropped: parent-table calls of a method, a getter, a setter and a
+  // getter whose value is called.
+  seeds.push_back({"superMembers", {4, 5, 1, 0, 0xD0, 0x24, 3, 0x45, 11, 1, 0xD0, 0x04, 12, 0xA0, 0xD0, 0x24, 5, 0x05, 18,
+                                    0xD0, 0x24, 2, 0x45, 19, 1, 0xA0, 0xD0, 0x24, 1, 0x4E, 11, 1, 0x48}});
+  // In E's k (super is Array): super.length + super.indexOf(2) + super.slice(1).length, a dropped
+  // super.push(7), super.length = 0, then super.indexOf() with no argument: native getters and
+  // methods through the parent's table, their missing arguments completed or the count error.
+  seeds.push_back({"superNatives", {4, 5, 1, 0, 0xD0, 0x04, 23, 0xD0, 0x24, 2, 0x45, 21, 1, 0xA0, 0xD0, 0x24, 1, 0x45, 22, 1,
+                                    0x66, 23, 0xA0, 0xD0, 0x24, 7, 0x4E, 24, 1, 0xD0, 0x24, 0, 0x05, 23, 0xD0, 0x45, 21, 0,
+                                    0xA0, 0x48}});
+  // [1, 2].indexOf(2) + [1].slice(0).length + [].indexOf(): natives of a receiver known not to be
+  // null, completed or thrown; the same with the thrown error caught (its handler returns it).
+  seeds.push_back({"nativeShort", {4, 5, 1, 0, 0x24, 1, 0x24, 2, 0x56, 2, 0x24, 2, 0x46, 21, 1, 0x24, 1, 0x56, 1, 0x24, 0,
+                                   0x46, 22, 1, 0x66, 23, 0xA0, 0x56, 0, 0x46, 21, 0, 0xA0, 0x48}});
+  seeds.push_back({"caughtCountError", {4, 5, 1, 1, 0, 6, 6, 2, 0, 0x56, 0, 0x46, 21, 0, 0x48, 0x48}});
+  // new C().m(3) + new D().v + new Array().length + new E().indexOf(1): objects of known classes,
+  // by constructprop and by getlex then construct.
+  seeds.push_back({"constructKnown", {4, 5, 1, 0, 0x5D, 10, 0x4A, 10, 0, 0x24, 3, 0x46, 11, 1, 0x60, 15, 0x42, 0, 0x66, 12,
+                                      0xA0, 0x5D, 20, 0x4A, 20, 0, 0x66, 23, 0xA0, 0x60, 16, 0x42, 0, 0x24, 1, 0x46, 21, 1,
+                                      0xA0, 0x48}});
+  // [C, B, D, Array, this is C, C(this)]: class names found inside a class method (findpropstrict
+  // then getproperty, findproperty, getlex), a type test and a conversion call by a class.
+  seeds.push_back({"classNames", {7, 5, 1, 0, 0x5D, 10, 0x66, 10, 0x5E, 14, 0x66, 14, 0x60, 15, 0x5D, 20, 0x66, 20, 0xD0,
+                                  0x60, 10, 0xB3, 0x5D, 10, 0xD0, 0x46, 10, 1, 0x56, 6, 0x48}});
+  // this.v + this.m(3) + this.u(2), after this.w = 9: this of a class method is a known D.
+  seeds.push_back({"thisMembers", {4, 5, 1, 0, 0xD0, 0x66, 12, 0xD0, 0x24, 3, 0x46, 11, 1, 0xA0, 0xD0, 0x24, 9, 0x61, 18,
+                                   0xD0, 0x24, 2, 0x46, 19, 1, 0xA0, 0x48}});
   return seeds;
 }
 
