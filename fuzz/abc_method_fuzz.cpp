@@ -1,8 +1,9 @@
 // libFuzzer target of the method-body translator and the interpreter: the input becomes one
 // method body (header values, exception records, code) wrapped with fixed pools into an ABC file,
 // which is loaded into a fresh VM and called with three arguments under an instruction budget,
-// untyped, typed as int, Number and String, and with an instance of a class of the file first
-// (so that calls and reads by name on it take the translator's forms for a known class); then as
+// untyped, typed as int, Number and String, with an instance of a class of the file first (so
+// that calls and reads by name on it take the translator's forms for a known class), as the
+// method of a final class made by the script (so that names resolve while translating), and as
 // the method k of an instance of D (a class two below C) and of E (a subclass of Array), so that
 // its super calls and accesses and its uses of this take the forms of a class method.
 // The translator is the verifier: a body it accepts must run without reading or writing outside
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
       Value args[3] = {Value(int32_t(3)), Value(2.5), Value(ASString(strings->CreateString("s")))};
       // Instances of the file's classes (made by its script): a C for h, whose first parameter is
-      // a C, and a D and an E whose method k is the body.
+      // a C, and a K, a D and an E whose method k is the body.
       auto instanceOf = [&](const char* name) {
         Value instance;
         auto* cls = dynamic_cast<ScriptClassTraits*>(
@@ -78,13 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return instance;
       };
       const Value c = instanceOf("C");
+      const Value k = instanceOf("K");
       const Value d = instanceOf("D");
       const Value e = instanceOf("E");
       const struct {
         const char* name;
         const Value& receiver;
         const Value& first;
-      } calls[] = {{"f", global, args[0]}, {"g", global, args[0]}, {"h", global, c}, {"k", d, d}, {"k", e, args[0]}};
+      } calls[] = {{"f", global, args[0]}, {"g", global, args[0]}, {"h", global, c},
+                   {"k", k, args[0]},      {"k", d, d},            {"k", e, args[0]}};
       for (const auto& call : calls) {
         if (!call.receiver.IsObject() || !call.receiver.GetObject()) continue;
         Value result;

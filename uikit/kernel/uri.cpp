@@ -68,7 +68,9 @@ const uint32_t URI::kEscapeSet[4] = {kUriEscape.bits[0], kUriEscape.bits[1], kUr
                                      kUriEscape.bits[3]};
 const uint32_t URI::kWordSet[4] = {kUriWord.bits[0], kUriWord.bits[1], kUriWord.bits[2], kUriWord.bits[3]};
 
-bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool component) {
+namespace {
+
+bool UriDecode(const char* text, size_t length, StringBuffer* out, bool component, bool pairs) {
   const char* p = text;
   const char* end = text + length;
   while (p < end) {
@@ -83,14 +85,14 @@ bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool compon
     if (byte < 0x80) {
       const char c = char(byte);
       // decodeURI leaves what would change the URI's structure escaped.
-      appended = (!component && IsInSet(kReservedSet, uint32_t(byte))) ? out->AppendText(p, 3)
-                                                                           : out->AppendText(&c, 1);
+      const bool keep = !component && URI::IsInSet(URI::kReservedSet, uint32_t(byte));
+      appended = keep ? out->AppendText(p, 3) : out->AppendText(&c, 1);
       p += 3;
     } else {
       int escapes = 0;
       const int32_t ch = UriDecodeSequence(p, end, byte, escapes);
       if (ch < 0) return false;
-      if (ch > 0xFFFF) {
+      if (ch > 0xFFFF && pairs) {
         const uint32_t offset = uint32_t(ch) - 0x10000;
         appended = out->AppendChar(0xD800 | (offset >> 10)) && out->AppendChar(0xDC00 | (offset & 0x3FF));
       } else {
@@ -101,6 +103,16 @@ bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool compon
     if (!appended) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool URI::Decode(const char* text, size_t length, StringBuffer* out, bool component) {
+  return UriDecode(text, length, out, component, true);
+}
+
+bool URI::DecodePath(const char* text, size_t length, StringBuffer* out) {
+  return UriDecode(text, length, out, false, false);
 }
 
 bool URI::Encode(const char* text, size_t length, StringBuffer* out, bool component) {

@@ -28,6 +28,9 @@ struct URI {
   // `out` then holds what came before. A character above U+FFFF is appended as its surrogate
   // pair.
   static bool Decode(const char* text, size_t length, StringBuffer* out, bool component);
+  // decodeURI for a path the system opens: a character above U+FFFF is appended as itself, since a
+  // file name never holds surrogate halves.
+  static bool DecodePath(const char* text, size_t length, StringBuffer* out);
   // encodeURIComponent (component true) or encodeURI (false). False on an unpaired surrogate.
   static bool Encode(const char* text, size_t length, StringBuffer* out, bool component);
   // escape() with the escape set, the unreserved set and the word set: a character from U+0100

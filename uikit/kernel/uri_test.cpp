@@ -83,6 +83,28 @@ TEST_F(UriTest, DecodeTable) {
   EXPECT_EQ(std::string(out.ToCStr(), out.GetSize()), std::string("x\0y", 3));
 }
 
+// A path decodes as decodeURI does, but a character above U+FFFF stays one character: the system
+// would take its surrogate halves for another name.
+TEST_F(UriTest, DecodePathKeepsCharactersAboveTheBasicPlaneWhole) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/home/%F0%9F%98%80.txt", "/home/\xF0\x9F\x98\x80.txt"},
+      {"a%2Fb%20%C3%A9", "a%2Fb \xC3\xA9"},
+      {"%ED%A0%80", nullptr},
+      {"%F0%9F%98", nullptr},
+  };
+  for (const auto& c : cases) {
+    StringBuffer out;
+    const bool ok = URI::DecodePath(c.in, std::strlen(c.in), &out);
+    EXPECT_EQ(ok, c.out != nullptr) << c.in;
+    if (ok) {
+      EXPECT_STREQ(out.ToCStr(), c.out) << c.in;
+    }
+  }
+}
+
 // The four sets against their definitions, character by character.
 TEST_F(UriTest, CharacterSets) {
   struct SetCase {

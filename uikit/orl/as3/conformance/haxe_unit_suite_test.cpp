@@ -5,9 +5,11 @@
 // with its assertions.
 //
 // Until the suite runs clean, testdata/haxe_unit_known_failures.txt records what still fails: the
-// methods (each with the issue that owns it) and, while the movie stops before its report, the
-// first script error it logs. The test fails on anything the list does not hold, and names what
-// the list holds that now passes. With an empty list it asks for "ALL TESTS OK" and nothing less.
+// methods (each with the issue that owns it), under each the exact assertion lines of the report,
+// and, while the movie stops before its report, the first script error it logs. The test fails on
+// anything the list does not hold, a listed method included that fails on other assertions or
+// values (a new fault must not hide under a known one), and names what the list holds that now
+// passes. With an empty list it asks for "ALL TESTS OK" and nothing less.
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
@@ -56,6 +58,7 @@ struct Report {
   std::map<std::string, std::string> counts;
   std::string results;
   std::map<std::string, std::string> failing;  // "class.method" -> its lines
+  std::map<std::string, std::string> assertions;  // "class.method" -> its assertion lines only
   // The failed and erring assertions the method lines mark ("name: FAILURE ..F.E": one letter an
   // assertion), which add up to the header's failures and errors when no line went missing.
   long marked = 0;
@@ -94,6 +97,7 @@ Report ReadReport(const std::vector<std::string>& lines) {
       }
     } else if (!method.empty()) {
       report.failing[method] += line + "\n";
+      report.assertions[method] += line + "\n";
     }
   }
   return report;
@@ -101,18 +105,77 @@ Report ReadReport(const std::vector<std::string>& lines) {
 
 struct KnownFailures {
   std::string blocked;  // the first script error of a run that stops before its report
-  std::set<std::string> methods;
+  std::map<std::string, std::string> methods;  // "class.method" -> its assertion lines, as reported
 };
 
+// The report's text with every byte that is not part of well-formed UTF-8 written as \xNN: the
+// list is a UTF-8 file, and a text may hold a surrogate half as its own three-byte sequence.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned lead = byte(i);
+    size_t size = lead < 0x80                   ? 1
+                  : lead >= 0xC2 && lead < 0xE0 ? 2
+                  : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                : 0;
+    for (size_t k = 1; k < size; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) size = 0;
+    }
+    const unsigned second = byte(i + 1);
+    // Overlong three- and four-byte forms, surrogates, and values past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90)) {
+      size = 0;
+    }
+    if (size == 0) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+      out += escaped;
+      ++i;
+    } else {
+      out.append(text, i, size);
+      i += size;
+    }
+  }
+  return out;
+}
+
+// The lines of `text` (each ending in a line end) that `other` does not hold, in their order.
+std::string LinesMissingFrom(const std::string& text, const std::string& other) {
+  std::istringstream others(other);
+  std::multiset<std::string> held;
+  for (std::string line; std::getline(others, line);) held.insert(line);
+  std::istringstream lines(text);
+  std::string missing;
+  for (std::string line; std::getline(lines, line);) {
+    const auto found = held.find(line);
+    if (found == held.end()) {
+      missing += line + "\n";
+    } else {
+      held.erase(found);
+    }
+  }
+  return missing;
+}
+
+// A method line names the method (then, after blanks, what fails and who owns it); the lines under
+// it indented by four spaces are its assertion lines, as the report writes them.
 KnownFailures ReadKnownFailures(const std::string& path) {
   KnownFailures known;
   std::ifstream file(path);
+  std::string method;
   for (std::string line; std::getline(file, line);) {
     if (line.empty() || line[0] == '#') continue;
-    if (StartsWith(line, kBlocked)) {
+    if (StartsWith(line, "    ") && !method.empty()) {
+      known.methods[method] += line + "\n";
+    } else if (StartsWith(line, kBlocked)) {
       known.blocked = line.substr(std::string(kBlocked).size());
+      method.clear();
     } else {
-      known.methods.insert(line.substr(0, line.find_first_of(" \t")));
+      method = line.substr(0, line.find_first_of(" \t"));
+      known.methods[method];
     }
   }
   return known;
@@ -194,9 +257,20 @@ TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
                                     << " counts: lines of the report went missing";
   std::string unexpected;
   for (const auto& [method, lines] : report.failing) {
-    if (!known.methods.count(method)) unexpected += lines;
+    const auto listed = known.methods.find(method);
+    if (listed == known.methods.end()) {
+      unexpected += lines;
+    } else {
+      const std::string given = Printable(report.assertions[method]);
+      if (given != listed->second) {
+        ADD_FAILURE() << method << " fails on other assertions than the list records under it (or in another order)\n"
+                      << "lines the run gives that the list does not hold:\n"
+                      << LinesMissingFrom(given, listed->second) << "lines the list holds that the run no longer gives:\n"
+                      << LinesMissingFrom(listed->second, given);
+      }
+    }
   }
-  for (const std::string& method : known.methods) {
+  for (const auto& [method, lines] : known.methods) {
     if (!report.failing.count(method)) std::printf("haxe unit suite: %s passes now: remove it from the list\n", method.c_str());
   }
   EXPECT_EQ(unexpected, "") << "test methods that fail and are not in " << listPath << " (each with its assertions)\n"

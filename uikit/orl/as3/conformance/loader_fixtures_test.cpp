@@ -318,7 +318,8 @@ TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
   // ApplicationDomain object on each read. Without a context the code goes into a new child of
   // the current domain; "child" names such a child, which the code then joins (loaded by URL or
   // from bytes); a movie from the network asking for the current domain gets a child of it. Only code in the main movie's own
-  // domain reaches the host ("yes"): the others' calls are refused with a warning.
+  // domain reaches the host ("yes true"): the others' calls are refused with a warning, and
+  // ExternalInterface.available tells them so beforehand ("null false").
   struct Row {
     const char* tag;
     std::string url;
@@ -327,12 +328,12 @@ TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
     const char* answer;
   };
   const Row rows[] = {
-      {"none", "DomainChild.swf", "none", "none init true false false thing - true", "null"},
-      {"child", "DomainChild.swf", "child", "child init true false false thing true true", "null"},
-      {"remote", base + "domain.swf", "same", "remote init true false false thing false true", "null"},
-      {"bytes", "bytes:" + base + "domain.swf", "child", "bytes init true false false thing true true", "null"},
+      {"none", "DomainChild.swf", "none", "none init true false false thing - true", "null false"},
+      {"child", "DomainChild.swf", "child", "child init true false false thing true true", "null false"},
+      {"remote", base + "domain.swf", "same", "remote init true false false thing false true", "null false"},
+      {"bytes", "bytes:" + base + "domain.swf", "child", "bytes init true false false thing true true", "null false"},
       // Last: from here on the main movie's domain defines DomainThing.
-      {"same", "DomainChild.swf", "same", "same init true true false thing true true", "yes"},
+      {"same", "DomainChild.swf", "same", "same init true true false thing true true", "yes true"},
   };
   for (const Row& row : rows) {
     const size_t warnings = std::count(player->Errors().begin(), player->Errors().end(),
@@ -342,7 +343,7 @@ TEST_F(LoaderFixturesTest, LoadedCodeIsDefinedInTheDomainItsLoaderChose) {
         << row.tag;
     const size_t now = std::count(player->Errors().begin(), player->Errors().end(),
                                   "Warning: ExternalInterface.call - refused for code of a loaded movie.");
-    EXPECT_EQ(now - warnings, std::string(row.answer) == "yes" ? 0u : 1u) << row.tag << "\n" << Text();
+    EXPECT_EQ(now - warnings, std::string(row.answer) == "yes true" ? 0u : 1u) << row.tag << "\n" << Text();
   }
   EXPECT_EQ(calls->names, std::vector<std::string>{"FromChild"});
   player->SetLoaderState(State_ExternalInterface, nullptr);

@@ -5,6 +5,7 @@
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/display/display_object.h"
 
+#include <algorithm>
 #include <new>
 
 namespace Calyxa::Orl::AS3 {
@@ -41,6 +42,9 @@ ActionQueue::Entry* ActionQueue::NewEntry(unsigned level, DisplayObject* object,
   if (entry) {
     spare_ = entry->next;
     --spareCount_;
+    // A broadcast takes thousands of entries in a row: the one after the next is asked for now
+    // (the next was asked for by the last take).
+    if (spare_) __builtin_prefetch(spare_->next, 1);
   } else {
     void* memory = heap_->Alloc(sizeof(Entry));
     if (!memory) return nullptr;
@@ -181,7 +185,7 @@ void ActionQueue::Recycle(Entry* entry) {
   if (!entry) return;
   ++changes_;
   Empty(*entry);
-  if (spareCount_ < kMaxSpare) {
+  if (spareCount_ < spareLimit_) {
     entry->next = spare_;
     spare_ = entry;
     ++spareCount_;
@@ -189,6 +193,33 @@ void ActionQueue::Recycle(Entry* entry) {
   }
   entry->~Entry();
   heap_->Free(entry);
+}
+
+bool ActionQueue::Reserve(size_t count) {
+  framePeak_ = std::max(framePeak_, count);
+  spareLimit_ = std::max(spareLimit_, count);
+  while (spareCount_ < count) {
+    void* memory = heap_->Alloc(sizeof(Entry));
+    if (!memory) return false;
+    Entry* entry = new (memory) Entry;
+    entry->event.Controller = EventId::kNoController;
+    entry->next = spare_;
+    spare_ = entry;
+    ++spareCount_;
+  }
+  return true;
+}
+
+void ActionQueue::SettleSpares() {
+  spareLimit_ = std::max({kMaxSpare, framePeak_, spareLimit_ - spareLimit_ / 4});
+  framePeak_ = 0;
+  while (spareCount_ > spareLimit_) {
+    Entry* entry = spare_;
+    spare_ = entry->next;
+    --spareCount_;
+    entry->~Entry();
+    heap_->Free(entry);
+  }
 }
 
 void ActionQueue::MoveLevel(unsigned from, unsigned to) {

@@ -31,7 +31,8 @@ class Object;
 class ActionQueue {
  public:
   static constexpr unsigned kLevels = 7;
-  // Spare entries kept for reuse; beyond them executed entries go back to the heap.
+  // Spare entries kept for reuse; beyond them (or beyond the last frame's largest reservation,
+  // when that is more) executed entries go back to the heap.
   static constexpr size_t kMaxSpare = 50;
   // One run of a level executes at most this many entries: a script that queues itself again
   // (a go-to in its own frame script, a dispatch in a listener) cannot hold the frame forever.
@@ -99,6 +100,14 @@ class ActionQueue {
   void ClearLevelFor(unsigned level, const DisplayObject* object);
   size_t GetCount(unsigned level) const { return level < kLevels ? counts_[level] : 0; }
   size_t GetSpareCount() const { return spareCount_; }
+  // Makes sure that the next `count` entries come from the spare list, without a heap call: a
+  // broadcast that holds raw pointers while it queues needs that, since an allocation at the
+  // movie's memory cap may run a collection. False when the heap could not give them. The spares
+  // are kept while the frames go on reserving as many.
+  bool Reserve(size_t count);
+  // Once a frame: the largest reservation of the frame that ended bounds the spares kept; when
+  // the reservations drop, the bound falls by a quarter a frame and the spares beyond it go.
+  void SettleSpares();
   // Drains every level, 0 to 6, dropping each entry unexecuted.
   void Clear();
 
@@ -112,6 +121,8 @@ class ActionQueue {
   size_t counts_[kLevels] = {};
   Entry* spare_ = nullptr;
   size_t spareCount_ = 0;
+  size_t spareLimit_ = kMaxSpare;
+  size_t framePeak_ = 0;  // the largest reservation since the last SettleSpares
   uint32_t changes_ = 0;
 };
 

@@ -498,6 +498,31 @@ TEST_F(ActionQueueTest, SparesAreBoundedAndClearDrainsEveryLevel) {
   queue->Clear();
 }
 
+// A broadcast reserves an entry per listener so that its adds make no heap call; the spares stay
+// while the frames reserve as many, and fall back by a quarter a frame once they stop.
+TEST_F(ActionQueueTest, ReservedEntriesStayWhileFramesReserveThem) {
+  ASSERT_TRUE(queue->Reserve(120));
+  EXPECT_EQ(queue->GetSpareCount(), 120u);
+  const size_t usedBefore = heap->GetUsedSpace();
+  for (int i = 0; i < 120; ++i) Add(2, i);
+  EXPECT_EQ(queue->GetSpareCount(), 0u);
+  EXPECT_EQ(heap->GetUsedSpace(), usedBefore) << "the adds took entries from the heap";
+  queue->Clear();
+  EXPECT_EQ(queue->GetSpareCount(), 120u);
+  // A frame that reserved as many keeps them; then no reservation: 120 -> 90 -> 68 -> 51 -> 50.
+  queue->SettleSpares();
+  EXPECT_EQ(queue->GetSpareCount(), 120u);
+  const size_t expected[] = {90, 68, 51, ActionQueue::kMaxSpare, ActionQueue::kMaxSpare};
+  for (size_t left : expected) {
+    queue->SettleSpares();
+    EXPECT_EQ(queue->GetSpareCount(), left);
+  }
+  // Entries beyond the settled bound go back to the heap when they are done.
+  for (int i = 0; i < 80; ++i) Add(2, i);
+  queue->Clear();
+  EXPECT_EQ(queue->GetSpareCount(), ActionQueue::kMaxSpare);
+}
+
 class UnloadFilterTest : public Calyxa::Testing::MovieTestBase {};
 
 TEST_F(UnloadFilterTest, AnUnloadedDefinitionsActionsLeaveTheQueue) {

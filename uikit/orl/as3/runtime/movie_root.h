@@ -158,7 +158,10 @@ class MovieRoot : public MovieRootHooks {
   void SetFramesToRun(unsigned count) { framesToRun_ = count; }
   unsigned GetFramesToRun() const { return framesToRun_; }
   // A new frame begins: every object that listens for "enterFrame" gets its EnterFrame.
-  void OnNewFrame() override { BroadcastEnterFrame(); }
+  void OnNewFrame() override {
+    actionQueue_.SettleSpares();
+    BroadcastEnterFrame();
+  }
 
   // ---- the stage, frames and broadcasts (frame_phase.cpp, movie_root_broadcast.cpp) ----
   // The stage: the level-0 root, or null.

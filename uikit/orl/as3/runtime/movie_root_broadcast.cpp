@@ -26,6 +26,49 @@ DisplayObject* MovieRoot::GetStage() const { return movie_ ? movie_->GetLevelRoo
 // ---------------------------------------------------------------------------------------------
 // The action queue
 
+namespace {
+
+// How far ahead the walks of this file ask for objects and their companions: with thousands of
+// listeners neither is in the cache any more, and a count change is an atomic step that waits for
+// its line, so without the lines asked for early the walk pays a memory round trip per object.
+constexpr size_t kListenerObjectsAhead = 16;
+constexpr size_t kListenerCompanionsAhead = 4;
+
+void PrefetchListenerObject(const DisplayObject* object) {
+  __builtin_prefetch(object, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(object) + 64, 1);
+}
+
+// A companion spans two cache lines; its state changes as events reach it.
+void PrefetchListenerCompanion(const ScriptPart* part) {
+  if (!part) return;
+  __builtin_prefetch(part, 1);
+  __builtin_prefetch(reinterpret_cast<const char*>(part) + 64, 1);
+}
+
+// An entry reaches its script object through a chain (entry, display object, companion, script
+// object), each link in a block of its own. While one entry runs, the entries ahead are asked
+// for a link further along the chain the further they are: each link was asked for one entry
+// earlier and is at hand when the next is read. Only a hint: nothing here changes anything.
+void PrefetchQueuedListeners(const ActionQueue::Entry* first) {
+  const ActionQueue::Entry* second = first ? first->next : nullptr;
+  const ActionQueue::Entry* third = second ? second->next : nullptr;
+  if (third) {
+    __builtin_prefetch(third->next);
+    if (third->object) PrefetchListenerObject(third->object);
+  }
+  if (second && second->object) PrefetchListenerCompanion(second->object->GetScriptPart());
+  if (first && first->object && first->kind == ActionQueue::Kind_Event) {
+    const ScriptPart* part = first->object->GetScriptPart();
+    if (const Object* instance = part ? part->GetAS3Object() : nullptr) {
+      __builtin_prefetch(instance, 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(instance) + 64, 1);
+    }
+  }
+}
+
+}  // namespace
+
 void MovieRoot::RunActionLevel(unsigned level) {
   // Entries that scripts append while the level runs run too, up to the bound: a script that
   // queues itself again and again cannot hold the frame.
@@ -36,6 +79,8 @@ void MovieRoot::RunActionLevel(unsigned level) {
       actionQueue_.EndDrain(cursor);
       return;
     }
+    // A level of thousands of entries (an enterFrame per sprite) outgrows the cache.
+    PrefetchQueuedListeners(cursor.current);
     ExecuteEntry(*entry);
   }
   actionQueue_.EndDrain(cursor);
@@ -79,27 +124,60 @@ void MovieRoot::ExecuteEntry(ActionQueue::Entry& entry) {
 
 namespace {
 
-// Each live object of the registry under the kind is held while `deliver` runs on it: a listener
-// may drop the last other reference.
+// Calls `deliver` on each of the objects, each held meanwhile unless `unheld`: a listener that
+// `deliver` runs may drop the last other reference to any of them.
 template <typename Deliver>
-void WalkListeners(MovieRoot& root, uint32_t kind, Deliver deliver) {
-  ArrayBuf<DisplayObject*> own;
-  ArrayBuf<DisplayObject*>* reused = root.TakeWalkList();
-  ArrayBuf<DisplayObject*>& objects = reused ? *reused : own;
-  root.GetListenerObjects(kind, objects);
-  for (size_t i = 0; i < objects.GetSize(); ++i) objects[i]->AddRef();
-  for (size_t i = 0; i < objects.GetSize(); ++i) {
-    deliver(objects[i]);
-    objects[i]->Release();
+void WalkListeners(ArrayBuf<DisplayObject*>& objects, bool unheld, Deliver deliver) {
+  const size_t count = objects.GetSize();
+  if (!unheld) {
+    for (size_t i = 0; i < count; ++i) objects[i]->AddRef();
   }
-  root.GiveBackWalkList(reused);
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kListenerObjectsAhead < count) PrefetchListenerObject(objects[i + kListenerObjectsAhead]);
+    if (i + kListenerCompanionsAhead < count) PrefetchListenerCompanion(objects[i + kListenerCompanionsAhead]->GetScriptPart());
+    deliver(objects[i]);
+    if (!unheld) objects[i]->Release();
+  }
 }
+
+// The registry's live objects of a kind, in one of the root's reusable walk lists (in a list of
+// its own when a broadcast from a listener has taken them all).
+class BroadcastObjects {
+ public:
+  BroadcastObjects(MovieRoot& root, uint32_t kind) : root_(root), reused_(root.TakeWalkList()) { Take(kind); }
+  ~BroadcastObjects() { root_.GiveBackWalkList(reused_); }
+  BroadcastObjects(const BroadcastObjects&) = delete;
+  BroadcastObjects& operator=(const BroadcastObjects&) = delete;
+
+  void Take(uint32_t kind) {
+    Objects().Truncate(0);
+    root_.GetListenerObjects(kind, Objects());
+  }
+  ArrayBuf<DisplayObject*>& Objects() { return reused_ ? *reused_ : own_; }
+
+ private:
+  MovieRoot& root_;
+  ArrayBuf<DisplayObject*>* reused_;
+  ArrayBuf<DisplayObject*> own_;
+};
 
 }  // namespace
 
 void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
   const EventId event = ScriptCompanion::MakeBroadcastEvent(eventId);
-  WalkListeners(*this, eventId, [&](DisplayObject* object) {
+  // A frame event's delivery queues at most one entry, which holds its object, and runs no
+  // script; with the entries reserved it makes no heap call either, so no collection runs and
+  // nothing lets go of the objects during the walk, which then holds none (at ten thousand
+  // listeners the two atomic count changes per object were a third of the walk). Reserving
+  // entries from the heap may collect at the movie's memory cap and free objects of the list:
+  // the list is taken again after.
+  BroadcastObjects snapshot(*this, eventId);
+  const size_t count = snapshot.Objects().GetSize();
+  const bool allocates = actionQueue_.GetSpareCount() < count;
+  const bool reserved = actionQueue_.Reserve(count);
+  if (allocates) snapshot.Take(eventId);
+  const bool unheld = reserved && actionQueue_.GetSpareCount() >= snapshot.Objects().GetSize();
+  WalkListeners(snapshot.Objects(), unheld, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->OnEvent(event);
   });
 }
@@ -107,7 +185,8 @@ void MovieRoot::BroadcastFrameEvent(uint32_t eventId) {
 void MovieRoot::BroadcastActivate(bool active) {
   const uint32_t id = active ? EventId::Event_Activate : EventId::Event_Deactivate;
   const EventId event = ScriptCompanion::MakeBroadcastEvent(id);
-  WalkListeners(*this, id, [&](DisplayObject* object) {
+  BroadcastObjects snapshot(*this, id);
+  WalkListeners(snapshot.Objects(), false, [&](DisplayObject* object) {
     if (ScriptCompanion* part = ScriptCompanion::Of(object)) part->ExecuteEvent(event);
   });
 }

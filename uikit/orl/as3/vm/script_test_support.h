@@ -12,6 +12,7 @@
 #include "uikit/orl/as3/vm/vm_test_support.h"
 #include "uikit/orl/as3/vm/word_code.h"
 
+#include <algorithm>
 #include <array>
 #include <list>
 #include <string>
@@ -73,6 +74,10 @@ class ScriptTest : public VMTest {
     AbcWriter::Script script;
     script.init = w.AddEmptyMethod();
     script.traits = traits;
+    LoadScript(script);
+  }
+  // The same with a script of the caller's.
+  void LoadScript(const AbcWriter::Script& script) {
     w.AddScript(script);
     bytes.push_back(w.Build());
     auto* abc = new AbcFile(bytes.back().data(), uint32_t(bytes.back().size()), "script.swf");
@@ -128,6 +133,22 @@ class ScriptTest : public VMTest {
     if (error) *error = id;
     if (!code || !code->wordCode) return {};
     return code->wordCode->words;
+  }
+  // The opcodes of a translation, in order, with each instruction's operand words.
+  std::vector<std::vector<uint64_t>> InstructionsOf(uint32_t body) {
+    std::vector<std::vector<uint64_t>> out;
+    const std::vector<uint64_t> words = WordsOf(body);
+    for (size_t i = 0; i < words.size();) {
+      const unsigned n = WordOp::OperandWords(uint32_t(words[i] & 0xFF));
+      if (n == 15 || i + 1 + n > words.size()) break;
+      out.emplace_back(words.begin() + long(i), words.begin() + long(i + 1 + n));
+      out.back()[0] &= 0xFF;
+      i += 1 + n;
+    }
+    return out;
+  }
+  static bool HasOp(const std::vector<std::vector<uint64_t>>& code, uint64_t op) {
+    return std::any_of(code.begin(), code.end(), [op](const std::vector<uint64_t>& in) { return in[0] == op; });
   }
   const WordCode* Code(uint32_t body) {
     MethodBodyCode* code = file->GetMethodBodyCode(body);

@@ -20,6 +20,7 @@ class InstanceTraits;
 class Object;
 class VM;
 class VMAbcFile;
+class Value;
 struct MethodBodyCode;
 struct TracerNode;
 struct WordCode;
@@ -150,6 +151,17 @@ class Tracer {
   // Pushes an object the word code names by pointer (a class, a global object, a prepared
   // error); the code keeps it alive as long as it lives.
   bool PushObjectConstant(Object* object, const ClassTraits* type);
+  // Makes a pushed object constant that nothing uses yet, held once on the stack, push another
+  // object instead. False (nothing changed) when the output is no such constant.
+  bool ReplaceObjectConstant(NodeOutput* out, Object* object, const ClassTraits* type);
+  // ---- names resolved while translating (tracer_names.cpp) ----
+  // The object that a search of the scopes and the script globals finds holding the fixed name,
+  // when no scope entry and no global searched before it can come to show that name; null when
+  // that is not proven (the error, if any, dropped).
+  Object* ResolveGlobal(uint32_t multiname);
+  // A value known while translating, pushed as a constant: a class object or a global object.
+  // False for any other value (nothing pushed) or on failure (the error pending).
+  bool PushKnownValue(const Value& value);
   // The class whose method the body is (see VMAbcFile::GetMethodClass): this holds an instance
   // of it, and super names its parent.
   ClassTraits* GetOwnClass();
@@ -206,6 +218,8 @@ class Tracer {
   const TracerValue* ParameterValue(uint32_t typeIndex);
   // Clears the body's arguments or rest flag when no instruction reads that register.
   void DropUnreadArguments();
+  // The word code keeps the object alive as long as it lives.
+  void KeepObject(Object* object);
 
   VM& vm_;
   VMAbcFile& file_;

@@ -167,12 +167,16 @@ bool Tracer::PushConstant(const TracerValue* c) {
   return true;
 }
 
-bool Tracer::PushObjectConstant(Object* object, const ClassTraits* type) {
+void Tracer::KeepObject(Object* object) {
   const bool kept = std::any_of(keptObjects_.begin(), keptObjects_.end(), [object](const GcPtrBase& p) { return p.GetRaw() == object; });
   if (!kept) {
     keptObjects_.emplace_back();
     keptObjects_.back().SetRaw(object);
   }
+}
+
+bool Tracer::PushObjectConstant(Object* object, const ClassTraits* type) {
+  KeepObject(object);
   TracerNode* node = NewNode(2, 9, WordOp::PushConstant);
   node->pure = true;
   node->operands[node->operandCount++] = reinterpret_cast<uintptr_t>(object);
@@ -181,6 +185,16 @@ bool Tracer::PushObjectConstant(Object* object, const ClassTraits* type) {
   node->outCount = 1;
   if (!Push(&node->out[0])) return false;
   Append(node);
+  return true;
+}
+
+bool Tracer::ReplaceObjectConstant(NodeOutput* out, Object* object, const ClassTraits* type) {
+  TracerNode* node = out ? out->node : nullptr;
+  if (!node || node->removed || node->op != WordOp::PushConstant || out->uses != 0) return false;
+  if (std::count(stack_.begin(), stack_.end(), out) != 1) return false;
+  KeepObject(object);
+  node->operands[0] = reinterpret_cast<uintptr_t>(object);
+  out->value = values_.OfObject(object, type);
   return true;
 }
 

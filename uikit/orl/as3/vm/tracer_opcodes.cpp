@@ -7,11 +7,13 @@
 #include "uikit/orl/as3/runtime/abc_decoders.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/vm/abc_read.h"
+#include "uikit/orl/as3/vm/class.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/tracer.h"
+#include "uikit/orl/as3/vm/tracer_names.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
@@ -160,6 +162,62 @@ bool XmlOpcodesAllowed(Tracer& t, bool setsNamespace) {
   return !setsNamespace || (t.GetMethodFlags() & 0x40) != 0;
 }
 
+// Objects whose names are not only their traits' bindings: dictionaries, XML, proxies, global
+// objects.
+bool AnswersNamesItsOwnWay(const Traits& traits) {
+  switch (traits.GetTypeCode()) {
+    case Traits::Type_Dictionary:
+    case Traits::Type_XML:
+    case Traits::Type_XMLList:
+    case Traits::Type_Proxy:
+    case Traits::Type_Global:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a binding found for a fixed name gives (see KnownBindingOf): its index when it is read or
+// written by number, with the type a read gives; -1 otherwise.
+int64_t BindingOfSlot(Tracer& t, SlotInfo& slot, uint64_t index, bool read, const TracerValue*& result, bool accessors) {
+  VM& vm = t.GetVM();
+  TracerValueTable& v = t.Values();
+  if (!read) return slot.IsDataSlot() && !slot.IsReadOnly() ? int64_t(index) : -1;
+  if (slot.GetKind() == SlotInfo::Bind_Method) {
+    result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
+    return int64_t(index);
+  }
+  if (accessors && slot.IsAccessor()) return int64_t(index);
+  if (!slot.IsDataSlot()) return -1;
+  const ClassTraits* declared = slot.GetDataType(vm);
+  if (vm.IsExceptionPending()) return -1;
+  result = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass() ? v.Any() : v.OfType(declared);
+  return int64_t(index);
+}
+
+// The traits of a class object known while translating (a constant): that object's own class
+// side, so a fixed name finds there the binding every search of it finds (declared bindings come
+// before the properties a class object may gain). Null for any other value.
+Traits* KnownClassObjectTraits(const TracerValue* v) {
+  if (!v || v->GetKind() != TracerValue::Kind_Object) return nullptr;
+  auto* object = dynamic_cast<Class*>(v->payload.o);
+  return object ? object->GetTraits() : nullptr;
+}
+
+// KnownBindingOf for a known class object: a static member found in its own traits (not for
+// traits whose objects answer names their own way).
+int64_t ClassSideBinding(Tracer& t, uint32_t multiname, Traits& traits, bool read, const TracerValue*& result, bool accessors) {
+  if (!Tracer::GetOptions().typedForms) return -1;
+  if (AnswersNamesItsOwnWay(traits)) return -1;
+  const MultinameRecord* record = t.GetFile().GetMultinameRecord(multiname);
+  const uint32_t mask = MultinameRecord::Kind_RuntimeName | MultinameRecord::Kind_RuntimeNs | MultinameRecord::Kind_Attribute |
+                        MultinameRecord::Kind_TypeName;
+  const Multiname* name = record && !(record->kind & mask) ? t.GetFile().GetMultiname(multiname) : nullptr;
+  uint64_t index = 0;
+  SlotInfo* slot = name ? traits.FindSlot(*name, &index, nullptr) : nullptr;
+  return slot ? BindingOfSlot(t, *slot, index, read, result, accessors) : -1;
+}
+
 // A fixed name on a receiver (the value at depth) whose class the translation knows: the binding
 // index, in that class's instance traits, of a data slot (or, for a read, a method). Every instance
 // of the class and of its subclasses has that binding at that index, so it is read or written by
@@ -183,16 +241,7 @@ int64_t KnownBindingOf(Tracer& t, uint32_t multiname, const TracerValue* receive
   }
   InstanceTraits* instances = type->GetInstanceTraits();
   if (!instances || instances->IsInterface()) return -1;
-  switch (instances->GetTypeCode()) {
-    case Traits::Type_Dictionary:
-    case Traits::Type_XML:
-    case Traits::Type_XMLList:
-    case Traits::Type_Proxy:
-    case Traits::Type_Global:
-      return -1;
-    default:
-      break;
-  }
+  if (AnswersNamesItsOwnWay(*instances)) return -1;
   const Multiname* name = t.GetFile().GetMultiname(multiname);
   if (!name) return -1;
   uint64_t index = 0;
@@ -210,23 +259,15 @@ int64_t KnownBindingOf(Tracer& t, uint32_t multiname, const TracerValue* receive
       return -1;
     }
   }
-  if (!read) return slot->IsDataSlot() && !slot->IsReadOnly() ? int64_t(index) : -1;
-  if (slot->GetKind() == SlotInfo::Bind_Method) {
-    result = v.OfType(vm.GetFunctionClass(), TracerValue::NeverNull);
-    return int64_t(index);
-  }
-  if (accessors && slot->IsAccessor()) return int64_t(index);
-  if (!slot->IsDataSlot()) return -1;
-  const ClassTraits* declared = slot->GetDataType(vm);
-  if (vm.IsExceptionPending()) return -1;
-  result = !declared || declared == vm.GetClassClass() || declared == vm.GetVoidClass() ? v.Any() : v.OfType(declared);
-  return int64_t(index);
+  return BindingOfSlot(t, *slot, index, read, result, accessors);
 }
 
 int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, const TracerValue*& result,
                      bool accessors = false) {
   NodeOutput* receiver = t.Peek(depth);
-  return receiver ? KnownBindingOf(t, multiname, receiver->value, read, result, accessors) : -1;
+  if (!receiver) return -1;
+  if (Traits* traits = KnownClassObjectTraits(receiver->value)) return ClassSideBinding(t, multiname, *traits, read, result, accessors);
+  return KnownBindingOf(t, multiname, receiver->value, read, result, accessors);
 }
 
 // A bytecode method (or getter) that a call by a fixed name (or a read) on a receiver of a known
@@ -242,7 +283,7 @@ struct KnownMethodInfo {
 
 enum KnownMember { Member_Method, Member_Getter, Member_Setter };
 
-bool MethodAt(InstanceTraits* instances, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives);
+bool MethodAt(Traits* traits, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives);
 
 // The method (getter, setter) a super call or access by a fixed name reaches: the binding in the
 // parent of the method's own class, which is what the lookup at run time searches whatever the
@@ -274,13 +315,14 @@ bool KnownMethod(Tracer& t, uint32_t multiname, uint32_t depth, KnownMember memb
   const int64_t binding = KnownBinding(t, multiname, depth, true, ignored, member != Member_Method);
   if (binding < 0) return false;
   NodeOutput* receiver = t.Peek(depth);
-  return MethodAt(v.StaticType(receiver->value)->GetInstanceTraits(), uint64_t(binding), member, out, natives);
+  Traits* traits = KnownClassObjectTraits(receiver->value);
+  return MethodAt(traits ? traits : v.StaticType(receiver->value)->GetInstanceTraits(), uint64_t(binding), member, out, natives);
 }
 
 // The method of that kind at a binding of the traits (see KnownMethod).
-bool MethodAt(InstanceTraits* instances, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives) {
-  const SlotInfo* slot = instances->GetSlotInfo(binding);
-  VTable* table = instances->GetVTable();
+bool MethodAt(Traits* traits, uint64_t binding, KnownMember member, KnownMethodInfo& out, bool natives) {
+  const SlotInfo* slot = traits->GetSlotInfo(binding);
+  VTable* table = traits->GetVTable();
   const SlotInfo::BindingKind kind = slot ? slot->GetKind() : SlotInfo::BindingKind(0);
   const bool fits = slot && (member == Member_Method   ? kind == SlotInfo::Bind_Method
                              : member == Member_Getter ? kind == SlotInfo::Bind_Getter || kind == SlotInfo::Bind_GetterSetter
@@ -639,6 +681,11 @@ bool Convert(Tracer& t, uint32_t op) {
 
 }  // namespace
 
+bool TraceConsume(Tracer& t, uint32_t op, uint32_t n, const TracerValue* result, std::initializer_list<uint64_t> operands,
+                  uint8_t kind, uint8_t sub) {
+  return Consume(t, op, n, result, operands, kind, sub);
+}
+
 bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, const uint8_t* end) {
   Reader r{t, pc, end};
   TracerValueTable& v = t.Values();
@@ -952,8 +999,12 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         uint32_t name = 0;
         if (ReadVarint(next, t.GetCodeEnd(), name) && name == a) {
           pc = next;
+          if (const int proven = TraceProvenLookup(t, 0x60, a)) return proven > 0;
           return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
         }
+      }
+      if (parts == 0) {
+        if (const int proven = TraceProvenLookup(t, op, a)) return proven > 0;
       }
       // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
       // binding it reads on the holder.
@@ -996,7 +1047,9 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x41:
       return r.U30(a) && Consume(t, 0x41, a + 2, v.Any(), {a}, 8, 6);
     case 0x42:
-      return r.U30(a) && Consume(t, 0x42, a + 1, v.Any(), {a}, 8, 2);
+      if (!r.U30(a)) return false;
+      if (const int known = TraceKnownConstruct(t, a)) return known > 0;
+      return Consume(t, 0x42, a + 1, v.Any(), {a}, 8, 2);
     case 0x49:
       return r.U30(a) && Consume(t, 0x49, a + 1, nullptr, {a}, 8, 4);
     case 0x53:
@@ -1016,6 +1069,11 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       const bool cached = op == 0x46 || op == 0x4C || op == 0x4F;
       const uint32_t n = uint64_t(b) + parts + 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : b + parts + 1;
       const TracerValue* result = isVoid ? nullptr : v.Any();
+      if ((cached || op == 0x4A) && parts == 0) {
+        // A class that a known object binds the name to: built by construct_o, or called.
+        const int known = TraceKnownClassProperty(t, op, a, b);
+        if (known != 0) return known > 0;
+      }
       if ((op == 0x45 || op == 0x4E) && parts == 0) {
         const int typed = TraceSuperCall(t, op, a, b);
         if (typed != 0) return typed > 0;

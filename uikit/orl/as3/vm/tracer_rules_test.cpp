@@ -44,22 +44,6 @@ class TracerRulesTest : public ScriptTest {
     instance.traits = std::move(traits);
     w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
   }
-  // The opcodes of a translation, in order, with each instruction's operand words.
-  std::vector<std::vector<uint64_t>> InstructionsOf(uint32_t body) {
-    std::vector<std::vector<uint64_t>> out;
-    const std::vector<uint64_t> words = WordsOf(body);
-    for (size_t i = 0; i < words.size();) {
-      const unsigned n = WordOp::OperandWords(uint32_t(words[i] & 0xFF));
-      if (n == 15 || i + 1 + n > words.size()) break;
-      out.emplace_back(words.begin() + long(i), words.begin() + long(i + 1 + n));
-      out.back()[0] &= 0xFF;
-      i += 1 + n;
-    }
-    return out;
-  }
-  static bool HasOp(const std::vector<std::vector<uint64_t>>& code, uint64_t op) {
-    return std::any_of(code.begin(), code.end(), [op](const std::vector<uint64_t>& in) { return in[0] == op; });
-  }
   // An instance of a loaded class whose class object exists (its class side runs no script here).
   Value MakeInstance(const char* name) {
     auto* cls = dynamic_cast<ScriptClassTraits*>(vm->GetFrontDomain()->GetClassTraitsByName(Str(name), *vm->GetPublicNamespace()));

@@ -72,7 +72,13 @@ void LogToMovie(VM& vm, const char* text) {
   if (log) Log::LogMessageById(log, LogMessageId{LogMessageId::Warning}, "%s", text);
 }
 
+// Whether a call from the asking code would reach the host: code of a loaded movie is refused
+// (see Call), so it is told the interface is not there.
 void AvailableGet(const MethodThunkEntry&, VM& vm, const Value&, Value& result, unsigned, Value*) {
+  if (vm.GetCurrentAppDomain() != vm.GetFrontDomain()) {
+    result.SetBool(false);
+    return;
+  }
   MovieRoot* root = DisplayObjectInstance::RootOf(vm);
   ExternalInterface* handler = HandlerOf(root ? root->GetMovieImpl() : nullptr);
   result.SetBool(handler != nullptr);

@@ -72,7 +72,7 @@ bool FileInstance::SetUrl(const std::string& url) {
     if (url.size() < n || url.compare(0, n, s.prefix) != 0) continue;
     Where = s.where;
     StringBuffer decoded;
-    if (!URI::Decode(url.data() + n, url.size() - n, &decoded, false)) {
+    if (!URI::DecodePath(url.data() + n, url.size() - n, &decoded)) {
       vm.ThrowArgumentError(VM::Error(vm, 1052));
       return false;
     }

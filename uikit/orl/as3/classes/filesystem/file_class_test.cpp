@@ -75,6 +75,8 @@ TEST_F(FileClassTest, FileUrlsAndNativePathsBothWays) {
       {"C:\\My Files\\a \xC3\xA9.txt", "file:///C:/My%20Files/a%20%C3%A9.txt", "C:\\My Files\\a \xC3\xA9.txt"},
       {"/home/u/My Files/a \xC3\xA9.txt", "file:///home/u/My%20Files/a%20%C3%A9.txt", "\\home\\u\\My Files\\a \xC3\xA9.txt"},
       {"\\home\\u\\a#b.txt", "file:///home/u/a#b.txt", "\\home\\u\\a#b.txt"},
+      // A character above U+FFFF comes back as itself, so the path still names the file.
+      {"\\home\\u\\\xF0\x9F\x98\x82.txt", "file:///home/u/%F0%9F%98%82.txt", "\\home\\u\\\xF0\x9F\x98\x82.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.native);

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -259,6 +261,11 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
   const uint8_t* cursor = traitList;
   uint32_t count = 0;
   if (!cursor || !ReadVarint(cursor, end, count)) return Corrupt(vm);
+  // The accessors this list has bound, by name, namespace and kind: a repeat keeps the first.
+  // haxe writes two getters (and two setters) for a getter that overrides a native property of
+  // its flash externs: the overriding body, then a forwarder that calls get_<name>, a method the
+  // native class does not have, so the first is the one that works.
+  std::unordered_multimap<const ASStringNode*, std::pair<const Namespace*, SlotInfo::BindingKind>> accessors;
   for (uint32_t i = 0; i < count; ++i) {
     AbcTrait trait;
     if (!DecodeTrait(cursor, end, trait)) return Corrupt(vm);
@@ -279,6 +286,15 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
     const SlotInfo::BindingKind binding = kind == AbcTraitHeader::Kind_Getter   ? SlotInfo::Bind_Getter
                                           : kind == AbcTraitHeader::Kind_Setter ? SlotInfo::Bind_Setter
                                                                                 : SlotInfo::Bind_Method;
+    if (binding != SlotInfo::Bind_Method) {
+      const auto [first, last] = accessors.equal_range(name.GetNode());
+      if (std::any_of(first, last, [&](const auto& seen) {
+            return seen.second.second == binding && Traits::NamespacesMatch(*seen.second.first, *ns);
+          })) {
+        continue;
+      }
+      accessors.emplace(name.GetNode(), std::make_pair(ns.Get(), binding));
+    }
     Traits::OverrideRules rules;
     rules.final = (trait.header.kind & AbcTraitHeader::Attr_Final) != 0;
     rules.fits = ReturnTypesFit;
