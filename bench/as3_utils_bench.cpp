@@ -172,14 +172,14 @@ BENCHMARK(BM_DictionaryEnumerate)->Arg(1000)->Arg(100000);
 // n running Timers without listeners in a compiled movie: the time of one advance per timer.
 // delay 0 ticks every timer at every advance; a long delay only checks each one.
 void Timers(benchmark::State& state, int32_t delay) {
+  // The player goes before the system it runs on (declared after it).
   System system;
-  std::optional<Calyxa::Testing::TestMoviePlayer> player;
-  player.emplace();
-  if (!player->Open(VISTREL_UTILS_BENCH_SWF).empty()) {
+  Calyxa::Testing::TestMoviePlayer player;
+  if (!player.Open(VISTREL_UTILS_BENCH_SWF).empty()) {
     state.SkipWithError("the benchmark movie does not load");
     return;
   }
-  Orl::MovieImpl* movie = player->GetMovie();
+  Orl::MovieImpl* movie = player.GetMovie();
   VM* vm = movie->GetScriptRoot()->GetVM();
   Class* owner = vm->GetClassTraits(vm->MakeString("UtilsBench"), nullptr);
   Value function;
@@ -201,7 +201,6 @@ void Timers(benchmark::State& state, int32_t delay) {
   state.counters["timers"] = double(timers);
   state.counters["ns_per_timer"] =
       benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  player.reset();
 }
 void BM_TimersTicking(benchmark::State& state) { Timers(state, 0); }
 void BM_TimersWaiting(benchmark::State& state) { Timers(state, 1000000); }

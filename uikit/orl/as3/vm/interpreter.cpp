@@ -155,11 +155,14 @@ void SetGlobalSlot(StepContext& cx, const CallFrame& frame, uint32_t n) {
 }
 
 // A search of the scopes that runs no script code and that a holder cache entry could stand for:
-// at most one scope entry, and no with scope there or in the frame's own scope chain.
+// at most two scope entries, and no with scope there or in the frame's scope chain.
 bool QuietSearch(const CallFrame& frame, const Value* scopes, size_t scopeCount) {
-  if (scopeCount > 1 || (scopeCount == 1 && scopes[0].IsWithScope())) return false;
+  if (scopeCount > kHolderCacheScopes) return false;
+  for (size_t i = 0; i < scopeCount; ++i) {
+    if (scopes[i].IsWithScope()) return false;
+  }
   const ValueArray* chain = frame.scopeChain;
-  if (!frame.owner || (chain && chain != static_cast<const Traits*>(frame.owner)->GetSavedScope())) return false;
+  if (!frame.owner) return false;
   for (size_t i = 0; chain && i < chain->GetSize(); ++i) {
     if ((*chain)[i].IsWithScope()) return false;
   }

@@ -39,6 +39,7 @@ struct WordCode {
   std::vector<ASString> strings;
   std::deque<TypeProbeRecord> probes;  // records the probes add as they meet new traits
   std::vector<GcPtrBase> cachedTraits;  // the traits the getproperty cache entries name
+  std::deque<std::vector<uint64_t>> chainShapes;  // the function scope chains holder entries match
   std::vector<GcPtrBase> constants;     // the objects the words push by pointer
 };
 

@@ -97,21 +97,49 @@ void FindOnObjectAt(PropRef& out, VM& vm, Object* object, const Multiname& name,
 
 }  // namespace
 
-// After the declared slots: the dynamic attributes, then (unless own properties only) the
-// prototypes, then a function's captured scopes.
-void PropRef::FindBeyondSlots(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode) {
+namespace {
+
+// FindBeyondSlots with the prototypes this lookup has already searched (several objects searched in
+// one lookup, such as the script globals, share Object's prototype: it is searched once).
+void FindBeyondSlotsIn(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, PropRef::Mode mode,
+                       Searched& searched) {
   if (DynamicAllowed(object, traits, mode)) {
     object->FindDynamicProperty(out, name);
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
-  if (mode == Mode_OwnOnly) return;
-  Searched searched;
+  if (mode == PropRef::Mode_OwnOnly) return;
   FindOnPrototypes(out, vm, traits, object, name, mode, 0, searched);
   if (out.IsFound() || vm.IsExceptionPending()) return;
   if (FunctionObject* function = AsFunctionObject(object)) {
     const ValueArray& scopes = function->GetScopes();
-    FindInValues(out, vm, scopes.GetSize() ? &scopes[0] : nullptr, scopes.GetSize(), name);
+    PropRef::FindInValues(out, vm, scopes.GetSize() ? &scopes[0] : nullptr, scopes.GetSize(), name);
   }
+}
+
+void FindInScopeValueIn(PropRef& out, VM& vm, const Value& entry, const Multiname& name, PropRef::Mode mode,
+                        Searched& searched) {
+  Traits* traits = vm.GetInstanceTraitsOfValue(entry);
+  Object* object = entry.IsObject() ? entry.GetObject() : nullptr;
+  if (!traits) return;
+  uint64_t index = 0;
+  if (SlotInfo* slot = traits->FindSlot(name, &index, object)) {
+    out.SetSlot(slot, index, entry);
+    return;
+  }
+  if (vm.IsExceptionPending()) return;
+  // A plain scope entry shows its declared slots only.
+  if (!entry.IsWithScope() && traits->GetTypeCode() != Traits::Type_Global) return;
+  // Searched by the name alone, whatever its namespace.
+  FindBeyondSlotsIn(out, vm, object, traits, name, mode, searched);
+}
+
+}  // namespace
+
+// After the declared slots: the dynamic attributes, then (unless own properties only) the
+// prototypes, then a function's captured scopes.
+void PropRef::FindBeyondSlots(PropRef& out, VM& vm, Object* object, Traits* traits, const Multiname& name, Mode mode) {
+  Searched searched;
+  FindBeyondSlotsIn(out, vm, object, traits, name, mode, searched);
 }
 
 void PropRef::SetSlot(SlotInfo* slot, uint64_t index, const Value& holder) {
@@ -169,19 +197,8 @@ void PropRef::FindDynamic(PropRef& out, VM& vm, Object* object, Traits* traits, 
 }
 
 void PropRef::FindInScopeValue(PropRef& out, VM& vm, const Value& entry, const Multiname& name, Mode mode) {
-  Traits* traits = vm.GetInstanceTraitsOfValue(entry);
-  Object* object = entry.IsObject() ? entry.GetObject() : nullptr;
-  if (!traits) return;
-  uint64_t index = 0;
-  if (SlotInfo* slot = traits->FindSlot(name, &index, object)) {
-    out.SetSlot(slot, index, entry);
-    return;
-  }
-  if (vm.IsExceptionPending()) return;
-  // A plain scope entry shows its declared slots only.
-  if (!entry.IsWithScope() && traits->GetTypeCode() != Traits::Type_Global) return;
-  // Searched by the name alone, whatever its namespace.
-  FindBeyondSlots(out, vm, object, traits, name, mode);
+  Searched searched;
+  FindInScopeValueIn(out, vm, entry, name, mode, searched);
 }
 
 void PropRef::FindInValues(PropRef& out, VM& vm, const Value* values, size_t count, const Multiname& name) {
@@ -193,11 +210,12 @@ void PropRef::FindInValues(PropRef& out, VM& vm, const Value* values, size_t cou
 
 void PropRef::FindInObjects(PropRef& out, VM& vm, Object* const* objects, size_t count, const Multiname& name,
                             const Traits* owner) {
+  Searched searched;
   for (size_t i = 0; i < count; ++i) {
     Object* object = objects[i];
     if (!object) continue;
     if (owner && object->GetTraits()->GetAbcFile() != owner->GetAbcFile()) continue;
-    FindInScopeValue(out, vm, Value(object), name, Mode_Full);
+    FindInScopeValueIn(out, vm, BorrowedObjectValue(object).Get(), name, Mode_Full, searched);
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }
 }

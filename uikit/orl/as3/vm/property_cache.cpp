@@ -9,6 +9,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <new>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -96,16 +97,46 @@ bool HoldsNoNewNames(const Value& v) {
 
 }  // namespace
 
+namespace {
+
+// A scope chain that is not the owner's own (a function's, captured when it was made) is matched by
+// its shape: per entry, the traits of a plain object, or a global object itself (which shows its
+// dynamic properties too), marked by the low bit.
+uint64_t ShapeWord(const Value& entry) {
+  const Object* object = entry.GetObject();
+  if (object->GetTraits()->GetTypeCode() == Traits::Type_Global) return reinterpret_cast<uint64_t>(object) | 1;
+  return reinterpret_cast<uint64_t>(object->GetTraits());
+}
+
+bool ChainHasShape(const ValueArray* chain, const std::vector<uint64_t>& shape) {
+  if (!chain || chain->GetSize() != shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const Value& entry = (*chain)[i];
+    if (!entry.IsObject() || entry.IsWithScope() || !entry.GetObject() || ShapeWord(entry) != shape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount) {
   if (cache[1] != reinterpret_cast<uint64_t>(frame.owner)) return nullptr;
-  if (cache[2] != reinterpret_cast<uint64_t>(frame.scopeChain)) return nullptr;
-  if (frame.scopeChain && cache[3] != frame.scopeChain->GetSize()) return nullptr;
-  if (cache[4]) {
-    if (scopeCount != 1 || !scopes[0].IsObject() || scopes[0].IsWithScope()) return nullptr;
-    const Object* only = scopes[0].GetObject();
-    if (!only || reinterpret_cast<uint64_t>(only->GetTraits()) != cache[4]) return nullptr;
-  } else if (scopeCount != 0) {
-    return nullptr;
+  if (cache[2] & 1) {
+    if (!ChainHasShape(frame.scopeChain, *reinterpret_cast<const std::vector<uint64_t>*>(cache[2] & ~uint64_t(1)))) return nullptr;
+  } else {
+    if (cache[2] != reinterpret_cast<uint64_t>(frame.scopeChain)) return nullptr;
+    if (frame.scopeChain && cache[3] != frame.scopeChain->GetSize()) return nullptr;
+  }
+  if (scopeCount > kHolderCacheScopes || (scopeCount < kHolderCacheScopes && cache[4 + scopeCount])) return nullptr;
+  for (size_t i = 0; i < scopeCount; ++i) {
+    const Value& entry = scopes[i];
+    if (!entry.IsObject() || entry.IsWithScope()) return nullptr;
+    const Object* object = entry.GetObject();
+    if (!object || reinterpret_cast<uint64_t>(object->GetTraits()) != cache[4 + i]) return nullptr;
+  }
+  if (cache[0] & 1) {
+    const size_t entry = size_t(cache[0] >> 1);
+    return entry < kHolderCacheScopes ? scopes[entry].GetObject() : (*frame.scopeChain)[entry - kHolderCacheScopes].GetObject();
   }
   return reinterpret_cast<Object*>(cache[0]);
 }
@@ -119,42 +150,65 @@ bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, co
   if (!object || !object->GetTraits()) return false;
   uint64_t index = 0;
   if (!object->GetTraits()->FindSlot(name, &index, object)) return false;
-  // The scope stack: none, or one plain entry that is not the holder, whose traits alone decide
-  // what it shows (a global object would show its dynamic properties).
-  Traits* scopeTraits = nullptr;
-  if (scopeCount > 1) return false;
-  if (scopeCount == 1) {
-    if (!HoldsNoNewNames(scopes[0]) || scopes[0].GetObject() == object) return false;
-    scopeTraits = scopes[0].GetObject()->GetTraits();
-    if (scopeTraits->GetTypeCode() == Traits::Type_Global) return false;
+  // The scope stack, searched from its innermost entry: plain entries, whose traits alone decide
+  // what they show (a global object would show its dynamic properties). Those inside the holder
+  // lacked the name and, with the same traits, lack it again; the holder, when it is one of them,
+  // answers from its traits.
+  if (scopeCount > kHolderCacheScopes) return false;
+  Traits* scopeTraits[kHolderCacheScopes] = {};
+  size_t holderEntry = scopeCount;
+  for (size_t i = scopeCount; i-- > 0;) {
+    if (!HoldsNoNewNames(scopes[i])) return false;
+    scopeTraits[i] = scopes[i].GetObject()->GetTraits();
+    if (scopeTraits[i]->GetTypeCode() == Traits::Type_Global) return false;
+    if (holderEntry == scopeCount && scopes[i].GetObject() == object) holderEntry = i;
   }
-  // The scope chain: the owner's own, whose entries live as long as the owner; searched from its
-  // innermost entry.
+  // The scope chain, searched from its innermost entry. The owner's own lives as long as the owner,
+  // and so do its entries. Another (a function's) is matched by its shape at each hit; a holder
+  // among its entries is taken from the running call's chain.
   const ValueArray* chain = frame.scopeChain;
   Traits* owner = static_cast<Traits*>(frame.owner);
-  if (chain && chain != owner->GetSavedScope()) return false;
-  if (chain) {
+  const bool ownChain = !chain || chain == owner->GetSavedScope();
+  if (chain && holderEntry == scopeCount) {
     for (size_t i = chain->GetSize(); i-- > 0;) {
       const Value& entry = (*chain)[i];
-      if (entry.IsObject() && entry.GetObject() == object) break;
+      if (entry.IsObject() && entry.GetObject() == object) {
+        if (!ownChain) holderEntry = kHolderCacheScopes + i;
+        break;
+      }
       if (!HoldsNoNewNames(entry)) return false;
     }
   }
+  std::vector<uint64_t> shape;
+  std::vector<GcObject*> kept = {holderEntry == scopeCount ? static_cast<GcObject*>(object) : nullptr, owner, scopeTraits[0],
+                                 scopeTraits[1]};
   try {
-    code->cachedTraits.reserve(code->cachedTraits.size() + 3);
+    if (!ownChain) {
+      for (size_t i = 0; i < chain->GetSize(); ++i) {
+        const Value& entry = (*chain)[i];
+        if (!entry.IsObject() || entry.IsWithScope() || !entry.GetObject()) return false;
+        shape.push_back(ShapeWord(entry));
+        Object* global = entry.GetObject();
+        kept.push_back(shape.back() & 1 ? static_cast<GcObject*>(global) : static_cast<GcObject*>(global->GetTraits()));
+      }
+      code->chainShapes.push_back(std::move(shape));
+    }
+    code->cachedTraits.reserve(code->cachedTraits.size() + kept.size());
   } catch (const std::bad_alloc&) {
     return false;  // the search still happens, uncached
   }
-  for (GcObject* kept : {static_cast<GcObject*>(object), static_cast<GcObject*>(owner), static_cast<GcObject*>(scopeTraits)}) {
-    if (!kept) continue;
+  // A holder in the scope stack (or a function's chain) is taken from there at each hit: only the
+  // traits are kept.
+  for (GcObject* one : kept) {
+    if (!one) continue;
     code->cachedTraits.emplace_back();
-    code->cachedTraits.back().SetRaw(kept);
+    code->cachedTraits.back().SetRaw(one);
   }
-  cache[0] = reinterpret_cast<uint64_t>(object);
+  cache[0] = holderEntry == scopeCount ? reinterpret_cast<uint64_t>(object) : uint64_t(holderEntry) * 2 + 1;
   cache[1] = reinterpret_cast<uint64_t>(owner);
-  cache[2] = reinterpret_cast<uint64_t>(chain);
+  cache[2] = ownChain ? reinterpret_cast<uint64_t>(chain) : reinterpret_cast<uint64_t>(&code->chainShapes.back()) | 1;
   cache[3] = chain ? chain->GetSize() : 0;
-  cache[4] = reinterpret_cast<uint64_t>(scopeTraits);
+  for (size_t i = 0; i < kHolderCacheScopes; ++i) cache[4 + i] = reinterpret_cast<uint64_t>(scopeTraits[i]);
   if (binding) *binding = index;
   return true;
 }

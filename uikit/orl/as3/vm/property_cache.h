@@ -34,20 +34,24 @@ bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object);
 // no other traits can take their address while the entry names them.
 void GetPropertyCached(VM& vm, uint64_t* cache, WordCode* code, Value& object, const Multiname& name, bool fixedName);
 
-// findpropstrict and findproperty keep one entry of five words after their name: {holder object,
-// owner traits, scope chain, chain size, traits of the one scope-stack entry or 0}. A hit pushes
-// the holder without searching the scopes and the globals.
-constexpr unsigned kHolderCacheWords = 5;
+// findpropstrict and findproperty keep one entry of six words after their name: {holder, owner
+// traits, scope chain, chain size, traits of scope-stack entry 0 or 0, traits of entry 1 or 0}. The
+// holder word is an object outside the scope stack, or 2i + 1 when the holder is scope-stack entry i
+// (this, under an activation or not). A hit pushes the holder without searching the scopes and the
+// globals.
+constexpr unsigned kHolderCacheWords = 6;
+constexpr unsigned kHolderCacheScopes = 2;
 
 // The cached holder when the entry was filled for this frame's owner, scope chain and scope stack;
 // null otherwise.
 Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount);
 
 // Fills the entry after a search of a fixed name found holder, when the same search from the same
-// place must find it again: the holder declares the name in its own traits and lies outside the
-// scope stack; the scope stack holds at most one plain object (not a with scope, not a global); the
-// frame's scope chain is its owner's saved one (or none), with no with scope searched before the
-// holder. The code keeps the holder, owner and scope traits alive.
+// place must find it again: the holder declares the name in its own traits; the scope stack holds
+// at most two entries, each a plain object (not a with scope, not a global), whose traits alone
+// decide what it shows; a holder outside the scope stack is found in the frame's scope chain, its
+// owner's saved one (or none), with no with scope searched before it, or among the globals. The
+// code keeps the holder, owner and scope traits alive.
 // True when filled, with the index of the binding the holder's traits give the name in binding.
 bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, const Multiname& name, const Value* scopes,
                      size_t scopeCount, const Value& holder, uint64_t* binding = nullptr);

@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/vm/script_test_support.h"
 
+#include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/property_cache.h"
 
@@ -381,6 +382,179 @@ TEST_F(PropertyCacheTest, FindPropStrictKeepsAHolderOnlyWhereTheSearchCannotChan
   EXPECT_EQ(underObject[4], reinterpret_cast<uint64_t>(plain.GetObject()->GetTraits()));
   EXPECT_EQ(cacheOf(lateBody, late), empty5);
   EXPECT_EQ(cacheOf(absentBody, missing), empty5);
+}
+
+// A holder that is a scope-stack entry (this, alone or under an activation) is kept as that entry's
+// position with the traits of every entry: a hit pushes the entry of the running call, so another
+// object of the same traits is its own holder; an object of other traits, or a stack of another
+// shape, is searched.
+TEST_F(PropertyCacheTest, AHolderInTheScopeStackIsTakenFromTheRunningCall) {
+  const uint32_t x = Name("x");
+  AbcWriter::Trait slot;  // var x on the global object
+  slot.name = x;
+  slot.kind = 0x00;
+  traits.push_back(slot);
+  Function self;
+  self.code = {0x64, 0x48};
+  Add("self", self);
+  // try { throw a } catch (x) {} return the catch scope: an object whose traits declare x, the same
+  // traits for every call of one function, other traits for another function.
+  Function catcher;
+  catcher.params = 1;
+  catcher.code = {0xD1, 0x03, 0x5A, 0, 0x2A, 0x30, 0x2B, 0x6D, 1, 0x65, 0, 0x48};
+  catcher.exceptions = {{0, 2, 2, 0, x}};
+  Add("scopeA", catcher);
+  Add("scopeB", catcher);
+  Function empty;
+  empty.code = {0x55, 0, 0x48};  // {}
+  Add("empty", empty);
+  Function alone;  // with (plain scope o) findpropstrict x
+  alone.params = 1;
+  alone.code = {0xD1, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t aloneBody = Add("alone", alone);
+  Function under;  // o, then an activation, on the scope stack
+  under.params = 1;
+  under.flags = 0x02;
+  under.code = {0xD1, 0x30, 0x57, 0x30, 0x5D, uint8_t(x), 0x48};
+  const uint32_t underBody = Add("under", under);
+  Function over;  // an activation, then o
+  over.params = 1;
+  over.flags = 0x02;
+  over.code = {0x57, 0x30, 0xD1, 0x30, 0x60, uint8_t(x), 0x48};
+  Add("over", over);
+  Load();
+
+  const Value global = Make("self");
+  Value a1, a2, b, plain;
+  ASSERT_TRUE(Call("scopeA", {Value(int32_t(1))}, a1) && Call("scopeA", {Value(int32_t(2))}, a2) &&
+              Call("scopeB", {Value(int32_t(3))}, b) && Call("empty", {}, plain));
+  ASSERT_TRUE(a1.IsObject() && a2.IsObject() && b.IsObject() && plain.IsObject());
+  ASSERT_EQ(TraitsWord(a1), TraitsWord(a2));
+  ASSERT_NE(TraitsWord(a1), TraitsWord(b));
+  auto found = [&](const char* name, const Value& o) -> Object* {
+    Value v;
+    EXPECT_TRUE(Call(name, {o}, v)) << name << ": error " << TakeErrorId();
+    return v.IsObject() ? v.GetObject() : nullptr;
+  };
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const char* name : {"alone", "under"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(found(name, a1), a1.GetObject()) << turn;
+      EXPECT_EQ(found(name, a2), a2.GetObject()) << turn;
+      EXPECT_EQ(found(name, b), b.GetObject()) << turn;
+      EXPECT_EQ(found(name, plain), global.GetObject()) << turn;
+    }
+    // getlex reads x on the entry of the running call.
+    EXPECT_EQ(Run("over", {a1}), "int 1") << turn;
+    EXPECT_EQ(Run("over", {a2}), "int 2") << turn;
+    EXPECT_EQ(Run("over", {b}), "int 3") << turn;
+    EXPECT_EQ(Run("over", {plain}), "undefined") << turn;
+  }
+  auto cacheOf = [&](uint32_t body) {
+    const WordCode* code = Code(body);
+    for (size_t i = 0; code && i + 1 + kHolderCacheWords < code->words.size(); ++i) {
+      if ((code->words[i] & 0xFF) == 0x5D && code->words[i + 1] == x) {
+        return std::vector<uint64_t>(code->words.begin() + long(i) + 2, code->words.begin() + long(i) + 2 + kHolderCacheWords);
+      }
+    }
+    return std::vector<uint64_t>{};
+  };
+  const std::vector<uint64_t> one = cacheOf(aloneBody);
+  ASSERT_EQ(one.size(), kHolderCacheWords);
+  EXPECT_EQ(one[0], 1u);  // scope-stack entry 0
+  EXPECT_EQ(one[4], TraitsWord(a1));
+  EXPECT_EQ(one[5], 0u);
+  const std::vector<uint64_t> two = cacheOf(underBody);
+  ASSERT_EQ(two.size(), kHolderCacheWords);
+  EXPECT_EQ(two[0], 1u);
+  EXPECT_EQ(two[4], TraitsWord(a1));
+  EXPECT_NE(two[5], 0u);  // the activation's traits
+}
+
+// A function's scope chain is captured when the function is made, so each closure has its own: a
+// holder entry filled under one closure matches another by the chain's shape (each entry's traits,
+// a global object itself). A name held by an activation in the chain is read from the running
+// call's activation; a name of the global from the global. A chain with a with scope is searched.
+TEST_F(PropertyCacheTest, ClosuresShareAHolderEntryByTheShapeOfTheirChain) {
+  const uint32_t v = Name("v"), g = Name("g");
+  AbcWriter::Trait global;  // var g on the global object
+  global.name = g;
+  global.kind = 0x00;
+  traits.push_back(global);
+  // The closures' bodies: return v; return g.
+  uint32_t bodies[2] = {};
+  uint32_t methods[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    methods[i] = w.AddMethod(AbcWriter::Method{});
+    AbcWriter::Body body;
+    body.method = methods[i];
+    body.maxStack = 2;
+    body.code = {0x60, uint8_t(i == 0 ? v : g), 0x48};
+    bodies[i] = w.AddBody(body);
+  }
+  // make(x, which): an activation holding v = x, on the scope stack (or its object as a with scope
+  // when which is 2), makes closure `which` over it.
+  auto maker = [&](const char* name, bool with) {
+    AbcWriter::Method m;
+    m.params = {0};
+    m.flags = 0x02;
+    const uint32_t method = w.AddMethod(m);
+    AbcWriter::Body body;
+    body.method = method;
+    body.maxStack = 3;
+    body.locals = 3;
+    body.maxScope = 2;
+    AbcWriter::Trait slot;
+    slot.name = v;
+    slot.kind = 0x00;
+    slot.id = 1;
+    body.traits = {slot};
+    body.code = {0x57, 0x2A, uint8_t(with ? 0x1C : 0x30), 0xD1, 0x6D, 1, 0x40, uint8_t(methods[0]), 0x48};
+    w.AddBody(body);
+    AbcWriter::Trait trait;
+    trait.name = Name(name);
+    trait.kind = 0x01;
+    trait.index = method;
+    traits.push_back(trait);
+  };
+  maker("make", false);
+  maker("makeWith", true);
+  Function makeG;  // a closure returning g, over the global alone
+  makeG.code = {0x40, uint8_t(methods[1]), 0x48};
+  Add("makeG", makeG);
+  Function call;  // f()
+  call.params = 1;
+  call.code = {0xD1, 0x64, 0x41, 0, 0x48};
+  Add("call", call);
+  Function setG;
+  setG.params = 1;
+  setG.code = {0x5E, uint8_t(g), 0xD1, 0x61, uint8_t(g), 0x47};
+  Add("setG", setG);
+  Load();
+  ASSERT_EQ(Run("setG", {Value(int32_t(9))}), "undefined");
+  Value a, b, c, w1, gf;
+  ASSERT_TRUE(Call("make", {Value(int32_t(1))}, a) && Call("make", {Value(int32_t(2))}, b) && Call("make", {Value(int32_t(3))}, c));
+  ASSERT_TRUE(Call("makeWith", {Value(int32_t(4))}, w1) && Call("makeG", {}, gf)) << TakeErrorId();
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(Run("call", {a}), "int 1") << turn;
+    EXPECT_EQ(Run("call", {b}), "int 2") << turn;
+    EXPECT_EQ(Run("call", {c}), "int 3") << turn;
+    EXPECT_EQ(Run("call", {w1}), "int 4") << turn;
+    EXPECT_EQ(Run("call", {gf}), "int 9") << turn;
+  }
+  // The entry of return v names a chain entry (a position past the scope stack's) and a chain
+  // shape; the call under the with scope left it as the plain calls made it.
+  const WordCode* code = Code(bodies[0]);
+  ASSERT_NE(code, nullptr);
+  ASSERT_GE(code->words.size(), 3 + kHolderCacheWords);
+  EXPECT_EQ(code->words[0] & 0xFF, 0x60u);
+  EXPECT_EQ(code->words[2] & 1, 1u);
+  EXPECT_GE(code->words[2] >> 1, kHolderCacheScopes);
+  EXPECT_EQ(code->words[4] & 1, 1u);
+  EXPECT_EQ(code->chainShapes.size(), 1u);
+  const WordCode* global_code = Code(bodies[1]);
+  ASSERT_NE(global_code, nullptr);
+  EXPECT_NE(global_code->words[2], 0u);
 }
 
 // Calls by name that reach a bytecode method of the receiver's own traits enter it from the method

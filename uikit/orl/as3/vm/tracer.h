@@ -43,7 +43,7 @@ struct TracerNode {
   bool pure = false;  // pushes without touching anything: may be dropped when its output is unused
   uint32_t op = 0;
   uint32_t operandCount = 0;
-  uint64_t operands[7] = {};
+  uint64_t operands[8] = {};
   NodeOutput* in[2] = {};                 // the inputs the typed forms look at
   std::vector<NodeOutput*> inputs;        // every input, counted as a use
   NodeOutput out[2];

@@ -240,7 +240,9 @@ TEST_F(TracerNamesTest, ScopesThatShowOrMayShowTheNameKeepTheLookup) {
   for (uint32_t body : {shadow, with, lexArray}) {
     SCOPED_TRACE(body);
     const auto ops = InstructionsOf(body);
-    EXPECT_TRUE(HasOp(ops, 0x60));
+    // Where this's own class binds the name, the scope entry this fills is read in place of the
+    // lookup.
+    EXPECT_TRUE(body == shadow ? HasOp(ops, 0x65) : HasOp(ops, 0x60));
     EXPECT_FALSE(HasOp(ops, WordOp::PushConstant));
   }
   EXPECT_EQ(CallOn(f, "lexCount"), "int 2");

@@ -270,6 +270,26 @@ int64_t KnownBinding(Tracer& t, uint32_t multiname, uint32_t depth, bool read, c
   return KnownBindingOf(t, multiname, receiver->value, read, result, accessors);
 }
 
+// findpropstrict, findproperty or getlex of a fixed name that the innermost scope entry's known
+// class binds: the lookup starts at that entry and finds the name there whatever subclass its
+// object is, so the entry itself is the holder. True when the getscopeobject of that entry was
+// pushed in place of the lookup.
+bool PushInnermostHolder(Tracer& t, uint32_t multiname, bool& failed) {
+  failed = false;
+  const uint32_t depth = t.GetScopeDepth();
+  if (depth == 0 || !t.HasStackRoom()) return false;
+  const TracerValue* scope = t.ScopeAt(depth - 1)->value;
+  const TracerValue* ignored = nullptr;
+  if (scope->IsWith() || KnownBindingOf(t, multiname, scope, true, ignored, true) < 0) {
+    failed = t.GetVM().IsExceptionPending();
+    return false;
+  }
+  TracerNode* node = t.Emit(0x65, {}, scope, {depth - 1}, 19, 5);
+  node->pure = true;
+  failed = !t.Push(&node->out[0]);
+  return !failed;
+}
+
 // A bytecode method (or getter) that a call by a fixed name (or a read) on a receiver of a known
 // class reaches: its method-table position, its file and its decoded information. Every instance
 // of the class and of its subclasses has that method (or an override of it) at that position.
@@ -990,6 +1010,16 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
     case 0x5D: case 0x5E: case 0x60: {
       uint32_t parts = 0;
       if (!r.U30(a) || !t.RuntimeParts(a, parts)) return false;
+      if (parts == 0) {
+        bool failed = false;
+        if (PushInnermostHolder(t, a, failed)) {
+          if (op != 0x60) return true;
+          const int read = TraceKnownRead(t, a);
+          if (read != 0) return read > 0;
+          return Consume(t, 0x66, 1, v.Any(), {a, 0, 0, 0, 0}, 18, 0);
+        }
+        if (failed) return false;
+      }
       // findpropstrict whose object getproperty of the same name takes at once is getlex, which
       // finds and reads in one instruction (and keeps the binding it read in its cache).
       const uint8_t* const blockEnd = t.GetBlockEnd();
@@ -1000,7 +1030,7 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
         if (ReadVarint(next, t.GetCodeEnd(), name) && name == a) {
           pc = next;
           if (const int proven = TraceProvenLookup(t, 0x60, a)) return proven > 0;
-          return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
+          return Consume(t, 0x60, 0, v.Any(), {a, 0, 0, 0, 0, 0, 0, 0}, 10, 2);
         }
       }
       if (parts == 0) {
@@ -1008,8 +1038,8 @@ bool TraceOpcode(Tracer& t, uint32_t op, uint32_t offset, const uint8_t*& pc, co
       }
       // findpropstrict and findproperty keep a holder cache entry after the name; getlex also the
       // binding it reads on the holder.
-      if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
-      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, 2);
+      if (op != 0x60) return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0}, 10, op == 0x5E ? 0 : 1);
+      return Consume(t, op, parts, v.Any(), {a, 0, 0, 0, 0, 0, 0, 0}, 10, 2);
     }
     case 0x6C:
       return r.U30(a) && Consume(t, 0x6C, 1, v.Any(), {a}, 19, 1);

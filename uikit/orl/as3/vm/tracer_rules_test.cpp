@@ -16,6 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 class TracerRulesTest : public ScriptTest {
  protected:
+  static constexpr uint32_t kNoInit = ~0u;
   // A method trait (kind 0x01 method, 0x02 getter, 0x03 setter; 0x20 overrides) and its body.
   AbcWriter::Trait MethodTrait(uint32_t name, uint8_t kind, std::vector<uint32_t> params, uint32_t returns,
                                std::vector<uint8_t> code, uint32_t* bodyIndex = nullptr) {
@@ -36,13 +37,14 @@ class TracerRulesTest : public ScriptTest {
     t.index = index;
     return t;
   }
-  void AddClass(const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits) {
+  void AddClass(const char* name, uint32_t super, std::vector<AbcWriter::Trait> traits,
+                std::vector<AbcWriter::Trait> statics = {}, uint32_t init = kNoInit) {
     AbcWriter::Instance instance;
     instance.name = Name(name);
     instance.superName = super;
-    instance.init = w.AddEmptyMethod();
+    instance.init = init == kNoInit ? w.AddEmptyMethod() : init;
     instance.traits = std::move(traits);
-    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+    w.AddClass(std::move(instance), AbcWriter::ClassEntry{w.AddEmptyMethod(), std::move(statics)});
   }
   // An instance of a loaded class whose class object exists (its class side runs no script here).
   Value MakeInstance(const char* name) {
@@ -981,6 +983,101 @@ TEST_F(TracerRulesTest, ThisInAClassMethodIsTypedByThatClass) {
   EXPECT_EQ(Run("plain"), "int 7");
   const auto generic = InstructionsOf(function);
   EXPECT_TRUE(HasOp(generic, 0x61) && HasOp(generic, 0x66));
+}
+
+// A lookup of a fixed name starts at the innermost scope entry: when that entry is this, typed by
+// its class, and the class binds the name, every instance (of a subclass too) answers it there, so
+// the entry is read (getscopeobject) instead of searched. A name the class does not bind, a with
+// scope (whose object may gain names) and a class-side method (whose this is the class object, which
+// does not answer its instances' names) keep the lookup.
+TEST_F(TracerRulesTest, LookupsOfNamesTheInnermostThisBindsReadThatScope) {
+  const uint32_t k = Name("k"), intType = Type("int");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  const struct {
+    const char* name;
+    Bytes code;
+    const char* result;
+    bool lookupKept;
+  } rows[] = {
+      // this.k = 7; return k (getlex)
+      {"viaLex", {0xD0, 0x30, 0xD0, 0x24, 7, 0x61, uint8_t(k), 0x60, uint8_t(k), 0x48}, "int 7", false},
+      // findpropstrict k; 8; setproperty k; return findpropstrict k .k
+      {"viaFind", {0xD0, 0x30, 0x5D, uint8_t(k), 0x24, 8, 0x61, uint8_t(k), 0x5D, uint8_t(k), 0x66, uint8_t(k), 0x48}, "int 8", false},
+      // return findproperty k .k
+      {"viaFindProperty", {0xD0, 0x30, 0x5E, uint8_t(k), 0x66, uint8_t(k), 0x48}, "int 0", false},
+      // return String(5): the class does not bind String
+      {"other", {0xD0, 0x30, 0x60, uint8_t(Name("String")), 0xD0, 0x24, 5, 0x41, 1, 0x48}, "String 5", true},
+      // with (this) return k
+      {"inWith", {0xD0, 0x1C, 0x60, uint8_t(k), 0x48}, "int 0", true},
+  };
+  std::vector<AbcWriter::Trait> traits{slot};
+  std::vector<uint32_t> bodies(std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) traits.push_back(MethodTrait(Name(rows[i].name), 0x01, {}, 0, rows[i].code, &bodies[i]));
+  // static function onClass() { return findproperty k .k }: the class object lacks k, so the
+  // search ends at the global object, where k is undefined.
+  uint32_t staticBody = 0;
+  AddClass("P", 0, traits, {MethodTrait(Name("onClass"), 0x01, {}, 0, {0xD0, 0x30, 0x5E, uint8_t(k), 0x66, uint8_t(k), 0x48}, &staticBody)});
+  for (const auto& row : rows) {
+    Function call;  // return o.<row>()
+    call.params = 1;
+    call.code = {0xD1, 0x46, uint8_t(Name(row.name)), 0, 0x48};
+    Add((std::string("call") + row.name).c_str(), call);
+  }
+  Function callStatic;  // return c.onClass()
+  callStatic.params = 1;
+  callStatic.code = {0xD1, 0x46, uint8_t(Name("onClass")), 0, 0x48};
+  Add("callOnClass", callStatic);
+  Load();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const Value p = MakeInstance("P");
+    ASSERT_TRUE(p.IsObject() && p.GetObject());
+    EXPECT_EQ(Run((std::string("call") + rows[i].name).c_str(), {p}), rows[i].result);
+    const auto code = InstructionsOf(bodies[i]);
+    const bool lookup = HasOp(code, 0x5D) || HasOp(code, 0x5E) || HasOp(code, 0x60);
+    EXPECT_EQ(lookup, rows[i].lookupKept);
+    if (!rows[i].lookupKept) {
+      EXPECT_TRUE(HasOp(code, 0x65));
+      EXPECT_TRUE(HasOp(code, WordOp::GetSlotKnown));
+      EXPECT_TRUE(HasOp(code, WordOp::SetPropertySlot) || std::string(rows[i].name) == "viaFindProperty");
+    }
+  }
+  auto* cls = dynamic_cast<ScriptClassTraits*>(vm->GetFrontDomain()->GetClassTraitsByName(Str("P"), *vm->GetPublicNamespace()));
+  Class* classObject = cls ? cls->MakeClassObject(nullptr, 0) : nullptr;
+  ASSERT_NE(classObject, nullptr);
+  EXPECT_EQ(Run("callOnClass", {Value(static_cast<Object*>(classObject))}), "undefined");
+  const auto onClass = InstructionsOf(staticBody);
+  EXPECT_TRUE(HasOp(onClass, 0x5E) && !HasOp(onClass, 0x65));
+}
+
+// The instance initialiser runs on a new instance of its class (or of a subclass, through
+// constructsuper): this is typed there as in the class's methods, so the constructor's writes of
+// its fields read the scope entry and write by number.
+TEST_F(TracerRulesTest, ThisInTheInstanceInitialiserIsTypedByItsClass) {
+  const uint32_t k = Name("k"), intType = Type("int");
+  AbcWriter::Trait slot;  // k:int
+  slot.name = k;
+  slot.index = intType;
+  // this: pushscope; super(); findproperty k; 7; setproperty k
+  uint32_t initBody = 0;
+  const uint32_t init = MethodTrait(0, 0x01, {}, 0, {0xD0, 0x30, 0xD0, 0x49, 0, 0x5E, uint8_t(k), 0x24, 7, 0x61, uint8_t(k), 0x47}, &initBody).index;
+  AddClass("P", 0, {slot}, {}, init);
+  Function read;  // return o.k
+  read.params = 1;
+  read.code = {0xD1, 0x66, uint8_t(k), 0x48};
+  Add("read", read);
+  Load();
+  const Value p = MakeInstance("P");
+  ASSERT_TRUE(p.IsObject() && p.GetObject());
+  EXPECT_EQ(Run("read", {p}), "int 0");
+  static_cast<InstanceTraits*>(p.GetObject()->GetTraits())->RunConstructor(p.GetObject(), 0, nullptr);
+  ASSERT_FALSE(vm->IsExceptionPending());
+  EXPECT_EQ(Run("read", {p}), "int 7");
+  const auto code = InstructionsOf(initBody);
+  EXPECT_TRUE(HasOp(code, 0x65) && HasOp(code, WordOp::SetPropertySlot));
+  EXPECT_FALSE(HasOp(code, 0x5E) || HasOp(code, 0x61));
 }
 
 }  // namespace

@@ -115,8 +115,9 @@ class VMAbcFile : public GcObject {
   size_t GetClassCount() const { return classes_.GetSize(); }
   ClassTraits* GetClass(size_t i) const;
   // The class of the file whose instance side has the method (a method, getter or setter) as its
-  // own table entry, as the frames that run the method name their owner; null for a function, a
-  // class-side method, or a method that two classes name. Found once for every method.
+  // own table entry, as the frames that run the method name their owner, or as its instance
+  // initialiser; null for a function, a class-side method, or a method that two classes name.
+  // Found once for every method.
   ClassTraits* GetMethodClass(uint32_t methodIndex);
   size_t GetDependencyCount() const { return dependsOn_.GetSize(); }
   VMAbcFile* GetDependency(size_t i) const { return dependsOn_[i].Get(); }

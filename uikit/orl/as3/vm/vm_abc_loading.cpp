@@ -62,11 +62,27 @@ ClassTraits* VMAbcFile::GetMethodClass(uint32_t methodIndex) {
     for (size_t i = 0; i < classes_.GetSize(); ++i) {
       InstanceTraits* instances = classes_[i] ? classes_[i]->GetInstanceTraits() : nullptr;
       VTable* table = instances && instances->GetAbcFile() == this ? instances->GetVTable() : nullptr;
+      auto own = [&](uint32_t method) {
+        uint32_t& owner = methodClasses_[method];
+        owner = owner == 0 || owner == i + 1 ? uint32_t(i + 1) : kShared;
+      };
       for (size_t e = 0; table && e < table->GetSize(); ++e) {
         const Value& entry = table->GetEntry(e);
         if (entry.GetKind() != Value::Kind_MethodInd || entry.GetOwner() != instances || entry.AsUInt() >= methods) continue;
-        uint32_t& owner = methodClasses_[entry.AsUInt()];
-        owner = owner == 0 || owner == i + 1 ? uint32_t(i + 1) : kShared;
+        own(entry.AsUInt());
+      }
+      // The instance initialiser runs on a new instance of the class, or of a subclass through
+      // constructsuper.
+      auto* script = table ? dynamic_cast<ScriptClassTraits*>(classes_[i].Get()) : nullptr;
+      const uint32_t classIndex = script ? script->GetClassIndex() : 0;
+      if (script && classIndex < abc_->GetInstanceInfos().GetSize()) {
+        const uint8_t* cursor = abc_->GetInstanceInfos()[classIndex];
+        AbcInstanceHeader header;
+        uint32_t init = 0;
+        if (DecodeInstanceHeader(cursor, abc_->GetDataEnd(), header) && SkipIndexList(cursor, abc_->GetDataEnd()) &&
+            ReadVarint(cursor, abc_->GetDataEnd(), init) && init < methods) {
+          own(init);
+        }
       }
     }
   }
