@@ -2,8 +2,10 @@
 // method body (header values, exception records, code) wrapped with fixed pools into an ABC file,
 // which is loaded into a fresh VM and called with three arguments under an instruction budget,
 // untyped, typed as int, Number and String, with an instance of a class of the file first (so
-// that calls and reads by name on it take the translator's forms for a known class), and as the
-// method of a final class made by the script (so that names resolve while translating).
+// that calls and reads by name on it take the translator's forms for a known class), as the
+// method of a final class made by the script (so that names resolve while translating), and as
+// the method k of an instance of D (a class two below C) and of E (a subclass of Array), so that
+// its super calls and accesses and its uses of this take the forms of a class method.
 // The translator is the verifier: a body it accepts must run without reading or writing outside
 // its frame.
 
@@ -66,33 +68,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file && file->GetScriptObjectCount()) {
       const Value global(file->GetScriptObject(file->GetScriptObjectCount() - 1));
       Value args[3] = {Value(int32_t(3)), Value(2.5), Value(ASString(strings->CreateString("s")))};
-      // An instance of the file's class C for h, whose first parameter is a C.
-      Value instance;
-      auto* cls = dynamic_cast<ScriptClassTraits*>(
-          vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString("C")), *vm->GetPublicNamespace()));
-      if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(instance);
-      vm->ClearException();
-      // An instance of the final class K, which the script made, for its method k.
-      Value finalInstance;
-      auto* finalClass = vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString("K")), *vm->GetPublicNamespace());
-      if (finalClass && finalClass->GetInstanceTraits() && finalClass->GetInstanceTraits()->GetClassObject()) {
-        finalClass->GetInstanceTraits()->MakeInstance(finalInstance);
-      }
-      vm->ClearException();
-      for (const char* name : {"f", "g", "h"}) {
-        Value result;
-        bool ok = false;
-        Value copies[3] = {name[0] == 'h' ? instance : args[0], args[1], args[2]};
-        vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(name)))), global,
-                         result, 3, copies);
+      // Instances of the file's classes (made by its script): a C for h, whose first parameter is
+      // a C, and a K, a D and an E whose method k is the body.
+      auto instanceOf = [&](const char* name) {
+        Value instance;
+        auto* cls = dynamic_cast<ScriptClassTraits*>(
+            vm->GetFrontDomain()->GetClassTraitsByName(ASString(strings->CreateString(name)), *vm->GetPublicNamespace()));
+        if (cls && cls->MakeClassObject(nullptr, 0)) cls->GetInstanceTraits()->MakeInstance(instance);
         vm->ClearException();
-      }
-      if (finalInstance.IsObject()) {
+        return instance;
+      };
+      const Value c = instanceOf("C");
+      const Value k = instanceOf("K");
+      const Value d = instanceOf("D");
+      const Value e = instanceOf("E");
+      const struct {
+        const char* name;
+        const Value& receiver;
+        const Value& first;
+      } calls[] = {{"f", global, args[0]}, {"g", global, args[0]}, {"h", global, c},
+                   {"k", k, args[0]},      {"k", d, d},            {"k", e, args[0]}};
+      for (const auto& call : calls) {
+        if (!call.receiver.IsObject() || !call.receiver.GetObject()) continue;
         Value result;
         bool ok = false;
-        Value copies[3] = {args[0], args[1], args[2]};
-        vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString("k")))), finalInstance,
-                         result, 3, copies);
+        Value copies[3] = {call.first, args[1], args[2]};
+        vm->CallProperty(ok, Multiname(vm->GetPublicNamespace(), Value(ASString(strings->CreateString(call.name)))),
+                         call.receiver, result, 3, copies);
         vm->ClearException();
       }
     }

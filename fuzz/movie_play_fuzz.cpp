@@ -5,7 +5,8 @@
 // move, replace and remove through the real display lists, nested sprites included. A mouse
 // moves, presses and wheels along a path the input's first bytes choose, so that the script side's
 // mouse update and event glue run on whatever the movie put under it. At the end the host writes
-// values and arrays by paths cut from the input, and the script root shuts down.
+// values and arrays by paths cut from the input, and the script root shuts down. The loader has the
+// image decoders, so that a script's Loader.loadBytes of an image makes its Bitmap.
 
 #include "fuzz/type_check_cache.h"
 #include "uikit/kernel/system.h"
@@ -21,10 +22,12 @@
 #include "uikit/orl/movie_def_impl.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/test_tree.h"
+#include "uikit/render/image/image_file_handler.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,6 +47,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   auto* as3 = new Orl::AS3::AS3Support;
   gPlayLoader->SetState(State_AS3Support, as3);
   as3->Release();
+  auto* images = new Render::ImageFileHandlerRegistry(true);
+  gPlayLoader->SetState(State_ImageFileRegistry, images);
+  images->Release();
+  // The loader goes before the heap engine (the static System's destructor, which runs after this
+  // handler): large blocks its resource library still holds from the movies that scripts loaded
+  // would otherwise outlive their heap, and the leak check at exit would report them.
+  std::atexit([] {
+    gPlayLoader->Release();
+    gPlayZlib->Release();
+  });
   return 0;
 }
 

@@ -57,6 +57,9 @@ if [[ "$mode" == corpus ]]; then
     done
     python3 fuzz/abc_method_seeds_from_swf.py fuzz/corpus/abc_method_fuzz 2 "$scratch"/*.swf
     rm -rf "$scratch"
+    # The movie-play target's seeds also take the haxe movies of fuzz/movie_seeds/ (typed calls,
+    # Loader.loadBytes).
+    python3 fuzz/movie_play_seeds.py fuzz/corpus/movie_play_fuzz
   fi
   # The Alembic reader's seeds are the independent fixture writer's archives.
   if [[ -x /usr/bin/python3 ]]; then

@@ -160,6 +160,76 @@ TEST_F(AbcMovieTest, SymbolClassRowsBindOnlyKnownCharacters) {
   cut->Release();
 }
 
+// A movie whose main timeline is an instance of its class Main (a MovieClip): its constructor
+// runs `ctor` after super(), then returns.
+SwfBytes DocumentClassAbc(const std::vector<uint8_t>& ctor) {
+  Orl::AS3::Testing::AbcWriter w;
+  const uint32_t pub = w.Namespace(0x16, w.String(""));
+  const uint32_t movieClip = w.PackageQName("flash.display", "MovieClip");
+  const uint32_t mainName = w.QName(pub, w.String("Main"));
+  w.QName(pub, w.String("missing"));  // multiname 3, for the constructors' calls
+  const Orl::AS3::Testing::AbcWriter::Method none;
+  Orl::AS3::Testing::AbcWriter::Body constructor;
+  constructor.method = w.AddMethod(none);
+  constructor.maxStack = 2;
+  constructor.code = {0xD0, 0x30, 0xD0, 0x49, 0};
+  constructor.code.insert(constructor.code.end(), ctor.begin(), ctor.end());
+  constructor.code.push_back(0x47);
+  w.AddBody(constructor);
+  Orl::AS3::Testing::AbcWriter::Instance instance;
+  instance.name = mainName;
+  instance.superName = movieClip;
+  instance.init = constructor.method;
+  w.AddClass(std::move(instance), Orl::AS3::Testing::AbcWriter::ClassEntry{w.AddEmptyMethod(), {}});
+  // The script makes the class on MovieClip and binds it by name.
+  Orl::AS3::Testing::AbcWriter::Script script;
+  Orl::AS3::Testing::AbcWriter::Body init;
+  init.method = script.init = w.AddMethod(none);
+  init.maxStack = 2;
+  init.code = {0xD0, 0x30, 0x65, 0, 0x60, uint8_t(movieClip), 0x58, 0, 0x68, uint8_t(mainName), 0x47};
+  w.AddBody(init);
+  Orl::AS3::Testing::AbcWriter::Trait bound;
+  bound.name = mainName;
+  bound.kind = 0x04;
+  script.traits = {bound};
+  w.AddScript(script);
+  return w.Build();
+}
+
+// The movie's machine goes whole with the movie, whether the document class's constructor returns
+// or throws (the fixture counts the blocks left behind). Its class objects were counted once more
+// by every collection than the global that holds them gives, so the machine's classes, domains
+// and heap tables stayed behind.
+TEST_F(AbcMovieTest, TheMachineGoesWithAMovieWhoseDocumentClassRuns) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> ctor;
+    const char* logged;
+  } rows[] = {
+      {"returns", {}, nullptr},
+      {"throws", {0xD0, 0x4F, 3, 0}, "TypeError: Error #1006"},  // this.missing()
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    log_->messages.clear();
+    Orl::MovieDefImpl* def = LoadMovie({SwfDoAbcTag(0, "", DocumentClassAbc(row.ctor)), SwfSymbolClassTag({{0, "Main"}})});
+    ASSERT_NE(def, nullptr) << Messages();
+    Orl::MemoryParams params;
+    Orl::MovieImpl* movie = def->CreateInstance(params, true, nullptr, 0);
+    ASSERT_NE(movie, nullptr) << Messages();
+    Orl::AS3::MovieRoot* root = movie->GetScriptRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetAbcFileCount(), 1u) << Messages();
+    if (row.logged) {
+      EXPECT_NE(Messages().find(row.logged), std::string::npos) << Messages();
+    } else {
+      EXPECT_EQ(Messages(), "");
+    }
+    movie->Release();
+    def->Release();
+  }
+}
+
 #ifdef VISTREL_HAXE_DOABC_MOVIE
 TEST_F(AbcMovieTest, HaxeMovieWithDoAbc) {
   // haxe writes tag 82 with -D swf-use-doabc: one lazily initialised blob named after the boot

@@ -78,6 +78,13 @@ bool CheckListener(VM& vm, const Value& listener) {
   return false;
 }
 
+// An event type must be a string: TypeError 2007 for null (the tables hash the type's text).
+ASStringNode* CheckEventType(VM& vm, const Value& type) {
+  ASStringNode* node = type.IsString() ? type.GetStringNode() : nullptr;
+  if (!node) vm.ThrowTypeError(VM::Error(vm, 2007));
+  return node;
+}
+
 }  // namespace
 
 void AddEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc,
@@ -89,8 +96,9 @@ void AddEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& thisVal
     return;
   }
   int32_t priority = 0;
-  if (!CheckListener(vm, argv[1]) || !argv[3].ToInt32(priority)) return;
-  dispatcher->AddEventListener(argv[0].GetStringNode(), argv[1], argv[2].ToBoolean(), priority, argv[4].ToBoolean());
+  ASStringNode* type = CheckEventType(vm, argv[0]);
+  if (!type || !CheckListener(vm, argv[1]) || !argv[3].ToInt32(priority)) return;
+  dispatcher->AddEventListener(type, argv[1], argv[2].ToBoolean(), priority, argv[4].ToBoolean());
 }
 
 void RemoveEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc,
@@ -101,7 +109,8 @@ void RemoveEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& this
     result.SetUndefined();
     return;
   }
-  if (CheckListener(vm, argv[1])) dispatcher->RemoveEventListener(argv[0].GetStringNode(), argv[1], argv[2].ToBoolean());
+  ASStringNode* type = CheckEventType(vm, argv[0]);
+  if (type && CheckListener(vm, argv[1])) dispatcher->RemoveEventListener(type, argv[1], argv[2].ToBoolean());
 }
 
 namespace {
@@ -125,7 +134,7 @@ void HasEventListenerThunk(const MethodThunkEntry&, VM& vm, const Value& thisVal
     result.SetBool(result.ToBoolean());
     return;
   }
-  result.SetBool(dispatcher->HasEventListener(argv[0].GetStringNode()));
+  if (ASStringNode* type = CheckEventType(vm, argv[0])) result.SetBool(dispatcher->HasEventListener(type));
 }
 
 void WillTriggerThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
@@ -135,7 +144,7 @@ void WillTriggerThunk(const MethodThunkEntry&, VM& vm, const Value& thisValue, V
     result.SetBool(result.ToBoolean());
     return;
   }
-  result.SetBool(dispatcher->WillTrigger(argv[0].GetStringNode()));
+  if (ASStringNode* type = CheckEventType(vm, argv[0])) result.SetBool(dispatcher->WillTrigger(type));
 }
 
 // The five methods' signatures, the dispatcher's and the interface's.

@@ -327,6 +327,35 @@ TEST_F(EventDispatcherTest, DispatchEventRefusesNullAndCopiesADispatchedEvent) {
   EXPECT_EQ(event->GetCurrentTarget(), d);
 }
 
+// A null type is TypeError 2007 for each method that takes one, also once the tables exist (their
+// lookups hash the type's text); nothing is added or removed.
+TEST_F(EventDispatcherTest, ANullTypeIsRefusedByEveryMethodThatTakesOne) {
+  EventDispatcherInstance* d = NewDispatcher();
+  const Value f = Function([](EventInstance*) {});
+  ASSERT_TRUE(d->AddEventListener(Type("t"), f, false, 0, false));
+  ASSERT_TRUE(d->AddEventListener(Type("t"), f, true, 0, false));
+  const Value noType = Value::GetNull();
+  const struct {
+    const char* method;
+    std::vector<Value> args;
+  } rows[] = {
+      {"addEventListener", {noType, f}},
+      {"removeEventListener", {noType, f}},
+      {"hasEventListener", {noType}},
+      {"willTrigger", {noType}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.method);
+    Value result;
+    EXPECT_FALSE(CallMethod(d, row.method, result, row.args));
+    EXPECT_EQ(TakeErrorId(), 2007);
+  }
+  EXPECT_TRUE(d->HasEventListener(Type("t")));
+  Value result;
+  ASSERT_TRUE(CallMethod(d, "hasEventListener", result, {Value(vm->MakeString("t"))}));
+  EXPECT_TRUE(result.ToBoolean());
+}
+
 TEST_F(EventDispatcherTest, SimpleEventsOfTheRuntimeReachOneTable) {
   TestDisplayObject* object = NewDisplay(nullptr);
   EventDispatcherInstance* d = DispatcherOf(object);

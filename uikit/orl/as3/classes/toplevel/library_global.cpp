@@ -78,11 +78,11 @@ bool LibraryGlobal::KeepClass(ClassTraits* traits) { return created_.PushBack(Gc
 LibraryGlobal::~LibraryGlobal() = default;
 
 void LibraryGlobal::VisitChildren(GcCollector* collector, GcVisitFn visit) {
+  // The class values are visited through their value-array slots (the traits' slot walk): each
+  // value is one reference and must be visited once, or a collection's trial deletion takes more
+  // from a class object than the global holds and the class never goes.
   Instance::VisitChildren(collector, visit);
   for (size_t i = 0; i < created_.GetSize(); ++i) created_[i].Visit(collector, visit);
-  for (size_t i = 0; i < values_.GetSize(); ++i) {
-    if (!values_[i].IsWeak()) Value::VisitChild(collector, values_[i], visit);
-  }
 }
 
 int64_t LibraryGlobal::AddClass(Class* classObject) {

@@ -4,11 +4,14 @@
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/vm/class.h"
+#include "uikit/orl/as3/vm/gc_collector.h"
 #include "uikit/orl/as3/vm/vm_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Calyxa::Orl::AS3 {
 namespace {
@@ -99,6 +102,24 @@ TEST_F(LibraryGlobalTest, TheMachinesOwnClassesAreGlobalProperties) {
     ASSERT_TRUE(global->GetProperty(Public(row.name), v)) << row.name;
     EXPECT_EQ(v.GetObject(), row.traits->GetInstanceTraits()->GetClass()) << row.name;
   }
+}
+
+// A collection that examines the global takes each class value's reference into account once:
+// the class objects' counts are what they were (counted twice, Boolean's class went from 2 to 3
+// and outlived its machine).
+TEST_F(LibraryGlobalTest, ACollectionLeavesTheClassesCountsAsTheyWere) {
+  std::vector<std::pair<Class*, uint32_t>> before;
+  for (ClassTraits* traits : {vm->GetBooleanClass(), vm->GetStringClass(), vm->GetArrayClass(), vm->GetObjectClass()}) {
+    Class* made = traits->GetInstanceTraits()->GetClass();
+    ASSERT_NE(made, nullptr);
+    before.emplace_back(made, made->GetRefCount());
+  }
+  // A reference dropped to a count above zero makes the global a possible root of the next pass.
+  global->AddRef();
+  global->Release();
+  collector->ForceCollect(nullptr, GcCollector::Force_Full);
+  collector->ForceCollect(nullptr, GcCollector::Force_Full);
+  for (const auto& [made, count] : before) EXPECT_EQ(made->GetRefCount(), count) << made->GetTraitsName().ToCStr();
 }
 
 TEST_F(LibraryGlobalTest, ConstantsAreReadOnlyAndExact) {
