@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <string>
 
@@ -32,6 +33,8 @@ void Trace(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc,
   VMOutput* output = vm.GetOutput();
   if (!output) return;
   // Pieces end before a UTF-8 continuation byte, so that no character is split between writes.
+  // The output takes C strings, so a NUL in the text also ends a piece and is itself left out:
+  // otherwise the rest of the piece, and with it other lines' worth of a report, would be lost.
   const char* text = line.ToCStr();
   size_t left = line.GetSize();
   while (left > 0) {
@@ -40,9 +43,12 @@ void Trace(const MethodThunkEntry&, VM& vm, const Value&, Value&, unsigned argc,
       while (piece > 0 && (static_cast<unsigned char>(text[piece]) & 0xC0) == 0x80) --piece;
       if (piece == 0) piece = kTracePieceBytes;
     }
-    output->Output(VMOutput::Kind_Trace, std::string(text, piece).c_str());
-    text += piece;
-    left -= piece;
+    const void* nul = std::memchr(text, 0, piece);
+    const size_t skip = nul ? 1 : 0;
+    if (nul) piece = size_t(static_cast<const char*>(nul) - text);
+    if (piece > 0) output->Output(VMOutput::Kind_Trace, std::string(text, piece).c_str());
+    text += piece + skip;
+    left -= piece + skip;
   }
 }
 

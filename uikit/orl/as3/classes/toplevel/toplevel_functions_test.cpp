@@ -67,6 +67,9 @@ TEST_F(TopLevelFunctionsTest, TraceAndPrintWriteOneLineInPieces) {
   ASSERT_EQ(cut.size(), 2u);
   EXPECT_EQ(cut[0], std::string(1998, 'y'));
   EXPECT_EQ(cut[1], "\xC3\xA9z\n");
+  // A NUL in the text costs only itself: what follows it is still written.
+  const Value withNul(ASString(strings->CreateString("a\0b\0\0c", 6)));
+  EXPECT_EQ(Call("trace", {withNul, StrValue("d")}), (Writes{"a", "b", "c d\n"}));
 }
 
 struct TextRow {
