@@ -14,6 +14,7 @@
 #include "uikit/orl/movie_load_data.h"
 #include "uikit/orl/movie_root_hooks.h"
 #include "uikit/orl/script_support.h"
+#include "uikit/render/context/context.h"
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/ui_movie_manager.h"
