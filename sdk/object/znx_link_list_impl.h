@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "sdk/foundation/znx_alloc.h"
+// Included by the class header after the class; on its own it brings the class first.
+#include "sdk/object/znx_link_list.h"
 
 template <typename T>
 void ZnxLinkList<T>::MoveTo(T* data, int32_t capacity) {

@@ -4,6 +4,7 @@
 
 #include "uikit/render/drawable/pixel_surface.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,10 @@
 // Test support: PNG and JPEG files written in memory by libpng's and libjpeg's own writers, for
 // the fuzzers' seeds and the readers' benchmark.
 
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <png.h>
 

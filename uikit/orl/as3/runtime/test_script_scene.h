@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/load_states.h"
 #include "uikit/orl/loader.h"
+#include "uikit/orl/script_support.h"
 #include "uikit/orl/loader_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/movie_def_impl.h"

@@ -5,6 +5,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/vm/builtin_strings.h"
+#include "uikit/orl/as3/vm/object.h"
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/vm.h"
 

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Does what a new user does first: ./run.sh with a model, on an X server of its own. Passes when
+# run.sh has built the viewer, its window shows the model (the red cube's colour covers a share
+# of it after A frames the scene), and the viewer ends cleanly when asked to.
+#   tools/smoke-run.sh            the red cube of viewer/testdata
+#   tools/smoke-run.sh MODEL      any model whose drawing has strongly red pixels
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+model=${1:-$root/viewer/testdata/red_cube.obj}
+
+if [[ -z "${VISTREL_SMOKE_INSIDE:-}" ]]; then
+  VISTREL_SMOKE_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$model"
+fi
+
+work=$(mktemp -d)
+viewer_pid=
+cleanup() {
+  if [[ -n "$viewer_pid" ]] && kill -0 "$viewer_pid" 2>/dev/null; then kill -KILL "$viewer_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "smoke-run: $*" >&2
+  echo "--- ./run.sh's output (last lines) ---" >&2
+  tail -n 40 "$work/run.log" >&2 || true
+  exit 1
+}
+
+# Settings of its own: a user's stored choices must not change what is drawn, nor be changed.
+export XDG_CONFIG_HOME="$work/config"
+"$root/run.sh" "$model" >"$work/run.log" 2>&1 &
+viewer_pid=$!
+
+# run.sh builds first; the window comes once the viewer starts (run.sh execs it, keeping the pid).
+window=
+while kill -0 "$viewer_pid" 2>/dev/null; do
+  window=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n 1 || true)
+  [[ -n "$window" ]] && break
+  sleep 1
+done
+[[ -n "$window" ]] || fail "run.sh ended before the viewer showed a window"
+
+# The share of the window's pixels in the model's red, after A frames everything. Frames are
+# drawn continuously, so a few tries allow for the loading screen and the first frames.
+shot="$work/window.png"
+share=0
+for _ in $(seq 1 20); do
+  sleep 1
+  xdotool key --window "$window" a 2>/dev/null || true
+  sleep 0.5
+  import -window "$window" "$shot" 2>/dev/null || continue
+  share=$(python3 - "$shot" <<'EOF'
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1]).convert("RGB")
+pixels = list(image.getdata())
+red = sum(1 for r, g, b in pixels if r >= 60 and r > 2 * g and r > 2 * b)
+print(f"{red / max(1, len(pixels)):.4f}")
+EOF
+)
+  python3 -c "import sys; sys.exit(0 if float('$share') >= 0.02 else 1)" && break
+done
+python3 -c "import sys; sys.exit(0 if float('$share') >= 0.02 else 1)" ||
+  { cp "$shot" "${TMPDIR:-/tmp}/vistrel-smoke.png" 2>/dev/null || true
+    fail "the model is not drawn: $share of the window is red (the last screenshot is in ${TMPDIR:-/tmp}/vistrel-smoke.png)"; }
+
+kill -TERM "$viewer_pid"
+status=0
+wait "$viewer_pid" || status=$?
+viewer_pid=
+[[ $status -eq 0 ]] || fail "the viewer ended with status $status when asked to close"
+echo "smoke-run: ./run.sh built the viewer, which drew the model ($share of the window) and closed cleanly"
