@@ -44,18 +44,20 @@ done
 # drawn continuously, so a few tries allow for the loading screen and the first frames.
 shot="$work/window.png"
 share=0
-for _ in $(seq 1 20); do
+for _ in $(seq 1 10); do
   sleep 1
   xdotool key --window "$window" a 2>/dev/null || true
   sleep 0.5
   import -window "$window" "$shot" 2>/dev/null || continue
-  share=$(python3 - "$shot" <<'EOF'
+  # Debian's Python, which has Pillow (another python3 may come first on the PATH).
+  share=$(/usr/bin/python3 - "$shot" <<'EOF'
 import sys
+import numpy
 from PIL import Image
-image = Image.open(sys.argv[1]).convert("RGB")
-pixels = list(image.getdata())
-red = sum(1 for r, g, b in pixels if r >= 60 and r > 2 * g and r > 2 * b)
-print(f"{red / max(1, len(pixels)):.4f}")
+rgb = numpy.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(numpy.int32)
+r, g, b = rgb[..., 0], rgb[..., 1], rgb[..., 2]
+red = (r >= 60) & (r > 2 * g) & (r > 2 * b)
+print(f"{red.mean():.4f}")
 EOF
 )
   python3 -c "import sys; sys.exit(0 if float('$share') >= 0.02 else 1)" && break
