@@ -31,6 +31,7 @@
 #include "sdk/io/native/znx_legacy_v5_writer.h"
 #include "sdk/io/native/znx_native_container.h"
 #include "sdk/io/native/znx_native_scene_dump.h"
+#include "sdk/io/native/znx_native_scene_summary.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_importer.h"
 #include "sdk/scene/znx_camera.h"
