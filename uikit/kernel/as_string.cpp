@@ -8,11 +8,13 @@
 #include "uikit/kernel/utf8.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <type_traits>
 
 namespace Calyxa {
 
@@ -32,6 +34,9 @@ struct ASStringManager::TextPage {
   TextPage* previous;
   void* allocation;
 };
+
+// A node's text finds the node at its own address.
+static_assert(std::is_standard_layout_v<ASStringNode> && offsetof(ASStringNode, text) == 0);
 
 // ---------------------------------------------------------------------------------------------
 
