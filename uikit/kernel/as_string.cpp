@@ -484,11 +484,42 @@ ASString ASString::ConcatText(const char* text, size_t size) const {
 }
 void ASString::SetEmpty() { SetNode(GetManager()->GetEmptyNode()); }
 
+namespace {
+
+// The start of the character that ends at `at` (a character boundary after `text`), or null when
+// the bytes before it do not decode forward to it (a cut sequence or stray continuation bytes):
+// the caller then walks from the start. A byte that continues no sequence always starts one, so a
+// character found this way is the one the forward walk finds.
+const char* PreviousCharStart(const char* text, const char* at) {
+  const char* p = at;
+  for (int back = 0; p > text && back < 6; ++back) {
+    --p;
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) break;
+  }
+  if (p != text && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) return nullptr;
+  const char* q = p;
+  UTF8::DecodeNextChar(&q, at);
+  return q == at ? p : nullptr;
+}
+
+}  // namespace
+
 uint32_t ASString::GetCharAt(uint32_t index) const {
   ASStringNode* n = node_;
   const char* text = n->text.chars;
   if (n->IsSingleByte()) return index < n->size ? static_cast<unsigned char>(text[index]) : 0;
   const char* end = text + n->size;
+  // A read behind the cursor steps back from it when that is nearer than the start, so a walk
+  // from the end decodes each character about twice, not the text's start each time.
+  while (n->cursorIndex > 0 && int64_t(index) < n->cursorIndex && n->cursorIndex - int64_t(index) <= int64_t(index)) {
+    const char* previous = PreviousCharStart(text, n->cursor);
+    if (!previous) {
+      n->cursorIndex = -1;
+      break;
+    }
+    n->cursor = previous;
+    --n->cursorIndex;
+  }
   if (n->cursorIndex < 0 || int64_t(index) < n->cursorIndex) {
     n->cursorIndex = 0;
     n->cursor = text;

@@ -3,6 +3,7 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,30 @@ TEST_F(ASStringTest, AppendsOfCharactersAboveOneByte) {
   EXPECT_EQ(split.GetCharAt(16), 0x1F600u);
   EXPECT_EQ(split.GetNode(), manager->CreateString("sixteen ascii ab\xF0\x9F\x98\x80"));
   EXPECT_EQ(split.Substring(15, 17).GetNode(), manager->CreateString("b\xF0\x9F\x98\x80"));
+}
+
+// Reads from the end towards the start step the cursor back; on texts that are not clean UTF-8
+// each read must still give what decoding from the start gives (the kernel's own decoder).
+TEST_F(ASStringTest, ReadsBackwardsAgreeWithDecodingFromTheStart) {
+  const std::string texts[] = {
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z",  // one to four bytes
+      "A\x80\x80\xC3\xA9",                      // stray continuation bytes
+      "\x80\xBF" "ab\xE2\x82" "c",                   // a leading continuation, a cut sequence
+      "\xE0\x80\x80\x80\xF0\x9F\x98",               // a sequence with one byte too many, one cut at the end
+      "x\xFC\x80\x80\x80\x80\x80y\xFF",              // six bytes, a byte that starts nothing
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const ASString s(manager->CreateString(t.data(), t.size()));
+    const uint32_t length = s.GetLength();
+    EXPECT_EQ(length, uint32_t(UTF8::GetLength(t.data(), ptrdiff_t(t.size()))));
+    for (uint32_t i = length + 1; i-- > 0;) {
+      ASSERT_EQ(s.GetCharAt(i), UTF8::GetCharAt(ptrdiff_t(i), t.data(), ptrdiff_t(t.size()))) << i;
+    }
+    // Forwards again, then a jump back to the middle.
+    for (uint32_t i = 0; i < length; ++i) ASSERT_EQ(s.GetCharAt(i), UTF8::GetCharAt(ptrdiff_t(i), t.data(), ptrdiff_t(t.size())));
+    EXPECT_EQ(s.GetCharAt(length / 2), UTF8::GetCharAt(ptrdiff_t(length / 2), t.data(), ptrdiff_t(t.size())));
+  }
 }
 
 TEST_F(ASStringTest, LeakReportListsTheFirstSixteenTexts) {

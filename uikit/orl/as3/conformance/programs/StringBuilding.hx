@@ -40,6 +40,12 @@ class StringBuilding {
     trace(codes.join(","));
     trace(before.length + " " + before.charCodeAt(before.length - 1) + " " + before.charCodeAt(16));
     trace(t.indexOf("\u20ACz") + " " + before.lastIndexOf("\u00E9") + " " + t.toUpperCase().substr(14));
+    // An older version read by character once every newer one is gone.
+    var grown = "abcdefghijklmnop\u00E9" + Std.string(kept.length);
+    var older = grown;
+    grown += "yz";
+    grown = "";
+    trace(older.charAt(17) + older.charAt(16) + older.charAt(0) + " " + older.length + grown);
     var line = new StringBuf();
     for (i in 0...200) {
       line.add(i);
