@@ -8,11 +8,13 @@
 #include "uikit/kernel/utf8.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <new>
+#include <type_traits>
 
 namespace Calyxa {
 
@@ -33,6 +35,9 @@ struct ASStringManager::TextPage {
   void* allocation;
 };
 
+// A node's text finds the node at its own address.
+static_assert(std::is_standard_layout_v<ASStringNode> && offsetof(ASStringNode, text) == 0);
+
 // ---------------------------------------------------------------------------------------------
 
 void ASStringNode::Release() {
@@ -42,7 +47,7 @@ void ASStringNode::Release() {
 uint32_t ASStringNode::GetLength() {
   if (IsSingleByte()) return size;
   if (length < 0) {
-    length = int32_t(UTF8::GetLength(text, ptrdiff_t(size)));
+    length = int32_t(UTF8::GetLength(text.chars, ptrdiff_t(size)));
     if (uint32_t(length) == size) hashFlags |= Flag_SingleByte;
   }
   return uint32_t(length);
@@ -50,7 +55,7 @@ uint32_t ASStringNode::GetLength() {
 
 ASStringNode* ASStringNode::ResolveLowerCase() {
   if (lowerCase) return lowerCase;
-  const String lower = String(text, size).ToLower();
+  const String lower = String(text.chars, size).ToLower();
   ASStringNode* twin = manager->CreateString(lower.ToCStr(), lower.GetSize());
   if (twin == manager->GetEmptyNode() && size != 0) return twin;  // keeps none: answer the empty node
   lowerCase = twin;
@@ -58,14 +63,32 @@ ASStringNode* ASStringNode::ResolveLowerCase() {
   return twin;
 }
 
+void ASStringNode::ComputeHash() const {
+  hashFlags = (hashFlags & ~HashMask) | ASStringManager::HashOf(text.chars, size) | Flag_Hashed;
+}
+
+const char* ASStringNode::TakeText() {
+  if (!(hashFlags & Flag_BufferText)) return text.chars;
+  hashFlags |= Flag_TextTaken;
+  return manager->TakeBufferText(this);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool ASStringManager::NodeKeyEqual::operator()(const NodeKey& a, const NodeKey& b) const {
-  return a.size == b.size && a.hash == b.hash && std::memcmp(a.text, b.text, a.size) == 0;
+  // A node's own key (its removal) has its own text: no need to read a long text through.
+  return a.size == b.size && a.key == b.key && (a.text == b.text || std::memcmp(a.text, b.text, a.size) == 0);
 }
 
 uint32_t ASStringManager::HashOf(const char* text, size_t size) {
   return uint32_t(String::BernsteinHashNoCase(text, size)) & ASStringNode::HashMask;
+}
+
+// FNV-1a: one pass front to back, so an appended text's key continues its prefix's.
+uint32_t ASStringManager::KeyOf(const char* text, size_t size, uint32_t key) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < size; ++i) key = (key ^ bytes[i]) * 16777619u;
+  return key;
 }
 
 namespace {
@@ -77,17 +100,17 @@ namespace {
 // filled yet, or finds the text's neighbourhood full, measures the text itself.
 struct ConstTextSlot {
   std::atomic<const char*> text{nullptr};
-  std::atomic<uint64_t> measure{0};  // size << 32 | kMeasured | hash; 0 while being filled
+  std::atomic<uint64_t> measure{0};  // size << 32 | key; 0 while being filled
+  std::atomic<bool> measured{false};
 };
 constexpr int kConstTextSlotBits = 13;
 constexpr size_t kConstTextSlots = size_t{1} << kConstTextSlotBits;
 constexpr int kConstTextProbes = 8;
-constexpr uint64_t kConstTextMeasured = uint64_t{1} << 31;
 ConstTextSlot gConstTextSlots[kConstTextSlots];
 
 }  // namespace
 
-void ASStringManager::MeasureConst(const char* text, size_t* size, uint32_t* hash) {
+void ASStringManager::MeasureConst(const char* text, size_t* size, uint32_t* key) {
   ConstTextSlot* claimed = nullptr;
   if (platform::IsInProgramConstants(text)) {
     const size_t home = size_t((uint64_t(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull) >>
@@ -100,25 +123,26 @@ void ASStringManager::MeasureConst(const char* text, size_t* size, uint32_t* has
         break;
       }
       if (held != text) continue;
-      const uint64_t measure = slot.measure.load(std::memory_order_acquire);
-      if (measure == 0) break;
+      if (!slot.measured.load(std::memory_order_acquire)) break;
+      const uint64_t measure = slot.measure.load(std::memory_order_relaxed);
       *size = size_t(measure >> 32);
-      *hash = uint32_t(measure) & ASStringNode::HashMask;
+      *key = uint32_t(measure);
       return;
     }
   }
   *size = std::strlen(text);
-  *hash = HashOf(text, *size);
+  *key = KeyOf(text, *size);
   if (claimed && *size <= UINT32_MAX) {
-    claimed->measure.store((uint64_t(*size) << 32) | kConstTextMeasured | *hash, std::memory_order_release);
+    claimed->measure.store((uint64_t(*size) << 32) | *key, std::memory_order_relaxed);
+    claimed->measured.store(true, std::memory_order_release);
   }
 }
 
 ASStringManager::ASStringManager(MemoryHeap* heap) : heap_(heap ? heap : GlobalHeap) {
-  const uint32_t flags = HashOf("", 0) | ASStringNode::Flag_SingleByte | ASStringNode::Flag_ConstText |
-                         ASStringNode::Flag_Permanent;
-  emptyNode_ = ASStringNode{"", this, &emptyNode_, 1, flags, 0, 0, -1, nullptr};
-  nodeSet_.Add(NodeKey{"", 0, emptyNode_.GetHash()}, &emptyNode_);
+  const uint32_t flags = HashOf("", 0) | ASStringNode::Flag_Hashed | ASStringNode::Flag_SingleByte |
+                         ASStringNode::Flag_ConstText | ASStringNode::Flag_Permanent;
+  emptyNode_ = ASStringNode{{""}, this, &emptyNode_, 1, flags, 0, 0, -1, kKeySeed, nullptr};
+  nodeSet_.Add(NodeKey{"", 0, kKeySeed}, &emptyNode_);
   nullNode_ = emptyNode_;
   nullNode_.lowerCase = &nullNode_;
 }
@@ -128,15 +152,15 @@ ASStringManager::~ASStringManager() {
   StringBuffer texts(heap_);
   while (NodePage* page = nodePages_) {
     for (ASStringNode& node : page->nodes) {
-      if (!node.text) continue;
+      if (!node.text.chars) continue;
       if (leaked < 16) {
         texts.AppendText(leaked ? ", '" : "'");
-        texts.AppendText(node.text, ptrdiff_t(node.size));
+        texts.AppendText(node.text.chars, ptrdiff_t(node.size));
         texts.AppendText("'");
       }
       ++leaked;
-      if (!(node.hashFlags & ASStringNode::Flag_ConstText)) FreeText(node.text, node.size);
-      node.text = nullptr;
+      FreeNodeText(node);
+      node.text.chars = nullptr;
     }
     nodePages_ = page->previous;
     heap_->Free(page);
@@ -159,8 +183,8 @@ void ASStringManager::SetLogState(LogState* log) {
   log_ = log;
 }
 
-ASStringNode* ASStringManager::Find(const char* text, size_t size, uint32_t hash) {
-  ASStringNode* const* found = nodeSet_.Get(NodeKey{text, uint32_t(size), hash});
+ASStringNode* ASStringManager::Find(const char* text, size_t size, uint32_t key) {
+  ASStringNode* const* found = nodeSet_.Get(NodeKey{text, uint32_t(size), key});
   return found ? *found : nullptr;
 }
 
@@ -171,7 +195,7 @@ ASStringNode* ASStringManager::TakeFreeNode() {
     page->previous = nodePages_;
     nodePages_ = page;
     for (size_t i = kASStringNodesPerPage; i-- > 0;) {
-      page->nodes[i] = ASStringNode{nullptr, this, freeNodes_, 0, 0, 0, -1, -1, nullptr};
+      page->nodes[i] = ASStringNode{{nullptr}, this, freeNodes_, 0, 0, 0, -1, -1, 0, nullptr};
       freeNodes_ = &page->nodes[i];
     }
   }
@@ -211,12 +235,21 @@ void ASStringManager::FreeText(const char* text, size_t size) {
   freeTexts_ = b;
 }
 
-ASStringNode* ASStringManager::AddNode(const char* text, size_t size, uint32_t hashFlags) {
+void ASStringManager::FreeNodeText(const ASStringNode& node) {
+  if (node.hashFlags & ASStringNode::Flag_BufferText) {
+    TextBuffer* buffer = BufferOf(node.text.chars);
+    if (--buffer->refs == 0) heap_->Free(buffer);
+    return;
+  }
+  if (!(node.hashFlags & ASStringNode::Flag_ConstText)) FreeText(node.text.chars, node.size);
+}
+
+ASStringNode* ASStringManager::AddNode(const char* text, size_t size, uint32_t key, uint32_t flags) {
   ASStringNode* node = TakeFreeNode();
   if (!node) return nullptr;
-  *node = ASStringNode{text, this, nullptr, 0, hashFlags, uint32_t(size), -1, -1, nullptr};
-  if (!nodeSet_.Add(NodeKey{text, uint32_t(size), hashFlags & ASStringNode::HashMask}, node)) {
-    node->text = nullptr;
+  *node = ASStringNode{{text}, this, nullptr, 0, flags, uint32_t(size), -1, -1, key, nullptr};
+  if (!nodeSet_.Add(NodeKey{text, uint32_t(size), key}, node)) {
+    node->text.chars = nullptr;
     node->lowerCase = freeNodes_;
     freeNodes_ = node;
     return nullptr;
@@ -224,14 +257,13 @@ ASStringNode* ASStringManager::AddNode(const char* text, size_t size, uint32_t h
   return node;
 }
 
-ASStringNode* ASStringManager::CreateFromBlock(char* block, size_t size) {
+ASStringNode* ASStringManager::CreateFromBlock(char* block, size_t size, uint32_t key) {
   block[size] = 0;
-  const uint32_t hash = HashOf(block, size);
-  if (ASStringNode* found = Find(block, size, hash)) {
+  if (ASStringNode* found = Find(block, size, key)) {
     FreeText(block, size);
     return found;
   }
-  ASStringNode* node = AddNode(block, size, hash);
+  ASStringNode* node = AddNode(block, size, key, 0);
   if (!node) {
     FreeText(block, size);
     return &emptyNode_;
@@ -243,14 +275,14 @@ ASStringNode* ASStringManager::CreateString(const char* text, size_t size) {
   if (!text || size == 0) return &emptyNode_;
   // Texts larger than a node can count are cut, not wrapped.
   if (size > UINT32_MAX - 1) size = UINT32_MAX - 1;
-  const uint32_t hash = HashOf(text, size);
-  if (ASStringNode* found = Find(text, size, hash)) return found;
+  const uint32_t key = KeyOf(text, size);
+  if (ASStringNode* found = Find(text, size, key)) return found;
   // Not there: the copy becomes the node's text at once, without hashing and looking it up again.
   char* block = AllocText(size);
   if (!block) return &emptyNode_;
   std::memcpy(block, text, size);
   block[size] = 0;
-  ASStringNode* node = AddNode(block, size, hash);
+  ASStringNode* node = AddNode(block, size, key, 0);
   if (!node) {
     FreeText(block, size);
     return &emptyNode_;
@@ -269,23 +301,24 @@ ASStringNode* ASStringManager::CreateStringFromWide(const char16_t* wide) {
 
 ASStringNode* ASStringManager::CreateConstString(const char* text, size_t size, uint32_t extraFlags) {
   if (!text || size == 0) return &emptyNode_;
-  return AddConstString(text, size, HashOf(text, size), extraFlags);
+  return AddConstString(text, size, KeyOf(text, size), extraFlags);
 }
 
 ASStringNode* ASStringManager::CreateConstString(const char* text) {
   if (!text) return &emptyNode_;
   size_t size = 0;
-  uint32_t hash = 0;
-  MeasureConst(text, &size, &hash);
-  return size == 0 ? &emptyNode_ : AddConstString(text, size, hash, 0);
+  uint32_t key = 0;
+  MeasureConst(text, &size, &key);
+  return size == 0 ? &emptyNode_ : AddConstString(text, size, key, 0);
 }
 
-ASStringNode* ASStringManager::AddConstString(const char* text, size_t size, uint32_t hash, uint32_t extraFlags) {
-  if (ASStringNode* found = Find(text, size, hash)) {
-    found->hashFlags |= extraFlags & ~ASStringNode::HashMask;
+ASStringNode* ASStringManager::AddConstString(const char* text, size_t size, uint32_t key, uint32_t extraFlags) {
+  constexpr uint32_t kCallerFlags = ASStringNode::Flag_SingleByte | ASStringNode::Flag_Permanent;
+  if (ASStringNode* found = Find(text, size, key)) {
+    found->hashFlags |= extraFlags & kCallerFlags;
     return found;
   }
-  ASStringNode* node = AddNode(text, size, hash | ASStringNode::Flag_ConstText | (extraFlags & ~ASStringNode::HashMask));
+  ASStringNode* node = AddNode(text, size, key, ASStringNode::Flag_ConstText | (extraFlags & kCallerFlags));
   return node ? node : &emptyNode_;
 }
 
@@ -298,16 +331,107 @@ ASStringNode* ASStringManager::CreateConcat(const char* a, size_t aSize, const c
   if (!block) return &emptyNode_;
   std::memcpy(block, a, aSize);
   std::memcpy(block + aSize, b, bSize);
-  return CreateFromBlock(block, size);
+  return CreateFromBlock(block, size, KeyOf(block, size));
+}
+
+namespace {
+
+// Whether a node's counted length stays right when `b` follows it: a character is cut at a byte
+// that does not continue a sequence, so a piece starting with one counts on its own.
+bool LengthAddsUp(const char* b, size_t bSize) {
+  return bSize == 0 || (static_cast<unsigned char>(b[0]) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+ASStringNode* ASStringManager::CreateAppended(ASStringNode* left, const char* b, size_t bSize) {
+  const size_t aSize = left->size;
+  if (bSize == 0) return left;
+  // Short results take pool blocks as any text does.
+  if (aSize == 0 || aSize + bSize <= kASStringPoolText) return CreateConcat(left->text.chars, aSize, b, bSize);
+  if (bSize > UINT32_MAX - 1 || aSize > UINT32_MAX - 1 - bSize) return &emptyNode_;
+  const size_t size = aSize + bSize;
+  const uint32_t key = KeyOf(b, bSize, left->key);
+  const char* text = left->text.chars;
+  TextBuffer* buffer = nullptr;
+  const bool inPlace = (left->hashFlags & (ASStringNode::Flag_BufferText | ASStringNode::Flag_TextTaken)) ==
+                           ASStringNode::Flag_BufferText &&
+                       BufferOf(text)->used == aSize && BufferOf(text)->capacity >= size;
+  char* chars = nullptr;
+  if (inPlace) {
+    buffer = BufferOf(text);
+    chars = const_cast<char*>(text);
+    // `b` may be this buffer's own bytes, all before aSize: the copy does not overlap.
+    std::memcpy(chars + aSize, b, bSize);
+    chars[size] = 0;
+  } else {
+    // Room for half as much again: repeated appends copy a geometric series.
+    size_t capacity = size + size / 2 + 16;
+    if (capacity > UINT32_MAX - 1) capacity = size;
+    buffer = static_cast<TextBuffer*>(heap_->Alloc(sizeof(TextBuffer) + capacity + 1, size_t(8)));
+    if (!buffer) return &emptyNode_;
+    *buffer = TextBuffer{0, 0, uint32_t(capacity), 0};
+    chars = reinterpret_cast<char*>(buffer + 1);
+    std::memcpy(chars, text, aSize);
+    std::memcpy(chars + aSize, b, bSize);
+    chars[size] = 0;
+  }
+  if (ASStringNode* found = Find(chars, size, key)) {
+    if (inPlace) {
+      chars[aSize] = 0;
+    } else {
+      heap_->Free(buffer);
+    }
+    return found;
+  }
+  uint32_t flags = ASStringNode::Flag_BufferText;
+  int32_t length = -1;
+  if ((left->length >= 0 || left->IsSingleByte()) && LengthAddsUp(b, bSize)) {
+    const size_t counted = size_t(left->IsSingleByte() ? aSize : size_t(left->length)) +
+                           size_t(UTF8::GetLength(b, ptrdiff_t(bSize)));
+    length = int32_t(counted);
+    if (counted == size) flags |= ASStringNode::Flag_SingleByte;
+  }
+  ASStringNode* node = AddNode(chars, size, key, flags);
+  if (!node) {
+    if (inPlace) {
+      chars[aSize] = 0;
+    } else {
+      heap_->Free(buffer);
+    }
+    return &emptyNode_;
+  }
+  node->length = length;
+  ++buffer->refs;
+  buffer->used = uint32_t(size);
+  return node;
+}
+
+const char* ASStringManager::TakeBufferText(ASStringNode* node) {
+  const char* old = node->text.chars;
+  // The newest node's terminator is the buffer's; an older node's was overwritten.
+  if (BufferOf(old)->used == node->size) return old;
+  char* block = AllocText(node->size);
+  if (!block) return "";
+  std::memcpy(block, old, node->size);
+  block[node->size] = 0;
+  // The set's entry holds the text's address: it moves with the text (same key, same bytes).
+  const int64_t slot = nodeSet_.FindIndex(NodeKey{old, node->size, node->key});
+  if (slot >= 0) nodeSet_.GetSlot(size_t(slot)).key.text = block;
+  FreeNodeText(*node);
+  node->hashFlags &= ~ASStringNode::Flag_BufferText;
+  node->text.chars = block;
+  if (node->cursor) node->cursor = block + (node->cursor - old);
+  return block;
 }
 
 void ASStringManager::InitBuiltins(ASStringNode** slots, const char* const* texts, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     size_t size = 0;
-    uint32_t hash = 0;
-    MeasureConst(texts[i], &size, &hash);
+    uint32_t key = 0;
+    MeasureConst(texts[i], &size, &key);
     ASStringNode* node =
-        size == 0 ? &emptyNode_ : AddConstString(texts[i], size, hash, ASStringNode::Flag_Permanent);
+        size == 0 ? &emptyNode_ : AddConstString(texts[i], size, key, ASStringNode::Flag_Permanent);
     node->ResolveLowerCase();
     node->AddRef();
     slots[i] = node;
@@ -325,9 +449,10 @@ void ASStringManager::ReleaseNode(ASStringNode* node) {
   if (node == &emptyNode_ || node == &nullNode_) return;  // inline nodes never go
   ASStringNode* twin = node->lowerCase;
   node->lowerCase = nullptr;
-  nodeSet_.Remove(NodeKey{node->text, node->size, node->GetHash()});
-  if (!(node->hashFlags & ASStringNode::Flag_ConstText)) FreeText(node->text, node->size);
-  node->text = nullptr;
+  nodeSet_.Remove(NodeKey{node->text.chars, node->size, node->key});
+  FreeNodeText(*node);
+  node->text.chars = nullptr;
+  node->hashFlags = 0;
   node->length = -1;
   node->cursorIndex = -1;
   node->cursor = nullptr;
@@ -340,34 +465,64 @@ void ASStringManager::ReleaseNode(ASStringNode* node) {
 
 void ASString::AssignText(const char* text) { SetNode(GetManager()->CreateString(text)); }
 void ASString::Append(const ASString& other) {
-  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), other.ToCStr(), other.GetSize()));
+  SetNode(GetManager()->CreateAppended(node_, other.GetBytes(), other.GetSize()));
 }
-void ASString::AppendText(const char* text, size_t size) {
-  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), text, size));
-}
+void ASString::AppendText(const char* text, size_t size) { SetNode(GetManager()->CreateAppended(node_, text, size)); }
 void ASString::AppendChar(uint32_t ch) {
   char utf8[8];
   ptrdiff_t n = 0;
   UTF8::EncodeChar(utf8, sizeof utf8, &n, ch);
   const bool singleByte = node_->IsSingleByte() && ch < 128;
-  SetNode(GetManager()->CreateConcat(ToCStr(), GetSize(), utf8, size_t(n)));
+  SetNode(GetManager()->CreateAppended(node_, utf8, size_t(n)));
   if (singleByte) node_->hashFlags |= ASStringNode::Flag_SingleByte;
 }
 ASString ASString::Concat(const ASString& other) const {
-  return ASString(GetManager()->CreateConcat(ToCStr(), GetSize(), other.ToCStr(), other.GetSize()));
+  return ASString(GetManager()->CreateAppended(node_, other.GetBytes(), other.GetSize()));
 }
 ASString ASString::ConcatText(const char* text, size_t size) const {
-  return ASString(GetManager()->CreateConcat(ToCStr(), GetSize(), text, size));
+  return ASString(GetManager()->CreateAppended(node_, text, size));
 }
 void ASString::SetEmpty() { SetNode(GetManager()->GetEmptyNode()); }
 
+namespace {
+
+// The start of the character that ends at `at` (a character boundary after `text`), or null when
+// the bytes before it do not decode forward to it (a cut sequence or stray continuation bytes):
+// the caller then walks from the start. A byte that continues no sequence always starts one, so a
+// character found this way is the one the forward walk finds.
+const char* PreviousCharStart(const char* text, const char* at) {
+  const char* p = at;
+  for (int back = 0; p > text && back < 6; ++back) {
+    --p;
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) break;
+  }
+  if (p != text && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) return nullptr;
+  const char* q = p;
+  UTF8::DecodeNextChar(&q, at);
+  return q == at ? p : nullptr;
+}
+
+}  // namespace
+
 uint32_t ASString::GetCharAt(uint32_t index) const {
   ASStringNode* n = node_;
-  if (n->IsSingleByte()) return index < n->size ? static_cast<unsigned char>(n->text[index]) : 0;
-  const char* end = n->text + n->size;
+  const char* text = n->text.chars;
+  if (n->IsSingleByte()) return index < n->size ? static_cast<unsigned char>(text[index]) : 0;
+  const char* end = text + n->size;
+  // A read behind the cursor steps back from it when that is nearer than the start, so a walk
+  // from the end decodes each character about twice, not the text's start each time.
+  while (n->cursorIndex > 0 && int64_t(index) < n->cursorIndex && n->cursorIndex - int64_t(index) <= int64_t(index)) {
+    const char* previous = PreviousCharStart(text, n->cursor);
+    if (!previous) {
+      n->cursorIndex = -1;
+      break;
+    }
+    n->cursor = previous;
+    --n->cursorIndex;
+  }
   if (n->cursorIndex < 0 || int64_t(index) < n->cursorIndex) {
     n->cursorIndex = 0;
-    n->cursor = n->text;
+    n->cursor = text;
   }
   while (uint32_t(n->cursorIndex) < index && n->cursor < end) {
     UTF8::DecodeNextChar(&n->cursor, end);
@@ -384,39 +539,39 @@ uint32_t ASString::GetNextChar(const char** cursor) const {
     if (c) ++*cursor;
     return c;
   }
-  const char* end = node_->text + node_->size;
+  const char* end = node_->text.chars + node_->size;
   if (*cursor >= end) return 0;
   return UTF8::DecodeNextChar(cursor, end);
 }
 
 uint32_t ASString::GetCharAndPositionAfter(uint32_t index, size_t* positionAfter) const {
-  const char* p = node_->text;
+  const char* p = node_->text.chars;
   const char* end = p + node_->size;
   uint32_t ch = 0;
   for (uint32_t i = 0; i <= index && p < end; ++i) ch = UTF8::DecodeNextChar(&p, end);
-  if (positionAfter) *positionAfter = size_t(p - node_->text);
+  if (positionAfter) *positionAfter = size_t(p - node_->text.chars);
   return ch;
 }
 
 ASString ASString::Substring(uint32_t start, uint32_t end) const {
   if (start >= end) return ASString(GetManager()->GetEmptyNode());
-  const ptrdiff_t from = UTF8::GetByteIndex(start, ToCStr(), GetSize());
-  const ptrdiff_t to = UTF8::GetByteIndex(end, ToCStr(), GetSize());
+  const ptrdiff_t from = UTF8::GetByteIndex(start, GetBytes(), GetSize());
+  const ptrdiff_t to = UTF8::GetByteIndex(end, GetBytes(), GetSize());
   const ptrdiff_t a = from < 0 ? GetSize() : from;
   const ptrdiff_t b = to < 0 ? GetSize() : to;
   if (b <= a) return ASString(GetManager()->GetEmptyNode());
-  return ASString(GetManager()->CreateString(ToCStr() + a, size_t(b - a)));
+  return ASString(GetManager()->CreateString(GetBytes() + a, size_t(b - a)));
 }
 
 ASString ASString::ToUpper() const {
-  const String upper = String(ToCStr(), GetSize()).ToUpper();
+  const String upper = String(GetBytes(), GetSize()).ToUpper();
   return ASString(GetManager()->CreateString(upper.ToCStr(), upper.GetSize()));
 }
 
 ASString ASString::ToLower() const { return ASString(node_->ResolveLowerCase()); }
 
 ASString ASString::TrimWhitespace() const {
-  const StringSpan trimmed = StringSpan(ToCStr(), GetSize()).TrimWhitespace();
+  const StringSpan trimmed = StringSpan(GetBytes(), GetSize()).TrimWhitespace();
   if (trimmed.size == GetSize()) return *this;
   return ASString(GetManager()->CreateString(trimmed.text, trimmed.size));
 }
@@ -424,7 +579,7 @@ ASString ASString::TrimWhitespace() const {
 bool ASString::operator<(const ASString& other) const {
   if (node_ == other.node_) return false;
   const uint32_t common = GetSize() < other.GetSize() ? GetSize() : other.GetSize();
-  const int c = std::memcmp(ToCStr(), other.ToCStr(), common);
+  const int c = std::memcmp(GetBytes(), other.GetBytes(), common);
   return c != 0 ? c < 0 : GetSize() < other.GetSize();
 }
 
@@ -467,7 +622,7 @@ class ASStringWideText {
 int ASString::LocaleCompare(const char* other, ptrdiff_t size, bool caseSensitive) const {
   const size_t otherSize = size < 0 ? (other ? std::strlen(other) : 0) : size_t(size);
   // The wide C runtime has no case-blind collation: both sides are lowered first.
-  const ASStringWideText a(ToCStr(), GetSize(), !caseSensitive);
+  const ASStringWideText a(GetBytes(), GetSize(), !caseSensitive);
   const ASStringWideText b(other ? other : "", otherSize, !caseSensitive);
   return std::wcscoll(a.Get(), b.Get());
 }

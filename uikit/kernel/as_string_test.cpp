@@ -3,12 +3,14 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/kernel/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Calyxa {
 namespace {
@@ -150,6 +152,145 @@ TEST_F(ASStringTest, ConstTextsInternAlikeWhereverTheyLie) {
       EXPECT_EQ(m->CreateConstString(nullptr), m->GetEmptyNode());
     }
     other->Release();
+  }
+}
+
+// Appending extends a growing buffer in place; every node it makes must still be the one node of
+// its text, carry that text's hash and length, and leave the shorter nodes' texts as they were.
+TEST_F(ASStringTest, AppendsInternHashAndCountLikeFreshTexts) {
+  const size_t nodesBefore = manager->GetNodeCount();
+  {
+    ASString s = Make("");
+    std::string expected;
+    std::vector<ASString> kept;  // every fifth step stays alive, an older node of the buffer
+    for (int i = 0; i < 300; ++i) {
+      const std::string piece = "item" + std::to_string(i % 10) + ";";
+      s.AppendText(piece.c_str(), piece.size());
+      expected += piece;
+      if (i % 5 == 0) kept.push_back(s);
+      ASSERT_EQ(s.GetNode(), manager->CreateString(expected.c_str())) << i;
+      ASSERT_EQ(s.GetSize(), expected.size());
+      ASSERT_EQ(s.GetLength(), expected.size());
+      ASSERT_EQ(s.GetHash(), uint32_t(String::BernsteinHashNoCase(expected.data(), expected.size())) & 0xFFFFFF);
+    }
+    EXPECT_TRUE(s.GetNode()->IsSingleByte());
+    EXPECT_STREQ(s.ToCStr(), expected.c_str());
+    // The older nodes read back whole and terminated, once their terminators were overwritten.
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const size_t size = kept[k].GetSize();
+      EXPECT_EQ(std::strlen(kept[k].ToCStr()), size);
+      EXPECT_EQ(std::string(kept[k].ToCStr()), expected.substr(0, size));
+      EXPECT_EQ(kept[k].GetNode(), manager->CreateString(expected.substr(0, size).c_str()));
+    }
+    for (uint32_t i = 0; i < s.GetLength(); ++i) ASSERT_EQ(s.GetCharAt(i), uint32_t(uint8_t(expected[i]))) << i;
+  }
+  EXPECT_EQ(manager->GetNodeCount(), nodesBefore);
+}
+
+// The cases where the buffer is shared or the text exists already.
+TEST_F(ASStringTest, AppendsToSharedAndInternedTexts) {
+  ASString base = Make("a text longer than a pool block");
+  base.AppendText("!", 1);  // now in a buffer, its newest node
+  const ASString left = base;
+  // Two results from one left side: the second finds the buffer extended by the first.
+  const ASString x = left.ConcatText("-x", 2);
+  const ASString y = left.ConcatText("-y", 2);
+  EXPECT_STREQ(x.ToCStr(), "a text longer than a pool block!-x");
+  EXPECT_STREQ(y.ToCStr(), "a text longer than a pool block!-y");
+  EXPECT_STREQ(left.ToCStr(), "a text longer than a pool block!");
+  EXPECT_EQ(x.GetNode(), manager->CreateString("a text longer than a pool block!-x"));
+  EXPECT_EQ(y.GetNode(), manager->CreateString("a text longer than a pool block!-y"));
+  // A result that exists already is that node, and the left side keeps its terminator.
+  ASString grown = Make("another text, long enough");
+  grown.AppendText("-y", 2);
+  const ASString before = grown;
+  const ASString existing = Make("another text, long enough-y-z");
+  grown.AppendText("-z", 2);
+  EXPECT_EQ(grown.GetNode(), existing.GetNode());
+  EXPECT_STREQ(before.GetBytes(), "another text, long enough-y");
+  // A text whose pointer was handed out is never extended in place.
+  ASString handed = Make("handed out to a caller,");
+  handed.AppendText(" then grown", 11);
+  const ASString held = handed;
+  const char* pointer = held.ToCStr();
+  handed.AppendText("!", 1);
+  EXPECT_STREQ(pointer, "handed out to a caller, then grown");
+  EXPECT_STREQ(handed.ToCStr(), "handed out to a caller, then grown!");
+  // The left side may be appended to itself.
+  ASString twice = Make("");
+  twice.AppendText("sixteen bytes!!!", 16);
+  twice.Append(twice);
+  EXPECT_EQ(twice.GetNode(), manager->CreateString("sixteen bytes!!!sixteen bytes!!!"));
+  twice.Append(twice);
+  EXPECT_EQ(twice.GetSize(), 64u);
+  EXPECT_STREQ(twice.ToCStr(), "sixteen bytes!!!sixteen bytes!!!sixteen bytes!!!sixteen bytes!!!");
+  // Appending to an interned constant never writes the caller's text.
+  static const char kConstant[] = "a constant text of the program";
+  const ASString constant(manager->CreateConstString(kConstant));
+  const ASString appended = constant.ConcatText(" and more", 9);
+  EXPECT_STREQ(kConstant, "a constant text of the program");
+  EXPECT_STREQ(appended.ToCStr(), "a constant text of the program and more");
+  EXPECT_EQ(ASString(appended.GetNode()->ResolveLowerCase()).GetNode(),
+            manager->CreateString("a constant text of the program and more"));
+  EXPECT_EQ(appended.ToUpper().GetNode(), manager->CreateString("A CONSTANT TEXT OF THE PROGRAM AND MORE"));
+}
+
+// Characters beyond one byte, up to four-byte ones above U+FFFF, through appends: the length
+// counts code points, index reads decode them, pieces that split a sequence count it once.
+TEST_F(ASStringTest, AppendsOfCharactersAboveOneByte) {
+  ASString s = Make("");
+  s.AppendText("sixteen ascii ab", 16);
+  s.AppendText("\xF0\x9F\x98\x80", 4);  // U+1F600
+  s.AppendText("z\xC3\xA9", 3);          // z é
+  s.AppendChar(0x10348);                   // four bytes again
+  EXPECT_EQ(s.GetLength(), 20u);
+  EXPECT_FALSE(s.GetNode()->IsSingleByte());
+  const uint32_t tail[] = {0x1F600, 'z', 0xE9, 0x10348};
+  for (uint32_t i = 0; i < 20; ++i) {
+    const uint32_t want = i < 16 ? uint32_t(uint8_t("sixteen ascii ab"[i])) : tail[i - 16];
+    ASSERT_EQ(s.GetCharAt(i), want) << i;
+  }
+  // An older node with a cursor in it, read after the buffer grew past it.
+  const ASString older = s;
+  EXPECT_EQ(older.GetCharAt(18), 0xE9u);
+  s.AppendText("++", 2);
+  EXPECT_STREQ(older.ToCStr(), "sixteen ascii ab\xF0\x9F\x98\x80z\xC3\xA9\xF0\x90\x8D\x88");
+  EXPECT_EQ(older.GetCharAt(19), 0x10348u);
+  EXPECT_EQ(older.GetCharAt(16), 0x1F600u);
+  EXPECT_EQ(s.GetCharAt(21), uint32_t('+'));
+  EXPECT_EQ(s.GetLength(), 22u);
+  // A sequence split over two appends: one character, not a cut one and stray bytes.
+  ASString split = Make("");
+  split.AppendText("sixteen ascii ab\xF0", 17);
+  EXPECT_EQ(split.GetLength(), 17u);
+  split.AppendText("\x9F\x98\x80", 3);
+  EXPECT_EQ(split.GetLength(), 17u);
+  EXPECT_EQ(split.GetCharAt(16), 0x1F600u);
+  EXPECT_EQ(split.GetNode(), manager->CreateString("sixteen ascii ab\xF0\x9F\x98\x80"));
+  EXPECT_EQ(split.Substring(15, 17).GetNode(), manager->CreateString("b\xF0\x9F\x98\x80"));
+}
+
+// Reads from the end towards the start step the cursor back; on texts that are not clean UTF-8
+// each read must still give what decoding from the start gives (the kernel's own decoder).
+TEST_F(ASStringTest, ReadsBackwardsAgreeWithDecodingFromTheStart) {
+  const std::string texts[] = {
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z",  // one to four bytes
+      "A\x80\x80\xC3\xA9",                      // stray continuation bytes
+      "\x80\xBF" "ab\xE2\x82" "c",                   // a leading continuation, a cut sequence
+      "\xE0\x80\x80\x80\xF0\x9F\x98",               // a sequence with one byte too many, one cut at the end
+      "x\xFC\x80\x80\x80\x80\x80y\xFF",              // six bytes, a byte that starts nothing
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const ASString s(manager->CreateString(t.data(), t.size()));
+    const uint32_t length = s.GetLength();
+    EXPECT_EQ(length, uint32_t(UTF8::GetLength(t.data(), ptrdiff_t(t.size()))));
+    for (uint32_t i = length + 1; i-- > 0;) {
+      ASSERT_EQ(s.GetCharAt(i), UTF8::GetCharAt(ptrdiff_t(i), t.data(), ptrdiff_t(t.size()))) << i;
+    }
+    // Forwards again, then a jump back to the middle.
+    for (uint32_t i = 0; i < length; ++i) ASSERT_EQ(s.GetCharAt(i), UTF8::GetCharAt(ptrdiff_t(i), t.data(), ptrdiff_t(t.size())));
+    EXPECT_EQ(s.GetCharAt(length / 2), UTF8::GetCharAt(ptrdiff_t(length / 2), t.data(), ptrdiff_t(t.size())));
   }
 }
 

@@ -103,7 +103,7 @@ class PeripherySweepTest : public EventsTest {
     for (uint64_t i = first; i < traits->GetSlotCount(); ++i) {
       SlotInfo* slot = traits->GetSlotInfo(i);
       if (!slot || !slot->GetName() || !slot->GetNamespace()) continue;
-      const std::string what = cls + "." + slot->GetName()->text;
+      const std::string what = cls + "." + static_cast<const char*>(slot->GetName()->text);
       const Multiname name(slot->GetNamespace(), Value(ASString(slot->GetName())));
       const SlotInfo::BindingKind kind = slot->GetKind();
       Object* object = holder.GetObject();

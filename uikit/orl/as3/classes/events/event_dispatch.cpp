@@ -238,10 +238,10 @@ bool EventDispatcherInstance::DispatchSimpleEvent(ASStringNode* type, Object* ta
     MovieRoot* root = GetMovieRoot();
     MovieImpl* movie = root ? root->GetMovieImpl() : nullptr;
     if (movie) {
-      movie->LogScriptError(kFormat, type->text);
+      movie->LogScriptError(kFormat, static_cast<const char*>(type->text));
     } else {
       Log::LogMessageById(root ? root->GetLog() : Log::GetGlobalLog(), LogMessageId{LogMessageId::ScriptError}, kFormat,
-                          type->text);
+                          static_cast<const char*>(type->text));
     }
     return true;
   }

@@ -22,8 +22,8 @@ unsigned char FoldAsciiLetter(unsigned char c) { return c >= 'A' && c <= 'Z' ? s
 
 int CompareBytes(const ASStringNode* a, const ASStringNode* b, bool fold) {
   const size_t n = std::min(a->size, b->size);
-  const auto* x = reinterpret_cast<const unsigned char*>(a->text);
-  const auto* y = reinterpret_cast<const unsigned char*>(b->text);
+  const auto* x = reinterpret_cast<const unsigned char*>(a->text.chars);
+  const auto* y = reinterpret_cast<const unsigned char*>(b->text.chars);
   if (!fold) {
     const int r = n ? std::memcmp(x, y, n) : 0;
     if (r != 0) return SortSign(r);

@@ -100,7 +100,7 @@ class PatternTest : public VMTest {
       std::vector<std::string> names;
       const DynAttrHash* attrs = array->GetDynamicAttrs();
       for (int64_t e = attrs ? attrs->NextUsed(-1) : -1; e >= 0; e = attrs->NextUsed(e)) {
-        const std::string name = attrs->KeyAt(e).name->text;
+        const std::string name(attrs->KeyAt(e).name->text);
         if (name != "index" && name != "input") names.push_back(name);
       }
       std::sort(names.begin(), names.end());

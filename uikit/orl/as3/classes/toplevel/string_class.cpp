@@ -111,12 +111,14 @@ ASString CharacterRange(const ASString& text, int64_t start, int64_t end) {
 
 // The character at an index below the length, as text. The node's cursor finds it, so a walk
 // through the text in order decodes each character once.
+// The cursor points into the node's bytes as they are: reading `text` after it could move them.
 ASString CharacterAt(const ASString& text, uint32_t index) {
   ASStringNode* node = text.GetNode();
-  if (node->IsSingleByte()) return ASString(node->manager->CreateString(node->text + index, 1));
+  const char* bytes = text.GetBytes();
+  if (node->IsSingleByte()) return ASString(node->manager->CreateString(bytes + index, 1));
   text.GetCharAt(index);
   const char* at = node->cursor;
-  const char* end = node->text + node->size;
+  const char* end = bytes + node->size;
   if (at >= end) return ASString(node->manager->GetEmptyNode());
   const char* after = at;
   UTF8::DecodeNextChar(&after, end);

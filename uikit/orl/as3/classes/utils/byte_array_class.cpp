@@ -227,7 +227,7 @@ void ReadUTFBytesBody(VM& vm, ByteArrayInstance& b, Value& result, unsigned argc
 CALYXA_BYTES_THUNK(ReadUTFBytes)
 
 const char* StringArg(unsigned argc, Value* argv, unsigned i) {
-  return i < argc && argv[i].IsString() && !argv[i].IsNullString() ? argv[i].GetStringNode()->text : nullptr;
+  return i < argc && argv[i].IsString() && !argv[i].IsNullString() ? static_cast<const char*>(argv[i].GetStringNode()->text) : nullptr;
 }
 
 void ReadMultiByteBody(VM& vm, ByteArrayInstance& b, Value& result, unsigned argc, Value* argv) {
