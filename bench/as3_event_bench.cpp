@@ -164,6 +164,31 @@ void BM_DispatchCallbackList(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchCallbackList)->Arg(4)->Arg(10)->Arg(32);
 
+// ---- registration ----
+
+// n different listeners added to one dispatcher (timed), then removed in the order they came
+// (untimed; each pass leaves the dispatcher empty). The time per listener stays flat as n grows
+// when an addition does not compare the function with every listener already there.
+void BM_AddListeners(benchmark::State& state) {
+  BenchSupport::Kit kit;
+  {
+    Chain chain(1);
+    const int n = int(state.range(0));
+    std::vector<Value> listeners;
+    for (int i = 0; i < n; ++i) listeners.push_back(chain.Listener());
+    EventDispatcherInstance* target = chain.dispatchers.back();
+    for (auto _ : state) {
+      for (const Value& f : listeners) target->AddEventListener(chain.type->GetNode(), f, false, 0, false);
+      state.PauseTiming();
+      for (const Value& f : listeners) target->RemoveEventListener(chain.type->GetNode(), f, false);
+      state.ResumeTiming();
+    }
+    state.counters["per_listener"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+}
+BENCHMARK(BM_AddListeners)->Arg(100)->Arg(1000)->Arg(10000);
+
 // ---- the movie layer's records ----
 
 // A click record on the deepest of a depth-4 chain (three ancestors) with the listeners of

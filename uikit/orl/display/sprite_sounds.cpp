@@ -136,6 +136,12 @@ void Sprite::DetachSoundListenersOf(MovieDefImpl* movieDef) {
   for (size_t i = 0; i < n; ++i) {
     SpriteSoundClient* listener = listeners[i];
     if (listener->GetMovieDef() == movieDef) {
+      // Its sounds play on but report to nobody: the client no longer reaches this sprite, and
+      // may die before them.
+      ArrayBuf<ActiveSound*>& sounds = soundState_->ActiveSounds;
+      for (size_t k = 0; k < sounds.GetSize(); ++k) {
+        if (sounds[k]->GetKey() == listener) sounds[k]->SetKey(nullptr);
+      }
       listener->DetachFromSprite();
     } else {
       listeners[kept++] = listener;

@@ -222,9 +222,16 @@ TEST_F(SpriteSoundsTest, ListenersAndTheStateGoWithTheSprite) {
   EXPECT_FLOAT_EQ(nested_->GetSoundPosition(&b), 0.0f) << "the listener's sounds lost their key";
   EXPECT_FLOAT_EQ(nested_->GetSoundPosition(nullptr), 1.0f);
   nested_->AddSoundListener(&b);
+  // A detached client's sound plays on but no longer reports to it: the client may be gone by
+  // the time the sound ends.
+  TestSoundChannel* ofA = ch.Make();
+  nested_->AddActiveSound(ofA, &a, nullptr);
   nested_->DetachSoundListenersOf(def_);
   EXPECT_EQ(a.detached + c.detached, 2);
   EXPECT_EQ(b.detached, 0);
+  ofA->Playing = false;
+  nested_->UpdateActiveSounds();
+  EXPECT_EQ(a.completed, 0);
 
   // Removal frees the state: the stream stops, the remaining listener is detached, the sounds
   // stop.

@@ -24,6 +24,9 @@ class ActionControl : public State {
   };
   explicit ActionControl(uint32_t flags = 0) : State(State_ActionControl), Flags(flags) {}
   uint32_t Flags;
+  // How long one entry into a movie's scripts may run, in milliseconds, before the script is
+  // abandoned (0: no limit). ActionScript 3's own limit by default.
+  uint32_t ScriptTimeLimitMs = 15000;
 };
 
 // What a movie tells its host outside of script calls.

@@ -13,6 +13,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/movie/movie_states.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,12 @@ TEST_F(HaxeUnitSuiteTest, RunsToAllTestsOk) {
 
   TestMoviePlayer player;
   const auto start = std::chrono::steady_clock::now();
+  // The suite runs in one script entry, longer than the default time limit under a sanitizer
+  // build: the host lifts the limit.
+  auto* control = new Orl::ActionControl;
+  control->ScriptTimeLimitMs = 0;
+  player.SetActionControl(control);
+  control->Release();
   ASSERT_EQ(player.Open(kMovie), "");
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   size_t scanned = 0;

@@ -38,6 +38,8 @@
 namespace Calyxa::Testing {
 namespace {
 
+using Orl::AS3::HostValue;
+
 namespace fs = std::filesystem;
 
 #ifdef VISTREL_CONFORMANCE_DIR

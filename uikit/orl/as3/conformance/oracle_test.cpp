@@ -4,6 +4,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/movie/movie_states.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,12 @@ TEST_F(GeometryOracleTest, EveryResultMatchesNumpy) {
   ASSERT_GT(expected.size(), 1000u) << "the oracle printed too little (is python3-numpy installed?)";
 
   TestMoviePlayer player;
+  // All the cases run in one script entry, longer than the default time limit under a sanitizer
+  // build: the host lifts the limit.
+  auto* control = new Orl::ActionControl;
+  control->ScriptTimeLimitMs = 0;
+  player.SetActionControl(control);
+  control->Release();
   ASSERT_EQ(player.Open(kGeometryMovie), "");
   player.PlayUntil([&] { return !player.Lines().empty() && player.Lines().back().ends_with(": end"); }, 10);
   std::vector<std::string> lines;

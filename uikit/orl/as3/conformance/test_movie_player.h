@@ -66,6 +66,7 @@ class TestMoviePlayer {
   }
   ~TestMoviePlayer() {
     if (movie_) movie_->Release();
+    if (actionControl_) actionControl_->Release();
     if (def_) def_->Release();
     loader_->SetState(State_AS3Support, nullptr);
     support_->Release();
@@ -81,6 +82,12 @@ class TestMoviePlayer {
 
   // A state of the host's loader, which the movie finds in its bag; set before Open.
   void SetLoaderState(StateType type, State* state) { loader_->SetState(type, state); }
+  // The action control (state 3) the movie is made with (counted); set before Open.
+  void SetActionControl(State* control) {
+    if (control) control->AddRef();
+    if (actionControl_) actionControl_->Release();
+    actionControl_ = control;
+  }
   // The host's render interfaces (the back end's command queue) the movie gets at its creation;
   // set before Open. Without them the movie finds the back end at its first drawn frame.
   void SetHostContext(Render::RenderInterfaceProvider* host) { host_ = host; }
@@ -91,7 +98,7 @@ class TestMoviePlayer {
     def_ = loader_->CreateMovie(path.c_str(), Orl::LoaderImpl::Load_WaitCompletion);
     if (!def_) return "the loader refused " + path;
     Orl::MemoryParams params;
-    movie_ = def_->CreateInstance(params, firstFrame, nullptr, 0, host_);
+    movie_ = def_->CreateInstance(params, firstFrame, actionControl_, 0, host_);
     if (!movie_) return "no movie instance";
     const float rate = def_->GetFrameRate();
     frameSeconds_ = rate > 0 ? 1.0f / rate : 1.0f / 24.0f;
@@ -122,6 +129,7 @@ class TestMoviePlayer {
   Orl::MovieDefImpl* def_ = nullptr;
   Orl::MovieImpl* movie_ = nullptr;
   Render::RenderInterfaceProvider* host_ = nullptr;
+  State* actionControl_ = nullptr;
   float frameSeconds_ = 1.0f / 24.0f;
 };
 

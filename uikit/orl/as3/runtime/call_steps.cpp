@@ -498,7 +498,8 @@ void ApplyType(StepContext& cx, uint32_t argc) {
   }
   ClassTraits* element = nullptr;
   const Value& type = args.GetArgs()[0];
-  if (type.IsNullObject() || type.IsUndefined()) {
+  const bool anyType = type.IsNullObject() || type.IsUndefined();
+  if (anyType) {
     element = vm.GetObjectClass();
   } else if (type.IsObject() && type.GetObject() && type.GetObject()->GetTraits()->IsClassTraits()) {
     element = static_cast<Class*>(type.GetObject())->GetClassTraits();
@@ -506,7 +507,7 @@ void ApplyType(StepContext& cx, uint32_t argc) {
     vm.ThrowTypeError(VM::Error(vm, 1107));
     return;
   }
-  ClassTraits* specialised = ApplyVectorType(vm, element);
+  ClassTraits* specialised = anyType ? ApplyAnyVectorType(vm) : ApplyVectorType(vm, element);
   if (vm.IsExceptionPending()) return;
   Class* made = specialised && specialised->GetInstanceTraits() ? specialised->GetInstanceTraits()->GetClass() : nullptr;
   if (!made) {

@@ -6,6 +6,7 @@
 #include "uikit/kernel/as_string.h"
 #include "uikit/orl/as3/classes/toplevel/library_global.h"
 #include "uikit/orl/as3/classes/toplevel/script_class_traits.h"
+#include "uikit/orl/as3/runtime/test_abc_writer.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/class.h"
 
@@ -13,6 +14,8 @@
 
 namespace Calyxa::Orl::AS3 {
 namespace {
+
+using Testing::AbcWriter;
 
 // A native class of the kit's own package, as the class library would list it.
 GcPtr<ClassTraits>& KitFactory(GcPtr<ClassTraits>& out, VM& vm);

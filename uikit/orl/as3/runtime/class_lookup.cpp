@@ -121,7 +121,13 @@ ClassTraits* VM::AbcNameLookup(VMAbcFile& file, const MultinameRecord& record, b
   }
   // The generic Vector with a type parameter: the vector of the parameter's class.
   const MultinameRecord* parameter = file.GetMultinameRecord(record.typeParamIndex);
-  ClassTraits* element = parameter ? AbcNameLookup(file, *parameter, fallback, depth + 1, tooDeep) : GetObjectClass();
+  if (IsExceptionPending()) return nullptr;
+  if (!parameter || IsAnyTypeRecord(*parameter)) {
+    // Vector.<*>
+    ClassTraits* any = ApplyAnyVectorType(*this);
+    return any ? any : found;
+  }
+  ClassTraits* element = AbcNameLookup(file, *parameter, fallback, depth + 1, tooDeep);
   if (IsExceptionPending() || tooDeep) return nullptr;
   if (!element) return found;  // a parameter that does not resolve leaves the generic Vector
   if (fallback) {
@@ -237,11 +243,28 @@ Class* VM::ClassByText(const char* text, size_t size, VMAppDomain* domain, unsig
   if (size == 0 || depth > kMaxTypeNesting) return nullptr;
   static constexpr char kVectorPrefix[] = "Vector.<";
   constexpr size_t kPrefix = sizeof(kVectorPrefix) - 1;
+  // A vector's name in its package, as getQualifiedClassName writes it ("__AS3__.vec::Vector.<T>")
+  // or as a dotted name.
+  for (const char* package : {"__AS3__.vec::", "__AS3__.vec."}) {
+    const size_t length = std::strlen(package);
+    if (size > length + kPrefix && std::memcmp(text, package, length) == 0 &&
+        std::memcmp(text + length, kVectorPrefix, kPrefix) == 0) {
+      text += length;
+      size -= length;
+      break;
+    }
+  }
   if (size > kPrefix && std::memcmp(text, kVectorPrefix, kPrefix) == 0) {
     const char* close = static_cast<const char*>(memrchr(text, '>', size));
     if (!close || close < text + kPrefix) return nullptr;
-    Class* element = ClassByText(text + kPrefix, size_t(close - text) - kPrefix, domain, depth + 1);
-    ClassTraits* vector = element ? ApplyVectorType(*this, element->GetClassTraits()) : nullptr;
+    const size_t elementSize = size_t(close - text) - kPrefix;
+    ClassTraits* vector = nullptr;
+    if (elementSize == 1 && text[kPrefix] == '*') {
+      vector = ApplyAnyVectorType(*this);
+    } else {
+      Class* element = ClassByText(text + kPrefix, elementSize, domain, depth + 1);
+      vector = element ? ApplyVectorType(*this, element->GetClassTraits()) : nullptr;
+    }
     InstanceTraits* instances = vector ? vector->GetInstanceTraits() : nullptr;
     if (!instances) return nullptr;
     vector->MakeClass();

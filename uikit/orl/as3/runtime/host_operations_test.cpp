@@ -9,6 +9,7 @@
 #include "uikit/kernel/recording_log.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/runtime/action_queue.h"
 #include "uikit/orl/as3/runtime/as3_support.h"

@@ -67,6 +67,8 @@ MovieRoot::~MovieRoot() {
   vm_ = nullptr;
   // A final collection frees what the scripts left in cycles before the context goes.
   collector_->ForceCollect(nullptr, GcCollector::Force_Full);
+  for (size_t i = 0; i < movieDefUses_.GetSize(); ++i) const_cast<MovieDefImpl*>(movieDefUses_[i].def)->Release();
+  movieDefUses_.Clear();
   if (context_) context_->Release();
   if (log_) log_->Release();
   collector_->Release();
@@ -79,7 +81,13 @@ bool MovieRoot::CreateVM(bool flag) {
   vm_ = nullptr;
   output_.Flag = flag ? 1 : 0;
   vm_ = MovieVM::Create(heap_, this, &output_, &builtins_, collector_);
+  if (vm_) vm_->SetScriptTimeLimit(scriptTimeLimit_);
   return vm_ != nullptr;
+}
+
+void MovieRoot::SetScriptTimeLimit(std::chrono::milliseconds limit) {
+  scriptTimeLimit_ = limit;
+  if (vm_) vm_->SetScriptTimeLimit(limit);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,14 +105,14 @@ void MovieRoot::AttachMovie(MovieImpl* movie) {
 
 bool MovieRoot::Init(MovieDefImpl* movieDef) {
   if (!movie_ || !movieDef) return false;
-  if (!vm_) {
-    // The host's action control (state 3) says whether the machine reports its translations.
-    State* control = movie_->GetStateBag()->GetStateAddRef(State_ActionControl);
-    const bool flag = control && (static_cast<ActionControl*>(control)->Flags & 1);
-    if (control) control->Release();
-    // Without memory for it the machine is made again on first need.
-    CreateVM(flag);
-  }
+  // The host's action control (state 3) says whether the machine reports its translations, and
+  // how long the movie's scripts may run at one entry.
+  State* control = movie_->GetStateBag()->GetStateAddRef(State_ActionControl);
+  const bool flag = control && (static_cast<ActionControl*>(control)->Flags & 1);
+  if (control) SetScriptTimeLimit(std::chrono::milliseconds(static_cast<ActionControl*>(control)->ScriptTimeLimitMs));
+  if (control) control->Release();
+  // Without memory for it the machine is made again on first need.
+  if (!vm_) CreateVM(flag);
   auto* stage = new (heap_) AS3Stage(movieDef, this);
   if (!stage) return false;
   const bool added = movie_->AddLevel(0, stage, movieDef);

@@ -22,6 +22,7 @@
 #include "uikit/orl/movie/weak_display_ref.h"
 #include "uikit/orl/movie_root_hooks.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,11 @@ class MovieRoot : public MovieRootHooks {
   // ran out (there is no VM then). flag is the loader's bit for the bytecode translator.
   bool CreateVM(bool flag = false);
   MovieVM* GetVM() const { return vm_; }
+  // How long one entry from the host into the movie's scripts may run before the script is
+  // abandoned with ScriptTimeoutError 1502 (zero: no limit). The host's action control (state 3)
+  // gives it when the movie starts, else VM::kDefaultScriptTimeLimit; kept for machines made later.
+  void SetScriptTimeLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds GetScriptTimeLimit() const { return scriptTimeLimit_; }
   BuiltinStrings& GetBuiltins() { return builtins_; }
   VMOutput& GetOutput() { return output_; }
   MemoryHeap* GetHeap() const override { return heap_; }
@@ -310,6 +316,12 @@ class MovieRoot : public MovieRootHooks {
   uint32_t AddMovieDefUse(const MovieDefImpl* def);
   uint32_t ReleaseMovieDefUse(const MovieDefImpl* def);
   uint32_t GetMovieDefUseCount(const MovieDefImpl* def) const;
+  // How many definitions count as in use. Each holds a reference to its definition while it
+  // counts, so that no other definition can take its address.
+  size_t GetUsedMovieDefCount() const { return movieDefUses_.GetSize(); }
+  // A Loader that goes (collected) while it still shows content: its use of the definition goes
+  // with it, as an unload without stopping would take it.
+  void ReleaseLoaderUse(const MovieDefImpl* def);
   // Takes every reference the root holds into the definition: its display objects leave the
   // listener registry, the action queue (UnloadFilter) and the mice's records.
   void PurgeMovieDef(const MovieDefImpl* def);
@@ -499,6 +511,7 @@ class MovieRoot : public MovieRootHooks {
   MovieImpl* movie_ = nullptr;
   uint8_t gcSuspendCount_ = 0;
   uint8_t collectorMode_ = 0x8;
+  std::chrono::milliseconds scriptTimeLimit_ = VM::kDefaultScriptTimeLimit;
   GcCollector* collector_;
   Log* log_;
   BuiltinStrings builtins_;
@@ -564,6 +577,9 @@ class MovieRoot : public MovieRootHooks {
   void ReleasePendingVariables();
   // Advance's loading report on the main timeline's loaderInfo, until it is complete.
   void ReportLoading(bool flag);
+  // Lets go of the files the definition's sprites ran, once its last content unloaded; stopped,
+  // unloads them from the machine.
+  void DropAbcFilesOf(const MovieDefImpl* def, bool stop);
   bool loadingReported_ = false;
   bool initDispatched_ = false;
   bool renderRequested_ = false;
@@ -574,7 +590,7 @@ class MovieRoot : public MovieRootHooks {
   // checks that the movie still holds the definition.
   ArrayBuf<MovieDefImpl*, ContainerHeap::Owner> abcFileDefs_;
   struct MovieDefUse {
-    const MovieDefImpl* def;
+    const MovieDefImpl* def;  // counted while listed
     uint32_t count;
   };
   ArrayBuf<MovieDefUse, ContainerHeap::Owner> movieDefUses_;

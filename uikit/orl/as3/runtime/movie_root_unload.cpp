@@ -7,6 +7,8 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
+#include "uikit/orl/display/sprite.h"
+#include "uikit/orl/movie_def_impl.h"
 #include "uikit/orl/movie/movie_impl.h"
 
 namespace Calyxa::Orl::AS3 {
@@ -22,7 +24,9 @@ uint32_t MovieRoot::AddMovieDefUse(const MovieDefImpl* def) {
   for (size_t i = 0; i < movieDefUses_.GetSize(); ++i) {
     if (movieDefUses_[i].def == def) return ++movieDefUses_[i].count;
   }
-  return movieDefUses_.PushBack(MovieDefUse{def, 1}) ? 1 : 0;
+  if (!movieDefUses_.PushBack(MovieDefUse{def, 1})) return 0;
+  const_cast<MovieDefImpl*>(def)->AddRef();
+  return 1;
 }
 
 uint32_t MovieRoot::ReleaseMovieDefUse(const MovieDefImpl* def) {
@@ -32,6 +36,8 @@ uint32_t MovieRoot::ReleaseMovieDefUse(const MovieDefImpl* def) {
     if (left == 0) {
       movieDefUses_[i] = movieDefUses_[movieDefUses_.GetSize() - 1];
       movieDefUses_.Resize(movieDefUses_.GetSize() - 1);
+      // Compared from here on, never followed.
+      const_cast<MovieDefImpl*>(def)->Release();
     }
     return left;
   }
@@ -43,6 +49,10 @@ uint32_t MovieRoot::GetMovieDefUseCount(const MovieDefImpl* def) const {
     if (movieDefUses_[i].def == def) return movieDefUses_[i].count;
   }
   return 0;
+}
+
+void MovieRoot::ReleaseLoaderUse(const MovieDefImpl* def) {
+  if (GetMovieDefUseCount(def) > 0 && ReleaseMovieDefUse(def) == 0) DropAbcFilesOf(def, false);
 }
 
 MovieDefImpl* MovieRoot::GetRunningMovieDef() const {
@@ -65,6 +75,11 @@ void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
       if (abcFileDefs_[i] == def) services.RemoveListenersOfFile(stage, abcFiles_[i].Get());
     }
   }
+  // The definition's sounds let go of the main timeline, which mixes them: their native objects
+  // may die while it plays on.
+  if (DisplayObject* main = GetMainTimeline(); main && (main->GetFlags() & DisplayObject::Flag_Sprite)) {
+    static_cast<Sprite*>(main)->DetachSoundListenersOf(const_cast<MovieDefImpl*>(def));
+  }
   if (movie_) {
     // Both compare the definition only.
     movie_->UnregisterFontsOf(const_cast<MovieDefImpl*>(def));
@@ -81,6 +96,33 @@ void MovieRoot::PurgeMovieDef(const MovieDefImpl* def) {
     }
     mouse.entered.Resize(kept);
   }
+}
+
+void MovieRoot::DropAbcFilesOf(const MovieDefImpl* def, bool stop) {
+  // The definition may go with the content: its code, should it still run, counts as the kit's
+  // own from now on, and the root no longer keeps its files (objects of their classes may).
+  // Stopped, the files are unloaded too: their classes leave their domain, so that a lookup by
+  // name no longer finds a class of the unloaded movie. A file that another definition loaded
+  // too (one URL loaded twice into one domain) stays.
+  size_t kept = 0;
+  for (size_t i = 0; i < abcFiles_.GetSize(); ++i) {
+    if (abcFileDefs_[i] != def) {
+      if (kept != i) {
+        abcFiles_[kept] = abcFiles_[i];
+        abcFileDefs_[kept] = abcFileDefs_[i];
+      }
+      ++kept;
+      continue;
+    }
+    GcPtr<VMAbcFile> file = abcFiles_[i];
+    bool shared = false;
+    for (size_t k = 0; k < abcFiles_.GetSize(); ++k) {
+      shared = shared || (abcFiles_[k].Get() == file.Get() && abcFileDefs_[k] && abcFileDefs_[k] != def);
+    }
+    if (stop && !shared && file) file->Unload();
+  }
+  abcFiles_.Resize(kept);
+  abcFileDefs_.Resize(kept);
 }
 
 void MovieRoot::UnloadLoader(Object* loader, bool stop, bool collect) {
@@ -124,11 +166,7 @@ void MovieRoot::UnloadContent(DisplayObject* content, bool stop, bool collect) {
     const bool wasUsed = GetMovieDefUseCount(def) > 0;
     if (wasUsed && ReleaseMovieDefUse(def) == 0) {
       if (stop) PurgeMovieDef(def);
-      // The definition may go with the content: its code, should it still run, counts as the
-      // kit's own from now on.
-      for (size_t i = 0; i < abcFileDefs_.GetSize(); ++i) {
-        if (abcFileDefs_[i] == def) abcFileDefs_[i] = nullptr;
-      }
+      DropAbcFilesOf(def, stop);
     }
     content->Release();
   }

@@ -28,6 +28,7 @@ ScriptCompanion::ScriptCompanion(DisplayObject* owner, const char* defaultClass)
 }
 
 ScriptCompanion::~ScriptCompanion() {
+  if (domain_) domain_->Release();
   // The instance may outlive the display object: it forgets it. (An instance that counted the
   // object forgot this companion before the object could go.)
   if (Object* instance = GetAS3Object()) {
@@ -57,7 +58,7 @@ Object* ScriptCompanion::GetLoaderInfo() const {
 }
 
 VMAppDomain* ScriptCompanion::GetAppDomain() const {
-  if (domain_) return domain_;
+  if (domain_ && domain_->object) return static_cast<VMAppDomain*>(domain_->object);
   MovieRoot* root = GetMovieRoot();
   return root && root->GetVM() ? root->GetVM()->GetFrontDomain() : nullptr;
 }
@@ -65,7 +66,8 @@ VMAppDomain* ScriptCompanion::GetAppDomain() const {
 void ScriptCompanion::SetAppDomain(VMAppDomain* domain) {
   if (!domain) return;
   MovieRoot* root = GetMovieRoot();
-  domain_ = root && root->GetVM() && domain == root->GetVM()->GetFrontDomain() ? nullptr : domain;
+  if (domain_) domain_->Release();
+  domain_ = root && root->GetVM() && domain == root->GetVM()->GetFrontDomain() ? nullptr : domain->GetWeakProxy();
 }
 
 void ScriptCompanion::SetClassName(const char* name) {
@@ -97,7 +99,8 @@ bool ScriptCompanion::CreateASInstance() {
   VM* vm = root ? root->GetVM() : nullptr;
   if (GetAS3Object() || !vm) return false;
   const String name = GetClassName();
-  Class* found = vm->GetClassTraits(vm->MakeString(name.ToCStr(), name.GetSize()), domain_);
+  Class* found = vm->GetClassTraits(vm->MakeString(name.ToCStr(), name.GetSize()),
+                                  domain_ && domain_->object ? static_cast<VMAppDomain*>(domain_->object) : nullptr);
   InstanceTraits* instances = found ? found->GetClassTraits()->GetInstanceTraits() : nullptr;
   if (!instances && name == String(GetDefaultClassName())) {
     // A default class the library does not hold yet (flash.text.StaticText...): the object

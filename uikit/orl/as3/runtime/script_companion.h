@@ -149,10 +149,10 @@ class ScriptCompanion : public ScriptPart {
   Object* rawInstance_ = nullptr;
   String className_;
   const char* defaultClass_ = "flash.display.DisplayObject";
-  // Not counted: a domain stays in its parent's list of children as long as the machine, and a
-  // count here would tie a loaded movie's classes (their statics holding this object's instance)
-  // and this object in a cycle that the collector cannot see. Null: the front domain.
-  VMAppDomain* domain_ = nullptr;
+  // Weak: a count here would tie a loaded movie's classes (their statics holding this object's
+  // instance) and this object in a cycle that the collector cannot see, and the domain of an
+  // unloaded movie goes with what holds it. Null, or a domain gone: the front domain.
+  GcWeakProxy* domain_ = nullptr;
   uint64_t flags_ = 0;
   uint8_t state_ = 0;
 };

@@ -44,6 +44,18 @@ class SocketSession : public RefCountBase {
     Events.PushBack({kind, count});
   }
 
+  // Bytes arrived: one data event for them. Arrivals the script has not heard of yet join the
+  // event that waits, so the queue does not grow while the movie does not update.
+  void PostArrival(uint32_t count) {
+    Lock::Locker hold(&EventLock);
+    const size_t n = Events.GetSize();
+    if (n && Events[n - 1].Kind == SocketThread::Event_SocketData) {
+      Events[n - 1].Count += count;
+      return;
+    }
+    Events.PushBack({SocketThread::Event_SocketData, count});
+  }
+
   // The unread bytes move to the front; the storage shrinks when they fill less than half of it.
   void Compact() {
     if (ReadPosition == 0) return;
@@ -154,7 +166,8 @@ void RunConnection(SocketSession* s) {
     {
       Lock::Locker hold(&s->ReceiveLock);
       s->Compact();
-      if (s->Unread()) s->Post(SocketThread::Event_SocketData, count);
+      // Bytes that wait unread were announced when they came.
+      if (count) s->PostArrival(count);
       full = s->Unread() >= SocketThread::kReceiveLimit;
     }
     if (!alive) {

@@ -113,8 +113,9 @@ class SocketThreadTest : public ::Calyxa::Testing::KitTest {
 };
 
 // The peer sends 2000 bytes at once, waits for 10 and closes: one data event counts them all,
-// a partial read leaves the rest through compaction, the 10 bytes reach the peer once, and the
-// end of the connection is one "close" with the worker gone.
+// however many passes the worker makes while they wait unread, a partial read leaves the rest
+// through compaction, the 10 bytes reach the peer once, and the end of the connection is one
+// "close" with the worker gone.
 TEST_F(SocketThreadTest, BurstThenCloseAgainstAPythonPeer) {
   SocketPythonPeer peer("burst", 1);
   ASSERT_NE(peer.GetPort(), 0u) << "python3 did not start the peer";
@@ -153,7 +154,9 @@ TEST_F(SocketThreadTest, BurstThenCloseAgainstAPythonPeer) {
   ASSERT_TRUE(Pump(&list, [&] { return sink.Saw("close"); }));
   EXPECT_EQ(sink.events.back(), "close");
   EXPECT_EQ(socket->GetBytesPending(), 0u);
-  for (size_t i = 2; i + 1 < sink.events.size(); ++i) EXPECT_EQ(sink.events[i], "data:0") << i;
+  // Bytes that wait unread were announced once, when they came: the worker's passes while they
+  // waited (and the movie did not update) added nothing.
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"connect", "data:2000", "close"}));
   ASSERT_TRUE(Pump(&list, [&] { return !socket->IsRunning(); }));
   EXPECT_FALSE(socket->IsConnected());
   const std::vector<std::string> sent = peer.Finish();

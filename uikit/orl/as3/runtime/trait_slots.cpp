@@ -11,6 +11,9 @@
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/as3/vm/vm_abc_file.h"
 
+#include <limits>
+#include <string_view>
+
 namespace Calyxa::Orl::AS3 {
 
 namespace {
@@ -27,6 +30,43 @@ class InitScope {
   VM& vm_;
 };
 
+// The value a slot without an initialiser starts at: its declared type's default. A slot typed by
+// its traits says it; a slot left untyped there (a script global's, or one whose class may be
+// declared later) goes by the name it was declared with: * starts undefined, int and uint 0,
+// Number NaN, Boolean false, and every class null.
+void StartValue(VM& vm, VMAbcFile& file, uint32_t typeIndex, SlotInfo& slot, Value& out) {
+  const ClassTraits* type = slot.GetDataType(vm);
+  if (type && type != vm.GetClassClass()) {
+    vm.GetDefaultValue(out, type);
+    return;
+  }
+  if (typeIndex == 0) {
+    out.SetUndefined();
+    return;
+  }
+  out.SetNull();
+  const MultinameRecord* record = file.GetMultinameRecord(typeIndex);
+  if (!record || record->kind != MultinameRecord::Kind_QName || record->nsIndex == MultinameRecord::kNoNamespace) {
+    return;
+  }
+  const AbcConstPool& pool = file.GetAbcFile().GetConstPool();
+  if (record->nsIndex >= pool.namespaces.GetSize()) return;
+  const AbcNamespaceEntry& ns = pool.namespaces[record->nsIndex];
+  const char* text = nullptr;
+  uint32_t length = 0;
+  if (ns.kind != 0 || ns.nameLength != 0 || !file.GetAbcFile().GetString(record->nameIndex, text, length)) return;
+  const std::string_view name(text, length);
+  if (name == "int") {
+    out.SetSInt32(0);
+  } else if (name == "uint") {
+    out.SetUInt32(0);
+  } else if (name == "Number") {
+    out.SetNumber(std::numeric_limits<double>::quiet_NaN());
+  } else if (name == "Boolean") {
+    out.SetBool(false);
+  }
+}
+
 bool WriteTrait(VM& vm, Traits& traits, VMAbcFile& file, const AbcTrait& trait, Object& object) {
   const MultinameRecord* name = file.GetMultinameRecord(trait.header.name);
   if (!name) return false;
@@ -35,7 +75,7 @@ bool WriteTrait(VM& vm, Traits& traits, VMAbcFile& file, const AbcTrait& trait, 
   if (!slot) return true;
   Value value;
   if (trait.GetValueIndex() == 0) {
-    vm.GetDefaultValue(value, slot->GetDataType(vm));
+    StartValue(vm, file, trait.header.index, *slot, value);
   } else if (!file.GetConstant(value, trait.GetValueIndex(), trait.GetValueKind())) {
     return false;
   }

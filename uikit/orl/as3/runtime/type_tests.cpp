@@ -1,8 +1,9 @@
 // The type test of a value against a class (the istype instruction), by the kind of the value:
-// numbers belong to every numeric class whose range holds them; every vector is a Vector.<*>.
+// numbers belong to every numeric class whose range holds them; every vector is a Vector.<*>, and
+// a Vector.<Object> only when it was made one.
 
 #include "uikit/kernel/as_string.h"
-#include "uikit/orl/as3/classes/vec/vector_base.h"
+#include "uikit/orl/as3/classes/vec/vector_classes.h"
 #include "uikit/orl/as3/vm/class_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -16,9 +17,7 @@ namespace {
 
 bool IsAnyVectorType(VM& vm, const ClassTraits* type) {
   if (type == vm.GetVectorClass()) return true;
-  if (type->GetTypeCode() != Traits::Type_VectorObject) return false;
-  const InstanceTraits* instances = type->GetInstanceTraits();
-  return instances && VectorElementClass(instances) == vm.GetObjectClass();
+  return type->GetTypeCode() == Traits::Type_VectorObject && IsAnyVectorClass(type);
 }
 
 }  // namespace
@@ -50,8 +49,7 @@ bool VM::IsOfType(const Value& value, const ClassTraits* type) {
       if (!o) return false;
       if (o->GetTraits()->IsClassTraits()) return type->IsParentTypeOf(GetClassClass());
       // Vector itself and Vector.<*> hold every vector, whatever its element type (scripts test
-      // for "any vector" so). Vector.<*> is the class of Object elements here, which therefore
-      // holds every vector too.
+      // for "any vector" so). Vector.<Object> holds only the vectors of its own class.
       if (IsAnyVectorType(*this, type)) {
         const uint32_t code = o->GetTraits()->GetTypeCode();
         if (code >= Traits::Type_VectorInt && code <= Traits::Type_VectorObject) return true;

@@ -26,13 +26,34 @@ bool VMAppDomain::KeyEqual::operator()(const Key& a, const Key& b) const {
 }
 
 VMAppDomain::VMAppDomain(VM& vm, VMAppDomain* parent) : GcObject(vm.GetCollector()), parent_(parent) {
-  if (parent) {
-    const size_t n = parent->children_.GetSize();
-    if (parent->children_.Resize(n + 1)) parent->children_[n].SetPtr(this);
+  if (!parent) return;
+  // A loop that loads and unloads movies makes a child each time: the dead ones' records go first.
+  parent->PruneChildren();
+  GcWeakProxy* proxy = GetWeakProxy();
+  if (proxy && !parent->children_.PushBack(proxy)) proxy->Release();
+}
+
+void VMAppDomain::PruneChildren() {
+  size_t kept = 0;
+  for (size_t i = 0; i < children_.GetSize(); ++i) {
+    if (!children_[i]->object) {
+      children_[i]->Release();
+      continue;
+    }
+    children_[kept++] = children_[i];
   }
+  children_.Resize(kept);
+}
+
+size_t VMAppDomain::GetChildCount() const {
+  size_t alive = 0;
+  for (size_t i = 0; i < children_.GetSize(); ++i) alive += children_[i]->object ? 1 : 0;
+  return alive;
 }
 
 VMAppDomain::~VMAppDomain() {
+  for (size_t i = 0; i < children_.GetSize(); ++i) children_[i]->Release();
+  children_.Clear();
   classes_.ForEach([](Key& key, GcPtr<ClassTraits>&) {
     key.name->Release();
     GcReleaseField(key.ns);
@@ -42,7 +63,6 @@ VMAppDomain::~VMAppDomain() {
 
 void VMAppDomain::VisitChildren(GcCollector* collector, GcVisitFn visit) {
   parent_.Visit(collector, visit);
-  for (size_t i = 0; i < children_.GetSize(); ++i) children_[i].Visit(collector, visit);
   classes_.ForEach([collector, visit](Key& key, GcPtr<ClassTraits>& traits) {
     visit(collector, &key.ns);
     traits.Visit(collector, visit);

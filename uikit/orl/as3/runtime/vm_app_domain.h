@@ -21,13 +21,16 @@ struct MultinameRecord;
 
 class VMAppDomain : public GcObject {
  public:
-  // A domain with a parent becomes one of the parent's children.
+  // A domain with a parent becomes one of the parent's children. The parent does not keep its
+  // children: a child lives as long as something else holds it (its files, a Loader's context, a
+  // script's ApplicationDomain), so the domains of unloaded movies go.
   VMAppDomain(VM& vm, VMAppDomain* parent);
   ~VMAppDomain() override;
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override;
 
   VMAppDomain* GetParent() const { return parent_.Get(); }
-  size_t GetChildCount() const { return children_.GetSize(); }
+  // The children still alive.
+  size_t GetChildCount() const;
 
   // The parent chain first (root first), then this domain's own table. Null when none holds it.
   ClassTraits* GetClassTraitsByName(const ASString& name, const Namespace& ns) const;
@@ -62,8 +65,12 @@ class VMAppDomain : public GcObject {
   template <typename F>
   ClassTraits* RootFirst(F&& lookup) const;
 
+  // Drops the records of children that died.
+  void PruneChildren();
+
   GcPtr<VMAppDomain> parent_;
-  ArrayBuf<GcPtr<VMAppDomain>, ContainerHeap::Owner> children_;
+  // Weak: each record turns null when its child dies.
+  ArrayBuf<GcWeakProxy*, ContainerHeap::Owner> children_;
   mutable ClassTable classes_;
 };
 

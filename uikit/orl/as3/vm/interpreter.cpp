@@ -7,6 +7,7 @@
 #include "uikit/orl/as3/vm/interpreter.h"
 
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/error_classes.h"
 #include "uikit/orl/as3/classes/toplevel/namespace.h"
 #include "uikit/orl/as3/classes/vec/vector_base.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
@@ -28,6 +29,8 @@
 #include "uikit/orl/as3/vm/word_code.h"
 #include "uikit/orl/as3/vm/xml_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,6 +42,37 @@ namespace {
 uint64_t gBudget = 0;
 uint64_t gExecuted = 0;
 unsigned gRunDepth = 0;
+
+// The outermost run's time limit. The clock is read once every kClockInterval instructions (at
+// gNextCheck), so an endless loop costs the loop one count and compare per instruction.
+constexpr uint64_t kClockInterval = uint64_t(1) << 14;
+uint64_t gNextCheck = 0;
+bool gTimed = false;
+std::chrono::steady_clock::time_point gDeadline;
+// Set once the outermost run went past its budget or its time: from then on no handler catches and
+// every frame the run still enters ends at once, until the run returns to the host.
+bool gAbandoned = false;
+
+void AbandonRun(VM& vm) {
+  gAbandoned = true;
+  if (!vm.IsExceptionPending()) vm.ThrowErrorOfType(VM::Error(vm, 1502), kScriptTimeoutErrorType);
+}
+
+// At gNextCheck: whether the run is past its budget or its time (then abandoned, with 1502
+// pending), else when to look again.
+[[gnu::noinline]] bool RunMustStop(VM& vm) {
+  if (gBudget && gExecuted > gBudget) {
+    AbandonRun(vm);
+    return true;
+  }
+  if (gTimed && std::chrono::steady_clock::now() >= gDeadline) {
+    AbandonRun(vm);
+    return true;
+  }
+  gNextCheck = gExecuted + kClockInterval;
+  if (gBudget && gNextCheck > gBudget + 1) gNextCheck = gBudget + 1;
+  return false;
+}
 
 double WordToDouble(uint64_t w) {
   double d;
@@ -262,7 +296,15 @@ void Interpreter::SetInstructionBudget(uint64_t budget) { gBudget = budget; }
 unsigned Interpreter::Execute(VM& vm, unsigned owned) {
   CallStack& stack = vm.GetCallStack();
   if (!stack.GetDepth() || !owned) return owned;
-  if (gRunDepth++ == 0) gExecuted = 0;
+  if (gRunDepth++ == 0) {
+    // A new entry from the host: its own budget and time.
+    gExecuted = 0;
+    gNextCheck = gBudget ? std::min(kClockInterval, gBudget + 1) : kClockInterval;
+    gAbandoned = false;
+    const std::chrono::milliseconds limit = vm.GetScriptTimeLimit();
+    gTimed = limit.count() > 0;
+    if (gTimed) gDeadline = std::chrono::steady_clock::now() + limit;
+  }
   struct DepthGuard {
     ~DepthGuard() { --gRunDepth; }
   } depthGuard;
@@ -314,14 +356,15 @@ take_up:
     sp = frame->sp;
     scopeDepth = frame->scopeDepth;
   }
+  // A native between two frames of an abandoned run may have dropped the error and called on.
+  if (gAbandoned) AbandonRun(vm);
   if (vm.IsExceptionPending()) {
     position = int64_t(ip - code) - 1;
     goto exception;
   }
 
   for (;;) {
-    if (gBudget && ++gExecuted > gBudget) {
-      vm.ThrowError(VM::Error(vm, 1502));
+    if (++gExecuted >= gNextCheck && RunMustStop(vm)) {
       position = int64_t(ip - code);
       goto exception;
     }
@@ -1193,9 +1236,8 @@ take_up:
   }
 
 exception : {
-  // Past the budget no handler may catch: the run unwinds to its caller.
-  const bool overBudget = gBudget && gExecuted > gBudget;
-  const int64_t target = overBudget ? -1 : FindExceptionHandler(vm, *frame, position);
+  // Past the budget or the time no handler may catch: the run unwinds to its caller.
+  const int64_t target = gAbandoned ? -1 : FindExceptionHandler(vm, *frame, position);
   if (target >= 0) {
     for (Value* p = base; p < sp; ++p) p->SetUndefined();
     sp = base;

@@ -5,7 +5,9 @@
 #include "uikit/orl/as3/vm/xml_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string>
 
 namespace Calyxa::Orl::AS3::Testing {
 namespace {
@@ -453,6 +455,56 @@ TEST_F(InterpreterTest, ALoopRunsUnderItsBudgetAndAnEndlessOneIsStopped) {
   Interpreter::SetInstructionBudget(100000);
   EXPECT_EQ(Run("endless"), "error 1502");
   EXPECT_EQ(Run("sum", {Value(int32_t(10))}), "int 45");
+}
+
+// The host's time limit ends a run that never returns, however its code loops, and no handler of
+// the run catches the error (a try around the loop is passed over); the next run has its own time.
+TEST_F(InterpreterTest, AnEndlessRunEndsAtTheHostsTimeLimit) {
+  const uint32_t endless = Name("endless");
+  Function f;
+  f.code = Bytes{0x10} + S24(-4);
+  Add("endless", f);
+  // try { endless() } catch (e) { return e }
+  f.code = {0x5D, uint8_t(endless), 0x4F, uint8_t(endless), 0, 0x20, 0x48, 0x48};
+  f.exceptions = {{0, 5, 7, 0, 0}};
+  Add("guarded", f);
+  f = Function();
+  f.code = {0x24, 7, 0x48};
+  Add("seven", f);
+  Load();
+  EXPECT_EQ(vm->GetScriptTimeLimit(), std::chrono::seconds(15));
+  vm->SetScriptTimeLimit(std::chrono::milliseconds(50));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run("endless"), "error 1502");
+  EXPECT_EQ(Run("guarded"), "error 1502");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << "each run had its 50 ms";
+  EXPECT_EQ(Run("seven"), "int 7");
+  EXPECT_EQ(vm->GetCallDepth(), 0u);
+}
+
+// A script's global variables without an initialiser start at their declared type's default:
+// int and uint 0, Number NaN, Boolean false, a class (String, Array, a class not defined) null,
+// and an untyped one undefined.
+TEST_F(InterpreterTest, ScriptVariablesStartAtTheirTypesDefault) {
+  struct Row {
+    const char* name;
+    const char* type;  // null: untyped
+    const char* reads;
+  };
+  const Row rows[] = {{"i", "int", "int 0"},         {"u", "uint", "uint 0"},     {"n", "Number", "Number NaN"},
+                      {"b", "Boolean", "Boolean false"}, {"a", "Array", "null"}, {"o", "Object", "null"},
+                      {"g", "Gadget", "null"},       {"x", nullptr, "undefined"}};
+  uint32_t id = 1;
+  for (const Row& row : rows) {
+    AbcWriter::Trait slot = SlotTrait(Name(row.name), id++);
+    slot.index = row.type ? Type(row.type) : 0;
+    traits.push_back(slot);
+    Function read;
+    read.code = {0x60, uint8_t(Name(row.name)), 0x48};
+    Add((std::string("read_") + row.name).c_str(), read);
+  }
+  Load();
+  for (const Row& row : rows) EXPECT_EQ(Run((std::string("read_") + row.name).c_str()), row.reads) << row.name;
 }
 
 // Word code the translator never writes: an opcode without an entry is stepped over as one word.

@@ -6,6 +6,7 @@
 #include "uikit/orl/as3/vm/instance_traits.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/prop_ref.h"
+#include "uikit/orl/as3/vm/property_cache.h"
 #include "uikit/orl/as3/vm/traits.h"
 #include "uikit/orl/as3/vm/vm.h"
 
@@ -185,6 +186,7 @@ bool Object::AddDynamicAttr(const ASString& name, const Value& value, uint32_t a
 bool Object::AddDynamicAttr(ASStringNode* name, const Value& value, uint32_t attrFlags) {
   // The value may live in this very table, which growing moves.
   const Value copy(value);
+  if (GetTraits()->GetTypeCode() == Traits::Type_Global && dynAttrs_->Find(name) < 0) NoteGlobalGainedName();
   if (!EnsureDynamicRoom() && dynAttrs_->Find(name) < 0) return false;
   return dynAttrs_->Set(name, copy, attrFlags == kSetDontEnum ? Attr_DontEnum : 0) >= 0;
 }

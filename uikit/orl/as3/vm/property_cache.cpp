@@ -119,13 +119,31 @@ bool ChainHasShape(const ValueArray* chain, const std::vector<uint64_t>& shape) 
 
 }  // namespace
 
-Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount) {
+namespace {
+
+// How many times a global object gained a dynamic property. Global objects count as scope entries
+// that show no new names (the search passes over them on the strength of their traits), which
+// holds until one gains a dynamic property: then no entry filled before may answer.
+uint32_t gGlobalNames = 0;
+
+constexpr uint64_t kChainSizeMask = 0xFFFFFFFF;
+
+}  // namespace
+
+void NoteGlobalGainedName() { ++gGlobalNames; }
+
+Object* FindCachedHolder(uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount) {
+  if (uint32_t(cache[3] >> 32) != gGlobalNames) {
+    // Emptied, so that the next search may fill it again.
+    cache[0] = 0;
+    return nullptr;
+  }
   if (cache[1] != reinterpret_cast<uint64_t>(frame.owner)) return nullptr;
   if (cache[2] & 1) {
     if (!ChainHasShape(frame.scopeChain, *reinterpret_cast<const std::vector<uint64_t>*>(cache[2] & ~uint64_t(1)))) return nullptr;
   } else {
     if (cache[2] != reinterpret_cast<uint64_t>(frame.scopeChain)) return nullptr;
-    if (frame.scopeChain && cache[3] != frame.scopeChain->GetSize()) return nullptr;
+    if (frame.scopeChain && (cache[3] & kChainSizeMask) != frame.scopeChain->GetSize()) return nullptr;
   }
   if (scopeCount > kHolderCacheScopes || (scopeCount < kHolderCacheScopes && cache[4 + scopeCount])) return nullptr;
   for (size_t i = 0; i < scopeCount; ++i) {
@@ -207,7 +225,7 @@ bool FillHolderCache(uint64_t* cache, WordCode* code, const CallFrame& frame, co
   cache[0] = holderEntry == scopeCount ? reinterpret_cast<uint64_t>(object) : uint64_t(holderEntry) * 2 + 1;
   cache[1] = reinterpret_cast<uint64_t>(owner);
   cache[2] = ownChain ? reinterpret_cast<uint64_t>(chain) : reinterpret_cast<uint64_t>(&code->chainShapes.back()) | 1;
-  cache[3] = chain ? chain->GetSize() : 0;
+  cache[3] = (chain ? chain->GetSize() : 0) | uint64_t(gGlobalNames) << 32;
   for (size_t i = 0; i < kHolderCacheScopes; ++i) cache[4 + i] = reinterpret_cast<uint64_t>(scopeTraits[i]);
   if (binding) *binding = index;
   return true;

@@ -35,7 +35,8 @@ bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object);
 void GetPropertyCached(VM& vm, uint64_t* cache, WordCode* code, Value& object, const Multiname& name, bool fixedName);
 
 // findpropstrict and findproperty keep one entry of six words after their name: {holder, owner
-// traits, scope chain, chain size, traits of scope-stack entry 0 or 0, traits of entry 1 or 0}. The
+// traits, scope chain, chain size (with the global names' count when filled in its upper half),
+// traits of scope-stack entry 0 or 0, traits of entry 1 or 0}. The
 // holder word is an object outside the scope stack, or 2i + 1 when the holder is scope-stack entry i
 // (this, under an activation or not). A hit pushes the holder without searching the scopes and the
 // globals.
@@ -43,8 +44,12 @@ constexpr unsigned kHolderCacheWords = 6;
 constexpr unsigned kHolderCacheScopes = 2;
 
 // The cached holder when the entry was filled for this frame's owner, scope chain and scope stack;
-// null otherwise.
-Object* FindCachedHolder(const uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount);
+// null otherwise. An entry filled before a global object gained a dynamic property answers null and
+// is emptied: the search passed over global objects, and one of them may now show the name.
+Object* FindCachedHolder(uint64_t* cache, const CallFrame& frame, const Value* scopes, size_t scopeCount);
+
+// A global object gains a dynamic property: every holder entry filled before stops answering.
+void NoteGlobalGainedName();
 
 // Fills the entry after a search of a fixed name found holder, when the same search from the same
 // place must find it again: the holder declares the name in its own traits; the scope stack holds

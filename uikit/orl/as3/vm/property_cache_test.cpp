@@ -722,5 +722,60 @@ TEST_F(PropertyCacheTest, GetLexReadsTheCurrentValueOfItsCachedBinding) {
   EXPECT_EQ(entryOf(absentBody, missing)[0], 0u);
 }
 
+// A closure made by a script function keeps the script's global object in its scope chain. Its
+// search passes over that global, which shows no NaN of its own, to the library's NaN. Once the
+// global gains a dynamic NaN, the search finds it there: findpropstrict and getlex answer the new
+// holder, not the one their entries were filled with.
+TEST_F(PropertyCacheTest, AHolderEntryGivesWayToANameAGlobalGains) {
+  const uint32_t nan = Name("NaN");
+  // The closures' bodies: findpropstrict NaN; getlex NaN.
+  uint32_t methods[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    methods[i] = w.AddMethod(AbcWriter::Method{});
+    AbcWriter::Body body;
+    body.method = methods[i];
+    body.maxStack = 2;
+    body.code = {uint8_t(i == 0 ? 0x5D : 0x60), uint8_t(nan), 0x48};
+    w.AddBody(body);
+  }
+  Function self;
+  self.code = {0x64, 0x48};
+  Add("self", self);
+  // The closures are made with the global on the scope stack, as a script's code makes them.
+  Function makeFind;
+  makeFind.code = {0x64, 0x30, 0x40, uint8_t(methods[0]), 0x48};
+  Add("makeFind", makeFind);
+  Function makeLex;
+  makeLex.code = {0x64, 0x30, 0x40, uint8_t(methods[1]), 0x48};
+  Add("makeLex", makeLex);
+  Function call;  // f()
+  call.params = 1;
+  call.code = {0xD1, 0x64, 0x41, 0, 0x48};
+  Add("call", call);
+  Function gain;  // the global's own NaN = 5
+  gain.code = {0x64, 0x24, 5, 0x61, uint8_t(nan), 0x47};
+  Add("gain", gain);
+  Load();
+  const Value global = Make("self");
+  Value find, lex;
+  ASSERT_TRUE(Call("makeFind", {}, find) && Call("makeLex", {}, lex)) << TakeErrorId();
+  ASSERT_TRUE(global.IsObject());
+  for (int turn = 0; turn < 2; ++turn) {
+    Value holder;
+    ASSERT_TRUE(Call("call", {find}, holder)) << turn;
+    ASSERT_TRUE(holder.IsObject()) << turn;
+    EXPECT_NE(holder.GetObject(), global.GetObject()) << turn;
+    EXPECT_EQ(Run("call", {lex}), "Number NaN") << turn;
+  }
+  EXPECT_EQ(Run("gain"), "undefined");
+  for (int turn = 0; turn < 2; ++turn) {
+    Value holder;
+    ASSERT_TRUE(Call("call", {find}, holder)) << turn;
+    ASSERT_TRUE(holder.IsObject()) << turn;
+    EXPECT_EQ(holder.GetObject(), global.GetObject()) << turn;
+    EXPECT_EQ(Run("call", {lex}), "int 5") << turn;
+  }
+}
+
 }  // namespace
 }  // namespace Calyxa::Orl::AS3::Testing

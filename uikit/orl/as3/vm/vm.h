@@ -13,6 +13,7 @@
 #include "uikit/orl/as3/vm/value.h"
 #include "uikit/orl/as3/vm/value_stack.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace Calyxa {
@@ -153,6 +154,14 @@ class VM : public HeapObject {
   // Clears the pending exception, prints it and drops it. An exception raised while printing is
   // dropped with one line of its own.
   void OutputAndIgnoreException();
+
+  // ---- script time ----
+  // How long one entry from the host into scripts (a frame script, a listener, a timer, a call
+  // the host makes) may run: past it the running script is abandoned with ScriptTimeoutError 1502,
+  // which no handler of that script may catch, and the host goes on. Zero: no limit.
+  static constexpr std::chrono::milliseconds kDefaultScriptTimeLimit{15000};
+  void SetScriptTimeLimit(std::chrono::milliseconds limit) { scriptTimeLimit_ = limit; }
+  std::chrono::milliseconds GetScriptTimeLimit() const { return scriptTimeLimit_; }
 
   // ---- namespaces ----
   Namespace* GetPublicNamespace() const;
@@ -440,6 +449,7 @@ class VM : public HeapObject {
   // Nested native calls (values called from native code) and the stack address of the outermost.
   uint32_t nativeDepth_ = 0;
   uintptr_t nativeStackBase_ = 0;
+  std::chrono::milliseconds scriptTimeLimit_ = kDefaultScriptTimeLimit;
 };
 
 // The VM of a playing movie: its movie root and the class traits of the display, geometry and

@@ -146,6 +146,8 @@ void LoaderInstance::AS3Constructor(unsigned argc, const Value* argv) {
 }
 
 void LoaderInstance::ClearContent() {
+  // The unloading that comes before took the content's use.
+  usedDef_ = nullptr;
   DisplayObject* object = GetDisplayObject();
   ScriptPart* part = object ? object->GetScriptPart() : nullptr;
   ContainerScriptPart* container = part ? static_cast<ScriptCompanion*>(part)->AsContainerPart() : nullptr;

@@ -130,6 +130,9 @@ class LoaderInstance : public DisplayObjectContainerInstance {
   Value contentLoaderInfo_;
   // The loads under way (counted), cancelled when the Loader closes or goes.
   ArrayBuf<RefCountBase*> requests_;
+  // The definition whose use the content counts at the movie root, until the content goes (an
+  // unload, a new load) or the Loader does. Compared only: the root's count holds it.
+  const MovieDefImpl* usedDef_ = nullptr;
 };
 
 // Whether the definition is an image file's (or an image URL's) rather than a movie's.

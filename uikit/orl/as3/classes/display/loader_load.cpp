@@ -117,7 +117,11 @@ void MakeImageInstance(ImageObject* bitmap, MovieDefImpl* movieDef, LoaderInfoIn
 
 }  // namespace
 
-LoaderInstance::~LoaderInstance() { Close(); }
+LoaderInstance::~LoaderInstance() {
+  Close();
+  if (!usedDef_) return;
+  if (MovieRoot* root = DisplayObjectInstance::RootOf(GetVM())) root->ReleaseLoaderUse(usedDef_);
+}
 
 void LoaderInstance::Load(const char* url, uint32_t method, Object* context) {
   (void)method;  // the movie's script loads read movies with GET
@@ -279,6 +283,7 @@ void LoaderInstance::Finish(MovieDefImpl* movieDef, const char* url, bool imageU
   clip->LinkIntoAdvanceList();
   // The content counts as a user of its definition until it is unloaded.
   root->AddMovieDefUse(movieDef);
+  usedDef_ = movieDef;
   info->SetMovieDef(movieDef);
   ContainerScriptPart* part = clip->GetContainerScriptPart();
   // The movie's code is defined in the domain chosen for it, and its classes are looked up there.
@@ -315,6 +320,7 @@ bool LoaderInstance::OnImageLoaded(MovieDefImpl* movieDef, bool now) {
   bitmap->OnLoaded();
   // The content counts as a user of its definition until it is unloaded.
   root->AddMovieDefUse(movieDef);
+  usedDef_ = movieDef;
   info->SetMovieDef(movieDef);
   MakeImageInstance(bitmap, movieDef, info);
   ScriptCompanion* part = ScriptCompanion::Of(bitmap);

@@ -5,11 +5,13 @@
 // and is freed with its last record.
 
 #include "uikit/kernel/array_buf.h"
+#include "uikit/kernel/hash_table.h"
 #include "uikit/kernel/ref_count.h"
 #include "uikit/orl/as3/vm/value.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace Calyxa::Orl::AS3 {
 
@@ -21,6 +23,9 @@ struct Listener {
 
   // A strong listener always is; a weak one while the object it refers to lives.
   bool IsAlive() const { return !function.IsWeak() || function.IsWeakRefAlive(); }
+
+  // What the function is, taken when it was registered: strictly equal functions share it.
+  uint64_t identity = 0;
 };
 
 class ListenerList : public HeapObject {
@@ -36,8 +41,10 @@ class ListenerList : public HeapObject {
   const Listener& operator[](size_t i) const { return records_[i]; }
 
   // The index of the first alive record whose function is strictly equal to the function, or -1.
+  // A function never registered here is told at once, without a walk of the records.
   ptrdiff_t FindAlive(const Value& function) const;
-  // Where a record of that priority goes: after every record of the same or a higher priority.
+  // Where a record of that priority goes: after every record of the same or a higher priority
+  // (a binary search).
   size_t InsertionPoint(int32_t priority) const;
   // Inserts a record at the index (at most the size). False, with nothing changed, when memory is
   // short.
@@ -47,6 +54,9 @@ class ListenerList : public HeapObject {
 
  private:
   ArrayBuf<Listener, ContainerHeap::Owner> records_;
+  // How many records hold each identity, so that adding n different listeners does not compare
+  // each with all the others.
+  HashTable<uint64_t, uint32_t, IntHash8, std::equal_to<uint64_t>, ContainerHeap::Owner> identities_;
 };
 
 }  // namespace Calyxa::Orl::AS3

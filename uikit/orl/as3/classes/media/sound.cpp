@@ -76,6 +76,7 @@ SoundObject::SoundObject(SoundInstance* owner, MovieImpl* movie) : owner_(owner)
   // The main timeline: the stage at level 0 is no sprite.
   MovieRoot* movieRoot = owner ? MovieRootOf(owner->GetVM()) : nullptr;
   DisplayObject* root = movieRoot ? movieRoot->GetMainTimeline() : nullptr;
+  if (movieRoot) def_ = movieRoot->GetRunningMovieDef();
   if (root && (root->GetFlags() & DisplayObject::Flag_Sprite)) {
     root_ = static_cast<Sprite*>(root);
     root_->AddSoundListener(this);

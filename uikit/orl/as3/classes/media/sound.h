@@ -13,6 +13,7 @@
 
 namespace Calyxa::Orl {
 class AudioSample;
+class MovieDefImpl;
 class MovieImpl;
 class Sprite;
 class SoundDefResource;
@@ -51,6 +52,7 @@ class SoundObject : public RefCountBase, public SpriteSoundClient {
   void OnSoundComplete() override;
   bool GetOwnTransform(int32_t* volume, int32_t* pan) const override;
   void DetachFromSprite() override;
+  MovieDefImpl* GetMovieDef() const override { return def_; }
 
  protected:
   ~SoundObject() override;
@@ -65,6 +67,9 @@ class SoundObject : public RefCountBase, public SpriteSoundClient {
   uint32_t playing_ = 0;
   MovieImpl* movie_;
   Sprite* root_ = nullptr;
+  // The definition whose script made the object, compared only: its unloading detaches the
+  // object from the root.
+  MovieDefImpl* def_ = nullptr;
   AudioSample* sample_ = nullptr;
   SoundDefResource* resource_ = nullptr;
   int32_t volume_ = 100;

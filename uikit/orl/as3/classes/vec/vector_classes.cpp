@@ -42,6 +42,9 @@ class VectorObjectInstanceTraits : public InstanceTraits {
     out.Swap(made);
   }
   ClassTraits* GetElement() const { return element_.Get(); }
+  // Vector.<*>'s, whose elements are of any type.
+  bool IsAnyType() const { return anyType_; }
+  void MarkAnyType() { anyType_ = true; }
   void VisitChildren(GcCollector* collector, GcVisitFn visit) override {
     InstanceTraits::VisitChildren(collector, visit);
     element_.Visit(collector, visit);
@@ -52,6 +55,7 @@ class VectorObjectInstanceTraits : public InstanceTraits {
  private:
   GcPtr<ClassTraits> element_;
   ASString name_;
+  bool anyType_ = false;
 };
 
 // "pkg::Name", or the bare name of a top-level class.
@@ -96,20 +100,40 @@ const ClassInfoRecord kVectorStringClassInfo = {&kVectorStringType,
                                                 &TypedVectorFactory<kVectorStringClassInfo, StringVector, Traits::Type_VectorString>,
                                                 nullptr, nullptr, kStringVectorMethods, nullptr};
 
-ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
-  if (!element) return nullptr;
-  if (element == vm.GetIntClass()) return vm.GetBuiltinClass(VM::Builtin_VectorInt);
-  if (element == vm.GetUIntClass()) return vm.GetBuiltinClass(VM::Builtin_VectorUInt);
-  if (element == vm.GetNumberClass()) return vm.GetBuiltinClass(VM::Builtin_VectorDouble);
-  if (element == vm.GetStringClass()) return vm.GetBuiltinClass(VM::Builtin_VectorString);
-  if (!element->GetInstanceTraits()) return nullptr;
-  const ASString elementName = ElementName(*element);
+namespace {
+
+// Vector.<*>: a vector of any values, and the type every vector has (a script's test for "any
+// vector"). Its own class, apart from Vector.<Object>, which only vectors made so are.
+class AnyVectorClassTraits : public ClassTraits {
+ public:
+  explicit AnyVectorClassTraits(VM& vm) : ClassTraits(vm, vm.GetObjectClass()) {}
+  bool Coerce(const Value& value, Value& out) const override {
+    if (value.IsObject() && IsVectorOfAnyKind(value.GetObject())) {
+      out.Assign(value);
+      return true;
+    }
+    return ClassTraits::Coerce(value, out);
+  }
+
+ private:
+  static bool IsVectorOfAnyKind(const Object* object) {
+    if (!object || object->GetTraits()->IsClassTraits()) return false;
+    const uint32_t code = object->GetTraits()->GetTypeCode();
+    return code >= Traits::Type_VectorInt && code <= Traits::Type_VectorObject;
+  }
+};
+
+// The vector class of an element class, keyed "Vector$" + elementName and named "Vector.<" +
+// elementName + ">", found in the element's domain or made and entered there.
+ClassTraits* ObjectVectorClass(VM& vm, ClassTraits* element, const ASString& elementName, bool anyType) {
   const ASString key = vm.MakeConstString("Vector$").Concat(elementName);
   VMAppDomain* domain = element->GetAppDomain();
   Namespace& ns = *vm.GetVectorNamespace();
   if (ClassTraits* found = domain->GetClassTraitsByName(key, ns)) return found;
 
-  GcPtr<ClassTraits> made = GcPtr<ClassTraits>::AdoptFrom(NewOnVMHeap<ClassTraits>(vm, StatMV_VM_ClassTraits_Mem, vm, vm.GetObjectClass()));
+  ClassTraits* fresh = anyType ? NewOnVMHeap<AnyVectorClassTraits>(vm, StatMV_VM_ClassTraits_Mem, vm)
+                               : NewOnVMHeap<ClassTraits>(vm, StatMV_VM_ClassTraits_Mem, vm, vm.GetObjectClass());
+  GcPtr<ClassTraits> made = GcPtr<ClassTraits>::AdoptFrom(fresh);
   if (!made || !made->IsComplete()) return nullptr;
   made->SetTypeCode(Traits::Type_VectorObject);
   const ASString name = vm.MakeConstString("Vector.<").Concat(elementName).ConcatText(">", 1);
@@ -126,7 +150,30 @@ ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
   VMAbcFile* file = element->GetAbcFile();
   const bool kept = file ? file->KeepClass(made.Get()) : vm.GetGlobalObject()->KeepClass(made.Get());
   if (!kept || !domain->AddClassTraits(key, ns, made.Get())) return nullptr;
+  if (anyType) instances->MarkAnyType();
   return made.Get();
+}
+
+}  // namespace
+
+ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element) {
+  if (!element) return nullptr;
+  if (element == vm.GetIntClass()) return vm.GetBuiltinClass(VM::Builtin_VectorInt);
+  if (element == vm.GetUIntClass()) return vm.GetBuiltinClass(VM::Builtin_VectorUInt);
+  if (element == vm.GetNumberClass()) return vm.GetBuiltinClass(VM::Builtin_VectorDouble);
+  if (element == vm.GetStringClass()) return vm.GetBuiltinClass(VM::Builtin_VectorString);
+  if (!element->GetInstanceTraits()) return nullptr;
+  return ObjectVectorClass(vm, element, ElementName(*element), false);
+}
+
+ClassTraits* ApplyAnyVectorType(VM& vm) {
+  ClassTraits* object = vm.GetObjectClass();
+  return object ? ObjectVectorClass(vm, object, vm.MakeConstString("*"), true) : nullptr;
+}
+
+bool IsAnyVectorClass(const ClassTraits* type) {
+  auto* instances = type ? dynamic_cast<const VectorObjectInstanceTraits*>(type->GetInstanceTraits()) : nullptr;
+  return instances && instances->IsAnyType();
 }
 
 }  // namespace Calyxa::Orl::AS3

@@ -28,5 +28,10 @@ extern const ClassInfoRecord kVectorStringClassInfo;
 // __AS3__.vec namespace, or made and entered there. Null when the element has no instance traits
 // or memory is short.
 ClassTraits* ApplyVectorType(VM& vm, ClassTraits* element);
+// Vector.<*> (the type application to the any type, null or *): a vector of Object elements of
+// its own class, "Vector$*" in the system domain, whose type every vector has.
+ClassTraits* ApplyAnyVectorType(VM& vm);
+// Whether the class is Vector.<*>.
+bool IsAnyVectorClass(const ClassTraits* type);
 
 }  // namespace Calyxa::Orl::AS3
