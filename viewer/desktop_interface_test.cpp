@@ -31,6 +31,7 @@ using namespace desktop_test;
 constexpr uint32_t kText = 0xE8EAED;
 constexpr uint32_t kFace = 0x2F353E;
 constexpr uint32_t kPanel = 0x20242B;
+constexpr uint32_t kBackdrop = 0x101317;
 
 // Drawn ink against FreeType's for the same text: letters match within a few tenths (two
 // rasterisers, a text field's own placement); a glyph drawn as its box gives twice as much.
@@ -277,9 +278,8 @@ TEST_F(DesktopInterfaceTest, TheLoadingBarMovesWhileALargeFileLoads) {
   while (SecondsSince(start) < 120.0 && !viewer.HasExited()) {
     const render_test::RenderFrame f = mClient.Capture(window);
     if (f.pixels.empty()) continue;
-    // The title's place shows "Loading..." only while the loading screen is up.
-    const bool shown = InkInBox(f, 312, 312, 400, 30, f.At(300, 300)[0] << 16 | f.At(300, 300)[1] << 8 | f.At(300, 300)[2],
-                                kText) > 50;
+    // The loading screen covers the window with the palette's backdrop while it is up.
+    const bool shown = ShareInBox(f, 0, 0, 200, 200, kBackdrop, 8) > 0.95;
     if (!shown && loading) break;
     loading = loading || shown;
     if (!shown) continue;
