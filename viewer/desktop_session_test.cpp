@@ -73,21 +73,7 @@ class DesktopSessionTest : public ::testing::Test {
   // Frames until two a second apart agree: the window drawn (not the black of a window not yet
   // drawn) and at rest.
   render_test::RenderFrame Settle(Window window, render_test::RenderFrame frame) {
-    const auto black = [&]() {
-      for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
-        if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
-      }
-      return true;
-    };
-    render_test::RenderFrame last;
-    const auto start = std::chrono::steady_clock::now();
-    do {
-      last = frame;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      frame = mClient.Capture(window);
-    } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) && !mViewer->HasExited() &&
-             SecondsSince(start) < 60.0);
-    return frame;
+    return SettleFrame(mClient, *mViewer, window, std::move(frame));
   }
 
   // What differs from the background (the bottom right corner's colour) by more than noise,
@@ -194,25 +180,14 @@ TEST_F(DesktopSessionTest, TheErrorBoxOpensWithItsText) {
   EXPECT_GE(CountDrawnPixels(frame), 200u) << "the box shows no text";
 }
 
-// Under the sanitizer build, the exit code of a scene that cannot be opened (2) reaches the
-// caller once the user closes the error box: no library's leak turns it into the checker's 1.
-TEST_F(DesktopSessionTest, AMissingSceneExitsWithTwo) {
-  ViewerProcess& viewer = Start(kMissingScene);
-  Window box = WaitForErrorBox();
-  ASSERT_NE(box, 0u) << "no error box; the viewer wrote:\n" << viewer.Output();
-  mClient.PressKey(box, XK_Return);
-  ASSERT_TRUE(viewer.WaitForExit(60.0)) << "Enter did not close the box";
-  EXPECT_EQ(viewer.ExitCode(), 2) << viewer.Output();
-}
-
-// SIGTERM while the error box is up ends the box's process and then the viewer, with the exit
-// code of the scene that could not be opened; no window stays behind.
+// SIGTERM while the error box is up ends the box's process and then the viewer, which quits as
+// asked (status 0) instead of going on with no scene; no window stays behind.
 TEST_F(DesktopSessionTest, TerminationEndsTheErrorBox) {
   ViewerProcess& viewer = Start(kMissingScene);
   ASSERT_NE(WaitForErrorBox(), 0u) << viewer.Output();
   ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
   ASSERT_TRUE(viewer.WaitForExit(20.0)) << "SIGTERM did not end the viewer behind its error box";
-  EXPECT_EQ(viewer.ExitCode(), 2) << viewer.Output();
+  EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
   // The text is not lost with the box.
   EXPECT_NE(viewer.Output().find("Cannot open the scene file"), std::string::npos) << viewer.Output();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -303,36 +278,6 @@ TEST_F(DesktopSessionTest, AWrittenYzrFileShowsItsModelAfterA) {
   EXPECT_TRUE(matches) << "drawn " << box.minX << " " << box.minY << " " << box.maxX << " " << box.maxY
                        << "; projected " << expected.minX << " " << expected.minY << " " << expected.maxX << " "
                        << expected.maxY << "; the frame is in " << render_test::RenderOutputPath("desktop_yzr");
-}
-
-// Share of the pixels inside the box (x, y, width, height) within `tolerance` of the colour.
-double ShareInBox(const render_test::RenderFrame& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t rgb,
-                  int tolerance) {
-  size_t near = 0, all = 0;
-  for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y) {
-    for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
-      const uint8_t* p = frame.At(x, y);
-      ++all;
-      near += std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
-              std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
-    }
-  }
-  return all ? double(near) / double(all) : 0;
-}
-
-// A left click at the window's point as a hand gives one, through xdotool: the pointer moves
-// there, rests, and the button goes down and up.
-bool ClickWith(const XServer& server, const std::string& folder, Window window, int x, int y) {
-  const pid_t pid = SpawnProgram({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
-                                  std::to_string(y), "sleep", "0.3", "click", "1"},
-                                 EnvironmentWith({{"DISPLAY", server.Name().c_str()}}), folder + "/xdotool-output.txt");
-  int status = 0;
-  if (pid <= 0) return false;
-  if (!desktop_test::WaitForExit(pid, 20.0, status)) {
-    KillAndReap(pid);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The HUD on the desktop: a click on its settings button shows the settings panel in its box

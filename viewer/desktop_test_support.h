@@ -289,6 +289,66 @@ inline uint32_t CountDrawnPixels(const render_test::RenderFrame& frame) {
   return drawn;
 }
 
+// How much ink a text leaves in a box of the frame: each pixel's coverage is where its colour
+// lies between the background's and the ink's (0 to 1), and the box's coverages add up. A text
+// drawn as letters gives about what a rasteriser of the same font gives; glyphs drawn as their
+// filled boxes give two to three times that. With `width`, the inked columns' span (columns with
+// a pixel at least half covered).
+inline double InkInBox(const render_test::RenderFrame& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                       uint32_t background, uint32_t ink, int* width = nullptr) {
+  double bg[3], in[3], span = 0;
+  for (int c = 0; c < 3; ++c) {
+    bg[c] = double((background >> (16 - 8 * c)) & 0xFF);
+    in[c] = double((ink >> (16 - 8 * c)) & 0xFF);
+    span += (in[c] - bg[c]) * (in[c] - bg[c]);
+  }
+  double total = 0;
+  int first = -1, last = -1;
+  for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y) {
+    for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+      const uint8_t* p = frame.At(x, y);
+      double along = 0;
+      for (int c = 0; c < 3; ++c) along += (double(p[c]) - bg[c]) * (in[c] - bg[c]);
+      const double coverage = std::clamp(along / span, 0.0, 1.0);
+      total += coverage;
+      if (coverage >= 0.5) {
+        first = first < 0 ? int(x) : std::min(first, int(x));
+        last = std::max(last, int(x));
+      }
+    }
+  }
+  if (width) *width = first < 0 ? 0 : last - first + 1;
+  return total;
+}
+
+// The ink FreeType gives the text in DejaVu Sans at the size (the em in pixels), through Pillow
+// (Debian's python3-pil): an independent rasteriser. 0 when it cannot be run; the inked width in
+// `width`; the picture is written beside the output for a person to compare.
+inline double PillowInk(const std::string& folder, const std::string& text, double size, const std::string& picture = "",
+                        int* width = nullptr) {
+#ifdef VISTREL_PIL_PYTHON3
+  const char* python = VISTREL_PIL_PYTHON3;
+#else
+  const char* python = "python3";
+#endif
+  const std::string output = folder + "/pillow-ink.txt";
+  std::vector<std::string> args = {python, std::string(VISTREL_SOURCE_DIR) + "/uikit/render/text/testdata/ink_coverage.py",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::to_string(size), text};
+  if (!picture.empty()) args.push_back(picture);
+  const pid_t pid = SpawnProgram(args, EnvironmentWith({}), output);
+  int status = 0;
+  if (pid <= 0 || !WaitForExit(pid, 60.0, status)) {
+    KillAndReap(pid);
+    return 0;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  double ink = 0;
+  int inkWidth = 0, inkHeight = 0;
+  std::istringstream(ReadTextFile(output)) >> ink >> inkWidth >> inkHeight;
+  if (width) *width = inkWidth;
+  return ink;
+}
+
 // The viewer program of this build, started on the test's X server with a settings folder of its
 // own and its output kept in a file; ended when the object goes.
 class ViewerProcess {
@@ -336,5 +396,56 @@ class ViewerProcess {
   bool mExited = false;
   int mStatus = 0;
 };
+
+// Frames until two a second apart agree: the window drawn (not the black of a window not yet
+// drawn) and at rest, for at most a minute or until the program ends.
+inline render_test::RenderFrame SettleFrame(XClient& client, ViewerProcess& viewer, Window window,
+                                            render_test::RenderFrame frame) {
+  const auto black = [&]() {
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
+      if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
+    }
+    return true;
+  };
+  render_test::RenderFrame last;
+  const auto start = std::chrono::steady_clock::now();
+  do {
+    last = frame;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    frame = client.Capture(window);
+  } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) && !viewer.HasExited() &&
+           SecondsSince(start) < 60.0);
+  return frame;
+}
+
+// Share of the pixels inside the box (x, y, width, height) within `tolerance` of the colour.
+inline double ShareInBox(const render_test::RenderFrame& frame, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                         uint32_t rgb, int tolerance) {
+  size_t near = 0, all = 0;
+  for (uint32_t y = y0; y < y0 + h && y < frame.height; ++y) {
+    for (uint32_t x = x0; x < x0 + w && x < frame.width; ++x) {
+      const uint8_t* p = frame.At(x, y);
+      ++all;
+      near += std::abs(p[0] - int(rgb >> 16 & 0xFF)) <= tolerance && std::abs(p[1] - int(rgb >> 8 & 0xFF)) <= tolerance &&
+              std::abs(p[2] - int(rgb & 0xFF)) <= tolerance;
+    }
+  }
+  return all ? double(near) / double(all) : 0;
+}
+
+// A left click at the window's point as a hand gives one, through xdotool: the pointer moves
+// there, rests, and the button goes down and up.
+inline bool ClickWith(const XServer& server, const std::string& folder, Window window, int x, int y) {
+  const pid_t pid = SpawnProgram({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+                                  std::to_string(y), "sleep", "0.3", "click", "1"},
+                                 EnvironmentWith({{"DISPLAY", server.Name().c_str()}}), folder + "/xdotool-output.txt");
+  int status = 0;
+  if (pid <= 0) return false;
+  if (!desktop_test::WaitForExit(pid, 20.0, status)) {
+    KillAndReap(pid);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace desktop_test

@@ -25,3 +25,18 @@ int SetLastErrorText(const char* format, ...) {
 }
 
 const char* GetLastErrorText() { return gErrorText; }
+
+std::string SceneOpenErrorText(const char* path, const char* reason) {
+  return std::string("Cannot open the scene file \"") + (path ? path : "") + "\".\n\nReason:\n" + (reason ? reason : "");
+}
+
+std::string OneLineText(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    const bool space = c == '\n' || c == '\r';
+    if (space && (line.empty() || line.back() == ' ')) continue;
+    line += space ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}

@@ -57,8 +57,12 @@ std::string MessageScreen::FormatStatistics(const char* sceneName, float framesP
 
 bool MessageScreen::Advance(float seconds) {
   if (!UiScreen::Advance(seconds)) return false;
-  if (!mStatistics.IsObject()) return true;
   ViewerCore* core = GetCore();
+  if (mMessage.IsObject() && core && core->GetLoadMessage() != mShownMessage) {
+    mShownMessage = core->GetLoadMessage();
+    mMessage.SetText("text", mShownMessage.c_str());
+  }
+  if (!mStatistics.IsObject()) return true;
   SceneRenderer* renderer = core ? core->GetRenderer() : nullptr;
   if (renderer && renderer->GetViewOptions().ShowStatistics && renderer->GetViewOptions().DisplayMode > 0) {
     const std::string text = FormatStatistics(core->GetSceneName(), renderer->GetFramesPerSecond(),

@@ -25,4 +25,6 @@ class MessageScreen : public UiScreen {
  private:
   ScreenControl mStatistics;
   ScreenControl mMessage;
+  // The load message the label holds, so that it is written only when it changes.
+  std::string mShownMessage;
 };

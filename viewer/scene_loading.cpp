@@ -28,6 +28,7 @@
 #include "sdk/scene/znx_scene.h"
 #include "viewer/acclaim_pairs.h"
 #include "viewer/display_object.h"
+#include "viewer/error_text.h"
 #include "viewer/graphics_startup_desc.h"
 #include "viewer/scene_renderer.h"
 #include "viewer/texture_cache.h"
@@ -136,6 +137,7 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
   mLoadProgress = 0.0f;
   mLoadProgressText = "";
   mLoadError = "";
+  mLoadMessage.clear();
   bool result = true;
   if (!utf8Path || !*utf8Path) {
     ClearScene();
@@ -200,6 +202,8 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
     // The skeleton the motion landed on goes with the options.
     if (pairSettings) pairSettings->Destroy();
   }
+  // A failure that looked like nothing happened would pass for a success: the reason is shown.
+  if (!result) mLoadMessage = OneLineText(SceneOpenErrorText(utf8Path, mLoadError.Buffer()));
   if (!mScene) {
     mScene = ZnxScene::Create(mManager, kEmptySceneName);
     if (!mScene) return false;

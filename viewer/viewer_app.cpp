@@ -96,12 +96,11 @@ int32_t ViewerApp::Initialize(const char* commandLine) {
   mCore.AddEventHandler(kEventSaveSetting, {&ViewerApp::SaveSettings, this});
   LoadSettings();
 
+  // A file that cannot be read is explained, and the viewer stays open with no scene (the message
+  // screen keeps the reason), so that the user can open another.
   if (!mCore.LoadScene(commandLine)) {
-    std::string text = Truncated(std::string("Cannot open the scene file \"") +
-                                 (commandLine ? commandLine : "") + "\".\n\nReason:\n" +
-                                 mCore.GetLoadError().Buffer());
+    std::string text = Truncated(SceneOpenErrorText(commandLine, mCore.GetLoadError().Buffer()));
     ShowErrorMessageBox(&mWindow, text.c_str());
-    return 2;
   }
   return 0;
 }

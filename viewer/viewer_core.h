@@ -4,6 +4,7 @@
 // application, the renderer and the screens.
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "platform/window/viewer_input_event.h"
 #include "sdk/foundation/znx_array.h"
@@ -153,6 +154,9 @@ class ViewerCore {
   int32_t GetTimeMode() const { return mTimeMode; }
   // Why the last LoadScene failed (the importer's status text); empty after a success.
   const ZnxString& GetLoadError() const { return mLoadError; }
+  // What the message screen tells about the last file asked for: why it could not be opened, on
+  // one line; empty after a success or when no file was asked for.
+  const std::string& GetLoadMessage() const { return mLoadMessage; }
 
   // ---- cameras, takes and playback ----
   // The take whose range playback uses (0 to 5 s without one); playback pauses only for the
@@ -233,6 +237,7 @@ class ViewerCore {
   float mLoadProgress = 0.0f;
   ZnxString mLoadProgressText;
   ZnxString mLoadError;
+  std::string mLoadMessage;
   int64_t mPolygonCount = 0;
   // The time texts with what they were made from; remade when one of those changes.
   struct TimeTextCache {

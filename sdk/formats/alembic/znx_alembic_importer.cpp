@@ -8,6 +8,7 @@
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_alloc.h"
 #include "sdk/foundation/znx_path_utils.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/foundation/znx_time_span.h"
 #include "sdk/formats/alembic/archive/abc_geom.h"
 #include "sdk/formats/alembic/archive/abc_material.h"
@@ -128,8 +129,13 @@ bool ZnxAlembicImporter::Read(ZnxScene* scene) {
     mCache->SetCacheFileName(relative.CStr(), mFileName.CStr());
     mCache->SetCacheFileFormat(ZnxCache::eAlembic);
   }
+  ZnxReadProgress progress(mProgress);
+  progress.BeginPhase("Reading objects", 0.0, 70.0, double(mObjects.size()));
+  mReadProgress = &progress;
+  mConverted = 0;
   const Abc::IObject top = mArchive.getTop();
   for (size_t i = 0; i < top.getNumChildren(); ++i) ConvertObjectTree(top.getChild(i), mRootNode, scene, 0);
+  mReadProgress = nullptr;
   if (mCache && !mCacheInUse) {
     mCache->Destroy();
     mCache = nullptr;
@@ -151,7 +157,9 @@ bool ZnxAlembicImporter::Read(ZnxScene* scene) {
     stack->SetReferenceTimeSpan(ZnxTimeSpan(start, end));
     if (layer) stack->AddMember(layer);
   }
+  progress.BeginPhase("Reading animation", 70.0, 100.0, double(mObjects.size()));
   for (size_t i = 0; i < mObjects.size(); ++i) {
+    progress.Advance(double(i));
     const auto found = mNodes.find(mObjects[i]);
     if (found == mNodes.end()) continue;
     const Abc::IObject object = GetWrappedObject(int32_t(i));
@@ -159,6 +167,7 @@ bool ZnxAlembicImporter::Read(ZnxScene* scene) {
     const Abc::IXform transform(object.getParent(), object.getName());
     ZnxAlembicTransformConverter::AnimateTransform(start, end, transform, found->second, layer, &mKeyBudget);
   }
+  progress.EndPhase();
   return true;
 }
 
@@ -167,6 +176,7 @@ void ZnxAlembicImporter::ConvertObjectTree(const Abc::IObject& object, ZnxNode* 
   ZnxAlembicObjectHandle* handle = FindHandle(object);
   ZnxObject* made = ConvertObject(object, parent, scene);
   if (handle && made) handle->mCreatedObject = made;
+  if (mReadProgress && handle) mReadProgress->Advance(double(++mConverted));
   // Materials and the kinds that make nothing pass their children up to the nearest node.
   ZnxNode* childParent = parent;
   if (made && made->GetClassId().Is(ZnxNode::ClassId)) childParent = static_cast<ZnxNode*>(made);

@@ -25,6 +25,8 @@ struct ZnxAlembicChannel;
 class ZnxCache;
 class ZnxNode;
 class ZnxObject;
+class ZnxProgress;
+class ZnxReadProgress;
 class ZnxScene;
 struct ZnxAlembicObjectHandle;
 
@@ -51,6 +53,8 @@ class ZnxAlembicImporter {
   // Imports the open archive into the scene; false for a null scene or an importer that is not
   // open, which then makes nothing.
   bool Read(ZnxScene* scene);
+  // The importer's progress: a read reports the objects converted, then the ones animated.
+  void SetProgress(ZnxProgress* progress) { mProgress = progress; }
 
   // ---- point-cache channels, a channel index being an index into the channel table ----
   bool GetChannelIndex(const char* channelName, int32_t& index);
@@ -107,4 +111,7 @@ class ZnxAlembicImporter {
   std::vector<ZnxAlembicChannelRef> mChannelTable;
   // Key times that transform animation may still make in this import (from the file's size).
   int64_t mKeyBudget = 0;
+  ZnxProgress* mProgress = nullptr;
+  ZnxReadProgress* mReadProgress = nullptr;
+  int64_t mConverted = 0;
 };

@@ -35,6 +35,10 @@ bool ZnxAlembicReader::FileClose() {
 
 bool ZnxAlembicReader::IsFileOpen() { return mImporter && mImporter->IsOpen(); }
 
+void ZnxAlembicReader::SetProgress(ZnxProgress* progress) {
+  if (mImporter) mImporter->SetProgress(progress);
+}
+
 bool ZnxAlembicReader::Read(ZnxDocument* document) {
   if (!document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "Invalid document handle");

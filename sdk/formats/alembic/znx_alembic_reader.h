@@ -25,6 +25,7 @@ class ZnxAlembicReader : public ZnxFormatReader {
   bool IsFileOpen() override;
   bool GetReadOptions(bool) override { return true; }
   bool Read(ZnxDocument* document) override;
+  void SetProgress(ZnxProgress* progress) override;
 
  private:
   ZnxAlembicImporter* mImporter = nullptr;

@@ -5,6 +5,7 @@
 
 #include "sdk/formats/collada/znx_collada_reader.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
@@ -114,5 +115,14 @@ bool ZnxColladaReader::ReadScene(_xmlNode* root) {
     LogError((ZnxString("There is no <visual_scene> element with ID \"") + id + "\".").CStr());
     return false;
   }
-  return ReadVisualScene(visualScene, mScene);
+  // The nodes the visual scene holds measure the read (the file itself was parsed when it opened).
+  std::vector<_xmlNode*> nodes;
+  CollectDescendantElements(visualScene, "node", nodes);
+  ZnxReadProgress progress(mProgress);
+  progress.BeginPhase("Reading nodes", 0.0, 100.0, double(nodes.size()));
+  mReadProgress = &progress;
+  const bool read = ReadVisualScene(visualScene, mScene);
+  mReadProgress = nullptr;
+  progress.EndPhase();
+  return read;
 }

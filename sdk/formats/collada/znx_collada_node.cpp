@@ -10,6 +10,7 @@
 #include "sdk/formats/collada/znx_collada_numbers.h"
 #include "sdk/formats/collada/znx_collada_reader.h"
 #include "sdk/formats/collada/znx_collada_utils.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/geometry/znx_geometry.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_display_layer.h"
@@ -68,6 +69,7 @@ ZnxNode* ZnxColladaReader::ReadNode(_xmlNode* element) {
   ZnxNode* first = ZnxNode::Create(mScene, "");
   if (!first) return nullptr;
   ++mNodeCount;
+  if (mReadProgress) mReadProgress->Advance(double(mNodeCount));
   if (layer) layer->AddMember(first);
   ReadNodeTransform(element, first);
 

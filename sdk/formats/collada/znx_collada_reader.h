@@ -32,6 +32,7 @@ class ZnxAffineMatrix;
 class ZnxAnimLayer;
 class ZnxCamera;
 class ZnxDisplayLayer;
+class ZnxReadProgress;
 class ZnxFileTexture;
 class ZnxGeometry;
 class ZnxGeometryBase;
@@ -108,6 +109,8 @@ class ZnxColladaReader : public ZnxFormatReader {
   bool IsFileOpen() override { return mFile.IsOpen(); }
   bool GetReadOptions(bool) override { return true; }
   bool Read(ZnxDocument* document) override;
+  // The importer's progress: a read reports the scene's nodes as it makes them.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
   bool GetAxisAndUnit(ZnxAxisSystem* axisSystem, ZnxSystemUnit* systemUnit) override;
   ZnxArray<ZnxTakeInfo*>* GetTakeInfoList() override { return &mTakes; }
 
@@ -240,6 +243,8 @@ class ZnxColladaReader : public ZnxFormatReader {
   ZnxString mFileName;
   _xmlDoc* mDocument = nullptr;
   _xmlNode* mRoot = nullptr;
+  ZnxProgress* mProgress = nullptr;
+  ZnxReadProgress* mReadProgress = nullptr;
   int64_t mElementCount = 0;
   ZnxAnimLayer* mDefaultLayer = nullptr;
   ZnxScene* mScene = nullptr;

@@ -3,11 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "sdk/foundation/znx_number_text.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
@@ -75,7 +78,12 @@ bool ZnxDxfReader::Read(ZnxDocument* document) {
   mDroppedFaces = 0;
   mDroppedPolyfaceFaces = 0;
   mPairs.Attach(&mFile);
+  ZnxReadProgress progress(mProgress);
+  progress.BeginPhase((std::string("Reading ") + ZnxPathUtils::GetFileName(mFileName.CStr(), true).CStr()).c_str(), 0.0,
+                      100.0, double(size));
+  mReadProgress = &progress;
   const bool read = ScanSections(parent);
+  mReadProgress = nullptr;
   mPairs.Detach();
 
   if (mDroppedFaces > 0) {
@@ -89,6 +97,15 @@ bool ZnxDxfReader::Read(ZnxDocument* document) {
     mStatus->SetCodeFormatted(ZnxStatus::InvalidFile, "Unexpected end of the DXF file");
   }
   return read;
+}
+
+bool ZnxDxfReader::Next() {
+  if (mReadProgress && !mReadProgress->Advance(double(mPairs.Tell()))) {
+    mStopped = true;
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "The read was cancelled");
+    return false;
+  }
+  return mPairs.Next();
 }
 
 int32_t ZnxDxfReader::ValueInt() const {

@@ -25,6 +25,8 @@
 #include "sdk/utils/znx_renaming_strategy.h"
 
 class ZnxDxfGeometry;
+class ZnxProgress;
+class ZnxReadProgress;
 class ZnxMesh;
 class ZnxNode;
 class ZnxSurfaceLambert;
@@ -70,6 +72,8 @@ class ZnxDxfReader : public ZnxFormatReader {
   bool IsFileOpen() override { return mFile.IsOpen(); }
   bool GetReadOptions(bool) override { return true; }
   bool Read(ZnxDocument* document) override;
+  // The importer's progress: a read reports where in the file it is.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
 
   // Lowers (or raises) the two limits on block inserts for the reads that follow, for hosts
   // and tools that must stay small.
@@ -80,7 +84,8 @@ class ZnxDxfReader : public ZnxFormatReader {
 
  private:
   // ---- group codes, sections, tables and blocks (znx_dxf_reader.cpp)
-  bool Next() { return mPairs.Next(); }
+  // Each pair tells the progress where the read is (a jump back to a block counts nothing).
+  bool Next();
   const ZnxDxfPair& Pair() const { return mPairs.Pair(); }
   int32_t ValueInt() const;
   double ValueDouble() const;
@@ -128,6 +133,8 @@ class ZnxDxfReader : public ZnxFormatReader {
   ZnxFile mFile;
   ZnxString mFileName;
   ZnxDxfPairReader mPairs;
+  ZnxProgress* mProgress = nullptr;
+  ZnxReadProgress* mReadProgress = nullptr;
   int32_t mMaterialCounter = 0;
   int64_t mBlocksPosition = 0;
   ZnxNameCounter mRenamer;

@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/foundation/znx_vector3.h"
 #include "sdk/formats/dxfobj/znx_obj_records.h"
 #include "sdk/formats/dxfobj/znx_obj_surface.h"
 #include "sdk/formats/dxfobj/znx_obj_text.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/object/znx_manager.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
@@ -84,11 +87,28 @@ bool ZnxObjReader::Read(ZnxDocument* document) {
   // The file is read a piece at a time: statements are cut out of the piece in memory
   // without a copy per line, and the whole text is never held while the lists fill.
   const int64_t size = mFile.GetSize();
+  // Most of a large file's time goes into its statements, the rest into the meshes.
+  ZnxReadProgress progress(mProgress);
+  mReadProgress = &progress;
+  mCancelled = false;
+  const ZnxString fileName = ZnxPathUtils::GetFileName(mFileName.CStr(), true);
+  progress.BeginPhase((std::string("Reading ") + fileName.CStr()).c_str(), 0.0, 75.0, double(size));
+  struct Detach {
+    ZnxReadProgress*& pointer;
+    ~Detach() { pointer = nullptr; }
+  } detach{mReadProgress};
   try {
     mFile.Seek(0, 0);
     ZnxObjStatementReader reader(mFile, size > 0 ? uint64_t(size) : 0, true);
     auto* scene = static_cast<ZnxScene*>(document);
-    return ParseStatements(reader, scene) && BuildScene(scene);
+    if (!ParseStatements(reader, scene)) return false;
+    int64_t faces = 0;
+    for (int32_t i = 0; i < mGroups.GetCount(); ++i) {
+      if (const auto* group = static_cast<const ZnxObjGroup*>(mGroups.GetAt(i))) faces += int64_t(group->GetFaces().size());
+    }
+    mFacesBuilt = 0;
+    progress.BeginPhase((std::string("Building ") + fileName.CStr()).c_str(), 75.0, 100.0, double(faces));
+    return BuildScene(scene);
   } catch (const std::bad_alloc&) {
     // A file larger than the memory at hand fails the read instead of ending the program.
     FreeGroups();
@@ -125,6 +145,12 @@ bool ZnxObjReader::ParseStatements(ZnxObjStatementReader& reader, ZnxScene* scen
 
   std::string failed;
   const bool parsed = ParseStatementList(reader, scene, failed);
+  if (mCancelled) {
+    FreeGroups();
+    CloseMaterialLibraries();
+    if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "The read was cancelled");
+    return false;
+  }
   CloseMaterialLibraries();
   if (mDroppedFaces > 0) {
     Notify(ZnxString(static_cast<int32_t>(std::min<int64_t>(mDroppedFaces, INT32_MAX))) +
@@ -220,6 +246,10 @@ bool ZnxObjReader::ParseStatementList(ZnxObjStatementReader& reader, ZnxScene* s
   for (;;) {
     // The common statements come without the general keyword scan; both go the same way.
     if (!reader.NextCommon(keyword, rest) && !reader.Next(keyword, rest)) break;
+    if (mReadProgress && !mReadProgress->Advance(double(reader.Consumed()))) {
+      mCancelled = true;
+      return false;
+    }
     if (keyword[0] == '#') continue;
     if (keyword == "v" || keyword == "vn" || keyword == "vt" || keyword == "vp") {
       if (!ParsePoolStatement(keyword, rest)) {

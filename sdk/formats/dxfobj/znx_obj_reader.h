@@ -24,6 +24,9 @@
 #include "sdk/object/znx_name_map.h"
 #include "sdk/utils/znx_renaming_strategy.h"
 
+class ZnxProgress;
+class ZnxReadProgress;
+
 class ZnxMesh;
 class ZnxNode;
 class ZnxObjGroup;
@@ -43,6 +46,8 @@ class ZnxObjReader : public ZnxFormatReader {
   bool FileClose() override;
   bool IsFileOpen() override { return mFile.IsOpen(); }
   bool GetReadOptions(bool) override { return true; }
+  // The importer's progress: a read reports the bytes of the file read, then the faces built.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
   bool Read(ZnxDocument* document) override;
 
   // Reads OBJ text held in memory into the scene as if it were the open file's content;
@@ -91,6 +96,12 @@ class ZnxObjReader : public ZnxFormatReader {
 
   ZnxFile mFile;
   ZnxString mFileName;
+  ZnxProgress* mProgress = nullptr;
+  // The progress of the read under way (none for a text read from memory); the faces built so
+  // far count the building phase.
+  ZnxReadProgress* mReadProgress = nullptr;
+  int64_t mFacesBuilt = 0;
+  bool mCancelled = false;
   bool mReferenceNode = true;
   ZnxNameCounter mRenamer;
   bool mMaterialsInUse = false;

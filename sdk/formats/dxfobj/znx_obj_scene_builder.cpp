@@ -14,6 +14,7 @@
 #include "sdk/formats/dxfobj/znx_obj_surface.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/geometry/znx_nurbs.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
@@ -309,6 +310,8 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool l
   const int32_t polygons = int32_t(faces.size());
   ZnxObjLookIndices lookIndices(group, mesh, node);
   for (int32_t polygon = 0; polygon < polygons; ++polygon) {
+    // The host hears of a large mesh while it is built; a cancel is taken once the read ends.
+    if (mReadProgress) mReadProgress->Advance(double(mFacesBuilt + polygon));
     const ZnxObjFace& face = faces[order.empty() ? size_t(polygon) : size_t(order[size_t(polygon)])];
     const auto [materialIndex, textureIndex] =
         mMaterialsInUse ? lookIndices.Of(face.look) : std::pair<int32_t, int32_t>{0, 0};
@@ -370,6 +373,8 @@ ZnxMesh* ZnxObjReader::BuildMesh(const ZnxObjGroup& group, ZnxNode* node, bool l
     std::copy(values->begin() + 1, values->end(), out + 1);
     indices->Release(&out);
   }
+  mFacesBuilt += polygons;
+  if (mReadProgress) mReadProgress->Advance(double(mFacesBuilt));
   return mesh;
 }
 

@@ -158,7 +158,7 @@ size_t ZnxObjLineLength(const char* begin, const char* end) {
 
 ZnxObjStatementReader::ZnxObjStatementReader(ZnxFile& file, uint64_t size, bool joinLines,
                                              size_t pieceSize)
-    : mJoin(joinLines), mFile(&file), mUnread(size) {
+    : mSize(size), mJoin(joinLines), mFile(&file), mUnread(size) {
   mPieceSize = size_t(std::min<uint64_t>(size, std::max<size_t>(pieceSize, 1)));
   if (mPieceSize > 0) mPiece.reset(new char[mPieceSize]);
 }

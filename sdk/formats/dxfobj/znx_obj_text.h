@@ -51,6 +51,9 @@ class ZnxObjStatementReader {
   void Rewind() { mPosition = 0; }
   // Where the next statement starts in the text.
   size_t Position() const { return mPosition; }
+  // How many bytes of the whole input (the text, or the file's given size) lie before the
+  // reading position.
+  uint64_t Consumed() const { return mSize - mUnread - (mText.size() - mPosition); }
 
  private:
   // Past the white space at the reading position; false at the end of the input.
@@ -64,6 +67,7 @@ class ZnxObjStatementReader {
   bool Refill();
 
   std::string_view mText;
+  uint64_t mSize = mText.size();
   size_t mPosition = 0;
   bool mJoin;
   std::string mJoined;

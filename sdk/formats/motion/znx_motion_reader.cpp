@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "sdk/formats/motion/znx_motion_scene_utils.h"
 #include "sdk/formats/motion/znx_name_table.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_marker.h"
 #include "sdk/scene/znx_node.h"
@@ -153,6 +155,7 @@ bool ZnxMotionReader::ReadFrames(Markers& markers, int32_t markerCount, int32_t 
   // Per sample index: a position was seen in an earlier frame.
   std::vector<bool> seen;
   for (int32_t i = 0; i < frameCount; ++i) {
+    if (mReadProgress && !mReadProgress->Advance(double(i))) return false;
     ZnxMotionFrame* frame = ZnxNew<ZnxMotionFrame>();
     markers.frames.Add(frame);
     if (!mFile->ReadFrame(*frame, markerCount, runningTime, framesRead, period, exactZero)) return false;
@@ -283,6 +286,14 @@ bool ZnxMotionReader::Read(ZnxDocument* document) {
   }
 
   Markers markers;
+  ZnxReadProgress progress(mProgress);
+  progress.BeginPhase((std::string("Reading ") + ZnxPathUtils::GetFileName(mFileName.CStr(), true).CStr()).c_str(), 0.0,
+                      80.0, double(frameCount));
+  mReadProgress = &progress;
+  struct Detach {
+    ZnxReadProgress*& pointer;
+    ~Detach() { pointer = nullptr; }
+  } detach{mReadProgress};
   if (!ReadNames(markers, markerCount) || !ReadFrames(markers, markerCount, frameCount, period) ||
       !FitsTheFile(int64_t(markerCount) + markers.surplus, frameCount)) {
     Fail(kMarkerCorrupted);
@@ -308,7 +319,9 @@ bool ZnxMotionReader::Read(ZnxDocument* document) {
   scene->GetRootNode()->AddChild(reference);
 
   const ZnxString takeName = ZnxPathUtils::GetFileName(mFileName.CStr(), false);
+  progress.BeginPhase((std::string("Building ") + takeName.CStr()).c_str(), 80.0, 100.0, 1.0);
   CreateMarkerAnimation(scene, markers, takeName.CStr(), start, period, frameCount, header.scale);
+  progress.EndPhase();
   ZnxSetMotionTake(scene, takeName.CStr(), start, ZnxTime(end));
   const int32_t timeMode = mIOSettings ? mIOSettings->GetImportTiming().GetTimeMode() : 0;
   if (timeMode != 0 && scene->GetGlobalSettings()) scene->GetGlobalSettings()->SetTimeMode(timeMode);

@@ -20,6 +20,7 @@
 class ZnxMotionFile;
 class ZnxMotionFrame;
 class ZnxNode;
+class ZnxReadProgress;
 class ZnxScene;
 
 class ZnxMotionReader : public ZnxFormatReader {
@@ -38,6 +39,8 @@ class ZnxMotionReader : public ZnxFormatReader {
   bool IsFileOpen() override { return mFile != nullptr; }
   bool GetReadOptions(bool parse) override;
   bool Read(ZnxDocument* document) override;
+  // The importer's progress: a read reports the frames read, then the markers' curves made.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
 
   // The format's motion file, opened for reading; null (nothing left behind) when it cannot be.
   virtual ZnxMotionFile* CreateMotionFile(const char* path) = 0;
@@ -59,6 +62,8 @@ class ZnxMotionReader : public ZnxFormatReader {
   // The options pass of the open file has run: a read runs it first otherwise, so that the
   // file's frame count and rate are known however the importer was driven.
   bool mOptionsRead = false;
+  ZnxProgress* mProgress = nullptr;
+  ZnxReadProgress* mReadProgress = nullptr;
   struct Markers;
   struct Header {
     int32_t markerCount = 0;

@@ -1,11 +1,16 @@
 #include "sdk/formats/motion/znx_motion_text_reader.h"
 
+#include <string>
+
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_file_utils.h"
+#include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_status.h"
 #include "sdk/formats/motion/znx_motion_options.h"
 #include "sdk/formats/motion/znx_motion_scene_utils.h"
 #include "sdk/formats/motion/znx_motion_tokenizer.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/scene/znx_scene.h"
 
 ZnxScene* ZnxMotionReadTarget(ZnxDocument* document, bool fileOpen, ZnxStatus* status) {
@@ -73,7 +78,17 @@ bool ZnxMotionTextReader::Read(ZnxDocument* document) {
   ZnxScene* scene = ZnxMotionReadTarget(document, mCore != nullptr, mStatus);
   if (!scene) return false;
   if (!mOptionsRead && !GetReadOptions(true)) return false;
-  return ReadScene(scene);
+  ZnxReadProgress progress(mProgress);
+  progress.BeginPhase((std::string("Reading ") + ZnxPathUtils::GetFileName(mFileName.CStr(), true).CStr()).c_str(), 0.0,
+                      100.0, double(ZnxFileUtils::Size(mFileName.CStr())));
+  // A line that the host answers with a stop ends the input there.
+  mCore->SetLineCallback(
+      [](void* context, int64_t bytes) { return static_cast<ZnxReadProgress*>(context)->Advance(double(bytes)); },
+      &progress);
+  const bool read = ReadScene(scene);
+  if (mCore) mCore->SetLineCallback(nullptr, nullptr);
+  progress.EndPhase();
+  return read;
 }
 
 bool ZnxMotionTextReader::FormatOption(const char* group, const char* name, bool fallback) const {

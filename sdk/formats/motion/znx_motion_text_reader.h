@@ -28,6 +28,8 @@ class ZnxMotionTextReader : public ZnxFormatReader {
   bool IsFileOpen() override { return mCore != nullptr; }
   bool GetReadOptions(bool parse) override;
   bool Read(ZnxDocument* document) override;
+  // The importer's progress: a read reports how much of the file its lines have taken.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
 
   const char* GetFileName() const { return mFileName.CStr(); }
 
@@ -47,6 +49,7 @@ class ZnxMotionTextReader : public ZnxFormatReader {
   bool RecordTake(ZnxScene* scene, const char* takeName);
 
   ZnxMotionTokenizer* mCore = nullptr;
+  ZnxProgress* mProgress = nullptr;
   ZnxString mFileName;
 
  private:

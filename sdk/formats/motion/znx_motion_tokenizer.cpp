@@ -86,6 +86,7 @@ void ZnxMotionTokenizer::EmptyLine() {
 bool ZnxMotionTokenizer::Open(const char* path, const char* mode) {
   if (mFile) Close();
   mLineNumber = 0;
+  mBytesRead = 0;
   mOverlongLine = false;
   mFile = (path && mode && mBuffer) ? ZnxFileUtils::OpenStdio(path, mode) : nullptr;
   if (!mFile) {
@@ -115,6 +116,7 @@ bool ZnxMotionTokenizer::Rewind() {
   if (!mFile || fseeko(mFile, 0, SEEK_SET) != 0) return false;
   std::clearerr(mFile);
   mLineNumber = 0;
+  mBytesRead = 0;
   mAtEnd = false;
   mOverlongLine = false;
   return NextLine();
@@ -181,6 +183,12 @@ bool ZnxMotionTokenizer::NextLine() {
   for (;;) {
     int32_t length = 0;
     if (mAtEnd || !ReadPhysicalLine(length)) {
+      mAtEnd = true;
+      EmptyLine();
+      return false;
+    }
+    mBytesRead += length;
+    if (mLineCallback && !mLineCallback(mLineContext, mBytesRead)) {
       mAtEnd = true;
       EmptyLine();
       return false;

@@ -58,6 +58,15 @@ class ZnxMotionTokenizer {
   // True after a physical line passed kMaxLineLength (the read then stopped).
   bool HitOverlongLine() const { return mOverlongLine; }
   int32_t GetLineNumber() const { return mLineNumber; }
+  // Bytes of the file read since it was opened or rewound (whole physical lines).
+  int64_t GetBytesRead() const { return mBytesRead; }
+  // Called with the bytes read after every physical line; its false answer ends the input there,
+  // as the end of the file would (a host that asked the read to stop).
+  using LineCallback = bool (*)(void* context, int64_t bytesRead);
+  void SetLineCallback(LineCallback callback, void* context) {
+    mLineCallback = callback;
+    mLineContext = context;
+  }
   int32_t GetBufferSize() const { return mBufferSize; }
   // The rest of the current line.
   const char* GetCursor() const { return mCursor; }
@@ -119,6 +128,9 @@ class ZnxMotionTokenizer {
 
   FILE* mFile = nullptr;
   int32_t mLineNumber = 0;
+  int64_t mBytesRead = 0;
+  LineCallback mLineCallback = nullptr;
+  void* mLineContext = nullptr;
   int32_t mBufferSize = kInitialBufferSize;
   char* mBuffer = nullptr;
   char* mCursor = nullptr;

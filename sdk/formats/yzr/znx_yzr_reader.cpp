@@ -20,6 +20,7 @@
 #include "sdk/formats/yzr/toolkit/yzr_scene_objects.h"
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/znx_io_settings.h"
+#include "sdk/io/znx_read_progress.h"
 #include "sdk/scene/znx_camera.h"
 #include "sdk/scene/znx_global_camera_settings.h"
 #include "sdk/scene/znx_global_settings.h"
@@ -119,7 +120,10 @@ bool ZnxYzrReader::Read(ZnxDocument* document) {
   ReadOptions();
   mSceneScale = mOptions.rescaling ? 2.54 : 1.0;
   if (!mFile) YzrPushError(ERR_OPENING_FILE);
+  ZnxReadProgress progress(mProgress);
+  mReadProgress = &progress;
   bool ok = !ToolkitFailed() && ReadRecords() && BuildScene(mScene);
+  mReadProgress = nullptr;
   if (ok) {
     ZnxMaterialConverter converter(mManager, nullptr);
     converter.ConnectTexturesToMaterials(mScene);
@@ -136,6 +140,7 @@ bool ZnxYzrReader::Read(ZnxDocument* document) {
 
 bool ZnxYzrReader::ReadRecords() {
   YzrInitDatabase(&mDatabase);
+  if (mReadProgress) mReadProgress->BeginPhase("Reading the file", 0.0, 30.0, 1.0);
   YzrLoadDatabase(mFile, mDatabase);
   YzrInitMeshSettings(&mMeshSettings);
   YzrGetMeshSettings(mDatabase, &mMeshSettings);
@@ -145,7 +150,9 @@ bool ZnxYzrReader::ReadRecords() {
   std::copy(std::begin(mMeshSettings->ambient), std::end(mMeshSettings->ambient), mAmbient);
 
   const int32_t meshCount = YzrGetMeshCount(mDatabase);
+  if (mReadProgress) mReadProgress->BeginPhase("Reading meshes", 30.0, 60.0, double(meshCount));
   for (int32_t i = 0; i < meshCount && !YzrErrorsPending(); ++i) {
+    if (mReadProgress) mReadProgress->Advance(double(i));
     if (auto* mesh = YzrReaderFetch<YzrMesh>([&](YzrMesh** r) { YzrGetMeshByIndex(mDatabase, i, r); })) {
       mMeshes.push_back(mesh);
     }
@@ -276,11 +283,14 @@ bool ZnxYzrReader::CreateAttributes() {
   mMeshAttributes.assign(mMeshes.size(), nullptr);
   mPendingMaterials.assign(mMeshes.size(), {});
   mPivotApplied.assign(mMeshes.size(), false);
+  if (mReadProgress) mReadProgress->BeginPhase("Building meshes", 60.0, 100.0, double(mMeshes.size()));
   for (size_t i = 0; i < mMeshes.size(); ++i) {
+    if (mReadProgress) mReadProgress->Advance(double(i));
     ZnxMesh* mesh = ZnxMesh::Create(mManager, "");
     mMeshAttributes[i] = mesh;
     if (mesh && mMeshes[i]->faceCount > 0) ConvertMesh(*mMeshes[i], mesh, int32_t(i));
   }
+  if (mReadProgress) mReadProgress->EndPhase();
   CreateLightAndCameraAttributes();
   return true;
 }

@@ -28,6 +28,7 @@ class ZnxMarker;
 class ZnxMesh;
 class ZnxNode;
 class ZnxProperty;
+class ZnxReadProgress;
 class ZnxScene;
 class ZnxSurfaceMaterial;
 struct YzrCamera;
@@ -56,6 +57,8 @@ class ZnxYzrReader : public ZnxFormatReader {
   bool IsFileOpen() override { return true; }
   bool GetReadOptions(bool) override { return true; }
   bool Read(ZnxDocument* document) override;
+  // The importer's progress: a read reports the file loaded, then each mesh taken and built.
+  void SetProgress(ZnxProgress* progress) override { mProgress = progress; }
 
   virtual bool BuildScene(ZnxScene* scene);
   virtual bool CreateAttributes();
@@ -135,6 +138,8 @@ class ZnxYzrReader : public ZnxFormatReader {
   double mSceneScale = 1.0;
   float mAmbient[3] = {0.0f, 0.0f, 0.0f};
   ZnxString mFileName;
+  ZnxProgress* mProgress = nullptr;
+  ZnxReadProgress* mReadProgress = nullptr;
   ZnxScene* mScene = nullptr;
   ZnxNode* mRootNode = nullptr;
   ZnxAnimStack* mTake = nullptr;

@@ -3,12 +3,16 @@
 // HAL's glyph cache and into layer meshes by the text mesh provider, drawn and read back. Ink
 // must lie inside each glyph's box as FreeType gives it, and every box must hold ink. A second
 // frame draws the same text as anti-aliased vector glyphs, and a third clips it with a
-// bordered background.
+// bordered background. The raster text's ink adds up to what FreeType's own rasteriser (through
+// Pillow) gives the same word at the same size, so that a glyph drawn as its filled box fails;
+// it is drawn once more after a host that shares the context cleared its state between frames,
+// as the viewer does when it draws its scene.
 
 #include "uikit/render/d3d1x/d3d1x_hal.h"
 #include "uikit/render/d3d1x/test_gpu_scenario.h"
 
 #include "platform/gpu/gpu_context.h"
+#include "uikit/kernel/test_child_process.h"
 #include "uikit/render/hal/mesh_cache.h"
 #include "uikit/render/mesh/matrix_pool.h"
 #include "uikit/render/mesh/mesh.h"
@@ -23,7 +27,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +111,26 @@ class Layout final : public TextMeshLayout {
 };
 
 using TextHarness = Testing::GpuHarness;
+
+// The anti-aliased coverage "Hello" at 24 pixels adds up to under Pillow's FreeType rasteriser;
+// read by the test before the scenario's child process starts. 0 when Pillow is missing.
+double gReferenceInk = 0;
+
+// Debian's python3, which python3-pil installs Pillow for (a python3 earlier on PATH may lack it).
+#ifdef VISTREL_PIL_PYTHON3
+constexpr const char* kPillowPython = VISTREL_PIL_PYTHON3;
+#else
+constexpr const char* kPillowPython = "python3";
+#endif
+
+double ReferenceInk(const char* text, float size) {
+  const Calyxa::Testing::ChildResult made =
+      Calyxa::Testing::RunChildProcess({kPillowPython, std::string(VISTREL_SOURCE_DIR) + "/uikit/render/text/testdata/ink_coverage.py",
+                                kTextFontPath, std::to_string(size), text});
+  double total = 0;
+  std::istringstream(made.Output) >> total;
+  return made.ExitCode == 0 ? total : 0;
+}
 
 // Draws every layer of the built text: plain meshes (the quad layers) in a primitive of the
 // layer's fill through the render queue, which makes their batch items; complex meshes made
@@ -188,11 +214,13 @@ std::string HelloScenario() {
 
     // Ink only inside the boxes (grown by the pixel that anti-aliasing and raster rounding may
     // add), and some in every box.
-    auto check = [&](const char* pass) -> std::string {
+    auto check = [&](const char* pass, bool raster) -> std::string {
       std::vector<int> ink(boxes.size(), 0);
+      double coverage = 0;
       for (int py = 0; py < kTextSide; ++py) {
         for (int px = 0; px < kTextSide; ++px) {
           const uint8_t* p = h.At(px, py);
+          coverage += p[0] / 255.0;
           if (p[0] < 24) continue;
           bool inside = false;
           for (size_t g = 0; g < boxes.size(); ++g) {
@@ -209,12 +237,22 @@ std::string HelloScenario() {
         const float area = (boxes[g].x2 - boxes[g].x1) * (boxes[g].y2 - boxes[g].y1);
         GPU_CHECK(ink[g] > area / 8, std::string(pass) + ": glyph " + std::to_string(g) + " drawn");
       }
+      // White on black: a pixel's red is its coverage. Glyphs drawn as their boxes give about
+      // twice the ink; two rasterisers' edges differ by a few percent.
+      if (raster && gReferenceInk > 0) {
+        const double ratio = coverage / gReferenceInk;
+        GPU_CHECK(ratio > 0.85 && ratio < 1.18, std::string(pass) + ": ink " + std::to_string(coverage) + " against FreeType's " +
+                                                    std::to_string(gReferenceInk));
+      }
       return "";
     };
 
     const uint32_t buildFlags = TextMeshProvider::Build_EdgeAA;
-    for (bool vector : {false, true}) {
-      const char* pass = vector ? "vector" : "raster";
+    for (const char* pass : {"raster", "vector", "raster after the host's frame"}) {
+      const bool vector = std::string(pass) == "vector";
+      // A host drawing on the same context between the kit's frames leaves its own bindings, or
+      // none: the kit's textures must be bound again.
+      if (std::string(pass) == "raster after the host's frame") h.device.GetContext().ClearState();
       // Key flag 0x400 asks for outlines instead of rasters.
       layout.Params.Text.Flags = vector ? 0x400 : 0;
       TextMeshProvider text(cache);
@@ -243,7 +281,7 @@ std::string HelloScenario() {
       uint32_t simple = 0;
       for (uint32_t i = 0; i < text.GetLayerCount(); ++i) simple += text.GetLayer(i).Simple;
       GPU_CHECK(vector ? simple == 0 : simple == text.GetLayerCount(), std::string(pass) + ": glyph quads in plain meshes");
-      failure = check(pass);
+      failure = check(pass, !vector);
       if (!failure.empty()) return failure;
       if (vector) {
         // Drawn meshes stay with their glyphs' keys: the text made again finds them.
@@ -306,6 +344,8 @@ TEST(GpuTextMeshTest, HelloInDejaVuInkStaysInsideEachGlyphsBox) {
     FT_Done_FreeType(lib);
     if (!found) GTEST_SKIP() << "fonts-dejavu-core is needed";
   }
+  gReferenceInk = ReferenceInk("Hello", 24);
+  if (gReferenceInk <= 0) std::fprintf(stderr, "python3 with Pillow is missing: the ink is not compared with FreeType's\n");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(Testing::RunScenarioAndExit("text mesh scenario", &HelloScenario), ::testing::ExitedWithCode(0), "");
 }

@@ -177,6 +177,13 @@ void TextureManager::UnbindTextures() {
   }
 }
 
+void TextureManager::BeginScene() {
+  for (uint32_t i = 0; i < kCachedStages; ++i) {
+    boundViews_[i] = nullptr;
+    boundSamplers_[i] = nullptr;
+  }
+}
+
 void TextureManager::QueueRelease(const ReleaseEntry& entry) {
   Mutex::Locker lock(&GetLocks()->QueueMutex);
   // A later texture may get the same GPU object's address: the binding cache must not match it.

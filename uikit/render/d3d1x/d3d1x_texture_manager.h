@@ -68,6 +68,10 @@ class TextureManager : public Render::TextureManager {
   uint32_t GetFormatSupport(ImageFormat format) const override;
   void DetachAllTextures() override;
   void UnbindTextures() override;
+  // A host that shares the context (the viewer draws its scene on it, and clears its state,
+  // between the kit's frames) may have bound other textures, or none, to the stages since the
+  // last scene: what this manager believes they hold is forgotten, so that every bind goes out.
+  void BeginScene() override;
   ImageFormat GetRenderTargetFormat() const override { return Format_R8G8B8A8; }
   void ProcessReleaseList() override;
   void ProcessCreationRequests() override { ServeCreationLists(); }

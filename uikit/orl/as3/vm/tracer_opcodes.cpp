@@ -531,8 +531,10 @@ int TraceResolvedCall(Tracer& t, uint32_t callOp, uint8_t sub, bool isVoid, uint
   }
   const ClassTraits* returns = nullptr;
   if (!DeclaredClass(t, file, known.info.returnType, returns)) return 0;
-  // First to last: argument i lies under the ones passed after it.
-  for (uint32_t i = 0; i < fitted; ++i) {
+  // Last to first: argument i lies under the ones passed after it, and converting the top may
+  // replace a constant by a new one made now, whose push must come before the conversion of an
+  // argument under it (which counts the values above it at run time).
+  for (uint32_t i = fitted; i-- > 0;) {
     if (!CoerceAt(t, types[i], argc - 1 - i)) return -1;
   }
   const TracerValue* result = ValueOfType(t, returns);

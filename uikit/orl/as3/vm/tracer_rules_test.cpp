@@ -720,7 +720,8 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
       {"half", {intType}, {0xD1, 0xD2, 0x46, uint8_t(half), 1, 0x48}, {Value(int32_t(5))}, {0x75, 0x43}},
       // p.half(4); return 1: the result (a Number, no reference) popped.
       {"void", {}, {0xD1, 0x24, 4, 0x4F, uint8_t(half), 1, 0x24, 1, 0x48}, {}, {0x43, WordOp::PopNrc}},
-      // return p.pair(a, b, c), untyped: a at depth 2, b at depth 1, c left as it is.
+      // return p.pair(a, b, c), untyped: b at depth 1, then a at depth 2 (converted from the top
+      // down), c left as it is.
       {"three", {0, 0, 0}, {0xD1, 0xD2, 0xD3, 0x62, 4, 0x46, uint8_t(pair), 3, 0x48}, {}, {0x80, 0x80, 0x43}},
       // return p.pair(p, p): proven already, nothing converted.
       {"proven", {}, {0xD1, 0xD1, 0xD1, 0x46, uint8_t(pair), 2, 0x48}, {}, {0x43}},
@@ -781,7 +782,7 @@ TEST_F(TracerRulesTest, KnownMethodsAreCalledByMethodTablePosition) {
     EXPECT_EQ(std::count(generic.begin(), generic.end(), 0x43u), 0);
     EXPECT_EQ(std::count(generic.begin(), generic.end(), uint32_t(WordOp::CallPropertyGetter)), 0);
     if (std::string(rows[i].name) == "three") {
-      EXPECT_EQ(depths, (std::vector<uint64_t>{2, 1}));
+      EXPECT_EQ(depths, (std::vector<uint64_t>{1, 2}));
     }
     if (std::string(rows[i].name) == "native") {
       Value error;
