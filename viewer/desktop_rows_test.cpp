@@ -1,7 +1,7 @@
 // The viewer program on a desktop of the test's own, driven as a hand drives it (xdotool moves the
 // pointer and presses its buttons) and judged by the pixels of its window: the HUD's colours at
-// the start, the grid switched off, the interface at 150 % and a click on an empty view. Boxes
-// and colours are those of the interface movies' layout table and palette
+// the start, the grid switched off, the interface at 150 %, a click on an empty view and a right
+// drag. Boxes and colours are those of the interface movies' layout table and palette
 // (viewer/movies/README.md), for a 1024 x 768 window.
 #include <gtest/gtest.h>
 
@@ -226,6 +226,33 @@ TEST_F(DesktopRowsTest, AClickOnAnEmptyViewChangesNothing) {
   const render_test::RenderFrame after = Settle(window, before);
   EXPECT_TRUE(after.pixels == before.pixels) << "the click changed the window";
   EXPECT_LT(Share(after, Box{716, 214, 300, 514}.Inset(4), kPanel), 0.05) << "no settings panel";
+  Close();
+}
+
+// A right-button drag over the empty view (no key held) hides the HUD once, at the press, and
+// moves no camera: the view below the HUD is as it was. A right click then brings the HUD back.
+TEST_F(DesktopRowsTest, ARightDragHidesTheHudAndMovesNothing) {
+  render_test::RenderFrame frame;
+  const Window window = StartWith({}, 0.0, frame);
+  ASSERT_NE(window, 0u) << mViewer->Output();
+  const Box openButton = Box{8, 736, 28, 24}.Inset(2);
+  const Box view = {0, 48, 1024, 672};
+  ASSERT_TRUE(Xdotool(window, 400, 384, {}));
+  const render_test::RenderFrame before = Settle(window, frame);
+  ASSERT_GE(Share(before, openButton, kFace), 0.25) << "the HUD shows at the start";
+  ASSERT_TRUE(Xdotool(window, 400, 384,
+                      {"mousedown", "3", "mousemove_relative", "40", "10", "sleep", "0.2", "mousemove_relative", "40",
+                       "10", "sleep", "0.2", "mousemove_relative", "40", "10", "sleep", "0.2", "mouseup", "3"}));
+  const render_test::RenderFrame dragged = Settle(window, before);
+  EXPECT_LT(Share(dragged, openButton, kFace), 0.05) << "the HUD still shows after the drag";
+  size_t changed = 0;
+  for (uint32_t y = view.y; y < view.y + view.h; ++y) {
+    for (uint32_t x = view.x; x < view.x + view.w; ++x) changed += std::memcmp(before.At(x, y), dragged.At(x, y), 3) != 0;
+  }
+  EXPECT_EQ(changed, 0u) << "the drag moved the view";
+  ASSERT_TRUE(Xdotool(window, 520, 414, {"click", "3"}));
+  const render_test::RenderFrame back = Settle(window, dragged);
+  EXPECT_GE(Share(back, openButton, kFace), 0.25) << "a right click brought the HUD back";
   Close();
 }
 
