@@ -67,7 +67,8 @@ function(vistrel_folder_tests root lib)
     file(RELATIVE_PATH _rel "${CMAKE_SOURCE_DIR}" "${_d}")
     string(REPLACE "/" "_" _exe "${_rel}")
     set(_exe "${_exe}_test")
-    add_executable(${_exe} ${_folder_tests})
+    # The gate fails a program whose tests skip under CI.
+    add_executable(${_exe} ${_folder_tests} "${CMAKE_SOURCE_DIR}/cmake/ci_skip_gate.cpp")
     target_link_libraries(${_exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

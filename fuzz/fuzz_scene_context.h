@@ -115,5 +115,7 @@ class FuzzSceneContext {
   bool mKeepTemplates = false;
   std::unordered_set<const void*> mKeptClasses;
   std::unordered_set<int64_t> mKept;
-  bool mUsed = true;
+  // The scene of a new context is clean: a reset before the first read would destroy what a
+  // harness's reader made while opening its input.
+  bool mUsed = false;
 };

@@ -107,7 +107,8 @@ install_debian_packages() {
 }
 
 # Node packages, pinned, as "name version". Where one cannot be installed (no registry) the tests
-# that use it skip with a message, so this warns and goes on.
+# that use it skip with a message, so this warns and goes on; under CI (CI set, as CI services
+# set it) such a skip fails the tests, so the failed install fails here first.
 #   @astronautlabs/amf: an AMF 0 and 3 codec that ByteArray's readObject and writeObject are
 #   checked against.
 node_packages=("@astronautlabs/amf 0.0.6")
@@ -119,8 +120,13 @@ install_node_packages() {
     [[ "$installed" == "$version" ]] && continue
     echo "Installing node package $name@$version into $prefix" >&2
     mkdir -p "$prefix"
-    npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error "$name@$version" >&2 ||
+    if ! npm install --prefix "$prefix" --no-audit --no-fund --loglevel=error "$name@$version" >&2; then
+      if [[ -n "${CI:-}" && "${CI}" != "0" && "${CI}" != "false" ]]; then
+        echo "install-deps.sh: could not install $name@$version, which the tests need under CI" >&2
+        exit 1
+      fi
       echo "install-deps.sh: could not install $name@$version; the tests that use it will skip" >&2
+    fi
   done
 }
 

@@ -20,6 +20,7 @@
 #include "viewer/mesh_display_object.h"
 #include "viewer/vertex_format.h"
 #include "viewer/viewer_test_support.h"
+#include "platform/machine_skip_test_support.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ TEST_F(VertexCacheDisplayObjectTest, HostileCacheNamesStartNothing) {
   const int started =
       ZnxCountProgramsStarted("VertexCacheDisplayObjectTest.HostileCacheNamesStartNothing", "VERTEX_CACHE_HOSTILE_CHILD",
                               mFolder.Path(), mFolder.Sub("strace.log"), trace);
-  if (started < 0) GTEST_SKIP() << "strace is needed and must be able to trace here";
+  if (started < 0 && access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed";
+  if (started < 0) GTEST_SKIP() << kMachineSkip << "strace cannot trace here";
   EXPECT_EQ(started, 1) << trace;  // the test program itself
   struct stat info;
   EXPECT_NE(stat(mFolder.Sub("pwned").c_str(), &info), 0);

@@ -8,6 +8,7 @@
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/foundation/znx_test_tool.h"
+#include "platform/machine_skip_test_support.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(Pc2Files, WrittenAsPythonWritesThem) {
 }
 
 TEST(Pc2CacheFile, FullDiskFailsTheClose) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << kMachineSkip << "no /dev/full";
   Pc2CacheFile file;
   ASSERT_TRUE(file.Open("/dev/full", true));
   file.WriteHeader(1, 1, 0.0f, 1.0f);

@@ -10,6 +10,7 @@
 #include "sdk/cache/qv/qv_cache_file_iff_io.h"
 #include "sdk/cache/qv/qv_file_path.h"
 #include "sdk/foundation/znx_alloc.h"
+#include "sdk/foundation/znx_replacing_file.h"
 
 namespace {
 
@@ -172,8 +173,12 @@ bool ConvertPc2ToVc(const char* pc2Path, const char* directory, const char* base
 
 bool ConvertVcToPc2(const char* pc2Path, const char* directory, const char* baseName, int32_t channel,
                     int32_t ticksPerSample) {
+  // Written under a temporary name and renamed when complete: a conversion that fails half way
+  // must leave neither a file whose header announces samples it lacks nor a truncated earlier one.
+  ZnxReplacingFile target;
+  if (!target.Begin(pc2Path)) return false;
   Pc2CacheFile pc2;
-  if (!pc2.Open(pc2Path, true)) return false;
+  if (!pc2.Open(target.GetTemporaryPath(), true)) return false;
   VcCacheFile vc;
   int32_t type = 0;
   if (!vc.OpenRead(baseName, directory) || channel < 0 || channel >= vc.GetChannelCount() ||
@@ -216,7 +221,7 @@ bool ConvertVcToPc2(const char* pc2Path, const char* directory, const char* base
       for (size_t k = 0; k < values; ++k) floats[k] = static_cast<float>(doubles[k]);
     if (!pc2.WriteSample(j, floats.data())) return false;
   }
-  return pc2.Close();
+  return pc2.Close() && target.Commit();
 }
 
 bool CopySample(VcCacheFile& source, int32_t sourceChannel, VcCacheFile& target, int32_t targetChannel,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,44 @@ TEST(VcCacheFile, PythonWrittenCachesRead) {
     ASSERT_TRUE(cache.ReadSamples(channel, 125, &buffer, count));
     for (int n = 0; n < 6; ++n) EXPECT_NEAR(points[n], 0.5 * value(0, n / 3, n % 3) + 0.5 * value(250, n / 3, n % 3), 1e-12);
   }
+}
+
+// A conversion that fails part way (the per-frame cache has lost the data file of its third
+// frame) or from the start (no cache) leaves the PC2 target as it was: absent when it was
+// absent, an earlier file's bytes when there was one, and no temporary file in the folder.
+TEST(VcCacheFile, FailedPc2ConversionLeavesTargetAlone) {
+  ZnxTestFolder folder;
+  const std::string directory = folder.Sub("");
+  {
+    VcCacheFile writer;
+    ASSERT_TRUE(writer.OpenWrite(directory.c_str(), "take", 1, "vcx", 200));
+    int32_t channel = -1;
+    ASSERT_TRUE(writer.AddChannel("p", "Points", qvCacheFloatVectorArray, channel));
+    for (int32_t t : {0, 200, 400}) {
+      const float point[3] = {1, 2, static_cast<float>(t)};
+      ASSERT_TRUE(writer.BeginFrame(t));
+      ASSERT_TRUE(writer.WriteSamples(channel, t, point, 1));
+      ASSERT_TRUE(writer.EndFrame());
+    }
+    ASSERT_TRUE(writer.SaveDescription());
+  }
+  const std::string complete = folder.Sub("complete.pc2");
+  ASSERT_TRUE(ConvertVcToPc2(complete.c_str(), directory.c_str(), "take", 0, 0));
+  // 32 header bytes and three samples of one point.
+  EXPECT_EQ(folder.ReadFile(complete).size(), 32u + 3 * 12);
+
+  ASSERT_EQ(std::remove(folder.Sub("takeFrame2.vcx").c_str()), 0);
+  const std::string fresh = folder.Sub("fresh.pc2");
+  EXPECT_FALSE(ConvertVcToPc2(fresh.c_str(), directory.c_str(), "take", 0, 0));
+  EXPECT_NE(access(fresh.c_str(), F_OK), 0) << "a partial file was left";
+
+  const std::string earlier = folder.WriteFile("earlier.pc2", "earlier bytes");
+  EXPECT_FALSE(ConvertVcToPc2(earlier.c_str(), directory.c_str(), "take", 0, 0));
+  EXPECT_EQ(folder.ReadFile(earlier), "earlier bytes");
+  EXPECT_FALSE(ConvertVcToPc2(earlier.c_str(), directory.c_str(), "missing", 0, 0));
+  EXPECT_EQ(folder.ReadFile(earlier), "earlier bytes");
+
+  std::string listing;
+  ASSERT_TRUE(ZnxRunTool({"/bin/ls", "-A", directory}, listing));
+  EXPECT_EQ(listing.find(".tmp"), std::string::npos) << listing;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "platform/machine_skip_test_support.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(ZnxTextFileWriter, AFailedWriteIsKept) {
   EXPECT_FALSE(file.Close());
   EXPECT_FALSE(file.Open("/nonexistent/folder/file.txt"));
   struct stat info {};
-  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full";
+  if (stat("/dev/full", &info) != 0) GTEST_SKIP() << kMachineSkip << "no /dev/full";
   ASSERT_TRUE(file.Open("/dev/full"));
   file.Text(std::string(100000, 'y'));
   EXPECT_TRUE(file.Failed()) << "the buffer's first write failed";

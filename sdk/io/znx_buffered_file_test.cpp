@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sdk/foundation/znx_test_folder.h"
+#include "platform/machine_skip_test_support.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(ZnxBufferedFile, SeekingBackToPatchAndReadingBackWhileWriting) {
 }
 
 TEST(ZnxBufferedFile, AFullDiskIsNotSuccess) {
-  if (DiskSize("/dev/full") < 0) GTEST_SKIP() << "no /dev/full";
+  if (DiskSize("/dev/full") < 0) GTEST_SKIP() << kMachineSkip << "no /dev/full";
   ZnxBufferedFile file;
   ASSERT_TRUE(file.Open("/dev/full", ZnxFile::kWrite, true));
   std::string big = Pattern(100000);

@@ -4,6 +4,7 @@
 #include "uikit/kernel/sys_file.h"
 #include "uikit/kernel/test_folder.h"
 #include "uikit/kernel/test_support.h"
+#include "platform/machine_skip_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +184,7 @@ TEST_F(FileTest, OpenModes) {
 }
 
 TEST_F(FileTest, ShortWriteOfAFullDiskIsReported) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << kMachineSkip << "no /dev/full";
   SysFile* file = new SysFile("/dev/full", File::Open_Write);
   ASSERT_TRUE(file->IsValid());
   std::vector<uint8_t> bytes(20000, 1);

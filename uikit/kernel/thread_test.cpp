@@ -1,6 +1,7 @@
 #include "uikit/kernel/thread.h"
 
 #include "uikit/kernel/test_support.h"
+#include "platform/machine_skip_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(ThreadTest, ProcessorZeroIsOneBitOfTheMask) {
   cpu_set_t mine;
   CPU_ZERO(&mine);
   sched_getaffinity(0, sizeof(mine), &mine);
-  if (!CPU_ISSET(0, &mine)) GTEST_SKIP() << "processor 0 is not ours here";
+  if (!CPU_ISSET(0, &mine)) GTEST_SKIP() << kMachineSkip << "processor 0 is not ours here";
   AffinityProbe* probe = new AffinityProbe;
   ASSERT_TRUE(probe->Start());
   ASSERT_TRUE(probe->Wait(-1));

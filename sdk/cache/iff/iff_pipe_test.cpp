@@ -16,6 +16,7 @@
 #include "sdk/cache/iff/iff_test_support.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/foundation/znx_test_tool.h"
+#include "platform/machine_skip_test_support.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ TEST(IffPipe, HostileSpecsStartNothing) {
   std::string trace;
   const int started = ZnxCountProgramsStarted("IffPipe.HostileSpecsStartNothing", "IFF_HOSTILE_CHILD", folder.Path(),
                                               folder.Sub("strace.log"), trace);
-  if (started < 0) GTEST_SKIP() << "strace is needed and must be able to trace here";
+  if (started < 0 && access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is needed";
+  if (started < 0) GTEST_SKIP() << kMachineSkip << "strace cannot trace here";
   EXPECT_EQ(started, 1) << trace;  // the test program itself
   EXPECT_FALSE(IffTestExists(folder.Sub("pwned")));
   EXPECT_FALSE(IffTestExists("touch " + folder.Sub("pwned")));

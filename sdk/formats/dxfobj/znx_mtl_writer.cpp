@@ -124,7 +124,10 @@ void ZnxObjWriter::WriteMaterial(const std::string& name, ZnxSurfaceMaterial* ma
       const ZnxVector3 c = colour.Get<ZnxVector3>();
       mean = (c[0] + c[1] + c[2]) / 3.0;
     }
-    // The opacity: the reader takes "Tr" as the transparency, so a written one comes back.
-    mMtl.Text("Tr ").Fixed(1.0 - mean * (factor.IsValid() ? factor.Get<double>() : 1.0)).Char('\n');
+    // "d" (dissolve) is the opacity and "Tr" the transparency, as every reader takes them; both
+    // are written, agreeing, for readers that know only one.
+    const double transparency = mean * (factor.IsValid() ? factor.Get<double>() : 1.0);
+    mMtl.Text("d ").Fixed(1.0 - transparency).Char('\n');
+    mMtl.Text("Tr ").Fixed(transparency).Char('\n');
   }
 }

@@ -319,6 +319,8 @@ TEST_F(ObjReaderTest, TransparencyStatementsAndExactNames) {
   };
   const Case cases[] = {
       {"d 0.25", 0.75}, {"Tr 0.25", 0.25}, {"Tf 0.5 0.5 0.5", 0.5}, {"d 0.25\nTr 0.1", 0.1},
+      // The last statement wins, as assimp has it.
+      {"Tr 0.1\nd 0.25", 0.75},
       {"", -1.0},
   };
   for (const Case& c : cases) {

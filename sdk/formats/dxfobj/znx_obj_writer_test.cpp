@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -63,6 +65,25 @@ std::vector<std::vector<std::string>> ObjLines(const std::string& text) {
     rows.push_back(row);
   }
   return rows;
+}
+
+// The opacity assimp gives the material of a name when it imports an OBJ file ("$mat.opacity" of
+// its XML dump), or -1 when it has none or assimp cannot run.
+double AssimpOpacity(const std::string& objPath, const std::string& folder, const std::string& material) {
+  const std::string dump = folder + "/assimp-dump.xml";
+  std::string ignored;
+  if (!ZnxRunTool({"/usr/bin/assimp", "dump", objPath, dump}, ignored)) return -1.0;
+  std::ifstream in(dump);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string xml = text.str();
+  size_t at = xml.find("\"" + material + "\"");
+  if (at == std::string::npos) return -1.0;
+  at = xml.find("$mat.opacity", at);
+  const size_t end = xml.find("</Material>", xml.rfind("\"" + material + "\""));
+  if (at == std::string::npos || at > end) return -1.0;
+  at = xml.find('>', at);
+  return at == std::string::npos ? -1.0 : std::strtod(xml.c_str() + at + 1, nullptr);
 }
 
 class ObjWriterTest : public ::testing::Test {
@@ -249,9 +270,15 @@ TEST_F(ObjWriterTest, MaterialsGoToTheLibraryBesideTheFile) {
   EXPECT_EQ(library,
             "# \n# Gridmoor material file\n# Created with Morvane ZNX\n# \n"
             "\nnewmtl red\nKa 0.100000 0.100000 0.100000\nKd 0.500000 0.000000 0.000000\n"
-            "Ks 0.200000 0.200000 0.200000\nillum 2\nNs 20.000000\nTr 1.000000\n"
+            "Ks 0.200000 0.200000 0.200000\nillum 2\nNs 20.000000\nd 1.000000\nTr 0.000000\n"
             // The default material has none of the colours.
             "\nnewmtl default1\nillum 2\n");
+  // An opaque material is opaque to a peer reader.
+  if (access("/usr/bin/assimp", X_OK) == 0) {
+    EXPECT_DOUBLE_EQ(AssimpOpacity(path, mFolder.Path(), "red"), 1.0);
+  } else {
+    ADD_FAILURE() << "assimp (assimp-utils) is needed";
+  }
   if (ZnxHasPythonModules("os")) {
     const auto check = ObjLines(Check(path));
     ASSERT_GE(check.size(), 1u);
@@ -284,7 +311,25 @@ TEST_F(ObjWriterTest, LambertEntriesAndNamesWithSpaces) {
   EXPECT_EQ(mFolder.ReadFile(mFolder.Sub("lambert.mtl")),
             "# \n# Gridmoor material file\n# Created with Morvane ZNX\n# \n"
             "\nnewmtl red_plastic_mat\nKa 0.000000 0.000000 0.000000\nKd 0.500000 0.250000 1.000000\n"
-            "illum 1\nTr 0.750000\n");
+            "illum 1\nd 0.750000\nTr 0.250000\n");
+  // A quarter transparent is three quarters opaque to a peer reader, and a quarter transparent
+  // to the project's own.
+  if (access("/usr/bin/assimp", X_OK) == 0) {
+    EXPECT_DOUBLE_EQ(AssimpOpacity(mFolder.Sub("lambert.obj"), mFolder.Path(), "red_plastic_mat"), 0.75);
+  } else {
+    ADD_FAILURE() << "assimp (assimp-utils) is needed";
+  }
+  ZnxScene* read = ZnxScene::Create(mManager, "read");
+  ZnxImporter* importer = ZnxImporter::Create(mManager, "importer");
+  ASSERT_TRUE(importer->Initialize(mFolder.Sub("lambert.obj").c_str()));
+  ASSERT_TRUE(importer->Import(read));
+  importer->Destroy();
+  ZnxSurfaceLambert* back = nullptr;
+  for (int32_t i = 0; i < read->GetMaterialCount(); ++i)
+    if (std::string(read->GetMaterial(i)->GetName()) == "red_plastic_mat")
+      back = ZnxObjectCast<ZnxSurfaceLambert>(read->GetMaterial(i));
+  ASSERT_NE(back, nullptr);
+  EXPECT_DOUBLE_EQ(back->TransparencyFactor.Get<double>() * back->TransparentColor.Get<ZnxVector3>()[0], 0.25);
 }
 
 TEST_F(ObjWriterTest, OneMaterialWithTwoTexturesMakesTwoEntriesAndCopies) {

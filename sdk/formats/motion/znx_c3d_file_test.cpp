@@ -387,6 +387,28 @@ TEST_F(C3dMotionTest, FilesInTheThreeLayoutsImport) {
   EXPECT_EQ(Hidden("Knee", "sgi_integer", 2), 1.0f);
 }
 
+// Analog channels in millivolts (an ANALOG group's UNITS "mV", as files with EMG have) leave the
+// points in the POINT group's unit: millimetres (0.1 cm) and metres (100 cm), with the ANALOG
+// group ahead of the POINT group in the second file.
+TEST_F(C3dMotionTest, OnlyThePointGroupsUnitsMeasureMarkers) {
+  if (!mHavePython) GTEST_SKIP() << "python3 is not installed";
+  const struct {
+    const char* take;
+    double centimetresPerUnit;
+  } cases[] = {{"emg_millimetres", 0.1}, {"emg_metres", 100.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.take);
+    FreshScene();
+    ASSERT_TRUE(ImportFile(mFolder.Sub(std::string(c.take) + ".c3d"))) << mStatus;
+    for (int32_t f = 0; f < 2; ++f) {
+      const ZnxVector4 file = Sample(1, f), key = Key("B", c.take, f);
+      EXPECT_NEAR(key[0], -file[0] * c.centimetresPerUnit, 1e-4) << f;
+      EXPECT_NEAR(key[1], file[2] * c.centimetresPerUnit, 1e-4) << f;
+      EXPECT_NEAR(key[2], file[1] * c.centimetresPerUnit, 1e-4) << f;
+    }
+  }
+}
+
 TEST_F(C3dMotionTest, LabelsPrefixesAndTimeCode) {
   if (!mHavePython) GTEST_SKIP() << "python3 is not installed";
   ASSERT_TRUE(ImportFile(mFolder.Sub("actor.c3d"))) << mStatus;

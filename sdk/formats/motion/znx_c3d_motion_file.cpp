@@ -106,14 +106,9 @@ void ZnxC3dMotionFile::TakeParameter(const ZnxC3dParameter& parameter, bool acto
   if (std::strcmp(name, "USES_PREFIXES") == 0) {
     if (actorPrefix) keepPrefixes = true;
   } else if (std::strcmp(name, "UNITS") == 0) {
-    const std::string units = ValueText(*value, 0, 2);
-    switch (units.empty() ? '\0' : Lower(units[0])) {
-      case 'c': unitFactor *= 10.0; break;
-      case 'f': unitFactor *= 304.79999999999995; break;
-      case 'i': unitFactor *= 25.4; break;
-      case 'm': unitFactor *= (units.size() > 1 && Lower(units[1]) == 'm') ? 1.0 : 1000.0; break;
-      default: break;
-    }
+    // Every group may have its UNITS (ANALOG:UNITS "mV" in a file with EMG); only the POINT
+    // group's measure the points, and the POINT group may be named after its parameters.
+    mUnitsByGroup[std::abs(int32_t(parameter.id))] = ValueText(*value, 0, 2);
   } else if (std::strcmp(name, "X_SCREEN") == 0) {
     UpdateAxisMap(0, *value);
   } else if (std::strcmp(name, "Y_SCREEN") == 0) {
@@ -139,11 +134,21 @@ bool ZnxC3dMotionFile::ReadMarkerNames(ZnxArray<ZnxString*>& names, bool actorPr
   axisMap[1] = 3;
   axisMap[2] = 2;
   int32_t named = 0;
+  mUnitsByGroup.clear();
   if (Skip(4)) {
     while (ZnxC3dParameter* parameter = ReadParameter()) {
       TakeParameter(*parameter, actorPrefix, names, named);
       ZnxDelete(parameter);
     }
+  }
+  const auto pointUnits = mUnitsByGroup.find(pointGroup);
+  const std::string units = pointUnits == mUnitsByGroup.end() ? std::string() : pointUnits->second;
+  switch (units.empty() ? '\0' : Lower(units[0])) {
+    case 'c': unitFactor *= 10.0; break;
+    case 'f': unitFactor *= 304.79999999999995; break;
+    case 'i': unitFactor *= 25.4; break;
+    case 'm': unitFactor *= (units.size() > 1 && Lower(units[1]) == 'm') ? 1.0 : 1000.0; break;
+    default: break;
   }
   for (int32_t i = 0; i < names.GetCount(); ++i) {
     if (!names[i]) continue;

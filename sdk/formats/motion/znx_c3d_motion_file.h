@@ -8,6 +8,8 @@
 // descriptions, and one point record per marker and frame.
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "sdk/formats/motion/znx_c3d_file.h"
 #include "sdk/formats/motion/znx_motion_file.h"
@@ -55,4 +57,6 @@ class ZnxC3dMotionFile : public ZnxC3dFile, public ZnxMotionFile {
 
   ZnxIOSettings* mSettings;
   ZnxC3dHeaderPatch mDataStartParameter;
+  // Each group's UNITS text by group number, while the parameters are read.
+  std::map<int32_t, std::string> mUnitsByGroup;
 };

@@ -91,10 +91,11 @@ class Writer:
         return -1, [length, len(rows)], list(data)
 
     def file(self, frames, first_frame=1, rate=60.0, scale=-1.0, labels=None, units="mm", extra=b"",
-             x_screen=None, y_screen=None, analog=0, point_group=1):
-        """frames: list of frames, each a list of (x, y, z, valid) in file units."""
+             x_screen=None, y_screen=None, analog=0, point_group=1, before=b""):
+        """frames: list of frames, each a list of (x, y, z, valid) in file units; before: records
+        ahead of the POINT group's."""
         points = len(frames[0]) if frames else 0
-        params = bytes([1, 0x50, 0, 83 + self.p])
+        params = bytes([1, 0x50, 0, 83 + self.p]) + before
         params += self.record("POINT", -point_group)
         params += self.record("USED", point_group, (2, [], [points]))
         params += self.record("SCALE", point_group, (4, [], [scale]))
@@ -204,6 +205,27 @@ def locked_long_name():
     extra += w.record(long_name, 4, (4, [], [1.0]))
     extra += w.record("LABELS2", 1, w.text(["late"], 4))
     return w.file(sample_frames(2, 1), labels=["first"], extra=extra)
+
+
+def analog_group(w, group_id, units):
+    # An ANALOG group of two channels whose UNITS (millivolts, as EMG channels are) measure the
+    # analog samples alone.
+    return (w.record("ANALOG", -group_id) + w.record("USED", group_id, (2, [], [2]))
+            + w.record("UNITS", group_id, w.text([units, units], 4)))
+
+
+@fixture("emg_millimetres.c3d")
+def emg_millimetres():
+    w = Writer(INTEL)
+    return w.file(sample_frames(2, 2), labels=["A", "B"], analog=2, extra=analog_group(w, 2, "mV"))
+
+
+@fixture("emg_metres.c3d")
+def emg_metres():
+    # The POINT group is group 2, and the ANALOG group (group 1) and its parameters come first.
+    w = Writer(INTEL)
+    return w.file(sample_frames(2, 2), labels=["A", "B"], units="m", analog=2, point_group=2,
+                  before=analog_group(w, 1, "mV"))
 
 
 def write(folder):
