@@ -1,6 +1,7 @@
 #include "uikit/orl/as3/classes/toplevel/domain_class.h"
 
 #include "uikit/kernel/test_folder.h"
+#include "uikit/orl/as3/classes/toplevel/builtin_classes.h"
 #include "uikit/orl/as3/runtime/abc_file.h"
 #include "uikit/orl/as3/runtime/abc_reader.h"
 #include "uikit/orl/as3/runtime/test_abc_writer.h"
