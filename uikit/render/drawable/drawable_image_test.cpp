@@ -87,7 +87,8 @@ TEST_F(DrawableImageTest, PixelReadsAndWritesAtTheEdges) {
   EXPECT_FALSE(clear->GetPixels(Rect{0, 0, 3, 3}, out, 6, &written));
   EXPECT_TRUE(clear->GetPixels(Rect{0, 0, 3, 2}, out, 6, &written));
   EXPECT_EQ(written, 6u);
-  EXPECT_EQ(std::vector<uint32_t>(out, out + 6), (std::vector<uint32_t>{0x01000001u, 0x01000002u, 0x01000003u, 0x01000004u, 0x80000000u, 0x80000000u}));
+  EXPECT_EQ(std::vector<uint32_t>(out, out + 6),
+            (std::vector<uint32_t>{0x01000001u, 0x01000002u, 0x01000003u, 0x01000004u, 0x80000000u, 0x80000000u}));
 }
 
 TEST_F(DrawableImageTest, AnEmptyImageTakesEveryOperation) {

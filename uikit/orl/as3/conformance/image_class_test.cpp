@@ -1,7 +1,8 @@
 // A Bitmap class linked to an image, of one name in a host movie and in a movie it loads into a
-// domain of its own (host/ImageClassHost.hx, host/ImageClassChild.hx): each movie's Bitmap shows
-// the image its own movie links to the name, whichever script makes it. The images tell apart by
-// colour and size: the host's is 2 x 2 red, the child's 3 x 1 blue.
+// new ApplicationDomain made without a parent, which hangs below the system domain
+// (host/ImageClassHost.hx, host/ImageClassChild.hx): each movie's Bitmap shows the image its own
+// movie links to the name, whichever script makes it. The images tell apart by colour and size:
+// the host's is 2 x 2 red, the child's 3 x 1 blue.
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"

@@ -1,8 +1,8 @@
 // ImageClassHost: a Bitmap class linked to an image, of the same name in the host and in a movie
-// it loads into a new ApplicationDomain made without a parent (host/ImageClassChild.hx). Each movie's Bitmap takes the
-// pixels of the image its own movie links to the name: the host's 2 x 2 red square, the child's
-// 3 x 1 blue strip (ImageClassHost.asset.py, ImageClassChild.asset.py), whether the child's
-// script or the host's makes the child's.
+// it loads into a new ApplicationDomain made without a parent (host/ImageClassChild.hx). Each
+// movie's Bitmap takes the pixels of the image its own movie links to the name: the host's 2 x 2
+// red square, the child's 3 x 1 blue strip (ImageClassHost.asset.py, ImageClassChild.asset.py),
+// whether the child's script or the host's makes the child's.
 import flash.display.Bitmap;
 import flash.display.Loader;
 import flash.events.Event;
