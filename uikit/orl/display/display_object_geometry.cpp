@@ -66,10 +66,12 @@ void ScaleRotate(Matrix2x4* m, double a, double b, double t) {
   m->M[1][1] = float((m01 * s + m11 * c) * b);
 }
 
-// Whether the script root counts angles the first script version's way (normalised).
+// Whether the object's angles read back reduced into -180...180. Scripts of either version see
+// them so (an ActionScript 3 root is of the second version); an object no script root holds keeps
+// what it was given.
 bool NormalizesAngles(const DisplayObject* object) {
   const MovieRootHooks* root = object->GetRootHooks();
-  return root && root->GetScriptVersion() == 1;
+  return root && (root->GetScriptVersion() == 1 || root->GetScriptVersion() == 2);
 }
 
 }  // namespace

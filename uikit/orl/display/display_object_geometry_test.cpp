@@ -99,8 +99,8 @@ TEST_F(GeometryTest, PositionsAreWholeTwipsAndNeverWrap) {
 
 TEST_F(GeometryTest, ScalesAndRotationReworkTheMatrix) {
   box_->SetRotation(190);
-  // The record keeps the script's value; the matrix turns by -170 degrees.
-  EXPECT_DOUBLE_EQ(box_->GetRotation(), 190);
+  // An ActionScript 3 movie reads the angle back reduced into -180...180, as the matrix turns.
+  EXPECT_DOUBLE_EQ(box_->GetRotation(), -170);
   const double c = std::cos(-170 * kDeg), s = std::sin(-170 * kDeg);
   ExpectMatrix(Matrix2x4{{{float(c), float(-s), 0, 0}, {float(s), float(c), 0, 0}}});
 

@@ -94,8 +94,18 @@ void Sprite::ClearChildren() {
 
 void Sprite::GetBounds(RectF* out, const Matrix2x4& m) const {
   DisplayObjContainer::GetBounds(out, m);
+  AddDrawingAndClip(out, m, true);
+}
+
+void Sprite::GetRectBounds(RectF* out, const Matrix2x4& m) const {
+  DisplayObjContainer::GetRectBounds(out, m);
+  AddDrawingAndClip(out, m, false);
+}
+
+void Sprite::AddDrawingAndClip(RectF* out, const Matrix2x4& m, bool strokes) const {
   RectF drawn;
-  if (drawing_ && drawing_->GetBounds(&drawn) && !drawn.IsEmpty()) {
+  // A lone straight line has no area but still has a place and a length.
+  if (drawing_ && drawing_->GetBounds(&drawn, strokes) && drawn.x1 <= drawn.x2 && drawn.y1 <= drawn.y2) {
     RectF mapped;
     m.EncloseTransform(&mapped, drawn);
     if (out->IsEmpty()) {

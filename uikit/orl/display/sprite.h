@@ -48,6 +48,8 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   void ClearChildren() override;
   // The children's bounds and the script drawing's, cut by the scroll rectangle.
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  // The same without the widths of lines.
+  void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   // The sprite's script drawing, made on first use through the movie; its render container goes
   // beneath the children. Null without a movie or render context.
   DrawingContext* GetDrawingContext();
@@ -166,6 +168,9 @@ class Sprite : public DisplayObjContainer, public TimelineContainer {
   bool HitTestOwnContent(float x, float y, unsigned flags) const override;
 
  private:
+  // Unites the script drawing's bounds (with or without line widths) into `out`, then cuts them
+  // by the scroll rectangle.
+  void AddDrawingAndClip(Render::RectF* out, const Render::Matrix2x4& m, bool strokes) const;
   // The least form of the script side's per-frame step for a sprite without a script part.
   void StepTimeline(bool nextFrame);
   bool IsRemoved() const { return (GetFlags() & Flag_Unloaded) || GetDepth() < -1; }

@@ -1,6 +1,7 @@
 #include "uikit/orl/shape/drawing_context.h"
 
 #include "uikit/kernel/log.h"
+#include "uikit/orl/shape/shape_bounds.h"
 #include "uikit/orl/shape/shape_mesh_provider.h"
 #include "uikit/render/context/context.h"
 #include "uikit/render/context/tree_container.h"
@@ -340,17 +341,26 @@ void DrawingContext::Commit() {
   if (lineActive) flags_ |= Draw_LineStylePending;
 }
 
-bool DrawingContext::GetBounds(RectF* out) {
+bool DrawingContext::GetBounds(RectF* out, bool strokes) {
   Commit();
   if (!container_) return false;
   const Render::TreeContainer* data = Render::TreeContainer::Of(container_);
+  Render::Matrix2x4 identity;
+  identity.SetIdentity();
+  const MatrixPointTransformer unmoved(identity);
   bool any = false;
   RectF u;
   for (size_t i = 0; data && i < data->Children.GetCount(); ++i) {
     const ShapeMeshProvider* provider = ProviderOf(data->Children.Get(i));
     if (!provider) continue;
-    const RectF b = provider->GetIdentityBounds();
-    if (b.IsEmpty()) continue;
+    RectF b = provider->GetIdentityBounds();
+    if (!strokes && provider->GetShape()) {
+      b = EdgeBounds(*provider->GetShape(), unmoved);
+      // A lone horizontal or vertical line has edges but no area: it still counts.
+      if (IsEmptyBounds(b)) continue;
+    } else if (b.IsEmpty()) {
+      continue;
+    }
     if (!any) {
       u = b;
     } else {

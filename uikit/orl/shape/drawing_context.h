@@ -100,7 +100,8 @@ class DrawingContext : public RefCountBase {
 
   void Commit();
   // The union of the committed shapes' bounds; false (and `out` untouched) when there is none.
-  bool GetBounds(RectF* out);
+  // Without `strokes`, lines count by their centre, not their width.
+  bool GetBounds(RectF* out, bool strokes = true);
   // Whether the point lies in a committed shape's bounds, or, with `testShape`, in its area.
   bool HitTest(float x, float y, bool testShape);
 

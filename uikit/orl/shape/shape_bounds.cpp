@@ -140,6 +140,23 @@ RectF FillBounds(const ShapeData& shape, const PointTransformer& map, bool strok
   return out;
 }
 
+RectF EdgeBounds(const ShapeData& shape, const PointTransformer& map) {
+  RectF out = kEmptyBounds;
+  PathBoundsAccumulator acc(map, &out);
+  ShapePathState state;
+  float start[2], c[6];
+  uint32_t styles[3];
+  while (shape.ReadPathInfo(&state, start, styles) != ShapeData::Path_End) {
+    if ((styles[0] != 0) == (styles[1] != 0) && styles[2] == 0) {
+      shape.SkipPathData(&state);
+      continue;
+    }
+    acc.Start(start[0], start[1]);
+    for (int kind; (kind = shape.ReadEdge(&state, c)) != ShapeData::Edge_End;) acc.Edge(kind, c);
+  }
+  return out;
+}
+
 void StrokeBoundsSimple(const ShapeData& shape, const PointTransformer& map, RectF* out) {
   ShapePathState state;
   float start[2], c[6];

@@ -76,6 +76,9 @@ float LineScale(uint32_t flags, const PointTransformer& map);
 // bounds.
 RectF FillBounds(const ShapeData& shape, const Render::Matrix2x4& matrix);
 RectF FillBounds(const ShapeData& shape, const PointTransformer& map, bool strokes = true);
+// Every drawn path (filled on one side or stroked), lines by their centre: the edges alone, as
+// a script's getRect measures them.
+RectF EdgeBounds(const ShapeData& shape, const PointTransformer& map);
 // Extends `out` by every stroked path's bounds widened by half its scaled width.
 void StrokeBoundsSimple(const ShapeData& shape, const PointTransformer& map, RectF* out);
 

@@ -484,8 +484,11 @@ bool ParagraphFormatter::Format() {
       }
       formatter.SetExtent(float(rounded));
       const size_t placedOnLine = formatter.GetGlyphCount();
+      // A blank at the end of a line hangs past the margin: it takes no width there, so it never
+      // pushes the word before it onto the next line.
+      const bool hangs = !image && code != u'\t' && IsBreakSpace(code);
       // A new line takes the character again: a tab's advance depends on the pen.
-      if (!lineEnd && (formatter.CheckWrap() || formatter.GetGlyphCount() < placedOnLine)) {
+      if (!lineEnd && !hangs && (formatter.CheckWrap() || formatter.GetGlyphCount() < placedOnLine)) {
         previous = 0;
         previousKerning = false;
         continue;

@@ -234,6 +234,23 @@ TEST_F(ParagraphFormatterTest, NoBreakSpaceTakesTheBlankGlyphAndDoesNotBreak) {
   EXPECT_EQ(first[3].advance, 60);
 }
 
+TEST_F(ParagraphFormatterTest, ATrailingBlankHangsPastTheMargin) {
+  // 570 twips of text area (600 - 30): "aa bb" takes 540 and fits; with its blank it would take
+  // 600. The blank hangs, so "bb" stays on the first line and "cc" starts the second.
+  Make(600);
+  SetText(u"aa bb cc");
+  const LineBuffer& lines = Format();
+  ASSERT_EQ(lines.GetLineCount(), 2u);
+  EXPECT_EQ(lines.GetLine(0)->GetTextLength(), 6u);
+  EXPECT_EQ(lines.GetLine(0)->GetWidth(), 540);
+  EXPECT_EQ(lines.GetLine(1)->GetTextPosition(), 6);
+  // Several blanks hang as one; a word that does not fit still goes to the next line.
+  SetText(u"aa bb   cc");
+  Format();
+  ASSERT_EQ(lines.GetLineCount(), 2u);
+  EXPECT_EQ(lines.GetLine(1)->GetTextPosition(), 8);
+}
+
 TEST_F(ParagraphFormatterTest, LinesBreakAfterHyphens) {
   Make(5 * 120);
   SetText(u"aaa-bbb");

@@ -309,7 +309,8 @@ void ParseHandler::OnProperty(const Token& nameToken, const Token* values, size_
   const Token& value = values[first];
   const std::string name = TokenText(nameToken);
   double number = 0;
-  const bool isNumber = ReadNumber(value, &number) && number != 0;
+  // Zero is a value like any other: "margin-left: 0" takes back an earlier margin.
+  const bool isNumber = ReadNumber(value, &number);
   for (size_t s = 0; s < current_.GetSize(); ++s) {
     Style* style = current_[s];
     TextFormat& text = style->Text;
@@ -345,8 +346,9 @@ void ParseHandler::OnProperty(const Token& nameToken, const Token* values, size_
       }
       text.SetFontName(list.data(), ptrdiff_t(list.size()));
     } else if (name == "font-size") {
-      // A negative size would wrap around to a large one: it is ignored like an unreadable one.
-      if (!isNumber || number < 0) return;
+      // A negative size would wrap around to a large one, and a size of 0 shows nothing: both are
+      // ignored like an unreadable one.
+      if (!isNumber || number <= 0) return;
       text.SetFontSizeTwips(number < 3276.8 ? uint16_t(number * 20) : uint16_t(0xFFFF));
     } else if (name == "font-style") {
       const int k = MatchKeyword(value, {"normal", "italic"});

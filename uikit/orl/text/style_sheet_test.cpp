@@ -79,6 +79,9 @@ TEST_F(StyleSheetTest, RulesAndTheirEffects) {
       {"p{font-family: \"\", Arial}", true, ""},
       {"p{margin-left:-5;margin-right:70000;leading:-3;text-indent:2.5}", true,
        "0 p leading -3\n0 p margin-left 0\n0 p margin-right 65535\n0 p text-indent 2"},
+      // Zero is a value: it replaces an earlier one in the block and stands on its own.
+      {"p{margin-left:10;margin-left:0;leading:4;leading:0;margin-right:0;text-indent:0}", true,
+       "0 p leading 0\n0 p margin-left 0\n0 p margin-right 0\n0 p text-indent 0"},
       {"p /* note */ {color:#000001}", false, "0 p"},
       {"p{font-weight:}", true, ""},
       {"p{font-weight: }", true, ""},

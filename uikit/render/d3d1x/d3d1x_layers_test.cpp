@@ -637,7 +637,8 @@ std::string DrawableSourcesScenario() {
           if (op == Compare) {
             const bool sameColor = d.c[0] == s.c[0] && d.c[1] == s.c[1] && d.c[2] == s.c[2];
             for (int k = 0; k < 4; ++k) want.c[k] = (d.c[k] - s.c[k]) & 0xFF;
-            if (sameColor && d.c[3] != s.c[3]) want = Rgba{{255, 255, 255, (d.c[3] - s.c[3]) & 0xFF}};
+            if (sameColor && d.c[3] == s.c[3]) want = Rgba{{0, 0, 0, 0}};  // equal pixels leave nothing
+            else if (sameColor) want = Rgba{{255, 255, 255, (d.c[3] - s.c[3]) & 0xFF}};
             else want.c[3] = 255;
           } else if (op == Merge) {
             for (int k = 0; k < 4; ++k) want.c[k] = (s.c[k] * 64 * (k + 1) + d.c[k] * (256 - 64 * (k + 1))) / 256;

@@ -644,10 +644,11 @@ ShaderRecord MakePixel(uint32_t kind, int level, std::string* source) {
       break;
     case Family_Compare:
       // Byte differences with 8-bit wrap: colours that differ give their differences at alpha
-      // 255; equal colours with different alphas give white at the alphas' difference.
+      // 255; equal colours with different alphas give white at the alphas' difference; equal
+      // pixels give nothing.
       s += "  vec4 a = floor(texture(tex0, vTc0) * 255.0 + 0.5), b = floor(texture(tex1, vTc1) * 255.0 + 0.5);\n";
       s += "  vec4 d = mod(a - b + 256.0, 256.0) / 255.0;\n";
-      s += "  vec4 c = all(equal(a.rgb, b.rgb)) && a.a != b.a ? vec4(1.0, 1.0, 1.0, d.a) : vec4(d.rgb, 1.0);\n";
+      s += "  vec4 c = all(equal(a, b)) ? vec4(0.0) : all(equal(a.rgb, b.rgb)) ? vec4(1.0, 1.0, 1.0, d.a) : vec4(d.rgb, 1.0);\n";
       break;
     case Family_DrawableCx:
       // Merge and copy channel: one colour matrix on the destination (tex0), one on the source

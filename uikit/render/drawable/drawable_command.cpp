@@ -176,7 +176,8 @@ void DIScroll::ExecuteSW(PixelSurface& target, PixelSurface* const*) { DrawableS
 void DIThreshold::ExecuteSW(PixelSurface& target, PixelSurface* const* sources) {
   (void)copySource_;  // the result is the same either way
   SourceClip clip;
-  if (ClipRects(&clip)) DrawableThreshold(target, *sources[0], clip, operation_, threshold_, color_, mask_);
+  const uint32_t passed = ClipRects(&clip) ? DrawableThreshold(target, *sources[0], clip, operation_, threshold_, color_, mask_) : 0;
+  if (outCount_) *outCount_ = passed;
 }
 
 void DIPixelDissolve::ExecuteSW(PixelSurface& target, PixelSurface* const* sources) {

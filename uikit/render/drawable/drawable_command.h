@@ -345,17 +345,19 @@ class DIScroll : public DICommandWithSource {
 
 class DIThreshold : public DICommandWithSource {
  public:
+  // `outCount`, when given, receives the number of pixels that passed.
   DIThreshold(DrawableImage* target, DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold,
-              uint32_t color, uint32_t mask, bool copySource)
+              uint32_t color, uint32_t mask, bool copySource, uint32_t* outCount = nullptr)
       : DICommandWithSource(target, source, rect, x, y), operation_(operation), threshold_(threshold), color_(color), mask_(mask),
-        copySource_(copySource) {}
-  CALYXA_DI_COMMAND(DIThreshold, DI_Threshold, DICaps_CPU)
+        copySource_(copySource), outCount_(outCount) {}
+  CALYXA_DI_COMMAND(DIThreshold, DI_Threshold, DICaps_CPU | DICaps_Flush)
   void ExecuteSW(PixelSurface& target, PixelSurface* const* sources) override;
 
  private:
   int32_t operation_;
   uint32_t threshold_, color_, mask_;
   bool copySource_;
+  uint32_t* outCount_;
 };
 
 class DIPixelDissolve : public DICommandWithSource {

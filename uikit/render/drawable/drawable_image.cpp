@@ -5,6 +5,7 @@
 #include "uikit/render/drawable/drawable_command.h"
 #include "uikit/render/drawable/drawable_image_context.h"
 #include "uikit/render/drawable/drawable_image_queue.h"
+#include "uikit/render/drawable/pixel_surface.h"
 #include "uikit/render/hal/hal.h"
 #include "uikit/render/hal/render_buffer_manager.h"
 #include "uikit/render/hal/render_sync.h"
@@ -107,7 +108,7 @@ DrawableImage* DrawableImage::Create(ImageFormat format, const ImageSize& size, 
     return nullptr;
   }
   if (!transparent) fill |= 0xFF000000u;
-  image->Issue(DIClear(image, fill));
+  image->Issue(DIClear(image, PixelSurface::Kept(fill, transparent)));
   return image;
 }
 
@@ -420,17 +421,17 @@ void DrawableImage::Compare(DrawableImage* first, DrawableImage* second) {
   Issue(DICompare(this, first, second));
 }
 
-void DrawableImage::Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold,
-                              uint32_t color, uint32_t mask, bool copySource) {
-  if (!source) return;
-  Issue(DIThreshold(this, source, rect, x, y, operation, threshold, color, mask, copySource));
+uint32_t DrawableImage::Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold,
+                                  uint32_t color, uint32_t mask, bool copySource) {
+  uint32_t passed = 0;
+  if (source) Issue(DIThreshold(this, source, rect, x, y, operation, threshold, color, mask, copySource, &passed));
+  return passed;
 }
 
 void DrawableImage::Scroll(int32_t dx, int32_t dy) { Issue(DIScroll(this, dx, dy)); }
 
 Rect DrawableImage::GetColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) {
   Rect out{};
-  if (!transparent_) mask &= 0x00FFFFFFu;
   Issue(DIGetColorBoundsRect(this, mask, color, findColor, &out));
   return out;
 }

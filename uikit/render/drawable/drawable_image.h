@@ -98,9 +98,10 @@ class DrawableImage : public Image {
                   const uint32_t* blue, const uint32_t* alpha);
   // Writes into this image the difference of first and second.
   void Compare(DrawableImage* first, DrawableImage* second);
-  // operation: 0 "<", 1 "<=", 2 ">", 3 ">=", 4 "==", 5 "!=" (the caller maps the text).
-  void Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold, uint32_t color,
-                 uint32_t mask, bool copySource);
+  // operation: 0 "<", 1 "<=", 2 ">", 3 ">=", 4 "==", 5 "!=" (the caller maps the text). Answers
+  // the number of pixels that passed the test.
+  uint32_t Threshold(DrawableImage* source, const Rect& rect, int32_t x, int32_t y, int32_t operation, uint32_t threshold,
+                     uint32_t color, uint32_t mask, bool copySource);
   void Scroll(int32_t dx, int32_t dy);
 
   // Draws a display tree of the movie's render context into the image through `matrix`, with

@@ -76,7 +76,7 @@ TEST_F(DrawableImageTest, PixelReadsAndWritesAtTheEdges) {
   EXPECT_EQ(clear->GetPixel32(0, 0), 0x80112233u);
   EXPECT_EQ(clear->GetPixel32(1, 0), 0x40445566u);
 
-  const uint32_t in[] = {1, 2, 3, 4};
+  const uint32_t in[] = {0x01000001u, 0x01000002u, 0x01000003u, 0x01000004u};
   bool complete = true;
   EXPECT_FALSE(clear->SetPixels(Rect{0, 0, 4, 2}, in, 4, &complete));  // past the right edge
   EXPECT_FALSE(clear->SetPixels(Rect{-1, 0, 2, 2}, in, 4, &complete));
@@ -87,7 +87,8 @@ TEST_F(DrawableImageTest, PixelReadsAndWritesAtTheEdges) {
   EXPECT_FALSE(clear->GetPixels(Rect{0, 0, 3, 3}, out, 6, &written));
   EXPECT_TRUE(clear->GetPixels(Rect{0, 0, 3, 2}, out, 6, &written));
   EXPECT_EQ(written, 6u);
-  EXPECT_EQ(std::vector<uint32_t>(out, out + 6), (std::vector<uint32_t>{1, 2, 3, 4, 0x80000000u, 0x80000000u}));
+  EXPECT_EQ(std::vector<uint32_t>(out, out + 6),
+            (std::vector<uint32_t>{0x01000001u, 0x01000002u, 0x01000003u, 0x01000004u, 0x80000000u, 0x80000000u}));
 }
 
 TEST_F(DrawableImageTest, AnEmptyImageTakesEveryOperation) {
@@ -151,7 +152,9 @@ TEST_F(DrawableImageTest, AnImageOverAnotherBitmapCopiesOnlyWhenWritten) {
     EXPECT_EQ(words[1], 0xFF000002u);
     opaque->Histogram(nullptr, counts);
     EXPECT_EQ(counts[768 + 255], 2u);
-    EXPECT_EQ(opaque->GetColorBoundsRect(0xFFFFFFFFu, 0x000002u, true), (Rect{1, 0, 2, 1}));
+    // Its pixels are searched with that alpha too: a mask with the alpha byte finds alpha 255.
+    EXPECT_EQ(opaque->GetColorBoundsRect(0xFFFFFFFFu, 0xFF000002u, true), (Rect{1, 0, 2, 1}));
+    EXPECT_EQ(opaque->GetColorBoundsRect(0xFFFFFFFFu, 0x000002u, true), (Rect{}));
     opaque->Scroll(0, 0);  // a write: the second pass reads the copy
   }
   EXPECT_FALSE(opaque->HasDelegate());

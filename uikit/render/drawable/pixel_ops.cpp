@@ -162,6 +162,7 @@ int32_t ChannelShift(int32_t selector) {
 }
 
 void DrawableClear(PixelSurface& target, uint32_t color) {
+  color = PixelSurface::Kept(color, target.Transparent());
   for (uint32_t y = 0; y < target.Height(); ++y)
     for (uint32_t x = 0; x < target.Width(); ++x) target.Write(x, y, color);
 }
@@ -170,6 +171,7 @@ void DrawableFillRect(PixelSurface& target, const Rect& rect, uint32_t color) {
   Rect r;
   if (!ClipToImage(rect, target.Width(), target.Height(), &r)) return;
   if (!target.Transparent()) color |= 0xFF000000u;
+  color = PixelSurface::Kept(color, target.Transparent());
   if (target.StoredWords(0)) {
     const uint32_t stored = target.ToStored(color);
     for (int32_t y = r.y1; y < r.y2; ++y) std::fill_n(target.StoredWords(uint32_t(y)) + r.x1, r.x2 - r.x1, stored);
@@ -182,7 +184,7 @@ void DrawableFillRect(PixelSurface& target, const Rect& rect, uint32_t color) {
 void DrawableSetPixel(PixelSurface& target, int32_t x, int32_t y, uint32_t color, bool withAlpha) {
   if (!target.Contains(x, y)) return;
   if (!withAlpha) color = (color & 0x00FFFFFFu) | (target.Read(uint32_t(x), uint32_t(y)) & 0xFF000000u);
-  target.Write(uint32_t(x), uint32_t(y), color);
+  target.Write(uint32_t(x), uint32_t(y), PixelSurface::Kept(color, target.Transparent()));
 }
 
 uint32_t DrawableGetPixel(PixelSurface& target, int32_t x, int32_t y) {
@@ -199,10 +201,11 @@ bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* v
     for (int32_t y = r.y1; y < r.y2; ++y) {
       const size_t take = std::min(width, count - next);
       uint32_t* row = target.StoredWords(uint32_t(y)) + r.x1;
+      const bool transparent = target.Transparent();
       if (target.RedBlueSwapped()) {
-        for (size_t i = 0; i < take; ++i) row[i] = PixelSurface::SwapRedBlue(values[next + i] | alpha);
+        for (size_t i = 0; i < take; ++i) row[i] = PixelSurface::SwapRedBlue(PixelSurface::Kept(values[next + i] | alpha, transparent));
       } else {
-        for (size_t i = 0; i < take; ++i) row[i] = values[next + i] | alpha;
+        for (size_t i = 0; i < take; ++i) row[i] = PixelSurface::Kept(values[next + i] | alpha, transparent);
       }
       next += take;
       if (take < width) return false;
@@ -213,7 +216,7 @@ bool DrawableSetPixels(PixelSurface& target, const Rect& rect, const uint32_t* v
   for (int32_t y = r.y1; y < r.y2; ++y)
     for (int32_t x = r.x1; x < r.x2; ++x) {
       if (next == count) return false;
-      target.WriteColor(uint32_t(x), uint32_t(y), values[next++]);
+      target.WriteColor(uint32_t(x), uint32_t(y), PixelSurface::Kept(values[next++], target.Transparent()));
     }
   return true;
 }
@@ -349,7 +352,9 @@ void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& se
     if (!second.Contains(sx, sy)) return;
     const uint32_t p = first.ReadColor(sx, sy), q = second.ReadColor(sx, sy);
     uint32_t c;
-    if ((p & 0x00FFFFFFu) == (q & 0x00FFFFFFu) && (p >> 24) != (q >> 24)) {
+    if (p == q) {
+      c = 0;
+    } else if ((p & 0x00FFFFFFu) == (q & 0x00FFFFFFu)) {
       c = ((Byte(p, 24) - Byte(q, 24)) & 0xFF) << 24 | 0x00FFFFFFu;
     } else {
       c = 0xFF000000u;
@@ -359,9 +364,10 @@ void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& se
   });
 }
 
-void DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
-                       uint32_t color, uint32_t mask) {
+uint32_t DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
+                           uint32_t color, uint32_t mask) {
   const uint32_t t = threshold & mask;
+  uint32_t passed = 0;
   ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
     const uint32_t s = source.ReadColor(sx, sy);
     const uint32_t v = s & mask;
@@ -375,8 +381,10 @@ void DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceC
       case 5: pass = v != t; break;
       default: pass = false; break;
     }
+    passed += pass ? 1 : 0;
     target.WriteColor(x, y, pass ? color : s);
   });
+  return passed;
 }
 
 void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const SourceClip& clipIn, const Rect& sourceRect, PixelSurface* alpha,
@@ -452,7 +460,7 @@ Rect DrawableGetColorBoundsRect(PixelSurface& target, uint32_t mask, uint32_t co
   int64_t l = INT64_MAX, t = INT64_MAX, r = -1, b = -1;
   for (uint32_t y = 0; y < target.Height(); ++y)
     for (uint32_t x = 0; x < target.Width(); ++x) {
-      if (((target.Read(x, y) & mask) == color) != findColor) continue;
+      if (((target.ReadColor(x, y) & mask) == color) != findColor) continue;
       l = std::min<int64_t>(l, x), t = std::min<int64_t>(t, y), r = std::max<int64_t>(r, x), b = std::max<int64_t>(b, y);
     }
   if (r < 0) return Rect{};

@@ -45,9 +45,12 @@ void DrawableMerge(PixelSurface& target, PixelSurface& source, const SourceClip&
 void DrawableCopyChannel(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t sourceChannel, int32_t destChannel);
 // table: 1024 words (red, green, blue, alpha quarters); present: bit 0 red ... bit 3 alpha.
 void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const uint32_t* table, uint32_t present);
+// Equal pixels give 0; those that differ in alpha alone 0xZZFFFFFF (ZZ the alpha difference),
+// others 0xFFRRGGBB (the colour differences), each byte taken modulo 256.
 void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& second, const SourceClip& clip);
-void DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
-                       uint32_t color, uint32_t mask);
+// Answers the number of pixels that passed the test and took `color`.
+uint32_t DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
+                           uint32_t color, uint32_t mask);
 // alpha: the alpha image or none, with the point under the source rectangle's top-left.
 void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Rect& sourceRect, PixelSurface* alpha,
                         int32_t alphaX, int32_t alphaY, bool mergeAlpha);

@@ -207,7 +207,8 @@ TEST(DrawablePixelOpsTest, ComparedPixelsByHand) {
   struct Case {
     uint32_t a, b, want;
   } cases[] = {
-      {0x80112233u, 0x80112233u, 0xFF000000u},  // equal in all four channels
+      {0x80112233u, 0x80112233u, 0x00000000u},  // equal in all four channels: nothing
+      {0x00000000u, 0x00000000u, 0x00000000u},
       {0x80112233u, 0x30112233u, 0x50FFFFFFu},  // alpha alone differs
       {0x30112233u, 0x80112233u, 0xB0FFFFFFu},  // ... and wraps
       {0x80112233u, 0x80102435u, 0xFF01FEFEu},  // colour differences wrap per byte
@@ -246,16 +247,42 @@ TEST(DrawablePixelOpsTest, FillsAndSinglePixels) {
 
   TestPixels many(3, 2);
   PixelSurface m = many.Surface(true);
-  const uint32_t in[] = {1, 2, 3, 4, 5};
+  constexpr uint32_t A = 0xFF000000u;
+  const uint32_t in[] = {A | 1, A | 2, A | 3, A | 4, A | 5};
   EXPECT_FALSE(DrawableSetPixels(m, Rect{0, 0, 3, 2}, in, 5));  // one short
-  EXPECT_EQ(many.Words, (std::vector<uint32_t>{1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(many.Words, (std::vector<uint32_t>{A | 1, A | 2, A | 3, A | 4, A | 5, 0}));
   EXPECT_TRUE(DrawableSetPixels(m, Rect{1, 0, 3, 2}, in, 5));
-  EXPECT_EQ(many.Words, (std::vector<uint32_t>{1, 1, 2, 4, 3, 4}));
+  EXPECT_EQ(many.Words, (std::vector<uint32_t>{A | 1, A | 1, A | 2, A | 4, A | 3, A | 4}));
   uint32_t out[8] = {};
   EXPECT_EQ(DrawableGetPixels(m, Rect{0, 1, 3, 2}, out, 8), 3u);
-  EXPECT_EQ(out[0], 4u);
-  EXPECT_EQ(out[2], 4u);
+  EXPECT_EQ(out[0], A | 4);
+  EXPECT_EQ(out[2], A | 4);
   EXPECT_EQ(DrawableGetPixels(m, Rect{0, 0, 3, 2}, out, 2), 2u);  // never past the caller's room
+}
+
+// A transparent image stores colour multiplied by alpha: a colour a script stores under alpha 0
+// (one pixel, many, a fill) leaves nothing, by the stored words and pixel by pixel alike. An opaque
+// image takes the colour with alpha 255.
+TEST(DrawablePixelOpsTest, ColourUnderAlphaZeroIsNotKept) {
+  PixelAccess perPixel;
+  for (PixelAccess* access : {PixelAccess::GetDefault(), static_cast<PixelAccess*>(&perPixel)}) {
+    TestPixels img(3, 1, 0xFF102030u);
+    PixelSurface t = img.Surface(true, access);
+    DrawableSetPixel(t, 0, 0, 0x00FFFFFFu, true);
+    const uint32_t words[] = {0x00ABCDEFu, 0x01ABCDEFu};
+    EXPECT_TRUE(DrawableSetPixels(t, Rect{1, 0, 3, 1}, words, 2));
+    EXPECT_EQ(img.Words, (std::vector<uint32_t>{0u, 0u, 0x01ABCDEFu}));
+    DrawableFillRect(t, Rect{0, 0, 2, 1}, 0x00123456u);
+    DrawableSetPixel(t, 2, 0, 0x00FFFFFFu, false);  // the pixel's alpha (1) stays: so does the colour
+    EXPECT_EQ(img.Words, (std::vector<uint32_t>{0u, 0u, 0x01FFFFFFu}));
+    DrawableClear(t, 0x00FFFFFFu);
+    EXPECT_EQ(img.Words, (std::vector<uint32_t>{0u, 0u, 0u}));
+
+    TestPixels solid(1, 1, 0xFF000000u);
+    PixelSurface o = solid.Surface(false, access);
+    DrawableFillRect(o, Rect{0, 0, 1, 1}, 0x00FFFFFFu);
+    EXPECT_EQ(solid.Words[0], 0xFFFFFFFFu);
+  }
 }
 
 // The bulk fill, writes and reads walk stored words of both 32-bit orders: the pixel words they

@@ -67,6 +67,9 @@ class PixelSurface {
     SelectRow(y);
     cursor_.Access->WritePixel(&cursor_, x, c);
   }
+  // What a pixel keeps of a colour a script stores in it: a transparent image holds its colour
+  // multiplied by its alpha, so under alpha 0 no colour is left.
+  static uint32_t Kept(uint32_t c, bool transparent) { return transparent && (c >> 24) == 0 ? 0u : c; }
   // Alpha 255 when the image is opaque.
   void WriteColor(uint32_t x, uint32_t y, uint32_t c) { Write(x, y, transparent_ ? c : c | 0xFF000000u); }
 

@@ -41,6 +41,7 @@ namespace {
 using Orl::AS3::HostValue;
 
 namespace fs = std::filesystem;
+using Orl::AS3::HostValue;
 
 #ifdef VISTREL_CONFORMANCE_DIR
 const std::string kFixtureHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";

@@ -58,8 +58,19 @@ void AS3Shape::ClearDrawing() {
 void AS3Shape::GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
   *out = Render::RectF{0, 0, 0, 0};
   if (!characterCleared_) CharacterObject::GetBounds(out, m);
+  AddDrawing(out, m, true);
+}
+
+void AS3Shape::GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const {
+  *out = Render::RectF{0, 0, 0, 0};
+  if (!characterCleared_) CharacterObject::GetRectBounds(out, m);
+  AddDrawing(out, m, false);
+}
+
+void AS3Shape::AddDrawing(Render::RectF* out, const Render::Matrix2x4& m, bool strokes) const {
   Render::RectF drawn;
-  if (!drawing_ || !drawing_->GetBounds(&drawn) || drawn.IsEmpty()) return;
+  // A lone straight line has no area but still has a place and a length.
+  if (!drawing_ || !drawing_->GetBounds(&drawn, strokes) || !(drawn.x1 <= drawn.x2 && drawn.y1 <= drawn.y2)) return;
   Render::RectF mapped;
   m.EncloseTransform(&mapped, drawn);
   if (out->IsEmpty()) {

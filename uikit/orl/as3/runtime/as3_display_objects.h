@@ -57,6 +57,8 @@ class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
 
   Render::TreeNode* CreateRenderNode(Render::Context& context) override;
   void GetBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
+  // The same without the widths of lines.
+  void GetRectBounds(Render::RectF* out, const Render::Matrix2x4& m) const override;
   bool HitTestLocalPoint(float x, float y, unsigned flags) const override;
   // The script drawing, made on first use through the movie; null without a movie.
   DrawingContext* GetDrawingContext();
@@ -68,6 +70,8 @@ class AS3Shape : public WithCompanion<CharacterObject, ScriptCompanion> {
 
  private:
   bool IsScriptMade() const;
+  // Unites the script drawing's bounds (with or without line widths) into `out`.
+  void AddDrawing(Render::RectF* out, const Render::Matrix2x4& m, bool strokes) const;
   DrawingContext* drawing_ = nullptr;  // counted
   // The definition's content is no longer shown (a clear of a timeline shape's drawing).
   bool characterCleared_ = false;

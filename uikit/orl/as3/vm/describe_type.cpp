@@ -33,6 +33,17 @@ namespace {
 
 bool IsPublic(const Namespace* ns) { return ns && ns->GetKind() == NS_Public && ns->GetUri().IsEmpty(); }
 
+// A type's name as scripts read it from a description: the package, "::" and the class name
+// (flash.utils::ByteArray), as getQualifiedClassName gives it; the name alone without a package.
+ASString ScriptTypeName(const Traits& traits) {
+  const InstanceTraits* instances = traits.IsClassTraits() ? static_cast<const ClassTraits&>(traits).GetInstanceTraits()
+                                                           : static_cast<const InstanceTraits*>(&traits);
+  if (!instances) return traits.GetQualifiedName();
+  const Namespace* package = instances->GetPackageNamespace();
+  const ASString name = instances->GetName();
+  return package && !package->GetUri().IsEmpty() ? package->GetUri().ConcatText("::", 2).Concat(name) : name;
+}
+
 // The class of bytecode behind traits (either side), or null for a native one.
 struct AbcClassRef {
   VMAbcFile* file = nullptr;
@@ -106,7 +117,7 @@ class TypeDescriber {
 ASString TypeDescriber::RecordName(const ClassTypeRecord* record) {
   if (!record) return vm_.MakeConstString("*");
   if (!record->package || !*record->package) return vm_.MakeConstString(record->name);
-  return vm_.MakeConstString(record->package).ConcatText(".", 1).Concat(vm_.MakeConstString(record->name));
+  return vm_.MakeConstString(record->package).ConcatText("::", 2).Concat(vm_.MakeConstString(record->name));
 }
 
 bool TypeDescriber::AbcTypeName(VMAbcFile& file, uint32_t index, ASString& out) {
@@ -121,7 +132,7 @@ bool TypeDescriber::AbcTypeName(VMAbcFile& file, uint32_t index, ASString& out) 
     if (!vm_.IsExceptionPending()) vm_.ThrowReferenceError(VM::Error(vm_, 1014));
     return false;
   }
-  out = type->GetQualifiedName();
+  out = ScriptTypeName(*type);
   return true;
 }
 
@@ -276,9 +287,7 @@ bool TypeDescriber::Interfaces(Traits& t, const Value& e) {
     for (uint32_t i = 0; i < a->GetInterfaceCount(); ++i) {
       const InstanceTraits* iface = a->ResolveInterface(i);
       if (!iface) continue;
-      const Namespace* package = iface->GetPackageNamespace();
-      ASString name = iface->GetName();
-      if (package && !package->GetUri().IsEmpty()) name = package->GetUri().ConcatText("::", 2).Concat(name);
+      const ASString name = ScriptTypeName(*iface);
       if (!seen.insert(std::string(name.ToCStr(), name.GetSize())).second) continue;
       Value element;
       if (!Child(e, "implementsInterface", element) || !Attr(element, "type", name)) return false;
@@ -317,7 +326,7 @@ bool TypeDescriber::DataSlot(const Value& e, Traits& t, Traits& declaring, const
     }
     return !(trait.header.kind & AbcTraitHeader::Attr_Metadata) || Metadata(element, *ref.file, trait.metadata);
   }
-  if (ClassTraits* type = const_cast<SlotInfo&>(slot).GetDataType(vm_)) return Attr(element, "type", type->GetQualifiedName());
+  if (ClassTraits* type = const_cast<SlotInfo&>(slot).GetDataType(vm_)) return Attr(element, "type", ScriptTypeName(*type));
   return true;
 }
 
@@ -334,7 +343,7 @@ bool TypeDescriber::Method(const Value& e, Traits& t, const SlotInfo& slot) {
     ASString result = vm_.GetBuiltin(0);
     Value element;
     if (!AbcTypeName(*file, info.returnType, result) || !Child(e, "method", element) || !Attr(element, "name", name) ||
-        !Attr(element, "returnType", result) || !Attr(element, "declaredBy", owner->GetQualifiedName()) ||
+        !Attr(element, "returnType", result) || !Attr(element, "declaredBy", ScriptTypeName(*owner)) ||
         !Parameters(element, *file, info)) {
       return false;
     }
@@ -398,7 +407,7 @@ bool TypeDescriber::Accessor(const Value& e, Traits& t, const SlotInfo& slot) {
   }
   if (!Attr(element, "type", type)) return false;
   if (!owner) return true;
-  if (!Attr(element, "declaredBy", owner->GetQualifiedName())) return false;
+  if (!Attr(element, "declaredBy", ScriptTypeName(*owner))) return false;
   AbcTrait trait;
   const AbcClassRef ref = AbcClassOf(owner);
   if (FindTrait(ref, slot.GetName(), int64_t(defining->GetIndex()), trait) && (trait.header.kind & AbcTraitHeader::Attr_Metadata)) {
@@ -414,7 +423,7 @@ bool TypeDescriber::Members(Traits& t, const Value& e) {
   unsigned depth = 0;
   for (Traits* a = base; a && depth < Traits::kMaxChainDepth; a = a->GetParent(), ++depth) {
     Value element;
-    if (!Child(e, "extendsClass", element) || !Attr(element, "type", a->GetQualifiedName())) return false;
+    if (!Child(e, "extendsClass", element) || !Attr(element, "type", ScriptTypeName(*a))) return false;
   }
   if (!classSide && !Interfaces(t, e)) return false;
   if (!Constructor(t, e)) return false;
@@ -450,7 +459,7 @@ bool TypeDescriber::Members(Traits& t, const Value& e) {
     InstanceTraits* instances = statics.GetInstanceTraits();
     if (instances) {
       Value factory;
-      if (!Child(e, "factory", factory) || !Attr(factory, "type", t.GetQualifiedName()) || !Members(*instances, factory)) return false;
+      if (!Child(e, "factory", factory) || !Attr(factory, "type", ScriptTypeName(t)) || !Members(*instances, factory)) return false;
     }
   }
   const AbcClassRef ref = AbcClassOf(&t);
@@ -488,12 +497,12 @@ bool XMLSupport::DescribeType(Value& result, const Value& value) {
   if (!d.Element("type", root)) return false;
   result = root;
   if (value.IsNullObject() || value.IsNullString() || value.IsUndefined() || !t) {
-    const ASString name = value.IsUndefined() && t ? t->GetQualifiedName() : vm.MakeConstString("null");
+    const ASString name = value.IsUndefined() && t ? ScriptTypeName(*t) : vm.MakeConstString("null");
     return d.Attr(root, "name", name) && d.Flag(root, "isDynamic", false) && d.Flag(root, "isFinal", true) &&
            d.Flag(root, "isStatic", false);
   }
   Traits* base = t->IsClassTraits() ? (vm.GetClassClass() ? vm.GetClassClass()->GetInstanceTraits() : nullptr) : t->GetParent();
-  if (!d.Attr(root, "name", t->GetQualifiedName()) || (base && !d.Attr(root, "base", base->GetQualifiedName())) ||
+  if (!d.Attr(root, "name", ScriptTypeName(*t)) || (base && !d.Attr(root, "base", ScriptTypeName(*base))) ||
       !d.Flag(root, "isDynamic", t->IsDynamic()) || !d.Flag(root, "isFinal", t->IsFinal()) ||
       !d.Flag(root, "isStatic", t->IsClassTraits())) {
     return false;

@@ -8,7 +8,8 @@ the text stands for a tab). Writes, per case, one line per laid-out line
 point of a grid, -1 where there is none.
 
 The font: every character 512 units of the 1024-unit em, 'i' and ' ' 256, 'W' 1024; ascent 800,
-descent 224. Lines break after blanks and after '-', or else at the character that overflows.
+descent 224. Lines break after blanks and after '-', or else at the character that overflows. A
+blank (not a tab) never overflows: at a line's end it hangs past the margin.
 """
 import math
 import sys
@@ -112,7 +113,7 @@ def layout(size, avail, align, indent, left, right, spacing, text):
             adv = advance_units(c) * twips / 1024
         adv = round_half_away(adv + spacing)
         ind = indent if first_line else 0
-        if pen + adv + left + ind > avail - right and glyphs:
+        if c != ' ' and pen + adv + left + ind > avail - right and glyphs:
             if brk is not None and brk[1] > 0:
                 glyphs = glyphs[:brk[1]]
                 pos = brk[0]

@@ -72,11 +72,13 @@ def compare(rec):
     q = opaque_alpha(split(rec["second"]), rec["source_transparent"])
     same_rgb = (p[0] == q[0]) & (p[1] == q[1]) & (p[2] == q[2])
     alpha_differs = same_rgb & (p[3] != q[3])
+    equal = same_rgb & (p[3] == q[3])
     r = np.where(alpha_differs, 255, p[0] - q[0])
     g = np.where(alpha_differs, 255, p[1] - q[1])
     b = np.where(alpha_differs, 255, p[2] - q[2])
     a = np.where(alpha_differs, p[3] - q[3], 255)
-    return join(r, g, b, a)
+    # Equal pixels leave nothing: 0x00000000.
+    return np.where(equal, 0, join(r, g, b, a))
 
 
 def threshold(rec):

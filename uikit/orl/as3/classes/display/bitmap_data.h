@@ -47,6 +47,8 @@ class BitmapDataInstance : public ObjectInstance, public BitmapImageHolder {
   void Dispose();
   // A clone's settings: the size, transparency and fill colour of `source`.
   void CopySettings(const BitmapDataInstance& source);
+  // Only while the image is not made yet: it is made with this setting.
+  void SetTransparentBeforeImage(bool transparent) { transparent_ = transparent; }
 
   ImageResource* GetImageResource() override;
   bool AttachImage(ImageResource* resource, MovieDefImpl* movieDef) override;

@@ -279,8 +279,8 @@ void PaletteMap(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&,
 }
 
 // threshold(source, rect, point, operation, threshold, colour = 0, mask = 0xFFFFFFFF, copySource
-// = true): the result is left unset.
-void Threshold(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsigned argc, Value* argv) {
+// = true): the number of pixels that passed and took the colour.
+void Threshold(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   BitmapDataInstance* self = Self(vm, thisValue);
   if (!self || argc < 5) return;
   SourceArea area;
@@ -300,7 +300,7 @@ void Threshold(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, 
   if (!Arg(vm, argv[4], threshold) || (argc > 5 && !Arg(vm, argv[5], color)) || (argc > 6 && !Arg(vm, argv[6], mask))) return;
   const bool copySource = argc > 7 ? argv[7].ToBoolean() : true;
   if (DrawableImage* image = Pixels(vm, self)) {
-    image->Threshold(area.source, area.rect, area.x, area.y, operation, threshold, color, mask, copySource);
+    result.SetUInt32(image->Threshold(area.source, area.rect, area.x, area.y, operation, threshold, color, mask, copySource));
   }
 }
 
@@ -550,7 +550,7 @@ void Clone(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& resul
   result.Swap(made);
 }
 
-void Compare(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
+void Compare(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned, Value* argv) {
   BitmapDataInstance* self = Self(vm, thisValue);
   BitmapDataInstance* other = self ? Required<BitmapDataInstance>(vm, argv[0]) : nullptr;
   if (!other) return;
@@ -565,12 +565,25 @@ void Compare(const MethodThunkEntry& entry, VM& vm, const Value& thisValue, Valu
   DrawableImage* first = Pixels(vm, self);
   DrawableImage* second = first ? Pixels(vm, other) : nullptr;
   if (!second) return;
+  // The difference is transparent whatever the two are: equal pixels leave it empty there.
   Value made;
-  Clone(entry, vm, thisValue, made, argc, argv);
+  static_cast<InstanceTraits*>(self->GetTraits())->MakeInstance(made);
   BitmapDataInstance* difference = AsBitmapData(made);
-  DrawableImage* target = difference ? Pixels(vm, difference) : nullptr;
+  if (!difference) {
+    vm.RaiseMemoryError();
+    return;
+  }
+  difference->CopySettings(*self);
+  difference->SetTransparentBeforeImage(true);
+  DrawableImage* target = Pixels(vm, difference);
   if (!target) return;
   target->Compare(first, second);
+  // Two equal bitmaps answer the number 0 rather than an empty difference.
+  const Render::Rect differing = target->GetColorBoundsRect(0xFFFFFFFFu, 0, false);
+  if (differing.x2 <= differing.x1) {
+    result.SetSInt32(0);
+    return;
+  }
   result.Swap(made);
 }
 

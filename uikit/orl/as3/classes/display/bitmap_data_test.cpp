@@ -63,19 +63,19 @@ TEST_F(BitmapDataTest, GetPixelsWritesBigEndianWordsAndZerosOutside) {
 
 TEST_F(BitmapDataTest, ShortInputIsAnErrorAfterWhatItCovers) {
   Value b = Bitmap(4, 4);
-  Call(b, "setVector", {Rect(0, 0, 4, 1), UInts({1, 2, 3})});
+  Call(b, "setVector", {Rect(0, 0, 4, 1), UInts({0x10000001u, 0x10000002u, 0x10000003u})});
   EXPECT_EQ(TakeErrorId(), 1506);
-  EXPECT_EQ(Pixel(b, 2, 0), 3u);
+  EXPECT_EQ(Pixel(b, 2, 0), 0x10000003u);
   EXPECT_EQ(Pixel(b, 3, 0), 0xFF000000u) << "left as it was";
-  Call(b, "setVector", {Rect(2, 2, 4, 4), UInts({7, 7, 7, 7})});
+  Call(b, "setVector", {Rect(2, 2, 4, 4), UInts({0x10000007u, 0x10000007u, 0x10000007u, 0x10000007u})});
   EXPECT_EQ(TakeErrorId(), -1) << "only the part inside the image needs input";
-  EXPECT_EQ(Pixel(b, 3, 3), 7u);
+  EXPECT_EQ(Pixel(b, 3, 3), 0x10000007u);
 
   Value bytes = Call(b, "getPixels", {Rect(0, 0, 2, 1)});
   AsByteArray(bytes)->SetPosition(0);
   Call(b, "setPixels", {Rect(0, 1, 3, 1), bytes});
   EXPECT_EQ(TakeErrorId(), 2030);
-  EXPECT_EQ(Pixel(b, 1, 1), 2u);
+  EXPECT_EQ(Pixel(b, 1, 1), 0x10000002u);
 }
 
 TEST_F(BitmapDataTest, ConstructionLimitsAndFills) {

@@ -418,9 +418,12 @@ GcPtr<ClassTraits>& FileModeFactory(GcPtr<ClassTraits>& out, VM& vm) {
 
 }  // namespace
 
+// Both read and write bytes as a ByteArray does: scripts test them as data streams.
+const ClassTypeRecord* const kFileStreamInterfaces[] = {&kIDataInputType, &kIDataOutputType, nullptr};
+
 const ClassTypeRecord kFileStreamType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(FileStreamInstance)), 0, 0,
                                          uint16_t(std::size(kFileStreamMethods)), 0, "FileStream", "flash.filesystem",
-                                         &kEventDispatcherType, kNoInterfaces};
+                                         &kEventDispatcherType, kFileStreamInterfaces};
 const ClassInfoRecord kFileStreamClassInfo = {&kFileStreamType, &FileStreamFactory, nullptr, nullptr, kFileStreamMethods, nullptr};
 
 const ClassTypeRecord kFileModeType = {ClassTypeRecord::Flag_Present | ClassTypeRecord::Flag_Final, 64, 0,

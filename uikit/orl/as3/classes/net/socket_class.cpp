@@ -552,9 +552,12 @@ using socket_natives::kXMLSocketMethods;
 using socket_natives::SocketFactory;
 using socket_natives::XMLSocketFactory;
 
+// Both read and write bytes as a ByteArray does: scripts test them as data streams.
+const ClassTypeRecord* const kSocketInterfaces[] = {&kIDataInputType, &kIDataOutputType, nullptr};
+
 const ClassTypeRecord kSocketType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(SocketInstance)), 0, 0,
                                      uint16_t(std::size(kSocketMethods)), 0, "Socket", "flash.net", &kEventDispatcherType,
-                                     kNoInterfaces};
+                                     kSocketInterfaces};
 const ClassInfoRecord kSocketClassInfo = {&kSocketType, &SocketFactory, nullptr, nullptr, kSocketMethods, nullptr};
 
 const ClassTypeRecord kXMLSocketType = {ClassTypeRecord::Flag_Present, uint16_t(sizeof(EventDispatcherInstance)), 0, 0,

@@ -26,9 +26,11 @@ void ApplicationDomainInstance::VisitChildren(GcCollector* collector, GcVisitFn 
 
 void ApplicationDomainInstance::AS3Constructor(unsigned argc, const Value* argv) {
   VM& vm = GetVM();
+  // Without a parent the domain hangs below the system domain: a movie loaded into it defines its
+  // own classes even where the loading movie has classes of the same names.
   ApplicationDomainInstance* parent = argc > 0 ? AsApplicationDomain(argv[0]) : nullptr;
   VMAppDomain* made = NewOnVMHeap<VMAppDomain>(vm, StatMV_VM_AS3VM_Mem, vm,
-                                               parent ? parent->GetDomain() : vm.GetCurrentAppDomain());
+                                               parent ? parent->GetDomain() : vm.GetSystemDomain());
   if (!made) {
     vm.ThrowMemoryError(VM::Error(vm, 1000));
     return;

@@ -252,7 +252,7 @@ void NodeElements(XML& self, const Value&, VM& vm, Value& result, unsigned argc,
   const Multiname name = PublicName(vm, argc, argv);
   XMLList* list = MakeList(vm, nullptr, nullptr, nullptr);
   SetList(result, list);
-  if (XMLElementNode* e = self.AsElement(); e && list) e->CollectElements(*list, name);
+  if (XMLElementNode* e = self.AsElement(); e && list) e->CollectElements(*list, name, true);
 }
 
 void NodeHasComplexContent(XML& self, const Value&, VM&, Value& result, unsigned, Value*) { result.SetBool(!self.HasSimpleContent()); }
@@ -694,7 +694,7 @@ void ListElements(XMLList& self, const Value&, VM& vm, Value& result, unsigned a
   const Multiname name = PublicName(vm, argc, argv);
   XMLList* list = SameTarget(vm, self, result);
   for (size_t i = 0; list && i < self.GetLength(); ++i) {
-    if (XMLElementNode* e = self.GetItem(i)->AsElement()) e->CollectElements(*list, name);
+    if (XMLElementNode* e = self.GetItem(i)->AsElement()) e->CollectElements(*list, name, true);
   }
 }
 

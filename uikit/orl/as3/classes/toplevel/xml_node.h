@@ -163,7 +163,9 @@ class XMLElementNode : public XML {
   void RemoveChild(XML* node);
   void RemoveChildAt(size_t index);
   void CollectChildrenOfKind(XMLList& list, XMLNodeKind kind, const ASString* target);
-  void CollectElements(XMLList& list, const Multiname& name);
+  // With `elementsOnly` (the elements method) text, comments and processing instructions never
+  // take part.
+  void CollectElements(XMLList& list, const Multiname& name, bool elementsOnly = false);
   void Normalize();
   void AddInScopeNamespace(Namespace* ns);
   void RemoveNamespace(const Value& value);

@@ -318,13 +318,14 @@ bool XMLElementNode::Delete(const Multiname& name) {
   return true;
 }
 
-void XMLElementNode::CollectElements(XMLList& list, const Multiname& name) {
+void XMLElementNode::CollectElements(XMLList& list, const Multiname& name, bool elementsOnly) {
   uint32_t index = 0;
   if (IsIndexName(name, index)) {
-    if (index < GetChildCount()) list.Append(GetChild(index));
+    if (index < GetChildCount() && (!elementsOnly || GetChild(index)->AsElement())) list.Append(GetChild(index));
     return;
   }
   for (size_t i = 0; i < GetChildCount(); ++i) {
+    if (elementsOnly && !GetChild(i)->AsElement()) continue;
     if (MatchesName(GetChild(i), name)) list.Append(GetChild(i));
   }
 }

@@ -35,17 +35,8 @@ const uint8_t kUtf16HighFirstMark[2] = {0xFE, 0xFF};
 }  // namespace
 
 void ThrowEOFError(VM& vm) {
-  // Made like a script's `new EOFError()`: no message, id 0.
-  Value made;
-  ClassTraits* errorClass = vm.GetClassTraitsForType(kEOFErrorType);
-  InstanceTraits* instances = errorClass ? errorClass->GetInstanceTraits() : nullptr;
-  if (instances) instances->MakeInstance(made);
-  if (!made.IsObject() || !made.GetObject()) {
-    if (!vm.IsExceptionPending()) vm.RaiseMemoryError();
-    return;
-  }
-  instances->RunConstructor(made.GetObject(), 0, nullptr);
-  if (!vm.IsExceptionPending()) vm.Throw(made);
+  // The id and message a script's catch reads: "Error #2030" (end of file).
+  vm.ThrowErrorOfType(VM::Error(vm, 2030), kEOFErrorType);
 }
 
 ByteArrayInstance::ByteArrayInstance(InstanceTraits* traits) : ObjectInstance(traits) {

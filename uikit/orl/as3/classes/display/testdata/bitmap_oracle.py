@@ -3,7 +3,8 @@
 (pixel & mask) op (threshold & mask); merge mixes (source x m + destination x (256 - m)) / 256;
 paletteMap adds the channels' table entries (a missing table keeps the channel); compare writes
 0xFF and the channel differences (source - other, modulo 256); scroll moves the pixels and keeps
-the uncovered ones. Its lines are what haxe/bitmap/Main.hx traces."""
+the uncovered ones. A transparent bitmap holds its colour multiplied by its alpha: a word stored
+with alpha 0 (setVector) keeps no colour. Its lines are what haxe/bitmap/Main.hx traces."""
 import math
 
 import numpy as np
@@ -74,9 +75,14 @@ def shadow_rect(blur=0.5, passes=1, distance=2.0, angle=0.0):
     return "%d %d %d %d" % (px(x1), px(y1), px(x2 - x1), px(y2 - y1))
 
 
+def stored(img):
+    """What a transparent bitmap keeps of words set into it: nothing under alpha 0."""
+    return np.where((img >> 24) == 0, np.uint32(0), img)
+
+
 def lines():
     gen = Generator(20261216)
-    a = np.array([gen.next() for _ in range(W * H)], np.uint32).reshape(H, W)
+    a = stored(np.array([gen.next() for _ in range(W * H)], np.uint32).reshape(H, W))
     o = np.array([gen.next() | 0xFF000000 for _ in range(W * H)], np.uint32).reshape(H, W)
     out = [show("filled", a), show("sub", a, (5, 7, 20, 9))]
     ca, cr, cg, cb = channels(a.astype(np.int64))
@@ -93,7 +99,7 @@ def lines():
         t[d] = np.where(op(src & mask, threshold & mask), np.uint32(0xFF00FF00), src)
         out.append(show("threshold" + name, t))
 
-    c = np.array([gen.next() for _ in range(W * H)], np.uint32).reshape(H, W)
+    c = stored(np.array([gen.next() for _ in range(W * H)], np.uint32).reshape(H, W))
     d, s = area(c, (4, 4, 30, 20), (10, 12))
     c[d] = o[s]
     out.append(show("copyPixels", c))

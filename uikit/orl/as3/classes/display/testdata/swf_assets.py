@@ -92,6 +92,16 @@ def show():
     return tag(1)
 
 
+def lossless_image(image_id, width, height, argb):
+    """DefineBitsLossless2 of a width x height image of one 0xAARRGGBB colour (stored premultiplied,
+    as the format keeps colour under alpha)."""
+    import zlib
+    a = (argb >> 24) & 0xFF
+    r, g, b = [((argb >> s) & 0xFF) * a // 255 for s in (16, 8, 0)]
+    pixels = bytes([a, r, g, b]) * (width * height)
+    return tag(36, struct.pack("<HBHH", image_id, 5, width, height) + zlib.compress(pixels))
+
+
 def label(text):
     return tag(43, text.encode() + b"\0")
 
