@@ -39,6 +39,7 @@ namespace Calyxa::Testing {
 namespace {
 
 namespace fs = std::filesystem;
+using Orl::AS3::HostValue;
 
 #ifdef VISTREL_CONFORMANCE_DIR
 const std::string kFixtureHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";
