@@ -3,6 +3,7 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/thread.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/drawable/drawable_image_context.h"
 #include "uikit/render/drawable/drawable_image_queue.h"
 #include "uikit/render/image/raw_image.h"
@@ -309,6 +310,61 @@ TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTe
     EXPECT_EQ(texture->GetRefCount(), held - 1);
     texture->Release();
   }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+}
+
+// A host that hands over no back end still gets drop shadows, glows and bevels, drawn on the
+// CPU. The square covers x and y 5 to 9; a shadow 3 pixels to the right, unblurred, covers x 8
+// to 12: the object over it, the object hidden (the shadow alone, also under the object), or
+// knocked out (the shadow only where the object is not).
+TEST_F(DrawableImageTest, WithoutAHalShadowsAndGlowsAreDrawnOnTheCPU) {
+  HeldCommands host;
+  host.renderThread = Thread::CurrentId();
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  ImageRef source(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+  ASSERT_TRUE(source.image);
+  source->FillRect(Rect{5, 5, 10, 10}, 0xFF000000u);
+  const uint32_t black = 0xFF000000u, red = 0xFFFF0000u, none = 0;
+  const struct {
+    uint32_t options;
+    uint32_t at[4];  // x = 3, 7, 9, 12 of row 7
+  } cases[] = {
+      {0, {none, black, black, red}},
+      {Filter::Mode_HideObject, {none, none, red, red}},
+      {Filter::Mode_Knockout, {none, none, none, red}},
+  };
+  for (const auto& c : cases) {
+    auto* shadow = new Filter(Filter::Type_DropShadow);
+    shadow->Mode = Filter::Type_DropShadow | c.options;
+    shadow->BlurX = shadow->BlurY = 0;
+    shadow->Passes = 1;
+    shadow->Color = red;
+    shadow->SetDistanceAngle(60, 0);  // 3 pixels along x
+    ImageRef target(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+    ASSERT_TRUE(target.image);
+    target->ApplyFilter(source.image, Rect{0, 0, 20, 20}, 0, 0, shadow);
+    const int xs[4] = {3, 7, 9, 12};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(target->GetPixel32(xs[i], 7), c.at[i]) << "options " << std::hex << c.options << " at x " << std::dec << xs[i];
+    }
+    shadow->Release();
+  }
+  // A red glow of 5 pixels: x - 1 of the box's 5 taps reach the square from x = 2 ... 4.
+  auto* glow = new Filter(Filter::Type_Glow);
+  glow->Mode = Filter::Type_Glow;
+  glow->BlurX = glow->BlurY = 100;
+  glow->Passes = 1;
+  glow->Color = red;
+  ImageRef glowing(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+  ASSERT_TRUE(glowing.image);
+  glowing->ApplyFilter(source.image, Rect{0, 0, 20, 20}, 0, 0, glow);
+  for (int x = 2; x < 5; ++x) EXPECT_EQ(glowing->GetPixel32(x, 7), (uint32_t(51 * (x - 2)) << 24 | (x > 2 ? 0xFF0000u : 0u))) << x;
+  EXPECT_EQ(glowing->GetPixel32(7, 7), black);
+  glow->Release();
   movie->Shutdown(true);
   images->Release();
   movie->Release();
