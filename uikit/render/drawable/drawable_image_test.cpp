@@ -370,6 +370,53 @@ TEST_F(DrawableImageTest, WithoutAHalShadowsAndGlowsAreDrawnOnTheCPU) {
   movie->Release();
 }
 
+// Without a back end the displacement map is drawn on the CPU: a map of red 64 with scale 16
+// moves every lookup 4 pixels left ((64 - 128) x 16 / 256), green 128 moves nothing down; the
+// four left pixels look past the row and take what the mode says.
+TEST_F(DrawableImageTest, WithoutAHalDisplacementMapsAreDrawnOnTheCPU) {
+  HeldCommands host;
+  host.renderThread = Thread::CurrentId();
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  ImageRef source(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, true, 0, images));
+  ImageRef map(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, false, 0x00408080u, images));
+  ASSERT_TRUE(source.image && map.image);
+  const auto at = [](int k) { return 0xFF000000u | uint32_t(k * 16); };
+  for (int x = 0; x < 8; ++x) source->SetPixel32(x, 0, at(x));
+  const uint32_t magenta = 0xFFFF00FFu;
+  const struct {
+    uint32_t mode;
+    uint32_t left[4];  // x = 0 ... 3; x = 4 ... 7 take x - 4 in every mode
+  } cases[] = {
+      {0, {at(4), at(5), at(6), at(7)}},  // wrap
+      {1, {at(0), at(0), at(0), at(0)}},  // clamp
+      {2, {at(0), at(1), at(2), at(3)}},  // ignore
+      {3, {magenta, magenta, magenta, magenta}},
+  };
+  for (const auto& c : cases) {
+    auto* filter = new Filter(Filter::Type_DisplacementMap);
+    filter->Mode = Filter::Type_DisplacementMap;
+    filter->SetDisplacementMap(map.image);
+    filter->ComponentX = 1;
+    filter->ComponentY = 2;
+    filter->ScaleX = 16;
+    filter->ScaleY = 100;
+    filter->MapMode = c.mode;
+    filter->MapColor = magenta;
+    ImageRef target(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, true, 0, images));
+    ASSERT_TRUE(target.image);
+    target->ApplyFilter(source.image, Rect{0, 0, 8, 1}, 0, 0, filter);
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(target->GetPixel32(x, 0), x < 4 ? c.left[x] : at(x - 4)) << "mode " << c.mode << " at x " << x;
+    }
+    filter->Release();
+  }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+}
+
 // A back end with a render sync whose frame steps and pending-fence flushes go into its log.
 class SyncedHal : public Testing::RecordingHal {
  public:

@@ -255,6 +255,64 @@ bool Shadow(PixelSurface& target, PixelSurface& source, const SourceClip& clip, 
   return true;
 }
 
+// The displacement map over the source rectangle: the pixel at (i, j) of the rectangle takes the
+// rectangle's pixel at (i, j) moved by (c - 128) x scale / 256, c the map's channel under it
+// (the map's top-left corner at the map point; no move off the map). A move past the rectangle
+// wraps, clamps, keeps the pixel where it is, or takes the filter's colour, by the mode.
+bool Displace(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter, PixelSurface& map) {
+  const Rect& d = clip.Dest;
+  const int64_t w = int64_t(d.x2) - d.x1, h = int64_t(d.y2) - d.y1;
+  if (w <= 0 || h <= 0) return true;
+  std::unique_ptr<uint32_t[]> read(new (std::nothrow) uint32_t[size_t(w * h)]);
+  if (!read) return false;
+  for (int64_t y = 0; y < h; ++y) {
+    for (int64_t x = 0; x < w; ++x) {
+      read[size_t(y * w + x)] = source.ReadColor(uint32_t(d.x1 + x - clip.OffsetX), uint32_t(d.y1 + y - clip.OffsetY));
+    }
+  }
+  // Channel codes (1 red, 2 green, 4 blue, 8 alpha) to the shift of their byte; others read red.
+  const auto shiftOf = [](uint32_t code) { return code == 2 ? 8 : code == 4 ? 0 : code == 8 ? 24 : 16; };
+  const int sx = shiftOf(filter.ComponentX), sy = shiftOf(filter.ComponentY);
+  const float scaleX = std::isfinite(filter.ScaleX) ? filter.ScaleX : 0.0f, scaleY = std::isfinite(filter.ScaleY) ? filter.ScaleY : 0.0f;
+  const int64_t mapX = std::isfinite(filter.MapPointX) ? int64_t(std::floor(std::clamp(filter.MapPointX, -1e9f, 1e9f))) : 0;
+  const int64_t mapY = std::isfinite(filter.MapPointY) ? int64_t(std::floor(std::clamp(filter.MapPointY, -1e9f, 1e9f))) : 0;
+  const auto wrap = [](int64_t v, int64_t n) { return ((v % n) + n) % n; };
+  for (int64_t y = 0; y < h; ++y) {
+    for (int64_t x = 0; x < w; ++x) {
+      float dx = 0, dy = 0;
+      if (map.Contains(x - mapX, y - mapY)) {
+        const uint32_t m = map.ReadColor(uint32_t(x - mapX), uint32_t(y - mapY));
+        dx = (float((m >> sx) & 0xFF) - 128.0f) * scaleX / 256.0f;
+        dy = (float((m >> sy) & 0xFF) - 128.0f) * scaleY / 256.0f;
+      }
+      int64_t u = x + int64_t(std::floor(std::clamp(dx, -1e9f, 1e9f) + 0.5f));
+      int64_t v = y + int64_t(std::floor(std::clamp(dy, -1e9f, 1e9f) + 0.5f));
+      uint32_t c = 0;
+      if (u < 0 || v < 0 || u >= w || v >= h) {
+        switch (filter.MapMode) {
+          case 1:  // clamp
+            u = std::clamp<int64_t>(u, 0, w - 1), v = std::clamp<int64_t>(v, 0, h - 1);
+            c = read[size_t(v * w + u)];
+            break;
+          case 2:  // ignore
+            c = read[size_t(y * w + x)];
+            break;
+          case 3:  // color
+            c = filter.MapColor;
+            break;
+          default:  // wrap
+            c = read[size_t(wrap(v, h) * w + wrap(u, w))];
+            break;
+        }
+      } else {
+        c = read[size_t(v * w + u)];
+      }
+      target.WriteColor(uint32_t(d.x1 + x), uint32_t(d.y1 + y), c);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HasFilterBody(const Filter& filter) {
@@ -262,7 +320,8 @@ bool HasFilterBody(const Filter& filter) {
          filter.Type == Filter::Type_Glow || filter.Type == Filter::Type_Bevel;
 }
 
-bool DrawableApplyFilter(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter) {
+bool DrawableApplyFilter(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Filter& filter, PixelSurface* map) {
+  if (filter.Type == Filter::Type_DisplacementMap) return map && Displace(target, source, clip, filter, *map);
   if (filter.Type == Filter::Type_Blur) return Blur(target, source, clip, filter);
   if (filter.Type == Filter::Type_ColorMatrix) return ColorMatrix(target, source, clip, filter);
   if (filter.Type == Filter::Type_DropShadow || filter.Type == Filter::Type_Glow || filter.Type == Filter::Type_Bevel) {
