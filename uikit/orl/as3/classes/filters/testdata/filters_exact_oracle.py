@@ -17,9 +17,8 @@ FRAME.rgba holds the kit's frame as rows of RGBA bytes, top row first, on a whit
 - Drop shadow: the square's alpha under the blur, moved by distance x (cos, sin) of the angle, in
   the shadow's colour. hideObject draws the shadow alone, also where the object is; knockout draws
   it only where the object is not.
-The kit's fills cover one more pixel at their left and bottom edges (their anti-aliased fringe is
-drawn whole, in plain drawing as well as under filters): each object is expected as drawn either
-way.
+Every object's edges are where the movie puts them: a fill covers its own pixels and no more (an
+anti-aliased fringe drawn whole would add one at the left and bottom edges).
 On a difference writes the frame to FAILED.png and exits 1.
 """
 import math
@@ -31,14 +30,12 @@ from scipy import ndimage
 BARS = [0xFF0000, 0x00C000, 0x2040FF]
 
 
-def bars(wider, margin=0, width=40, height=40):
+def bars(margin=0, width=40, height=40):
     """The three 10 x 40 bars, 5 pixels apart, premultiplied RGBA in 0..1, in a picture of width x
-    height plus `margin` on every side; `wider` adds the fills' pixel at each bar's left edge and
-    under the bars."""
+    height plus `margin` on every side."""
     pic = np.zeros((height + 2 * margin, width + 2 * margin, 4))
     for i, c in enumerate(BARS):
-        left = margin + i * 15 - (1 if wider else 0)
-        pic[margin:margin + 40 + (1 if wider else 0), max(left, 0):margin + i * 15 + 10] = \
+        pic[margin:margin + 40, margin + i * 15:margin + i * 15 + 10] = \
             [((c >> 16) & 255) / 255, ((c >> 8) & 255) / 255, (c & 255) / 255, 1]
     return pic
 
@@ -72,9 +69,9 @@ def sample(pic, u, v, linear):
     return top * (1 - fy) + bottom * fy
 
 
-def displaced(dx, dy, width, height, mode, linear, wider):
+def displaced(dx, dy, width, height, mode, linear):
     """The filtered area (width x height, the object at its top-left corner)."""
-    pic = bars(wider, 0, width, height)
+    pic = bars(0, width, height)
     out = np.zeros_like(pic)
     h, w = pic.shape[:2]
     for y in range(h):
@@ -93,7 +90,7 @@ def displaced(dx, dy, width, height, mode, linear, wider):
     return out
 
 
-def blurred(nx, ny, quality, wider):
+def blurred(nx, ny, quality):
     def kernel(n):
         if n % 2:
             return np.ones(n) / n
@@ -102,20 +99,19 @@ def blurred(nx, ny, quality, wider):
         return k / n
 
     margin = 3 * quality
-    pic = bars(wider, margin)
+    pic = bars(margin)
     for _ in range(quality):
         pic = ndimage.convolve1d(pic, kernel(nx), axis=1, mode="constant", cval=0.0)
         pic = ndimage.convolve1d(pic, kernel(ny), axis=0, mode="constant", cval=0.0)
     return pic, margin
 
 
-def shadow(hide, knockout, wider):
+def shadow(hide, knockout):
     """Over white: the red shadow of the 40 x 40 black square (blur 4, distance 10 at 45 degrees)
     with the object hidden or knocked out; with a margin of 20."""
     margin = 20
     square = np.zeros((80, 80))
-    w = 1 if wider else 0
-    square[margin:margin + 40 + w, margin - w:margin + 40] = 1
+    square[margin:margin + 40, margin:margin + 40] = 1
     k = np.array([0.5, 1, 1, 1, 0.5]) / 4
     alpha = ndimage.convolve1d(ndimage.convolve1d(square, k, axis=0, mode="constant"), k, axis=1, mode="constant")
     d = 10 * math.cos(math.radians(45))
@@ -162,15 +158,15 @@ def main():
         dx = (channel(color, cx) - 128) * sx / 256
         dy = (channel(color, cy) - 128) * sy / 256
         w, h = 40 + abs(sx) // 2, 40 + abs(sy) // 2
-        candidates = [pad(displaced(dx, dy, w, h, mode, linear, wider), 2) for linear in (False, True) for wider in (False, True)]
+        candidates = [pad(displaced(dx, dy, w, h, mode, linear), 2) for linear in (False, True)]
         compare(frame, candidates, x, y, 2, 3, "displacement %s, map %06X, components %d, %d" % (mode, color, cx, cy), failures)
 
     for nx, ny, quality, x in [(5, 5, 2, 200), (4, 6, 3, 290)]:
-        pics = [blurred(nx, ny, quality, wider) for wider in (False, True)]
+        pics = [blurred(nx, ny, quality)]
         compare(frame, [p for p, _ in pics], x, 150, pics[0][1], 2 + quality, "blur %d x %d quality %d" % (nx, ny, quality), failures)
 
     for hide, knockout, x in [(True, False, 30), (False, True, 130)]:
-        pics = [shadow(hide, knockout, wider) for wider in (False, True)]
+        pics = [shadow(hide, knockout)]
         compare(frame, [p for p, _ in pics], x, 230, pics[0][1], 8, "drop shadow, " + ("object hidden" if hide else "knocked out"),
                 failures)
 
