@@ -12,6 +12,7 @@
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/scene/znx_camera_manipulator.h"
 #include "sdk/geometry/znx_mesh.h"
+#include "sdk/object/znx_data_types.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_light.h"
 #include "sdk/scene/znx_node.h"
