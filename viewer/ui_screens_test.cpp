@@ -16,6 +16,7 @@
 #include "platform/gpu/gpu_device.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "uikit/kernel/test_support.h"
+#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/movie/movie_impl.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/movie/movie_viewport.h"

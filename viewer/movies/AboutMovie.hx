@@ -1,5 +1,6 @@
 import flash.display.Sprite;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 import vistrel.ui.Root;
 import vistrel.ui.Screen;
 import vistrel.ui.Text;
@@ -33,7 +34,7 @@ class AboutMovie implements Screen {
 		g.beginFill(Palette.PANEL, 1);
 		g.drawRoundRect(0.5, 0.5, 379, 239, 12, 12);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 		line("Vistrel", 28, 28);
 		line("Version " + (VERSION != null ? VERSION : "unknown"), 13, 82);
 		line("A viewer for 3D scene files", 13, 106);

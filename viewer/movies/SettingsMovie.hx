@@ -1,6 +1,7 @@
 import flash.display.DisplayObject;
 import flash.display.Sprite;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 import vistrel.ui.Root;
 import vistrel.ui.Screen;
 import vistrel.ui.Text;
@@ -31,7 +32,7 @@ class SettingsMovie implements Screen {
 		g.beginFill(Palette.PANEL, 1);
 		g.drawRoundRect(0.5, 0.5, Layout.panelWidth() - 1, Layout.panelHeight() - 1, 10, 10);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 		var title = Text.field("Title", 15);
 		title.text = "Settings";
 		title.x = Layout.PANEL_PAD;

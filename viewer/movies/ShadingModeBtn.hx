@@ -5,6 +5,7 @@ import flash.text.TextField;
 import vistrel.ui.Host;
 import vistrel.ui.Icons;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 import vistrel.ui.Text;
 import vistrel.ui.logic.Layout;
 
@@ -65,7 +66,7 @@ class ShadingModeBtn extends MovieClip {
 		g.beginFill(hover ? Palette.FACE_HOVER : Palette.FACE, 1);
 		g.drawRoundRect(0.5, 0.5, Layout.SHADING - 1, Layout.BAR - 1, 6, 6);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 		Icons.draw(g, "arrow", Layout.SHADING - 12, Layout.BAR / 2 - 2, Palette.TEXT, 1);
 	}
 
@@ -96,7 +97,7 @@ class ShadingModeBtn extends MovieClip {
 		g.beginFill(Palette.PANEL, 1);
 		g.drawRect(0.5, 0.5, w - 1, MODES.length * rowH + 1);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 		var current = currentMode();
 		for (i in 0...MODES.length) {
 			if (i == current || i == menuHover) {

@@ -226,10 +226,10 @@ ShapeFillBinding TreeCacheShapeLayer::MakeFillBinding(Render::HAL* hal, ShapeMes
   if (!fills) return binding;
   Render::FillData data;
   provider->GetFillData(&data, layer_, 0, meshFlags);
-  // The fill a complex mesh of the layer would make for its one style (the layer's records carry
-  // no merge flags), so that the layer draws the same pixels on either path.
+  // The fill a complex mesh of the layer would make for its one style, so that the layer draws
+  // the same pixels on either path (ShapeMeshMergeFlags).
   Render::FillData none(Render::FillData::Kind_FillType);
-  binding.Fill = fills->MakeMergedFill(0, Render::GetDefaultVertexFormat(), data, none, gradient, nullptr,
+  binding.Fill = fills->MakeMergedFill(ShapeMeshMergeFlags(meshFlags), Render::GetDefaultVertexFormat(), data, none, gradient, nullptr,
                                        hal->GetTextureManager(), ratio);
   return binding;
 }

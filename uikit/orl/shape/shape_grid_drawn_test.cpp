@@ -162,7 +162,9 @@ class ShapeGridDrawnTest : public Testing::MovieTestBase {
         {40, 36, kWhite, "right of the cut bitmap"},
         // The outlined square: both layers where it is placed, once.
         {50, 34, kRed, "outlined square's fill"},
-        {44, 34, 0x000000, "outlined square's outline"},
+        // The 1-pixel outline on the left edge x = 44, moved a quarter pixel right as unhinted
+        // lines are, covers [43.75, 44.75]: three quarters of pixel 44 over the red fill.
+        {44, 34, 0x400000, "outlined square's outline"},
         {58, 34, kWhite, "right of the outlined square"},
     };
     std::string failures;

@@ -86,6 +86,13 @@ enum ShapeMeshFlags : uint32_t {
   MeshFlag_Scale9 = 0x8,  // the node is under a scale-9 grid
 };
 
+// The fill merge flags of a shape mesh drawn with these mesh flags: 1, the fill fades by the
+// vertices' coverage factor. Anti-aliased meshes ring their edges with a fringe whose outer
+// vertices have no coverage (a fill that ignored it would draw the fringe whole, a pixel past the
+// left and bottom edges); the others have full coverage everywhere. A mask's mesh (no edge AA)
+// takes 0: its fill has no such form.
+constexpr uint32_t ShapeMeshMergeFlags(uint32_t meshFlags) { return (meshFlags & MeshFlag_NoEdgeAA) ? 0u : 1u; }
+
 // The vertex limit of one layer: 16-bit indices.
 constexpr uint32_t kMaxShapeLayerVertices = 0xFFFF;
 

@@ -428,8 +428,8 @@ namespace {
 // mesh, with the box-to-shape matrix for the cache to map the positions through.
 class RequestOutput : public ShapeMeshOutput {
  public:
-  explicit RequestOutput(Render::MeshGenerationRequest* request)
-      : request_(request), complex_(dynamic_cast<Render::ComplexMeshRequest*>(request)),
+  RequestOutput(Render::MeshGenerationRequest* request, uint32_t mergeFlags)
+      : request_(request), mergeFlags_(mergeFlags), complex_(dynamic_cast<Render::ComplexMeshRequest*>(request)),
         plain_(complex_ ? nullptr : dynamic_cast<Render::MeshRequest*>(request)) {}
 
   bool Begin(const ShapeMeshRecord* records, uint32_t count, const Render::Matrix2x4& vertexMatrix) override {
@@ -442,6 +442,7 @@ class RequestOutput : public ShapeMeshOutput {
         layers_[i].Format = records[i].Format;
         layers_[i].StyleA = records[i].StyleA;
         layers_[i].StyleB = records[i].StyleB;
+        layers_[i].MergeFlags = mergeFlags_;
       }
       return complex_->Begin(layers_.data(), count, vertexMatrix);
     }
@@ -495,6 +496,7 @@ class RequestOutput : public ShapeMeshOutput {
 
  private:
   Render::MeshGenerationRequest* request_;
+  uint32_t mergeFlags_;
   Render::ComplexMeshRequest* complex_;
   Render::MeshRequest* plain_;
   std::vector<Render::ComplexLayerDesc> layers_;
@@ -514,7 +516,7 @@ bool ShapeMeshProvider::GenerateMesh(Render::MeshWorkspace* workspace, const Ren
   key.Ratio = mesh->GetParameter();
   key.Layer = variant;
   key.Scale9 = mesh->GetScale9();
-  RequestOutput out(request);
+  RequestOutput out(request, ShapeMeshMergeFlags(mesh->GetProviderValue()));
   return CreateShapeMeshData(*this, workspace, settings, key, &out, mesh->GetProviderValue());
 }
 

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -172,8 +172,15 @@ class ShapeSimpleDrawnTest : public Testing::MovieTestBase {
     SIMPLE_CHECK(complex.ComplexDraws > 0, "the reference drawn as complex meshes");
     std::string differences;
     int count = 0;
+    // The anti-aliased fringes' partial pixels may round a step apart on the two paths.
+    const auto near = [](uint32_t a, uint32_t b) {
+      for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) return false;
+      }
+      return true;
+    };
     for (int i = 0; i < kSize * kSize; ++i) {
-      if (simple.Pixels[i] == complex.Pixels[i]) continue;
+      if (near(simple.Pixels[i], complex.Pixels[i])) continue;
       if (++count > 8) continue;
       char text[96];
       std::snprintf(text, sizeof(text), "(%d, %d): %06X, complex %06X; ", i % kSize, i / kSize, unsigned(simple.Pixels[i]),

@@ -107,7 +107,9 @@ bool TreeContainer::Insert(TreeNode* container, size_t index, TreeNode* child) {
   child->AddRef();
   child->parent_ = container;
   container->AddToUpdateList();
-  return true;
+  // A 3D child (or one with 3D nodes below it) marks its new 2D ancestors.
+  const auto* childData = static_cast<const TreeNodeData*>(child->GetData());
+  return !(childData->Is3D() || (childData->Flags & TreeNodeData::Flag_3DBelow)) || container->Refresh3DBelow();
 }
 
 bool TreeContainer::Add(TreeNode* container, TreeNode* child) {
@@ -135,7 +137,9 @@ bool TreeContainer::Remove(TreeNode* container, size_t index, size_t count) {
   }, &removal);
   if (ok) container->AddToUpdateList();
   context->EndDeferDestroy();
-  return ok;
+  // The 2D ancestors lose their 3D mark when the removed children held the last 3D nodes.
+  const bool marked = (static_cast<const TreeNodeData*>(container->GetData())->Flags & TreeNodeData::Flag_3DBelow) != 0;
+  return ok && (!marked || container->Refresh3DBelow());
 }
 
 // Roots

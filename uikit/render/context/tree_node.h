@@ -124,6 +124,9 @@ class TreeNode {
   TreeNodeData* NodeData() const;
   void QueueIfIdle();
   void QueueParent();
+  // From this node up through its 2D ancestors: marks or clears "a node below is 3D" as the
+  // children now say, stopping where the mark already agrees. False for want of memory.
+  bool Refresh3DBelow();
   // Lets go of the node it masks: clears its parent, mask flag and mask-owner state.
   void DetachAsMask();
   bool SetObjectState(unsigned index, uint32_t bits, uint16_t flag, RefCountBase* object);

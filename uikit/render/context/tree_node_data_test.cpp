@@ -170,6 +170,38 @@ TEST_F(TreeNodeDataTest, SettingTheSameValueAgainRecordsNothing) {
   EXPECT_EQ(n->GetState(State_BlendMode), nullptr) << "mode 0 removes the state";
 }
 
+// The mark lasts only while a 3D node is below: it goes when the last one turns 2D or leaves,
+// and comes back with a 3D subtree inserted.
+TEST_F(TreeNodeDataTest, TwoDAncestorsLoseTheirMarkWithTheirLast3DNode) {
+  TreeNode* a = Child(root);
+  TreeNode* b = Child(a);
+  TreeNode* c = Child(b);
+  TreeNode* d = Child(b);
+  Matrix3x4 m;
+  m.SetIdentity();
+  m.M[2][3] = 50;
+  const auto marked = [](TreeNode* n) { return (NodeDataOf(n->GetData())->Flags & TreeNodeData::Flag_3DBelow) != 0; };
+  ASSERT_TRUE(c->SetMatrix3D(m));
+  ASSERT_TRUE(d->SetMatrix3D(m));
+  Publish();
+  ASSERT_TRUE(c->ClearMatrix());
+  for (TreeNode* p : {b, a, root}) EXPECT_TRUE(marked(p)) << "d is still 3D";
+  ASSERT_TRUE(d->ClearMatrix());
+  for (TreeNode* p : {b, a, root}) EXPECT_FALSE(marked(p)) << "no 3D node is left";
+  EXPECT_EQ(a->GetPendingChanges() & uint32_t(Change_3D), uint32_t(Change_3D));
+  Publish();
+  // A 3D node leaves with its container.
+  ASSERT_TRUE(d->SetMatrix3D(m));
+  d->AddRef();
+  ASSERT_TRUE(TreeContainer::Remove(b, 1, 1));
+  for (TreeNode* p : {b, a, root}) EXPECT_FALSE(marked(p)) << "the 3D node left";
+  // And marks its new ancestors when it comes back elsewhere.
+  ASSERT_TRUE(TreeContainer::Add(a, d));
+  d->Release();
+  for (TreeNode* p : {a, root}) EXPECT_TRUE(marked(p));
+  EXPECT_FALSE(marked(b));
+}
+
 TEST_F(TreeNodeDataTest, A3DNodeMarksItsTwoDAncestors) {
   TreeNode* a = Child(root);
   TreeNode* b = Child(a);

@@ -14,7 +14,31 @@ namespace Calyxa::Render {
 
 namespace {
 inline uintptr_t ObjectWord(RefCountBase* object) { return reinterpret_cast<uintptr_t>(object); }
+
+// Whether a child of the node is 3D or has a 3D node below it.
+bool ChildrenHold3D(const TreeNode* node) {
+  const TreeContainer* data = TreeContainer::Of(node);
+  if (!data) return false;
+  for (size_t i = 0; i < data->Children.GetCount(); ++i) {
+    const TreeNode* child = data->Children.Get(i);
+    const auto* d = child ? static_cast<const TreeNodeData*>(child->GetData()) : nullptr;
+    if (d && (d->Is3D() || (d->Flags & TreeNodeData::Flag_3DBelow))) return true;
+  }
+  return false;
+}
 }  // namespace
+
+bool TreeNode::Refresh3DBelow() {
+  for (TreeNode* p = this; p && !p->NodeData()->Is3D(); p = p->parent_) {
+    const bool below = ChildrenHold3D(p);
+    if (below == ((p->NodeData()->Flags & TreeNodeData::Flag_3DBelow) != 0)) return true;
+    TreeNodeData* w = p->WritableNodeData(Change_Placement | Change_3D);
+    if (!w) return false;
+    w->Flags = below ? uint16_t(w->Flags | TreeNodeData::Flag_3DBelow) : uint16_t(w->Flags & ~TreeNodeData::Flag_3DBelow);
+    p->QueueIfIdle();
+  }
+  return true;
+}
 
 bool TreeNode::IsSelfOrAncestor(const TreeNode* node) const {
   for (const TreeNode* p = this; p; p = p->parent_) {
@@ -71,7 +95,8 @@ bool TreeNode::ClearMatrix() {
   if (!w) return false;
   w->Placement.SetIdentity();
   w->Flags &= ~TreeNodeData::Flag_3D;
-  return true;
+  // The 2D ancestors keep their mark only while another node below them is 3D.
+  return !was3D || !parent_ || !(parent_->NodeData()->Flags & TreeNodeData::Flag_3DBelow) || parent_->Refresh3DBelow();
 }
 
 bool TreeNode::SetVisible(bool visible) {

@@ -304,7 +304,9 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
     interface_.SetUniform(Uniform_fsize, fsize, 4, 0, 0);
     interface_.SetUniform(Uniform_texscale, texscale, 4, 0, 0);
     if (program >= 0x280000 && program <= 0x2D3000) {
-      const float offset[4] = {filter.OffsetX * -0.05f * scale.M[0][0], filter.OffsetY * -0.05f * scale.M[1][1], 0, 0};
+      // z tells the programs that draw both the hidden object and the knockout which it is.
+      const bool hidden = (filter.Mode & Filter::Mode_HideObject) && !(filter.Mode & Filter::Mode_Knockout);
+      const float offset[4] = {filter.OffsetX * -0.05f * scale.M[0][0], filter.OffsetY * -0.05f * scale.M[1][1], hidden ? 1.0f : 0.0f, 0};
       interface_.SetUniform(Uniform_offset, offset, 4, 0, 0);
       if (Render::Texture* baseTexture = base ? base->GetTexture() : nullptr) {
         const float srcScale[4] = {sw / float(baseTexture->GetWidth()), sh / float(baseTexture->GetHeight()), 0, 0};
@@ -360,10 +362,12 @@ void HAL::drawFilter(const Matrix2x4& matrix, const Cxform& cxform, const Filter
       interface_.SetUniform(Uniform_compy, cy, 4, 0, 0);
       const float mapScale[4] = {sw / mw / scale.M[0][0], sh / mh / scale.M[1][1], filter.MapPointX / mw, filter.MapPointY / mh};
       interface_.SetUniform(Uniform_mapScale, mapScale, 4, 0, 0);
-      const bool exact = is.Width == mapTexture->GetWidth() && is.Height == mapTexture->GetHeight();
-      const float clampValues[2] = {exact ? 1.0f : (mw - 1.0f) / float(mapTexture->GetWidth()),
-                                    exact ? 1.0f : (mh - 1.0f) / float(mapTexture->GetHeight())};
-      const float s[4] = {filter.ScaleX / sw * scale.M[0][0], filter.ScaleY / sh * scale.M[1][1], clampValues[0], clampValues[1]};
+      // The lookup's bounds are the source's own rectangle, whose texture may be larger; the
+      // wrap mode shares its program with the clamp mode and is told apart by their sign.
+      const RectI& area = source->GetRect();
+      const float sign = filter.MapMode == 0 ? -1.0f : 1.0f;
+      const float s[4] = {filter.ScaleX / sw * scale.M[0][0], filter.ScaleY / sh * scale.M[1][1], sign * float(area.x2) / sw,
+                          sign * float(area.y2) / sh};
       interface_.SetUniform(Uniform_scale, s, 4, 0, 0);
       if (filter.MapMode == 3) {
         float color[4];

@@ -284,7 +284,7 @@ std::string FiltersScenario() {
   {
     HAL* hal = h.hal;
     // A white square blurred by 5 x 5 pixels (100 twips: radius 2), at quality 1 and 2; the
-    // second pass of quality 2 walks y only.
+    // second pass of quality 2 is a whole box again (25 square pixels: both axes at once).
     for (uint32_t quality : {1u, 2u}) {
       auto* blur = new Filter(Filter::Type_Blur);
       blur->BlurX = blur->BlurY = 100;
@@ -318,7 +318,7 @@ std::string FiltersScenario() {
         for (int x = 24; x < 40; ++x) square[size_t(y) * kSide + x] = 255;
       }
       std::vector<float> want = Box(square, 2, 2);
-      if (quality == 2) want = Box(want, 0, 2);
+      if (quality == 2) want = Box(want, 2, 2);
       double total = 0, expectedTotal = 0;
       for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {

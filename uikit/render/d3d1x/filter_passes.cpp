@@ -12,6 +12,10 @@ namespace {
 // The option bits of the blur family's mode word.
 constexpr uint32_t kKnockout = 0x10, kInner = 0x20, kHideObject = 0x40, kOnTop = 0x80;
 
+// Wide blurs (32 square pixels and more, in twips) go one axis at a time: x on even passes, y
+// on odd ones, the final program taking the last y pass.
+bool IsSeparableBlur(const Filter& filter) { return filter.BlurX * filter.BlurY >= 12800.0f; }
+
 }  // namespace
 
 uint32_t GetFilterPasses(const Filter& filter, uint32_t fillFlags, uint32_t* kinds) {
@@ -26,8 +30,7 @@ uint32_t GetFilterPasses(const Filter& filter, uint32_t fillFlags, uint32_t* kin
   }
   if (filter.Type < Filter::Type_Blur || filter.Type > Filter::Type_GradientBevel) return 0;
   uint32_t n = 0, blurKind = 0;
-  // Wide blurs go one axis at a time.
-  if (filter.BlurX * filter.BlurY >= 12800.0f) {
+  if (IsSeparableBlur(filter)) {
     n = 2 * filter.Passes;
     blurKind = 0x200000;
   } else {
@@ -67,7 +70,7 @@ void ComputeBlurSize(const Filter& filter, uint32_t kind, uint32_t pass, float* 
     out[1] = 0;
     out[3] = 1.0f / std::trunc(2.0f * radius + 1.0f);
     texscale[alongX ? 1 : 0] = 0;
-  } else if (last && pass > 0) {
+  } else if (last && pass > 0 && IsSeparableBlur(filter)) {
     out[0] = 0;
     out[1] = ey * scale.M[1][1];
     out[3] = 1.0f / std::trunc(2.0f * out[1] + 1.0f);

@@ -125,12 +125,23 @@ TEST_F(FilterPassesTest, BlurSizesPerPass) {
   EXPECT_FLOAT_EQ(out[1], 1.0f);
   EXPECT_FLOAT_EQ(out[2], 1.0f);
   EXPECT_FLOAT_EQ(out[3], 1.0f / (9 * 3));
-  // The last pass of several walks y only, with the strength.
+  // The last of several box passes is a whole box too, with the strength (a y-only last pass
+  // would leave the blur narrower along x than along y).
   ComputeBlurSize(*f, 0x220000, 1, out, scale, texscale, 2);
-  EXPECT_FLOAT_EQ(out[0], 1e-12f);
+  EXPECT_FLOAT_EQ(out[0], 4.0f);
   EXPECT_FLOAT_EQ(out[1], 1.0f);
   EXPECT_FLOAT_EQ(out[2], 2.0f);
-  EXPECT_FLOAT_EQ(out[3], 1.0f / 3);
+  EXPECT_FLOAT_EQ(out[3], 1.0f / (9 * 3));
+  // A wide shadow goes one axis at a time: its final program takes the last y pass.
+  auto* wide = new Filter(Filter::Type_DropShadow);
+  wide->Mode = 1;
+  wide->BlurX = wide->BlurY = 200;  // 10 px: radius 4.5
+  wide->Passes = 1;
+  ComputeBlurSize(*wide, 0x280000, 1, out, scale, texscale, 2);
+  EXPECT_FLOAT_EQ(out[0], 1e-12f);
+  EXPECT_FLOAT_EQ(out[1], 4.5f);
+  EXPECT_FLOAT_EQ(out[3], 1.0f / 10);
+  wide->Release();
   // One-axis passes: x on even passes, y on odd ones; the other axis's step is zeroed.
   texscale[0] = texscale[1] = 0.5f;
   ComputeBlurSize(*f, 0x200000, 0, out, scale, texscale, 4);

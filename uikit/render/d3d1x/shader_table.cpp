@@ -488,10 +488,13 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
         }
       }
       if (inner || bevel) s += "  effect *= base.a;\n";
-      if (knockout) {
+      if (knockout && !inner && !bevel) {
+        // The hidden object and the knockout share these programs: `offset` z is 1 for the
+        // object hidden (the effect alone, also where the object was), 0 for the knockout (the
+        // effect only where the object is not).
+        s += "  vec4 c = effect * (1.0 - base.a * (1.0 - " + Reg(r, Uniform_offset) + ".z));\n";
+      } else if (knockout || hide) {
         // An inner effect is already limited to the object.
-        s += inner || bevel ? "  vec4 c = effect;\n" : "  vec4 c = effect * (1.0 - base.a);\n";
-      } else if (hide) {
         s += "  vec4 c = effect;\n";
       } else if (inner || bevel) {
         s += "  vec4 c = effect + base * (1.0 - effect.a);\n";
@@ -501,18 +504,27 @@ std::string FilterPixelBody(const KindInfo& k, uint32_t kind, const ShaderRecord
       break;
     }
     case Family_Displacement:
-      // The map's channels move the lookup; outside the source: clamp (0x300200), a colour
-      // (0x300100) or wrap (0x300000).
+      // A map channel value c (0..255) moves the lookup by (c - 128) / 256 of the scale, so
+      // that 128 stays in place. `scale` zw is the source's far corner in texture space; a
+      // lookup past the source wraps (0x300000 with a negative corner), clamps (0x300000),
+      // takes the colour (0x300100) or keeps the undisplaced pixel (0x300200).
       s += "  vec4 ms = " + Reg(r, Uniform_mapScale) + ", sc = " + Reg(r, Uniform_scale) + ";\n";
       s += "  vec4 m = texture(maptex0, vTc0 * ms.xy - ms.zw);\n";
-      s += "  vec2 shift = vec2(dot(m, " + Reg(r, Uniform_compx) + ") - 0.5, dot(m, " + Reg(r, Uniform_compy) + ") - 0.5) * sc.xy;\n";
-      s += "  vec2 at = vTc0 + shift;\n";
+      s += "  vec2 shift = (vec2(dot(m, " + Reg(r, Uniform_compx) + "), dot(m, " + Reg(r, Uniform_compy) +
+           ")) * 255.0 - 128.0) / 256.0 * sc.xy;\n";
+      s += "  vec2 at = vTc0 + shift, corner = abs(sc.zw);\n";
+      s += "  bool outside = any(lessThan(at, vec2(0.0))) || any(greaterThan(at, corner));\n";
       if (kind == 0x300200) {
-        s += "  vec4 c = texture(tex0, clamp(at, vec2(0.0), sc.zw));\n";
+        s += "  vec4 c = texture(tex0, outside ? vTc0 : at);\n";
       } else if (kind == 0x300100) {
-        s += "  vec4 c = any(lessThan(at, vec2(0.0))) || any(greaterThan(at, sc.zw)) ? " + Reg(r, Uniform_boundColor) + " : texture(tex0, at);\n";
+        s += "  vec4 bc = " + Reg(r, Uniform_boundColor) + ";\n";
+        s += "  vec4 c = outside ? vec4(bc.rgb * bc.a, bc.a) : texture(tex0, at);\n";
       } else {
-        s += "  vec4 c = texture(tex0, fract(at));\n";
+        // Wrapped or clamped to the source's texel centres, which keeps the sampler's filter
+        // from blending in what lies past the source.
+        s += "  vec2 texel = 1.0 / vec2(textureSize(tex0, 0));\n";
+        s += "  vec2 inside = sc.z < 0.0 ? mod(at, corner) : at;\n";
+        s += "  vec4 c = texture(tex0, clamp(inside, texel * 0.5, corner - texel * 0.5));\n";
       }
       break;
     case Family_DrawableTwo: {

@@ -207,6 +207,8 @@ class DIApplyFilter : public DICommandWithSource {
   int GetType() const override { return DI_ApplyFilter; }
   uint32_t GetOwnCaps() const override;
   uint32_t GetRenderCaps(const HAL* hal) const override;
+  // The source, and a displacement map's image when it is a drawable one.
+  uint32_t GetSourceImages(DrawableImage** out) const override;
   size_t GetSize() const override { return (sizeof(DIApplyFilter) + kAlign - 1) / kAlign * kAlign; }
   DICommand* CopyInto(void* place) const override { return new (place) DIApplyFilter(*this); }
   void ExecuteHW(HAL* hal) override { DrawFilterHW(hal); }

@@ -136,16 +136,36 @@ DIApplyFilter::~DIApplyFilter() {
   if (filter_) filter_->Release();
 }
 
-uint32_t DIApplyFilter::GetOwnCaps() const { return filter_ && HasFilterBody(*filter_) ? uint32_t(DICaps_CPU) : 0u; }
+namespace {
+// The displacement map's image when it is a drawable one (its pixels can be read on the CPU).
+DrawableImage* MapImageOf(const Filter* filter) {
+  return filter && filter->Type == Filter::Type_DisplacementMap ? dynamic_cast<DrawableImage*>(filter->GetDisplacementMap()) : nullptr;
+}
+}  // namespace
+
+uint32_t DIApplyFilter::GetOwnCaps() const {
+  if (filter_ && HasFilterBody(*filter_)) return DICaps_CPU;
+  // The displacement map runs on the CPU only where there is no back end to run it.
+  return MapImageOf(filter_) ? uint32_t(DICaps_CPU | DICaps_PreferGPU) : 0u;
+}
 
 uint32_t DIApplyFilter::GetRenderCaps(const HAL* hal) const {
   // A filter with a CPU body never goes to the GPU.
-  return GetOwnCaps() ? GetOwnCaps() : DICommand::GetRenderCaps(hal);
+  if (filter_ && HasFilterBody(*filter_)) return DICaps_CPU;
+  if (!hal) return GetOwnCaps() & DICaps_CPU;
+  return DICommand::GetRenderCaps(hal);
+}
+
+uint32_t DIApplyFilter::GetSourceImages(DrawableImage** out) const {
+  uint32_t n = DICommandWithSource::GetSourceImages(out);
+  if (DrawableImage* map = MapImageOf(filter_); n && map) out[n++] = map;
+  return n;
 }
 
 void DIApplyFilter::ExecuteSW(PixelSurface& target, PixelSurface* const* sources) {
   SourceClip clip;
-  if (filter_ && sources[0] && ClipRects(&clip)) DrawableApplyFilter(target, *sources[0], clip, *filter_);
+  PixelSurface* map = MapImageOf(filter_) ? sources[1] : nullptr;
+  if (filter_ && sources[0] && ClipRects(&clip)) DrawableApplyFilter(target, *sources[0], clip, *filter_, map);
 }
 
 void DrawableImage::DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {

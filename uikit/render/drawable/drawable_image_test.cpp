@@ -3,6 +3,7 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/kernel/thread.h"
 #include "uikit/render/context/context.h"
+#include "uikit/render/context/filter_set.h"
 #include "uikit/render/drawable/drawable_image_context.h"
 #include "uikit/render/drawable/drawable_image_queue.h"
 #include "uikit/render/image/raw_image.h"
@@ -311,6 +312,108 @@ TEST_F(DrawableImageTest, WithoutAHalACommandRunsAtOnceAndTheLastReleaseLeavesTe
     host.RunAll();
     EXPECT_EQ(texture->GetRefCount(), held - 1);
     texture->Release();
+  }
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+}
+
+// A host that hands over no back end still gets drop shadows, glows and bevels, drawn on the
+// CPU. The square covers x and y 5 to 9; a shadow 3 pixels to the right, unblurred, covers x 8
+// to 12: the object over it, the object hidden (the shadow alone, also under the object), or
+// knocked out (the shadow only where the object is not).
+TEST_F(DrawableImageTest, WithoutAHalShadowsAndGlowsAreDrawnOnTheCPU) {
+  HeldCommands host;
+  host.renderThread = Thread::CurrentId();
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  ImageRef source(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+  ASSERT_TRUE(source.image);
+  source->FillRect(Rect{5, 5, 10, 10}, 0xFF000000u);
+  const uint32_t black = 0xFF000000u, red = 0xFFFF0000u, none = 0;
+  const struct {
+    uint32_t options;
+    uint32_t at[4];  // x = 3, 7, 9, 12 of row 7
+  } cases[] = {
+      {0, {none, black, black, red}},
+      {Filter::Mode_HideObject, {none, none, red, red}},
+      {Filter::Mode_Knockout, {none, none, none, red}},
+  };
+  for (const auto& c : cases) {
+    auto* shadow = new Filter(Filter::Type_DropShadow);
+    shadow->Mode = Filter::Type_DropShadow | c.options;
+    shadow->BlurX = shadow->BlurY = 0;
+    shadow->Passes = 1;
+    shadow->Color = red;
+    shadow->SetDistanceAngle(60, 0);  // 3 pixels along x
+    ImageRef target(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+    ASSERT_TRUE(target.image);
+    target->ApplyFilter(source.image, Rect{0, 0, 20, 20}, 0, 0, shadow);
+    const int xs[4] = {3, 7, 9, 12};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(target->GetPixel32(xs[i], 7), c.at[i]) << "options " << std::hex << c.options << " at x " << std::dec << xs[i];
+    }
+    shadow->Release();
+  }
+  // A red glow of 5 pixels: x - 1 of the box's 5 taps reach the square from x = 2 ... 4.
+  auto* glow = new Filter(Filter::Type_Glow);
+  glow->Mode = Filter::Type_Glow;
+  glow->BlurX = glow->BlurY = 100;
+  glow->Passes = 1;
+  glow->Color = red;
+  ImageRef glowing(DrawableImage::Create(Format_R8G8B8A8, {20, 20}, true, 0, images));
+  ASSERT_TRUE(glowing.image);
+  glowing->ApplyFilter(source.image, Rect{0, 0, 20, 20}, 0, 0, glow);
+  for (int x = 2; x < 5; ++x) EXPECT_EQ(glowing->GetPixel32(x, 7), (uint32_t(51 * (x - 2)) << 24 | (x > 2 ? 0xFF0000u : 0u))) << x;
+  EXPECT_EQ(glowing->GetPixel32(7, 7), black);
+  glow->Release();
+  movie->Shutdown(true);
+  images->Release();
+  movie->Release();
+}
+
+// Without a back end the displacement map is drawn on the CPU: a map of red 64 with scale 16
+// moves every lookup 4 pixels left ((64 - 128) x 16 / 256), green 128 moves nothing down; the
+// four left pixels look past the row and take what the mode says.
+TEST_F(DrawableImageTest, WithoutAHalDisplacementMapsAreDrawnOnTheCPU) {
+  HeldCommands host;
+  host.renderThread = Thread::CurrentId();
+  Context* movie = Context::Create(GlobalHeap);
+  DrawableImageContext* images = DrawableImageContext::Create(movie, &host);
+  ASSERT_TRUE(images);
+  ImageRef source(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, true, 0, images));
+  ImageRef map(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, false, 0x00408080u, images));
+  ASSERT_TRUE(source.image && map.image);
+  const auto at = [](int k) { return 0xFF000000u | uint32_t(k * 16); };
+  for (int x = 0; x < 8; ++x) source->SetPixel32(x, 0, at(x));
+  const uint32_t magenta = 0xFFFF00FFu;
+  const struct {
+    uint32_t mode;
+    uint32_t left[4];  // x = 0 ... 3; x = 4 ... 7 take x - 4 in every mode
+  } cases[] = {
+      {0, {at(4), at(5), at(6), at(7)}},  // wrap
+      {1, {at(0), at(0), at(0), at(0)}},  // clamp
+      {2, {at(0), at(1), at(2), at(3)}},  // ignore
+      {3, {magenta, magenta, magenta, magenta}},
+  };
+  for (const auto& c : cases) {
+    auto* filter = new Filter(Filter::Type_DisplacementMap);
+    filter->Mode = Filter::Type_DisplacementMap;
+    filter->SetDisplacementMap(map.image);
+    filter->ComponentX = 1;
+    filter->ComponentY = 2;
+    filter->ScaleX = 16;
+    filter->ScaleY = 100;
+    filter->MapMode = c.mode;
+    filter->MapColor = magenta;
+    ImageRef target(DrawableImage::Create(Format_R8G8B8A8, {8, 1}, true, 0, images));
+    ASSERT_TRUE(target.image);
+    target->ApplyFilter(source.image, Rect{0, 0, 8, 1}, 0, 0, filter);
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(target->GetPixel32(x, 0), x < 4 ? c.left[x] : at(x - 4)) << "mode " << c.mode << " at x " << x;
+    }
+    filter->Release();
   }
   movie->Shutdown(true);
   images->Release();

@@ -11,7 +11,9 @@ and the kit rely on before a movie is ever played:
   * every ABC block read to its last byte;
   * per movie, the names of the viewer's interface in the ABC string pool (root functions,
     control names, callbacks, members), real accessors for the members of each control kind,
-    the DataProvider class where lists are, and the ShadingModeBtn clip's four frame labels.
+    the DataProvider class where lists are, and the ShadingModeBtn clip's four frame labels;
+  * no call of lineStyle without arguments: the kit leaves the line style as it was then (the
+    documented player ends the line), so an outline would go on round the next fills.
 
     swfcheck.py NAME=FILE ...      check each movie (NAME: hud, settings, loading, message, menu,
                                    about); prints one line per movie, exit 1 on any failure
@@ -288,6 +290,7 @@ class Abc:
         for _ in range(r.u30()):
             r.u30()  # init
             self.scripts.append(self.read_traits(r))
+        self.codes = []
         for _ in range(r.u30()):
             self.read_body(r)
         if not r.at_end():
@@ -417,11 +420,70 @@ class Abc:
         self.check_index(method, self.methods, "method")
         for _ in range(4):
             r.u30()
-        r.take(r.u30())
+        self.codes.append(r.take(r.u30()))
         for _ in range(r.u30()):
             for _ in range(5):
                 r.u30()
         self.read_traits(r)
+
+
+# AVM2 instructions by their operands (the AVM2 overview's instruction list): u8, u30 (one or
+# two), s24 branch offsets, lookupswitch and debug; every other known opcode has none.
+OP_U8 = {0x24, 0x65}
+OP_U30 = {0x04, 0x05, 0x06, 0x08, 0x25, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x40, 0x41, 0x42, 0x49,
+          0x53, 0x55, 0x56, 0x58, 0x59, 0x5A, 0x5D, 0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63, 0x66,
+          0x68, 0x6A, 0x6C, 0x6D, 0x6E, 0x6F, 0x80, 0x86, 0x92, 0x94, 0xB2, 0xC2, 0xC3, 0xF0,
+          0xF1, 0xF2}
+OP_U30_U30 = {0x32, 0x43, 0x44, 0x45, 0x46, 0x4A, 0x4C, 0x4E, 0x4F}
+OP_S24 = set(range(0x0C, 0x1B))
+OP_NONE = ({0x01, 0x02, 0x03, 0x07, 0x09, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x23, 0x26, 0x27,
+            0x28, 0x29, 0x2A, 0x2B, 0x30, 0x47, 0x48, 0x57, 0x64, 0x87, 0x97, 0xF3} |
+           set(range(0x35, 0x3F)) | set(range(0x50, 0x53)) | set(range(0x70, 0x79)) |
+           set(range(0x81, 0x86)) | {0x89, 0x90, 0x91, 0x93, 0x95, 0x96} |
+           set(range(0xA0, 0xB2)) | {0xB3, 0xB4} | {0xC0, 0xC1} | set(range(0xC4, 0xC8)) |
+           set(range(0xD0, 0xD8)))
+
+
+def instructions(code):
+    """(opcode, operands) of each instruction of a method body's code."""
+    r = Reader(code)
+    while not r.at_end():
+        op = r.u8()
+        if op in OP_NONE:
+            yield op, ()
+        elif op in OP_U8:
+            yield op, (r.u8(),)
+        elif op in OP_U30:
+            yield op, (r.u30(),)
+        elif op in OP_U30_U30:
+            yield op, (r.u30(), r.u30())
+        elif op in OP_S24:
+            r.take(3)
+            yield op, ()
+        elif op == 0x1B:  # lookupswitch
+            r.take(3)
+            r.take(3 * (r.u30() + 1))
+            yield op, ()
+        elif op == 0xEF:  # debug
+            r.u8()
+            r.u30()
+            r.u8()
+            r.u30()
+            yield op, ()
+        else:
+            raise FormatError("opcode 0x%02X" % op)
+
+
+def calls_without_arguments(abc, name):
+    """How many calls of a property named `name` (callproperty, callpropvoid, callproplex) pass
+    no argument."""
+    count = 0
+    for code in abc.codes:
+        for op, args in instructions(code):
+            if op in (0x46, 0x4C, 0x4F) and args[1] == 0:
+                m = abc.multiname(args[0])
+                count += m is not None and m[2] == name
+    return count
 
 
 def abc_blocks(swf):
@@ -505,6 +567,12 @@ def check_movie(name, raw):
     for kind in sorted(set(spec["controls"].values())):
         if kind in KINDS and not accessor_classes(abcs, *KINDS[kind]):
             fails.append("no class offers the %s members as accessors" % kind)
+    try:
+        bare = sum(calls_without_arguments(abc, "lineStyle") for abc in abcs)
+    except FormatError as e:
+        return fails + ["ABC code: %s" % e]
+    if bare:
+        fails.append("%d calls of lineStyle without arguments (the line stays on)" % bare)
     names = set(i["name"] for abc in abcs for i in abc.instances)
     has_provider = "calyxa.wick.data.DataProvider" in names
     if spec.get("data_provider") and not has_provider:

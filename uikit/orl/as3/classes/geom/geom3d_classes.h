@@ -21,7 +21,8 @@ class Matrix3DInstance : public ObjectInstance {
   // Anything else leaves the identity.
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
-  // The display object's matrix gets rows 0 to 2, narrowed (translation as stored: twips).
+  // The display object's matrix gets rows 0 to 2, narrowed (translation as stored: twips), and
+  // its geometry values follow.
   void NotifyOwner() const;
   // The 16 stored doubles narrowed, in the same order.
   void ToMatrix4x4(Render::Matrix4x4* out) const;
@@ -54,6 +55,10 @@ class TransformInstance : public ObjectInstance {
 
   DisplayLink displayObject;
 };
+
+// Gives the display object the 3D matrix (translation in twips) and the geometry values that
+// x, y, z, the rotations and the scales read, taken from it.
+void SetDisplayMatrix3D(DisplayObject* object, const Render::Matrix3x4& rows);
 
 extern const ClassTypeRecord kMatrix3DType;
 extern const ClassTypeRecord kPerspectiveProjectionType;

@@ -34,7 +34,7 @@ void Matrix3DInstance::NotifyOwner() const {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) rows.M[r][c] = NarrowToFloat(m.m[4 * r + c]);
   }
-  object->SetMatrix3D(rows);
+  SetDisplayMatrix3D(object, rows);
 }
 
 void Matrix3DInstance::ToMatrix4x4(Render::Matrix4x4* out) const {

@@ -40,6 +40,28 @@ bool MakeTransform(VM& vm, Value& out, DisplayObject* object) {
   return true;
 }
 
+void SetDisplayMatrix3D(DisplayObject* object, const Matrix3x4& rows) {
+  object->SetMatrix3D(rows);
+  // x, y, z, the rotations and the scales read the geometry record: it follows the matrix.
+  GeomData geom;
+  object->GetGeomData(&geom);
+  geom.X = SaturatingTrunc<int32_t>(rows.M[0][3]);
+  geom.Y = SaturatingTrunc<int32_t>(rows.M[1][3]);
+  geom.Z = double(SaturatingTrunc<int32_t>(rows.M[2][3]));
+  float rx = 0, ry = 0, rz = 0;
+  Geom3D::EulerAngles(rows, &rx, &ry, &rz);
+  geom.XRotation = double(rx) * 180 / Geom3D::kPi;
+  geom.YRotation = double(ry) * 180 / Geom3D::kPi;
+  geom.Rotation = double(rz) * 180 / Geom3D::kPi;
+  auto column = [&rows](int c) {
+    return double(std::sqrt(rows.M[0][c] * rows.M[0][c] + rows.M[1][c] * rows.M[1][c] + rows.M[2][c] * rows.M[2][c]) * 100.0f);
+  };
+  geom.XScale = column(0);
+  geom.YScale = column(1);
+  geom.ZScale = column(2);
+  object->SetGeomData(geom);
+}
+
 namespace TransformNatives {
 
 using Geom3D::kPi;
@@ -167,24 +189,7 @@ void Matrix3DSetter(const MethodThunkEntry&, VM& vm, const Value& thisValue, Val
       for (int c = 0; c < 4; ++c) rows.M[r][c] = all.M[r][c];
       rows.M[r][3] *= 20.0f;
     }
-    object->SetMatrix3D(rows);
-    GeomData geom;
-    object->GetGeomData(&geom);
-    geom.X = SaturatingTrunc<int32_t>(rows.M[0][3]);
-    geom.Y = SaturatingTrunc<int32_t>(rows.M[1][3]);
-    geom.Z = double(SaturatingTrunc<int32_t>(rows.M[2][3]));
-    float rx = 0, ry = 0, rz = 0;
-    Geom3D::EulerAngles(rows, &rx, &ry, &rz);
-    geom.XRotation = double(rx) * 180 / kPi;
-    geom.YRotation = double(ry) * 180 / kPi;
-    geom.Rotation = double(rz) * 180 / kPi;
-    auto column = [&rows](int c) {
-      return double(std::sqrt(rows.M[0][c] * rows.M[0][c] + rows.M[1][c] * rows.M[1][c] + rows.M[2][c] * rows.M[2][c]) * 100.0f);
-    };
-    geom.XScale = column(0);
-    geom.YScale = column(1);
-    geom.ZScale = column(2);
-    object->SetGeomData(geom);
+    SetDisplayMatrix3D(object, rows);
   } else if (object->Is3D()) {
     object->Clear3D();
   }

@@ -21,7 +21,7 @@ class Icons {
 				g.moveTo(x + 16, y + 4);
 				g.lineTo(x + 16, y + 8);
 				g.lineTo(x + 20, y + 8);
-				g.lineStyle();
+				Pen.off(g);
 			case "settings":
 				g.beginFill(color, alpha);
 				g.drawCircle(x + 14, y + 12, 6);
@@ -43,7 +43,7 @@ class Icons {
 				corner(g, x + 21, y + 5, -1, 1);
 				corner(g, x + 7, y + 19, 1, -1);
 				corner(g, x + 21, y + 19, -1, -1);
-				g.lineStyle();
+				Pen.off(g);
 				g.beginFill(color, alpha);
 				g.drawRect(x + 11, y + 9, 6, 6);
 				g.endFill();
@@ -76,7 +76,7 @@ class Icons {
 				g.moveTo(x + 19, y + 10);
 				g.lineTo(x + 19, y + 16);
 				g.lineTo(x + 9, y + 16);
-				g.lineStyle();
+				Pen.off(g);
 				g.beginFill(color, alpha);
 				g.moveTo(x + 18, y + 5);
 				g.lineTo(x + 22, y + 8);
@@ -97,7 +97,7 @@ class Icons {
 				g.lineTo(x + 18, y + 11.5);
 				g.lineTo(x + 14, y + 19);
 				g.lineTo(x + 10, y + 11.5);
-				g.lineStyle();
+				Pen.off(g);
 			case "lights":
 				g.beginFill(color, alpha);
 				g.drawCircle(x + 14, y + 10, 5.5);
@@ -126,7 +126,7 @@ class Icons {
 				g.lineTo(x + 12, y + 15.25);
 				g.moveTo(x + 16, y + 15.25);
 				g.lineTo(x + 20, y + 15.25);
-				g.lineStyle();
+				Pen.off(g);
 			case "arrow":
 				g.beginFill(color, alpha);
 				g.moveTo(x, y);

@@ -3,6 +3,7 @@ package vistrel.ui.controls;
 import flash.display.Sprite;
 import flash.events.MouseEvent;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 
 /**
 	Base of the interactive controls: a named sprite that draws itself into a box of its own units
@@ -66,7 +67,7 @@ class Control extends Sprite {
 		g.beginFill(color, fillAlpha());
 		g.drawRoundRect(0.5, 0.5, boxWidth - 1, boxHeight - 1, 6, 6);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 	}
 
 	function redraw() {}

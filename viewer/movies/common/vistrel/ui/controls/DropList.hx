@@ -8,6 +8,7 @@ import vistrel.ui.Geometry;
 import vistrel.ui.Host;
 import vistrel.ui.Icons;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 import vistrel.ui.Root;
 import vistrel.ui.Text;
 import vistrel.ui.logic.ControlMath;
@@ -192,7 +193,7 @@ class DropList extends Control {
 		g.beginFill(Palette.PANEL, 1);
 		g.drawRect(0.5, 0.5, w - 1, h - 1);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 		var scrolls = provider.length > n;
 		var textWidth = w - 12 - (scrolls ? STRIP : 0);
 		for (i in 0...n) {

@@ -4,6 +4,7 @@ import flash.events.MouseEvent;
 import vistrel.ui.Geometry;
 import vistrel.ui.Host;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 import vistrel.ui.logic.ControlMath;
 
 /**
@@ -121,7 +122,7 @@ class Slider extends Control {
 		g.beginFill(hover || dragging ? Palette.FACE_HOVER : Palette.FACE, a);
 		g.drawRoundRect(thumbX + 0.5, midY - THUMB_H / 2, THUMB_W - 1, THUMB_H, 4, 4);
 		g.endFill();
-		g.lineStyle();
+		Pen.off(g);
 	}
 
 	/** The value under a window x, snapped when snapping is on. **/

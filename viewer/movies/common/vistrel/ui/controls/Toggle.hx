@@ -4,6 +4,7 @@ import flash.events.MouseEvent;
 import vistrel.ui.Host;
 import vistrel.ui.Icons;
 import vistrel.ui.Palette;
+import vistrel.ui.Pen;
 
 /**
 	A control that is on or off: a check box (a box with a tick), an icon toggle (its face lit while
@@ -55,7 +56,7 @@ class Toggle extends Control {
 					g.moveTo(boxWidth * 0.22, boxHeight * 0.52);
 					g.lineTo(boxWidth * 0.42, boxHeight * 0.72);
 					g.lineTo(boxWidth * 0.78, boxHeight * 0.28);
-					g.lineStyle();
+					Pen.off(g);
 				}
 			case PLAY:
 				drawFace(faceColor());

@@ -81,8 +81,8 @@ class Main {
     sprite.transform.matrix3D = m3;
     var owned = sprite.transform.matrix3D;
     trace("matrix3D", owned.rawData[12], sprite.x);
-    // Pixels on an owned matrix; x and y follow the new matrix, z is the geometry record's, which
-    // only the matrix3D setter refreshes.
+    // Pixels on an owned matrix; x, y and z follow the new matrix (z as well as x and y: it reads
+    // the geometry record, which the written matrix refreshes).
     owned.appendTranslation(1, 2, 3);
     trace("written through", sprite.x, sprite.y, sprite.z);
     var made = new flash.geom.Transform(sprite);
