@@ -74,10 +74,6 @@ function(vistrel_folder_tests root lib)
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       VISTREL_TESTDATA_DIR="${_d}/testdata"
       VISTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    # Most of a test file's compile time went into parsing GoogleTest and the standard library it
-    # brings (some 70,000 lines before the file's own few thousand); every test file includes
-    # GoogleTest, so taking it precompiled changes nothing but the time.
-    target_precompile_headers(${_exe} PRIVATE <gtest/gtest.h>)
     if(VISTREL_UNITY)
       # A test file takes longer than a library file, mostly for GoogleTest's code: larger batches.
       vistrel_unity_by_folder(${_exe} 16 ${_folder_tests})
