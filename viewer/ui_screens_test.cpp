@@ -18,7 +18,6 @@
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/movie/movie_impl.h"
-#include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/movie/movie_viewport.h"
 #include "viewer/about_screen.h"
 #include "viewer/built_in_movies.h"
