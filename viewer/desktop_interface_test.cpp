@@ -164,6 +164,39 @@ TEST_F(DesktopInterfaceTest, TheMenuAndAboutReadAsLetters) {
   EXPECT_TRUE(InkMatches(frame, "desktop_text_about", "Vistrel", 28, 362, 288, 300, 46, kPanel));
 }
 
+// The settings panel shows the values the viewer wrote into it after the movie started: each
+// list's chosen row on its face and the tessellation factor under its slider, as letters. With
+// no saved settings the viewer's defaults are chosen: objects "Models Only", dynamic tessellation
+// at 16 pixels, time in frames, the interface at 100%. Boxes at 1024 x 768 and scale 1
+// (viewer/movies/README.md): a list's caption 6 right of the face's left edge, 106 wide (the
+// arrow is right of it) and one 12-pixel line (18 high) centred on the 20-pixel face.
+TEST_F(DesktopInterfaceTest, TheSettingsPanelShowsTheChosenValues) {
+  ViewerProcess& viewer = Start("");
+  const Window window = WaitForMain();
+  ASSERT_NE(window, 0u) << viewer.Output();
+  render_test::RenderFrame frame = Settle(window, {});
+  ASSERT_EQ(frame.width, 1024u) << "the boxes below are those of a 1024 x 768 window";
+  ASSERT_EQ(frame.height, 768u);
+  ASSERT_TRUE(ClickWith(mServer, mFolder.Path(), window, 1002, 748)) << ReadTextFile(mFolder.Sub("xdotool-output.txt"));
+  frame = Settle(window, frame);
+  ASSERT_GE(ShareInBox(frame, 720, 218, 292, 506, kPanel, 3), 0.3) << "the settings button showed no panel";
+  struct Shown {
+    const char* name;
+    const char* text;
+    uint32_t x, y, w, h, background;
+  };
+  const Shown shown[] = {
+      {"desktop_settings_display_mode", "Models Only", 882, 332, 106, 18, kFace},
+      {"desktop_settings_tessellation_mode", "Dynamic", 882, 488, 106, 18, kFace},
+      {"desktop_settings_time_mode", "Frames", 882, 566, 106, 18, kFace},
+      {"desktop_settings_interface_scale", "100%", 882, 644, 106, 18, kFace},
+      {"desktop_settings_tessellation_factor", "16 pixels", 876, 540, 130, 18, kPanel},
+  };
+  for (const Shown& s : shown) {
+    EXPECT_TRUE(InkMatches(frame, s.name, s.text, 12, s.x, s.y, s.w, s.h, s.background));
+  }
+}
+
 // Why the SDK cannot open the file, as its importer says; empty when it can.
 std::string ImporterReason(const std::string& path) {
   ZnxManager* manager = ZnxManager::Create();

@@ -13,6 +13,8 @@
 #include "uikit/orl/text/text_test_fonts.h"
 #include "uikit/orl/text/text_field.h"
 #include "uikit/orl/text/text_replacement_state.h"
+#include "uikit/orl/text/tree_text_data.h"
+#include "uikit/render/context/tree_node.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,33 @@ TEST_F(TextFieldMovieTest, TheStatesWrapAndParagraphHooksReachTheFormatter) {
   EXPECT_TRUE(f->GetView()->GetModeD() & TextView::ModeD_BidiActive);
   f->Release();
   box->Release();
+}
+
+// A text set after the field's first refresh is laid out again at the next capture. Fields that
+// format as they refresh list themselves again during the capture's update pass; the host's
+// writes that came after (the viewer's settings panel filling its lists once shown) must still
+// reach the drawn layout. Two fields: one alone in the list would not show it.
+TEST_F(TextFieldMovieTest, ATextSetAfterTheFirstRefreshIsLaidOutAgain) {
+  TextField* fields[] = {Field(EditTextChar::ReadOnly), Field(EditTextChar::ReadOnly)};
+  auto shown = [](TextField* f) { return static_cast<const TreeTextData*>(f->GetRenderNode()->GetData()); };
+  for (TextField* f : fields) {
+    ASSERT_NE(f->GetRenderNode(), nullptr);
+    f->SetText("", false);
+  }
+  movie_->Capture(false);
+  const TextLayout* first = shown(fields[0])->GetLayout();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(shown(fields[0])->Flags8 & TreeTextData::Flag_RebuildLayout);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    fields[0]->SetText(pass == 0 ? "Models Only" : "All", false);
+    movie_->Capture(false);
+    const TreeTextData* data = shown(fields[0]);
+    EXPECT_FALSE(data->Flags8 & TreeTextData::Flag_RebuildLayout) << "the capture laid the new text out";
+    EXPECT_NE(data->GetLayout(), first) << "a new layout";
+    first = data->GetLayout();
+  }
+  for (TextField* f : fields) f->Release();
 }
 
 // Scripts place a text field by its text rectangle's corner: x and y read and write the corner,

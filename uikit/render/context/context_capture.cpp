@@ -65,6 +65,12 @@ bool Context::Capture() {
   }
   open_ = next;
   allocator_.openCapture_ = next;
+  // Nodes listed while the update pass ran (a text that formats as it refreshes lists itself
+  // again) wait for the next pass. Left on the closing capture, their links would say they are
+  // listed for good, and no later change to them would ever be propagated.
+  next->updateFirst_ = closing->updateFirst_;
+  next->updateLast_ = closing->updateLast_;
+  closing->updateFirst_ = closing->updateLast_ = nullptr;
   PageVersion* v = slab ? slab->Versions() : nullptr;
   const size_t pageCount = allocator_.GetPageCount();
   for (size_t i = 0; i < pageCount; ++i, ++v) {

@@ -2,6 +2,7 @@
 
 #include "uikit/kernel/test_support.h"
 #include "uikit/render/context/test_tree.h"
+#include "uikit/render/context/tree_shape.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,70 @@ TEST_F(ContextTest, HasChangesAndRefreshFollowTheOpenCapture) {
   ASSERT_TRUE(context->Capture());
   ASSERT_TRUE(Frame());
   EXPECT_FALSE(notify.lastRefresh);
+}
+
+// A leaf that counts its update passes and, while asked to, lists itself again during one, as a
+// text does whose formatting on refresh invalidates its layout once more.
+struct PassLog {
+  int passes = 0;
+  bool relist = false;
+};
+class RelistingLeaf : public TreeShape {
+ public:
+  PassLog* Log = nullptr;
+  EntryData* Clone(LinearArena* arena) const override { return CloneInArena(arena, *this); }
+  void CopyTo(EntryData* target) const override {
+    TreeShape::CopyTo(target);
+    static_cast<RelistingLeaf*>(target)->Log = Log;
+  }
+  bool PropagateUp(TreeNode* node) override {
+    ++Log->passes;
+    if (Log->relist) node->AddToUpdateList();
+    return false;
+  }
+};
+
+// Nodes listed while the update pass runs are updated by the next capture, and can be listed
+// again after it: none is left looking listed on a capture that is gone (its later changes would
+// then never be propagated: a text set by the host after its first refresh kept its old layout).
+TEST_F(ContextTest, NodesListedDuringTheUpdatePassAreUpdatedByTheNextCapture) {
+  // Two, one and three leaves: a lone node in the list has no links, the others do.
+  for (int count : {2, 1, 3}) {
+    SCOPED_TRACE(count);
+    std::vector<PassLog> logs(static_cast<size_t>(count));
+    std::vector<TreeNode*> leaves;
+    for (PassLog& log : logs) {
+      auto* data = new (context->GetHeap()) RelistingLeaf();
+      ASSERT_NE(data, nullptr);
+      data->Log = &log;
+      log.relist = true;
+      TreeNode* leaf = context->CreateEntry(data);
+      ASSERT_NE(leaf, nullptr);
+      leaves.push_back(leaf);
+    }
+    ASSERT_TRUE(context->Capture());
+    for (size_t i = 0; i < leaves.size(); ++i) {
+      EXPECT_EQ(logs[i].passes, 1) << "made: listed once";
+      EXPECT_TRUE(leaves[i]->IsInUpdateList()) << "listed again during the pass";
+      logs[i].relist = false;
+    }
+    ASSERT_TRUE(Frame());
+    ASSERT_TRUE(context->Capture());
+    for (size_t i = 0; i < leaves.size(); ++i) {
+      EXPECT_EQ(logs[i].passes, 2) << "the pass after updates what the last one listed";
+      EXPECT_FALSE(leaves[i]->IsInUpdateList());
+    }
+    ASSERT_TRUE(context->Capture());
+    for (const PassLog& log : logs) EXPECT_EQ(log.passes, 2) << "nothing listed: no pass";
+    // A later change lists the first leaf: the next capture updates it, and only it.
+    leaves[0]->AddToUpdateList();
+    ASSERT_TRUE(context->Capture());
+    EXPECT_EQ(logs[0].passes, 3);
+    for (size_t i = 1; i < leaves.size(); ++i) EXPECT_EQ(logs[i].passes, 2);
+    for (TreeNode* leaf : leaves) leaf->Release();
+    ASSERT_TRUE(context->Capture());
+    ASSERT_TRUE(Frame());
+  }
 }
 
 TEST_F(ContextTest, CaptureIdsTrackWhatIsReleased) {
