@@ -1,8 +1,8 @@
 // The viewer program on a desktop of the test's own, driven as a hand drives it (xdotool moves the
 // pointer and presses its buttons) and judged by the pixels of its window: the HUD's colours at
 // the start, the grid switched off, the interface at 150 %, a click on an empty view, a right
-// drag and the about box opened and closed. Boxes and colours are those of the interface movies' layout table and palette
-// (viewer/movies/README.md), for a 1024 x 768 window.
+// drag and the about box opened and closed. Boxes and colours are those of the interface movies'
+// layout table and palette (viewer/movies/README.md), for a 1024 x 768 window.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -206,7 +206,8 @@ TEST_F(MeshKeyTest, ASetWithAKeyInUseWaitsForThatUse) {
       auto* mesh = Mesh::Create(keys[i]->GetKeySet(), identity, 1, 0, 0);
       keys[i]->SetMesh(mesh);
       MeshBase* list[1] = {mesh};
-      new MeshCacheItem(&cache.GetLists(), MeshCacheItem::Kind_MeshList, {list, 1, MeshListView::KeyOf(list, 1)}, 64, 4, 6);
+      new MeshCacheItem(&cache.GetLists(), MeshCacheItem::Kind_MeshList, {list, 1, MeshListView::KeyOf(list, 1)}, 64, 4,
+                        6);
     }
     MeshKey* key = keys[0];
     MeshBase* mesh = key->GetMesh();
