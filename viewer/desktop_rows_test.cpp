@@ -1,8 +1,8 @@
 // The viewer program on a desktop of the test's own, driven as a hand drives it (xdotool moves the
 // pointer and presses its buttons) and judged by the pixels of its window: the HUD's colours at
-// the start, the grid switched off, the interface at 150 %, a click on an empty view and a right
-// drag. Boxes and colours are those of the interface movies' layout table and palette
-// (viewer/movies/README.md), for a 1024 x 768 window.
+// the start, the grid switched off, the interface at 150 %, a click on an empty view, a right
+// drag and the about box opened and closed. Boxes and colours are those of the interface movies'
+// layout table and palette (viewer/movies/README.md), for a 1024 x 768 window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include <X11/keysym.h>
+
 #include "platform/scoped_environment.h"
 #include "platform/settings_store.h"
 #include "sdk/foundation/znx_test_folder.h"
 #include "viewer/desktop_test_support.h"
+#include "viewer/render_test_support.h"
 
 namespace {
 
@@ -253,6 +256,36 @@ TEST_F(DesktopRowsTest, ARightDragHidesTheHudAndMovesNothing) {
   ASSERT_TRUE(Xdotool(window, 520, 414, {"click", "3"}));
   const render_test::RenderFrame back = Settle(window, dragged);
   EXPECT_GE(Share(back, openButton, kFace), 0.25) << "a right click brought the HUD back";
+  Close();
+}
+
+// Escape's menu, About, then the About box's Close button: the box (the palette's panel colour
+// in its layout box) shows after About and is gone after Close. The viewer then ends well: the
+// button under the pointer (the menu's About, the box's Close) loses its hover face as its screen
+// hides, so the hidden screen's render cache keeps a mesh key of the old face until the movie
+// shuts down, long after that drawing's key set was retired.
+TEST_F(DesktopRowsTest, AboutOpensItsBoxAndCloseTakesItAway) {
+  render_test::RenderFrame frame;
+  const Window window = StartWith({}, 0.0, frame);
+  ASSERT_NE(window, 0u) << mViewer->Output();
+  const Box aboutBox = Box{322, 264, 380, 240}.Inset(4);
+  // Left of the Close button and below the text: bare panel.
+  const Box panelCorner = {330, 440, 100, 40};
+  EXPECT_LT(Share(frame, panelCorner, kPanel), 0.05) << "no About box at the start";
+  mClient.PressKey(window, XK_Escape);
+  frame = Settle(window, frame);
+  const Box aboutButton = {402, 389, 220, 34};
+  EXPECT_GE(Share(frame, Box{404, 391, 40, 30}, kFace), 0.8) << "Escape showed the menu";
+  ASSERT_TRUE(Click(window, aboutButton.CentreX(), aboutButton.CentreY()));
+  frame = Settle(window, frame);
+  const double shown = Share(frame, panelCorner, kPanel);
+  if (shown < 0.8) render_test::RenderWritePng(frame, render_test::RenderOutputPath("desktop_about"));
+  EXPECT_GE(shown, 0.8) << "About showed no box";
+  EXPECT_GE(Share(frame, aboutBox, kPanel), 0.5);
+  const Box closeButton = {457, 444, 110, 32};
+  ASSERT_TRUE(Click(window, closeButton.CentreX(), closeButton.CentreY()));
+  frame = Settle(window, frame);
+  EXPECT_LT(Share(frame, panelCorner, kPanel), 0.05) << "Close left the About box";
   Close();
 }
 

@@ -1,5 +1,6 @@
 #include "uikit/render/mesh/mesh_key.h"
 
+#include "uikit/kernel/lock.h"
 #include "uikit/render/hal/hal_types.h"
 #include "uikit/render/mesh/mesh.h"
 #include "uikit/render/mesh/mesh_key_manager.h"
@@ -66,7 +67,10 @@ void MeshKey::SetMesh(MeshBase* mesh) {
 
 void MeshKey::Release() {
   if (--useCount_ > 0) return;
-  if (!mesh_ || mesh_->IsUnreferenced() || (flags_ & (Key_3D | Key_NotCacheable))) set_->DestroyKey(this);
+  // Nothing asks a retired set for a key again: its idle keys are kept for no one.
+  if (!mesh_ || mesh_->IsUnreferenced() || (flags_ & (Key_3D | Key_NotCacheable)) || set_->IsRetired()) {
+    set_->DestroyKey(this);
+  }
 }
 
 MeshKeySet::MeshKeySet(MeshKeyManager* manager, MeshProvider* owner) : manager_(manager), owner_(owner) {
@@ -88,6 +92,18 @@ MeshKeySet::~MeshKeySet() {
   }
   // The manager outlives its sets' destruction, which it runs itself.
   manager_->Release();
+}
+
+bool MeshKeySet::IsRetired() const {
+  Lock::Locker locker(manager_->GetLock());
+  return owner_ == nullptr;
+}
+
+bool MeshKeySet::HasKeyInUse() const {
+  for (const MeshKey* k = keys_.next_; k != &keys_; k = k->next_) {
+    if (k->useCount_ > 0) return true;
+  }
+  return false;
 }
 
 size_t MeshKeySet::GetKeyCount() const {
@@ -140,7 +156,8 @@ void MeshKeySet::DestroyKey(MeshKey* key) {
   key->prev_->next_ = key->next_;
   key->next_->prev_ = key->prev_;
   FreeKey(key);
-  if (IsEmpty()) manager_->DestroyKeySet(this);
+  // A retired set stays only for the keys still in use.
+  if (IsEmpty() || (IsRetired() && !HasKeyInUse())) manager_->DestroyKeySet(this);
 }
 
 void MeshKeySet::ReleaseKeyForMesh(MeshBase* mesh) {

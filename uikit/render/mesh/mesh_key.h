@@ -72,13 +72,17 @@ class MeshKeySet : public HeapObject, public MeshProvider {
   MeshKey* FindMatchingKey(uint32_t variant, uint16_t flags, const float* values, const MeshTolerances& tolerances) const;
   // A new key with use count 1 and no mesh, appended; none when memory runs out.
   MeshKey* CreateKey(const float* values, uint16_t flags);
-  // Unlinks and frees the key; a set left empty is destroyed by its manager.
+  // Unlinks and frees the key; a set left empty, or retired with no key in use, is destroyed by
+  // its manager.
   void DestroyKey(MeshKey* key);
   void ReleaseKeyForMesh(MeshBase* mesh);
 
   MeshProvider* GetOwner() const { return owner_; }
   MeshKeyManager* GetManager() const { return manager_; }
   bool IsEmpty() const { return keys_.next_ == &keys_; }
+  // Its provider has gone or the HAL shut down: no key is asked of it again.
+  bool IsRetired() const;
+  bool HasKeyInUse() const;
   size_t GetKeyCount() const;
 
   // The provider interface, forwarded to the owner.

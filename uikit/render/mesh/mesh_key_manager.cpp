@@ -94,21 +94,33 @@ void MeshKeyManager::Retire(MeshProvider* provider) {
   set->owner_ = nullptr;
 }
 
-void MeshKeyManager::DestroySetLocked(MeshKeySet* set) {
+void MeshKeyManager::DetachOwnerLocked(MeshKeySet* set) {
   if (MeshProvider* owner = set->owner_) {
     owner->KeySet = nullptr;
     set->owner_ = nullptr;
     if (MeshKeyManager* manager = owner->KeyManager.exchange(nullptr)) manager->Release();
   }
+}
+
+void MeshKeyManager::DestroySetLocked(MeshKeySet* set) {
+  DetachOwnerLocked(set);
   if (retired_.Contains(set)) retired_.Unlink(set);
   else live_.Unlink(set);
   delete set;
 }
 
 void MeshKeyManager::DestroyRetiredLocked() {
-  while (MeshKeySet* set = retired_.First) {
+  // A set whose key a render cache still uses stays until that use ends (the last key of a
+  // retired set takes the set with it); freeing it here would leave the cache a dangling key.
+  for (MeshKeySet* set = retired_.First; set;) {
+    if (set->HasKeyInUse()) {
+      set = set->nextSet_;
+      continue;
+    }
     retired_.Unlink(set);
     delete set;
+    // Its meshes' going may have taken other sets with them.
+    set = retired_.First;
   }
 }
 
@@ -137,7 +149,15 @@ void MeshKeyManager::DestroyAll() {
   {
     Lock::Locker locker(&lock_);
     DestroyRetiredLocked();
-    while (MeshKeySet* set = live_.First) DestroySetLocked(set);
+    while (MeshKeySet* set = live_.First) {
+      if (!set->HasKeyInUse()) {
+        DestroySetLocked(set);
+        continue;
+      }
+      DetachOwnerLocked(set);
+      live_.Unlink(set);
+      retired_.Append(set);
+    }
   }
   Release();
 }

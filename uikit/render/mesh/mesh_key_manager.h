@@ -1,7 +1,8 @@
 #pragma once
 // Owns the mesh key sets of a HAL's mesh providers, serialises their creation under its lock and
 // retires the sets of providers that have gone; retired sets are destroyed at the next frame
-// start, never while the provider's thread may still hold them.
+// start, never while the provider's thread may still hold them, and never while a render cache
+// still uses one of their keys: such a set goes with its last key.
 
 #include "uikit/kernel/lock.h"
 #include "uikit/kernel/ref_count.h"
@@ -29,7 +30,7 @@ class MeshKeyManager : public RefCountBase {
   static void RetireKeySet(MeshProvider* provider);
   // At the start of every frame.
   void DestroyRetiredSets();
-  // At HAL shutdown and reset.
+  // At HAL shutdown and reset; sets with a key still in use are retired instead.
   void DestroyAll();
   // A set whose last key went (also destroys the retired sets).
   void DestroyKeySet(MeshKeySet* set);
@@ -50,6 +51,8 @@ class MeshKeyManager : public RefCountBase {
   };
 
   void Retire(MeshProvider* provider);
+  // The provider gives up its set and its reference to this manager.
+  void DetachOwnerLocked(MeshKeySet* set);
   void DestroySetLocked(MeshKeySet* set);
   void DestroyRetiredLocked();
 

@@ -188,6 +188,50 @@ TEST_F(MeshKeyTest, ADeadProvidersSetWaitsOnTheRetiredListUntilTheNextFrame) {
   EXPECT_EQ(cache.GetLists().GetCount(MeshCacheLists::List_New), 0u);
 }
 
+// A render cache may still use a key when the set goes away under it (its provider died before
+// the frame start, or the HAL shut down first): the set waits for that use and goes with it, its
+// idle keys and their cached meshes too, since nothing asks the set for a key again.
+TEST_F(MeshKeyTest, ASetWithAKeyInUseWaitsForThatUse) {
+  for (const bool shutdown : {false, true}) {
+    SCOPED_TRACE(shutdown ? "HAL shutdown" : "frame start");
+    auto* other = new Testing::TestMeshProvider;
+    MeshCache cache(GlobalHeap, MeshCacheParams{});
+    // Scales a factor of four apart: two keys.
+    const float used[4] = {1, 1, 1, 1}, idle[4] = {4, 4, 4, 4};
+    MeshKey* keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      const float* values = i == 0 ? used : idle;
+      keys[i] = manager->CreateMatchingKey(other, 0, MeshKey::Kind_Fill, values, tolerances);
+      ASSERT_NE(keys[i], nullptr);
+      auto* mesh = Mesh::Create(keys[i]->GetKeySet(), identity, 1, 0, 0);
+      keys[i]->SetMesh(mesh);
+      MeshBase* list[1] = {mesh};
+      new MeshCacheItem(&cache.GetLists(), MeshCacheItem::Kind_MeshList, {list, 1, MeshListView::KeyOf(list, 1)}, 64, 4,
+                        6);
+    }
+    MeshKey* key = keys[0];
+    MeshBase* mesh = key->GetMesh();
+    keys[1]->Release();  // idle, kept for its cached mesh
+    ASSERT_EQ(key->GetKeySet()->GetKeyCount(), 2u);
+    if (shutdown) {
+      manager->DestroyAll();
+      EXPECT_EQ(other->KeySet, nullptr) << "the provider lost its set";
+    } else {
+      delete other;
+      other = nullptr;
+      manager->DestroyRetiredSets();
+    }
+    EXPECT_EQ(manager->GetLiveSetCount(), 0u);
+    ASSERT_EQ(manager->GetRetiredSetCount(), 1u) << "the set went while its key was in use";
+    EXPECT_EQ(key->GetKeySet()->GetKeyCount(), 2u);
+    EXPECT_EQ(key->GetMesh(), mesh);
+    key->Release();
+    EXPECT_EQ(manager->GetRetiredSetCount(), 0u) << "the last use took the set and its keys";
+    EXPECT_EQ(cache.GetLists().GetCount(MeshCacheLists::List_New), 0u) << "and their meshes' holder items";
+    delete other;
+  }
+}
+
 TEST(MeshKeyScale, ColumnsShearAndCanonicalMatrix) {
   Matrix2x4 m;
   m.SetIdentity();
