@@ -115,23 +115,8 @@ class DesktopRowsTest : public ::testing::Test {
     return window;
   }
 
-  // Frames until two a second apart agree, and the window is no longer black.
   render_test::RenderFrame Settle(Window window, render_test::RenderFrame frame) {
-    const auto black = [&]() {
-      for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
-        if (frame.pixels[i] || frame.pixels[i + 1] || frame.pixels[i + 2]) return false;
-      }
-      return true;
-    };
-    render_test::RenderFrame last;
-    const auto start = std::chrono::steady_clock::now();
-    do {
-      last = frame;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-      frame = mClient.Capture(window);
-    } while ((frame.pixels.empty() || frame.pixels != last.pixels || black()) && !mViewer->HasExited() &&
-             SecondsSince(start) < 60.0);
-    return frame;
+    return SettleFrame(mClient, *mViewer, window, std::move(frame));
   }
 
   // xdotool against the window: the pointer moves to (x, y) and rests, then the command's own
