@@ -19,12 +19,12 @@ namespace Calyxa::Testing {
 namespace {
 
 #ifdef VISTREL_TWIN_DIR
-const std::string kTwinDir = VISTREL_TWIN_DIR;
+const std::string kExtensionTwinDir = VISTREL_TWIN_DIR;
 #else
-const std::string kTwinDir;
+const std::string kExtensionTwinDir;
 #endif
 
-std::string Movie(const char* name) { return kTwinDir + "/" + name + "/t.swf"; }
+std::string Movie(const char* name) { return kExtensionTwinDir + "/" + name + "/t.swf"; }
 
 // The lines the movie traced after the first `from`.
 std::vector<std::string> LinesAfter(const TestMoviePlayer& player, size_t from) {
@@ -46,7 +46,7 @@ class RecordingIme : public Orl::InputMethodState {
 using KitExtensionsTest = KitTest;
 
 TEST_F(KitExtensionsTest, TimerTicksAtTheAdvancesThatReachItsIntervals) {
-  if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kExtensionTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(Movie("timers")), "");
   // Advances of 50 ms: which advance each line came in.
@@ -84,7 +84,7 @@ TEST_F(KitExtensionsTest, TimerTicksAtTheAdvancesThatReachItsIntervals) {
 }
 
 TEST_F(KitExtensionsTest, HostMouseRecordArrivesAsMouseEventExWithItsIndexes) {
-  if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kExtensionTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(Movie("orl")), "");
   ASSERT_TRUE(player.PlayUntil([&] { return AnyLineHas(player.Lines(), "move, b"); }, 10));
@@ -110,7 +110,7 @@ TEST_F(KitExtensionsTest, HostMouseRecordArrivesAsMouseEventExWithItsIndexes) {
 }
 
 TEST_F(KitExtensionsTest, StubsOfTheSystemClassesWriteTheirNotice) {
-  if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kExtensionTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(Movie("system")), "");
   player.PlayUntil([&] { return AnyLineHas(player.Lines(), "still running"); }, 10);
@@ -121,7 +121,7 @@ TEST_F(KitExtensionsTest, StubsOfTheSystemClassesWriteTheirNotice) {
 }
 
 TEST_F(KitExtensionsTest, ImeQueriesReachTheHostServiceWhenThereIsOne) {
-  if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kExtensionTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   auto* ime = new RecordingIme;
   TestMoviePlayer player;
   player.SetLoaderState(State_InputMethod, ime);
@@ -137,7 +137,7 @@ TEST_F(KitExtensionsTest, ImeQueriesReachTheHostServiceWhenThereIsOne) {
 }
 
 TEST_F(KitExtensionsTest, LockKeysFollowTheKeysTheHostDelivers) {
-  if (kTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
+  if (kExtensionTwinDir.empty()) GTEST_SKIP() << "haxe is not installed";
   TestMoviePlayer player;
   ASSERT_EQ(player.Open(Movie("keys")), "");
   player.PlayUntil([&] { return AnyLineHas(player.Lines(), "locations"); }, 10);

@@ -20,20 +20,20 @@ namespace Calyxa::Testing {
 namespace {
 
 #ifdef VISTREL_CONFORMANCE_DIR
-const std::string kDir = VISTREL_CONFORMANCE_DIR;
+const std::string kEndlessDir = VISTREL_CONFORMANCE_DIR;
 #else
-const std::string kDir;
+const std::string kEndlessDir;
 #endif
 
 class ScriptTimeLimitTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    if (kDir.empty()) GTEST_SKIP() << "haxe is not installed";
+    if (kEndlessDir.empty()) GTEST_SKIP() << "haxe is not installed";
   }
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string JoinedLines(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
   return all;
@@ -47,7 +47,7 @@ long Holding(const std::vector<std::string>& lines, const std::string& text) {
 TEST_F(ScriptTimeLimitTest, EndlessScriptsAreAbandonedAndTheFramesGoOn) {
   {
     TestMoviePlayer plain;
-    ASSERT_EQ(plain.Open(kDir + "/robust/Endless.swf", false), "");
+    ASSERT_EQ(plain.Open(kEndlessDir + "/robust/Endless.swf", false), "");
     EXPECT_EQ(plain.GetMovie()->GetScriptRoot()->GetScriptTimeLimit(), std::chrono::seconds(15)) << "the default";
   }
   // The host's action control gives the movie its limit.
@@ -56,12 +56,12 @@ TEST_F(ScriptTimeLimitTest, EndlessScriptsAreAbandonedAndTheFramesGoOn) {
   control->ScriptTimeLimitMs = 100;
   player.SetActionControl(control);
   control->Release();
-  ASSERT_EQ(player.Open(kDir + "/robust/Endless.swf"), "");
+  ASSERT_EQ(player.Open(kEndlessDir + "/robust/Endless.swf"), "");
   EXPECT_EQ(player.GetMovie()->GetScriptRoot()->GetScriptTimeLimit(), std::chrono::milliseconds(100));
   const auto& lines = player.Lines();
-  ASSERT_TRUE(player.PlayUntil([&] { return Holding(lines, ": frame 6") == 1; }, 12)) << Joined(lines) << Joined(player.Errors());
+  ASSERT_TRUE(player.PlayUntil([&] { return Holding(lines, ": frame 6") == 1; }, 12)) << JoinedLines(lines) << JoinedLines(player.Errors());
 
-  const std::string all = Joined(lines);
+  const std::string all = JoinedLines(lines);
   EXPECT_EQ(Holding(lines, "toString recursion: error 1023"), 1) << all;
   EXPECT_EQ(Holding(lines, "getter recursion: error 1023"), 1) << all;
   EXPECT_EQ(Holding(lines, "spinning in a listener"), 1) << all;
@@ -70,7 +70,7 @@ TEST_F(ScriptTimeLimitTest, EndlessScriptsAreAbandonedAndTheFramesGoOn) {
   EXPECT_EQ(Holding(lines, "caught"), 0) << all;
   EXPECT_EQ(Holding(lines, "left "), 0) << all;
   // Each abandoned spin is logged as the movie's uncaught error.
-  EXPECT_EQ(Holding(player.Errors(), "ScriptTimeoutError: Error #1502"), 2) << Joined(player.Errors());
+  EXPECT_EQ(Holding(player.Errors(), "ScriptTimeoutError: Error #1502"), 2) << JoinedLines(player.Errors());
 }
 
 }  // namespace

@@ -26,13 +26,13 @@ namespace fs = std::filesystem;
 using Orl::AS3::MovieRoot;
 
 #ifdef VISTREL_CONFORMANCE_DIR
-const std::string kHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";
+const std::string kCycleHostDir = std::string(VISTREL_CONFORMANCE_DIR) + "/host";
 #else
-const std::string kHostDir;
+const std::string kCycleHostDir;
 #endif
 
 // What the machine keeps that a cycle could leak.
-struct Kept {
+struct KeptCounts {
   size_t domains = 0;    // live children of the front domain
   size_t files = 0;      // ABC files the machine has loaded
   size_t rootFiles = 0;  // files the movie root keeps
@@ -44,11 +44,11 @@ class UnloadCyclesTest : public KitTest {
  protected:
   void SetUp() override {
     KitTest::SetUp();
-    if (kHostDir.empty()) GTEST_SKIP() << "haxe is not installed";
+    if (kCycleHostDir.empty()) GTEST_SKIP() << "haxe is not installed";
     char pattern[] = "/tmp/unload_cycles_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     top = pattern;
-    for (const char* name : {"UnloadCycles.swf", "CycleChild.swf"}) fs::copy_file(kHostDir + "/" + name, top + "/" + name);
+    for (const char* name : {"UnloadCycles.swf", "CycleChild.swf"}) fs::copy_file(kCycleHostDir + "/" + name, top + "/" + name);
     player = std::make_unique<TestMoviePlayer>();
     ASSERT_EQ(player->Open(top + "/UnloadCycles.swf"), "");
     ASSERT_TRUE(player->PlayUntil([&] { return Has("ready"); }, 5)) << Text();
@@ -74,13 +74,13 @@ class UnloadCyclesTest : public KitTest {
     const std::string done = "cycles " + std::to_string(n) + " failed 0";
     ASSERT_TRUE(player->PlayUntil([&] { return Has(done); }, 8 * n + 10)) << Text();
   }
-  Kept Measure() {
+  KeptCounts Measure() {
     // Two passes: a pass's finalizers keep what they reach for one more.
     for (int i = 0; i < 3; ++i) {
       root->GetCollector()->ForceCollect(nullptr, Orl::AS3::GcCollector::Force_Full);
       player->PlayUntil([] { return false; }, 1);
     }
-    Kept kept;
+    KeptCounts kept;
     Orl::AS3::VM* vm = root->GetVM();
     kept.domains = vm->GetFrontDomain()->GetChildCount();
     ArrayBuf<Orl::AS3::GcPtr<Orl::AS3::VMAbcFile>> files;
@@ -90,7 +90,7 @@ class UnloadCyclesTest : public KitTest {
     kept.heapBytes = root->GetHeap()->GetUsedSpace();
     return kept;
   }
-  void ExpectFlat(const Kept& first, const Kept& last) {
+  void ExpectFlat(const KeptCounts& first, const KeptCounts& last) {
     EXPECT_LE(last.domains, first.domains);
     EXPECT_EQ(last.files, first.files);
     EXPECT_EQ(last.rootFiles, first.rootFiles);
@@ -109,9 +109,9 @@ class UnloadCyclesTest : public KitTest {
 // after unloadAndStop (the movie counts the checks that failed).
 TEST_F(UnloadCyclesTest, AThousandCyclesInTheMoviesDomainStayFlat) {
   Cycles(100, true);
-  const Kept first = Measure();
+  const KeptCounts first = Measure();
   Cycles(900, true);
-  const Kept last = Measure();
+  const KeptCounts last = Measure();
   ExpectFlat(first, last);
   EXPECT_EQ(last.domains, 0u) << "no domain was made for these loads";
 }
@@ -119,9 +119,9 @@ TEST_F(UnloadCyclesTest, AThousandCyclesInTheMoviesDomainStayFlat) {
 // Into a new child domain each time: the domains of unloaded content go.
 TEST_F(UnloadCyclesTest, AThousandCyclesInChildDomainsStayFlat) {
   Cycles(100, false);
-  const Kept first = Measure();
+  const KeptCounts first = Measure();
   Cycles(900, false);
-  const Kept last = Measure();
+  const KeptCounts last = Measure();
   ExpectFlat(first, last);
   EXPECT_LE(first.domains, 1u) << "at most the last content's domain, its Loader not collected yet";
 }
@@ -134,7 +134,7 @@ TEST_F(UnloadCyclesTest, ALoaderCollectedWithoutUnloadGivesItsUseBack) {
   ASSERT_TRUE(player->PlayUntil([&] { return Has("forgotten"); }, 20)) << Text();
   EXPECT_EQ(root->GetUsedMovieDefCount(), 1u);
   EXPECT_GT(root->GetAbcFileCount(), filesBefore);
-  const Kept kept = Measure();
+  const KeptCounts kept = Measure();
   EXPECT_EQ(kept.defsInUse, 0u);
   EXPECT_EQ(kept.rootFiles, filesBefore);
 }
