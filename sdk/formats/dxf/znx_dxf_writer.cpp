@@ -41,20 +41,6 @@ std::vector<ZnxNode*> NodesBelow(ZnxNode* root) {
   return nodes;
 }
 
-// The frame a node's points are written in. A reference node ("Znx_Root" right below the
-// scene root) is what the reader adds to turn its Y-up points back into the file's Z-up: what
-// lies below one is written as it stands in that node, which then writes its own file back.
-ZnxAffineMatrix WrittenFrame(ZnxNode* node) {
-  for (ZnxNode* n = node->GetParent(); n && n->GetParent(); n = n->GetParent()) {
-    if (!n->GetParent()->GetParent() && ZnxNode::IsSpecialRootNode(n))
-      return n->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite)).Inverse();
-  }
-  return ZnxAffineMatrix();
-}
-
-// Scene axes into DXF axes, the inverse of the reader's: the scene's Y-up is the drawing's Z-up.
-ZnxVector4 DxfAxes(const ZnxVector4& p) { return ZnxVector4(p[0], 0.0 - p[2], p[1], 1.0); }
-
 }  // namespace
 
 ZnxDxfWriter::ZnxDxfWriter(ZnxManager* manager, int32_t id, ZnxStatus* status) : ZnxFormatWriter(manager, id, status) {}
@@ -111,7 +97,7 @@ void ZnxDxfWriter::WritePolyline(ZnxNode* node, ZnxMesh* mesh) {
   auto materialNumber = [&](int32_t entry) {
     return indices && entry >= 0 && entry < indices->GetCount() ? indices->GetAt(entry) : -1;
   };
-  const ZnxAffineMatrix global = WrittenFrame(node) * node->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite));
+  const ZnxAffineMatrix global = node->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite));
   // Faces of more than three corners become fans of triangles; the face count says so.
   int64_t faces = 0;
   for (int32_t p = 0; p < polygons; ++p) {
@@ -132,8 +118,7 @@ void ZnxDxfWriter::WritePolyline(ZnxNode* node, ZnxMesh* mesh) {
       const int32_t number = materialNumber(i);
       if (number >= 0 && number < materialCount) Pair(" 62", MaterialColourNumber(node, number));
     }
-    const ZnxVector4 p =
-        DxfAxes(global.MultiplyPoint(ZnxVector4(controlPoints[i][0], controlPoints[i][1], controlPoints[i][2], 1.0)));
+    const ZnxVector4 p = global.MultiplyPoint(ZnxVector4(controlPoints[i][0], controlPoints[i][1], controlPoints[i][2], 1.0));
     Coordinate(" 10", p[0]);
     Coordinate(" 20", p[1]);
     Coordinate(" 30", p[2]);
@@ -149,14 +134,13 @@ void ZnxDxfWriter::WritePolyline(ZnxNode* node, ZnxMesh* mesh) {
     } else if (colour > 0) {
       faceColour = colour;
     }
-    // Corners in the polygon's order, which the reader keeps: the axes turn without a mirror,
-    // so a face seen from its front stays so. A fan about the first corner beyond three.
+    // Corners from the last to the first; a fan about the first corner beyond three.
     for (int32_t k = 1; k + 1 < size; ++k) {
       mFile.Text("  0\nVERTEX\n  8\n").Text(node->GetName()).Char('\n');
       if (faceColour >= 0) Pair(" 62", faceColour);
       mFile.Text(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
-      const int32_t corners[3] = {mesh->GetPolygonVertex(p, 0), mesh->GetPolygonVertex(p, k),
-                                  mesh->GetPolygonVertex(p, k + 1)};
+      const int32_t corners[3] = {mesh->GetPolygonVertex(p, k + 1), mesh->GetPolygonVertex(p, k),
+                                  mesh->GetPolygonVertex(p, 0)};
       for (int32_t c = 0; c < 3; ++c) Pair(kCorners[c], corners[c] + 1);
     }
   }

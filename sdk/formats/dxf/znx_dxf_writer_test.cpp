@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -63,17 +62,6 @@ std::vector<std::array<double, 9>> Triangles(const std::vector<double>& corners,
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// World coordinates (x, y, z), in threes, on a drawing's axes: the scene's up (y) is the
-// drawing's up (z), turned without a mirror.
-std::vector<double> DrawingAxes(std::vector<double> xyz) {
-  for (size_t i = 0; i + 3 <= xyz.size(); i += 3) {
-    const double y = xyz[i + 1], z = xyz[i + 2];
-    xyz[i + 1] = -z;
-    xyz[i + 2] = y;
-  }
-  return xyz;
 }
 
 class DxfWriterTest : public DxfReaderTest {
@@ -170,8 +158,8 @@ TEST_F(DxfWriterTest, ATriangleNamedBoxWithoutMaterial) {
                 "  0\nPOLYLINE\n  8\nBox\n 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   3\n 72\n   1\n" +
                 vertex + " 10\n0.000000\n 20\n0.000000\n 30\n0.000000\n 70\n   192\n" + vertex +
                 " 10\n1.000000\n 20\n0.000000\n 30\n0.000000\n 70\n   192\n" + vertex +
-                " 10\n0.000000\n 20\n-0.500000\n 30\n2.000000\n 70\n   192\n" + vertex +
-                " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   1\n 72\n   2\n 73\n   3\n"
+                " 10\n0.000000\n 20\n2.000000\n 30\n0.500000\n 70\n   192\n" + vertex +
+                " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   3\n 72\n   2\n 73\n   1\n"
                 "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n");
   if (ZnxHasPythonModules("ezdxf")) {
     const auto audit = Audit(path);
@@ -221,9 +209,9 @@ TEST_F(DxfWriterTest, APentagonIsAFanWithItsCount) {
   ASSERT_EQ(back.size(), 27u);
   double area = 0.0;
   for (size_t t = 0; t < back.size(); t += 9) {
-    const double u[3] = {back[t + 3] - back[t], back[t + 4] - back[t + 1], back[t + 5] - back[t + 2]};
-    const double v[3] = {back[t + 6] - back[t], back[t + 7] - back[t + 1], back[t + 8] - back[t + 2]};
-    area += std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]) / 2.0;
+    const double ux = back[t + 3] - back[t], uy = back[t + 4] - back[t + 1];
+    const double vx = back[t + 6] - back[t], vy = back[t + 7] - back[t + 1];
+    area += std::abs(ux * vy - uy * vx) / 2.0;
   }
   EXPECT_NEAR(area, 2.5 * std::sin(2.0 * M_PI / 5.0), 1e-6);
 }
@@ -247,8 +235,8 @@ TEST_F(DxfWriterTest, BoxesInWorldSpaceReadBackByEzdxfAssimpAndTheReader) {
     EXPECT_EQ(audit[0], (std::vector<std::string>{"ERRORS", "0"}));
     EXPECT_EQ(audit[1], (std::vector<std::string>{"POLYFACE", "Small", "8", "12", "8", "12"}));
     EXPECT_EQ(audit[2], (std::vector<std::string>{"POLYFACE", "Moved", "8", "12", "8", "12"}));
-    // ezdxf's corners of each face, in the polygon's order, against the scene's world triangles
-    // on the drawing's axes (x, -z, y).
+    // ezdxf's corners of each face (the file lists them from the last), against the scene's
+    // world triangles.
     std::string out;
     ASSERT_TRUE(ZnxRunTool({kDxfPython, DxfTestdata("dxf_facts.py"), path}, out));
     std::vector<double> faces;
@@ -259,7 +247,7 @@ TEST_F(DxfWriterTest, BoxesInWorldSpaceReadBackByEzdxfAssimpAndTheReader) {
       words >> kind >> layer;
       for (double x; kind == "FACE" && words >> x;) faces.push_back(x);
     }
-    const auto ours = Triangles(DrawingAxes(expected)), theirs = Triangles(faces);
+    const auto ours = Triangles(expected), theirs = Triangles(faces, true);
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t t = 0; t < ours.size(); ++t) {
       for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(theirs[t][k], ours[t][k], 1e-6) << t;
@@ -270,69 +258,15 @@ TEST_F(DxfWriterTest, BoxesInWorldSpaceReadBackByEzdxfAssimpAndTheReader) {
     ASSERT_TRUE(ZnxRunTool({"/usr/bin/assimp", "info", path, "-r"}, out));
     EXPECT_NE(out.find("Faces:              24"), std::string::npos) << out;
   }
-  // The project's reader without its reference node: the scene's own triangles, corners in
-  // order.
+  // The project's reader (its points turned to Y up, its reference node turning them back):
+  // the same triangles, their corners in the file's order (the last corner first).
   Reset();
-  DxfReadOptions noReference;
-  noReference.reference = false;
-  ASSERT_TRUE(ImportFile(path, noReference)) << mStatus;
-  const auto back = Triangles(WorldTriangles(mScene)), ours = Triangles(expected);
+  ASSERT_TRUE(ImportFile(path)) << mStatus;
+  const auto back = Triangles(WorldTriangles(mScene), true), ours = Triangles(expected);
   ASSERT_EQ(back.size(), ours.size());
   for (size_t t = 0; t < ours.size(); ++t) {
     for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(back[t][k], ours[t][k], 1e-6) << t;
   }
-}
-
-// A box three times taller (along the scene's up, y) than wide, standing on y = 7: ezdxf finds it
-// standing on z = 7 of the drawing, from z 7 to 13, with every face's front (the right-hand rule
-// over its corners) outside.
-TEST_F(DxfWriterTest, ACadReaderSeesTheSceneUpright) {
-  ZnxNode* tower = AddBox(mManager, mScene, "Tower", ZnxVector4(2, 10, -4, 0));
-  tower->LclScaling.Set(ZnxVector3(1, 3, 1));
-  const std::string path = mFolder.Sub("tower.dxf");
-  ASSERT_TRUE(Export(path)) << mStatus;
-  if (!ZnxHasPythonModules("ezdxf")) {
-    ADD_FAILURE() << "python3-ezdxf is needed";
-    return;
-  }
-  std::string out;
-  ASSERT_TRUE(ZnxRunTool({kDxfPython, DxfTestdata("dxf_orientation.py"), path}, out)) << out;
-  EXPECT_EQ(out, "MESH Tower 1.000000 3.000000 3.000000 5.000000 7.000000 13.000000 12 0\n");
-}
-
-// Scene to drawing to scene gives the scene back, whichever way round its faces turn; and a
-// drawing read with the reference node (which keeps the file's frame) writes the same drawing
-// again (its layers now with the colours the reader gave them).
-TEST_F(DxfWriterTest, ARoundTripReturnsTheScene) {
-  ZnxNode* leaning = AddBox(mManager, mScene, "Leaning", ZnxVector4(1, 2, 3, 0));
-  leaning->LclRotation.Set(ZnxVector3(10, 20, 30));
-  ZnxNode* flipped = AddBox(mManager, mScene, "Flipped", ZnxVector4(-5, 0, 0, 0));
-  flipped->LclRotation.Set(ZnxVector3(180, 0, 0));
-  const std::vector<double> expected = WorldTriangles(mScene);
-  const std::string path = mFolder.Sub("trip.dxf");
-  ASSERT_TRUE(Export(path)) << mStatus;
-  const auto ours = Triangles(expected);
-  const auto readBack = [&](const std::string& file) {
-    SCOPED_TRACE(file);
-    Reset();
-    DxfReadOptions noReference;
-    noReference.reference = false;
-    ASSERT_TRUE(ImportFile(file, noReference)) << mStatus;
-    // Corners in their order, each triangle started at its least corner.
-    const auto back = Triangles(WorldTriangles(mScene));
-    ASSERT_EQ(back.size(), ours.size());
-    for (size_t t = 0; t < ours.size(); ++t) {
-      for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(back[t][k], ours[t][k], 1e-5) << t;
-    }
-  };
-  readBack(path);
-
-  Reset();
-  ASSERT_TRUE(ImportFile(path)) << mStatus;
-  ASSERT_NE(Reference(), nullptr);
-  const std::string again = mFolder.Sub("again.dxf");
-  ASSERT_TRUE(Export(again)) << mStatus;
-  readBack(again);
 }
 
 TEST_F(DxfWriterTest, BlendShapesAreBakedOnACopy) {
@@ -350,12 +284,11 @@ TEST_F(DxfWriterTest, BlendShapesAreBakedOnACopy) {
   const std::string before = Fingerprint(mScene);
   ASSERT_TRUE(Export(mFolder.Sub("shape.dxf"))) << mStatus;
   EXPECT_EQ(Fingerprint(mScene), before);
-  // The first point, at its full weight: (-1, -1, -1) moved 4 along z, on the drawing's axes
-  // (x, -z, y).
-  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("shape.dxf")).find(" 10\n-1.000000\n 20\n-3.000000\n 30\n-1.000000\n"),
+  // The first point, at its full weight: (-1, -1, -1) moved 4 along z.
+  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("shape.dxf")).find(" 10\n-1.000000\n 20\n-1.000000\n 30\n3.000000\n"),
             std::string::npos);
   ASSERT_TRUE(Export(mFolder.Sub("rest.dxf"), [&] { mSettings->SetBoolProp("Export|AdvOptGrp|Dxf|Deformation", false); }));
-  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("rest.dxf")).find(" 10\n-1.000000\n 20\n1.000000\n 30\n-1.000000\n"),
+  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("rest.dxf")).find(" 10\n-1.000000\n 20\n-1.000000\n 30\n-1.000000\n"),
             std::string::npos);
 }
 
