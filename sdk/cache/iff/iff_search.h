@@ -55,9 +55,9 @@ int IffStatUtf8(const char* path, struct stat* status);
 // once); its name goes into the buffer. False, with an empty buffer when size allows, when no
 // such file could be made or the name does not fit.
 bool IffTempName(char* buffer, size_t size, const char* prefix);
-// 1 when the spec holds "." + suffix followed by its end, "," or "."; 0 otherwise and for specs
-// beginning with "|" or "pipe:".
-int IffHasExtension(const char* spec, const char* suffix);
+// 1 when the file name holds "." + suffix followed by its end, "," or "."; 0 otherwise and for
+// names beginning with "|" or "pipe:".
+int IffHasExtension(const char* name, const char* suffix);
 // shots/take.0010.iff: base take, suffix iff, range 0010. Each output may be null.
 void IffSplitName(const char* path, std::string* base, std::string* suffix, std::string* range);
 

@@ -110,7 +110,7 @@ struct IffGroupContextT {
 class IffLzwDecoder;
 
 // What both builds' records begin with: their entry in the list of open streams (the value
-// word, then the serial number, and the spec text as its name), their tracked buffers and the
+// word, then the serial number, and the text that named the stream as its name), their tracked buffers and the
 // record size.
 struct IffStreamCommon {
   IffNode node;
@@ -131,7 +131,7 @@ struct IffStreamT {
   IffGroupContextT<W>* current;
   IffGroupContextT<W> root;
   char* foundDirectory;
-  const char* path;          // into the spec text, after any prefix
+  const char* path;          // into the naming text, after any prefix
   uint8_t* work;
   typename W::Size workReserved;
   uint8_t* pushed;

@@ -3,7 +3,7 @@
 
 Haxe writes no timeline frames, but the viewer moves the shading-mode button to a labelled frame
 of its own ("wireframe", "faceted", "shaded", "textured") through the kit's labelled go-to. This
-script writes that clip from the public SWF file format specification: four DefineShape3 icons,
+script writes that clip from the public SWF file format description: four DefineShape3 icons,
 a DefineSprite whose four frames show one icon each under its FrameLabel, and a SymbolClass
 entry that names the sprite "ShadingModeBtn", to which the HUD's haxe class of that name binds
 (@:bind). The icons sit in the clip's left 28 x 24 pixels; the clip's class draws the button face

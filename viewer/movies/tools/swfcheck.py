@@ -2,7 +2,7 @@
 """Structure check of the viewer's interface movies, independent of the UI kit.
 
 A reader of SWF files and of the ActionScript byte code (ABC) inside them, written from the
-public SWF file format specification (version 19) and the AVM2 overview, checks what the viewer
+public SWF file format description (version 19) and the AVM2 overview, checks what the viewer
 and the kit rely on before a movie is ever played:
 
   * the header: "CWS" (zlib), version 12, and a header length equal to the inflated length;
