@@ -7,7 +7,7 @@ namespace Calyxa::Orl::AS3 {
 
 namespace {
 
-// Equal for strictly equal functions (the parts Value::StrictEqual compares), and for values of
+// Equal for strictly equal functions (what Value::StrictEqual compares), and for values of
 // other kinds a single identity that always leads to the walk.
 uint64_t IdentityOf(const Value& function) {
   const Value::Kind kind = function.GetKind();
