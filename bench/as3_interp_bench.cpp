@@ -6,6 +6,7 @@
 
 #include "uikit/kernel/as_string.h"
 #include "uikit/kernel/memory_heap.h"
+#include "bench/compiled_movie.h"
 #include "uikit/kernel/system.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
 #include "uikit/orl/host_value.h"
@@ -304,41 +305,10 @@ void TranslateTryBlock(benchmark::State& state) {
 BENCHMARK(TranslateTryBlock)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 #ifdef VISTREL_INTERP_BENCH_SWF
-// The compiled movie, played to its first frame; its class InterpBench holds fib and sort.
-struct CompiledMovie {
-  CompiledMovie() {
-    player.emplace();
-    failure = player->Open(VISTREL_INTERP_BENCH_SWF);
-  }
-  ~CompiledMovie() { player.reset(); }
-  // Calls a static method of the movie's InterpBench class with int arguments; NaN when the
-  // call fails.
-  double Call(const char* method, std::initializer_list<int32_t> args) {
-    VM* vm = player->GetMovie()->GetScriptRoot()->GetVM();
-    Class* owner = vm ? vm->GetClassTraits(vm->MakeString("InterpBench"), nullptr) : nullptr;
-    if (!owner) return std::nan("");
-    const Value self(static_cast<Object*>(owner));
-    Value function;
-    if (!owner->GetProperty(Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(method))), function)) return std::nan("");
-    std::vector<Value> values;
-    for (int32_t a : args) values.emplace_back(a);
-    Value result;
-    if (!vm->ExecuteValue(function, self, result, unsigned(values.size()), values.data()) || vm->IsExceptionPending()) {
-      vm->OutputAndIgnoreException();
-      return std::nan("");
-    }
-    double number = std::nan("");
-    result.ToNumber(number);
-    return number;
-  }
-  std::optional<Calyxa::Testing::TestMoviePlayer> player;
-  std::string failure;
-};
-
 // fib(25) as haxe compiles it: one call of the benchmark makes 242785 calls.
 void CompiledFib(benchmark::State& state) {
   System system;
-  CompiledMovie movie;
+  bench_support::CompiledMovie movie(VISTREL_INTERP_BENCH_SWF, "InterpBench");
   const double check = movie.failure.empty() ? movie.Call("fib", {20}) : std::nan("");
   if (check != 6765) {
     const std::string why = "the compiled fib does not run: " + (movie.failure.empty() ? std::to_string(check) : movie.failure);
@@ -359,7 +329,7 @@ void CompiledSealedCalls(benchmark::State& state) {
   Calyxa::Orl::AS3::TracerOptions& options = Calyxa::Orl::AS3::Tracer::GetOptions();
   const Calyxa::Orl::AS3::TracerOptions saved = options;
   options.typedForms = typed;
-  CompiledMovie movie;
+  bench_support::CompiledMovie movie(VISTREL_INTERP_BENCH_SWF, "InterpBench");
   const int32_t n = int32_t(state.range(0));
   // 3 + (3 + 0) for the first turn.
   if (!movie.failure.empty() || movie.Call("sealedCalls", {1}) != 6) {
@@ -377,7 +347,7 @@ BENCHMARK(CompiledSealedCalls)->Args({100000, 0})->Args({100000, 1})->Unit(bench
 // of the same values with a lambda.
 void CompiledSort(benchmark::State& state) {
   System system;
-  CompiledMovie movie;
+  bench_support::CompiledMovie movie(VISTREL_INTERP_BENCH_SWF, "InterpBench");
   const int32_t n = int32_t(state.range(0));
   if (!movie.failure.empty() || std::isnan(movie.Call("sort", {100, 7}))) {
     state.SkipWithError("the compiled sort does not run");

@@ -5,63 +5,25 @@
 // runs under haxe's interpreter and node through bench/script_speed_peers.sh; bench/README.md
 // compares them. Each benchmark first checks its result against the one haxe's interpreter gives.
 
+#include "bench/compiled_movie.h"
 #include "uikit/kernel/system.h"
-#include "uikit/orl/as3/conformance/test_movie_player.h"
-#include "uikit/orl/as3/vm/class.h"
-#include "uikit/orl/as3/vm/multiname.h"
-#include "uikit/orl/as3/vm/object.h"
-#include "uikit/orl/as3/vm/value.h"
-#include "uikit/orl/as3/vm/vm.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <initializer_list>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace Calyxa;
-using namespace Calyxa::Orl::AS3;
 
 #ifdef VISTREL_SCRIPT_SPEED_SWF
-// The compiled movie, played to its first frame.
-struct SpeedMovie {
-  SpeedMovie() {
-    player.emplace();
-    failure = player->Open(VISTREL_SCRIPT_SPEED_SWF);
-  }
-  ~SpeedMovie() { player.reset(); }
-  // A static method of the movie's ScriptSpeed class with int arguments; NaN when the call fails.
-  double Call(const char* method, std::initializer_list<int32_t> args) {
-    VM* vm = player->GetMovie()->GetScriptRoot()->GetVM();
-    Class* owner = vm ? vm->GetClassTraits(vm->MakeString("ScriptSpeed"), nullptr) : nullptr;
-    if (!owner) return std::nan("");
-    const Value self(static_cast<Object*>(owner));
-    Value function;
-    if (!owner->GetProperty(Multiname(vm->GetPublicNamespace(), Value(vm->MakeString(method))), function)) return std::nan("");
-    std::vector<Value> values;
-    for (int32_t a : args) values.emplace_back(a);
-    Value result;
-    if (!vm->ExecuteValue(function, self, result, unsigned(values.size()), values.data()) || vm->IsExceptionPending()) {
-      vm->OutputAndIgnoreException();
-      return std::nan("");
-    }
-    double number = std::nan("");
-    result.ToNumber(number);
-    return number;
-  }
-  std::optional<Calyxa::Testing::TestMoviePlayer> player;
-  std::string failure;
-};
-
 // Runs `method(args)` per iteration after checking that it gives `expected` (haxe's
 // interpreter's result for the same arguments).
 void RunWorkload(benchmark::State& state, const char* method, std::initializer_list<int32_t> args, double expected) {
   System system;
-  SpeedMovie movie;
+  bench_support::CompiledMovie movie(VISTREL_SCRIPT_SPEED_SWF, "ScriptSpeed");
   const double check = movie.failure.empty() ? movie.Call(method, args) : std::nan("");
   if (check != expected) {
     const std::string why = std::string(method) + " gives " + (movie.failure.empty() ? std::to_string(check) : movie.failure) +
