@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test, in three steps:
 #   1. ./run.sh exactly as a new user runs it, headless: it builds the viewer and shows a model;
-#   2. the rest of that Release build (compiled file by file, so every source and header shows it
-#      compiles on its own) and every test in it;
-#   3. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and every test again.
+#   2. in that Release build, compiled file by file, a source of one line for each header that no
+#      source includes first, so every source and header shows it compiles on its own;
+#   3. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and every test in it.
+# The tests run once, under the sanitizers, which see more faults than a Release run would: a
+# second run in the Release build, each test file compiled on its own, nearly doubled CI's time.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -29,10 +31,8 @@ trap summary EXIT
 tools/smoke-run.sh
 phase_done "./run.sh: build and headless start"
 
-cmake --build build/release -j "$jobs"
-phase_done "Release build"
-(cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
-phase_done "Release tests"
+cmake --build build/release -j "$jobs" --target vistrel_header_check
+phase_done "Release: every header on its own"
 
 # Line tables are all a sanitizer's report needs; full debug information made each of the sixty
 # test programs over a hundred megabytes, and the build ran a CI machine out of disk.

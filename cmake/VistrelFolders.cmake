@@ -68,8 +68,9 @@ function(vistrel_folder_tests root lib)
     string(REPLACE "/" "_" _exe "${_rel}")
     set(_exe "${_exe}_test")
     # The gate fails a program whose tests skip under CI.
-    add_executable(${_exe} ${_folder_tests} "${CMAKE_SOURCE_DIR}/cmake/ci_skip_gate.cpp")
-    target_link_libraries(${_exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+    add_executable(${_exe} ${_folder_tests})
+    target_link_libraries(${_exe} PRIVATE ${lib} vistrel_ci_skip_gate GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     target_compile_definitions(${_exe} PRIVATE
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       VISTREL_TESTDATA_DIR="${_d}/testdata"
