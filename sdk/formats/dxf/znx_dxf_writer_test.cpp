@@ -310,8 +310,9 @@ TEST_F(DxfWriterTest, ACadReaderSeesTheSceneUpright) {
 }
 
 // Scene to drawing to scene gives the scene back, corners in order, whichever way round its
-// faces turn: read without the reference node, or with it and then turned to Y up as the viewer
-// does. A drawing read with the reference node (a Z-up scene) writes the same drawing again.
+// faces turn and however the reader groups them: read without the reference node, or with it
+// and then turned to Y up as the viewer does. A drawing read with the reference node (a Z-up
+// scene) writes the same drawing again.
 TEST_F(DxfWriterTest, ARoundTripReturnsTheScene) {
   ZnxNode* leaning = AddBox(mManager, mScene, "Leaning", ZnxVector4(1, 2, 3, 0));
   leaning->LclRotation.Set(ZnxVector3(10, 20, 30));
@@ -321,16 +322,20 @@ TEST_F(DxfWriterTest, ARoundTripReturnsTheScene) {
   const std::string path = mFolder.Sub("trip.dxf");
   ASSERT_TRUE(Export(path)) << mStatus;
   const auto readBack = [&](const std::string& file) {
-    SCOPED_TRACE(file);
-    Reset();
-    DxfReadOptions noReference;
-    noReference.reference = false;
-    ASSERT_TRUE(ImportFile(file, noReference)) << mStatus;
-    ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
-    Reset();
-    ASSERT_TRUE(ImportFile(file)) << mStatus;
-    ZnxAxisSystem().ConvertScene(mScene);
-    ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
+    // By layer, by entity and as one block alike.
+    for (int derivation = 0; derivation < 3; ++derivation) {
+      SCOPED_TRACE(testing::Message() << file << " derivation " << derivation);
+      Reset();
+      DxfReadOptions noReference;
+      noReference.derivation = derivation;
+      noReference.reference = false;
+      ASSERT_TRUE(ImportFile(file, noReference)) << mStatus;
+      ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
+      Reset();
+      ASSERT_TRUE(ImportFile(file, {.derivation = derivation})) << mStatus;
+      ZnxAxisSystem().ConvertScene(mScene);
+      ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
+    }
   };
   readBack(path);
 
