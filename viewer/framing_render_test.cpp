@@ -293,6 +293,74 @@ std::string RunWrittenBoxes() {
   return failures;
 }
 
+// A drawing made elsewhere stands with Z up: a red wall 2 wide along the drawing's X and 8 high
+// along its Z opens standing, 8 high on the viewer's up (Y), and is drawn where that upright wall
+// projects. The drawing's (x, y, z) is the Y-up (x, z, -y), worked out here by hand.
+std::string RunUprightDrawing() {
+  ZnxTestFolder folder;
+  std::string text = "  0\nSECTION\n  2\nENTITIES\n  0\n3DFACE\n  8\nwall\n 62\n1\n";
+  const double corners[4][3] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 8}, {0, 0, 8}};
+  for (int c = 0; c < 4; ++c) {
+    for (int k = 0; k < 3; ++k) {
+      text += " " + std::to_string(10 * (k + 1) + c) + "\n" + std::to_string(corners[c][k]) + "\n";
+    }
+  }
+  text += "  0\nENDSEC\n  0\nEOF\n";
+  const std::string path = folder.WriteFile("wall.dxf", text);
+  ViewerCore* core = nullptr;
+  ViewerApp* app = StartSmall(core);
+  RENDER_CHECK(core && core->GetRenderer(), std::string("start-up: ") + GetLastErrorText());
+  RENDER_CHECK(core->LoadScene(path.c_str()), core->GetLoadError().Buffer());
+  RENDER_CHECK(core->IsSceneReady(), "scene not ready");
+  const uint32_t width = 256, height = 192;
+  ResizeAndHideHelpers(*core, width, height);
+  app->Run(2);
+  const std::string settled = PressAAndSettle(app, false);
+  RENDER_CHECK(settled.empty(), settled);
+
+  double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+  std::vector<ZnxNode*> pending{core->GetScene()->GetRootNode()};
+  while (!pending.empty()) {
+    ZnxNode* node = pending.back();
+    pending.pop_back();
+    for (int32_t i = 0; i < node->GetChildCount(); ++i) pending.push_back(node->GetChild(i));
+    ZnxMesh* mesh = node->GetMesh();
+    if (!mesh) continue;
+    const ZnxAffineMatrix world = node->EvaluateGlobalTransform();
+    for (int32_t i = 0; i < mesh->GetControlPointsCount(); ++i) {
+      const ZnxVector4 p = world.MultiplyPoint(mesh->GetControlPointAt(i));
+      for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], p[k]), high[k] = std::max(high[k], p[k]);
+    }
+  }
+  const double upright[2][3] = {{0, 0, 0}, {2, 8, 0}};
+  for (int k = 0; k < 3; ++k) {
+    RENDER_CHECK(std::abs(low[k] - upright[0][k]) < 1e-6 && std::abs(high[k] - upright[1][k]) < 1e-6,
+                 "the wall does not stand 8 high on the viewer's up");
+  }
+  RenderFrame frame = RenderRead(static_cast<D3D11SceneRenderer*>(core->GetRenderer()));
+  RENDER_CHECK(frame.width == width && frame.height == height, "frame size");
+  const RenderProjector projector = RenderMakeProjector(*core, width, height);
+  RenderBox expected;
+  for (const auto& corner : corners) {
+    const double point[3] = {corner[0], corner[2], -corner[1]};
+    double x = 0, y = 0;
+    RENDER_CHECK(projector.Project(point, x, y), "a corner lies behind the camera");
+    expected.minX = std::min(expected.minX, x), expected.maxX = std::max(expected.maxX, x);
+    expected.minY = std::min(expected.minY, y), expected.maxY = std::max(expected.maxY, y);
+  }
+  RENDER_CHECK(expected.maxY - expected.minY > 2.0 * (expected.maxX - expected.minX), "the wall is not drawn standing");
+  const bool matches = RenderBoxesMatch(RenderCoveredBox(frame), expected, 2.0);
+  if (!matches) RenderWritePng(frame, RenderOutputPath("upright_drawing"));
+  RENDER_CHECK(matches, "the drawn wall is not where the upright wall projects");
+  ViewerApp::Destroy(app);
+  return "";
+}
+
+TEST(FramingRenderTest, ADrawingMadeElsewhereOpensStandingWithItsZUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunAndExit(&RunUprightDrawing), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(FramingRenderTest, WrittenObjAndDxfFilesOpenAndAreFramedWhereTheirBoundsProject) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunAndExit(&RunWrittenBoxes), ::testing::ExitedWithCode(0), "");

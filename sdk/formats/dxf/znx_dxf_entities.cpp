@@ -252,8 +252,9 @@ ZnxMesh* ZnxDxfReader::ReadFaceToMesh(ZnxNode* node) {
     mesh->Destroy();
     return nullptr;
   }
-  // Control point 0 is the last corner.
-  for (int i = 0; i < face.cornerCount; ++i) points[i] = face.corners[face.cornerCount - 1 - i];
+  // Corners in the file's order, as a face read by layer or by block keeps them: the winding
+  // must not depend on how the entities are grouped.
+  for (int i = 0; i < face.cornerCount; ++i) points[i] = face.corners[i];
   int32_t material = 0;
   if (face.colour >= 1 && face.colour <= 255) {
     if (ZnxSurfaceLambert* lambert = MaterialOfColour(face.colour)) {

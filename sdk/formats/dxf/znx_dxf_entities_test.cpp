@@ -63,14 +63,15 @@ TEST_F(DxfReaderTest, FacesKeepTheFileOrderOfTheirCorners) {
   // DXF (x, y, z) is the scene's (x, z, -y).
   EXPECT_EQ(PolygonPoints(mesh, 0), (std::vector<ZnxVector3>{{0, 0, 0}, {1, 0, 0}, {1, 0, -1}}));
   EXPECT_EQ(PolygonPoints(mesh, 1), (std::vector<ZnxVector3>{{0, 0, 0}, {1, 0, -1}, {0, 0, -1}}));
-  // By entity each face is its own node, and its polygon runs backwards.
+  // By entity each face is its own node, its corners in the same order.
   Reset();
   ASSERT_TRUE(Import(Drawing(TwoTriangles()), {.derivation = 1}));
   ASSERT_EQ(ChildNames(Reference()), (std::vector<std::string>{"3DFACE", "3DFACE1"}));
-  EXPECT_EQ(PolygonPoints(Mesh("3DFACE"), 0), (std::vector<ZnxVector3>{{1, 0, -1}, {1, 0, 0}, {0, 0, 0}}));
+  EXPECT_EQ(PolygonPoints(Mesh("3DFACE"), 0), (std::vector<ZnxVector3>{{0, 0, 0}, {1, 0, 0}, {1, 0, -1}}));
+  EXPECT_EQ(PolygonPoints(Mesh("3DFACE1"), 0), (std::vector<ZnxVector3>{{0, 0, 0}, {1, 0, -1}, {0, 0, -1}}));
 }
 
-TEST_F(DxfReaderTest, APolyfaceInFileOrderByLayerAndBackwardsByEntity) {
+TEST_F(DxfReaderTest, APolyfaceKeepsTheFileOrderByLayerAndByEntity) {
   const Text polyface = Text().Polyface("mesh", 1, kSquare, {{1, 2, 3}, {1, 3, 4}});
   ASSERT_TRUE(Import(Drawing(polyface)));
   ZnxMesh* mesh = Mesh("mesh");
@@ -86,8 +87,8 @@ TEST_F(DxfReaderTest, APolyfaceInFileOrderByLayerAndBackwardsByEntity) {
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->GetControlPointsCount(), 4);
   ASSERT_EQ(mesh->GetPolygonCount(), 2);
-  EXPECT_EQ(Polygon(mesh, 0), (std::vector<int32_t>{2, 1, 0}));
-  EXPECT_EQ(Polygon(mesh, 1), (std::vector<int32_t>{3, 2, 0}));
+  EXPECT_EQ(Polygon(mesh, 0), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(Polygon(mesh, 1), (std::vector<int32_t>{0, 2, 3}));
 }
 
 TEST_F(DxfReaderTest, PolyfaceFacesWithBadIndicesAreDroppedWithAMessage) {

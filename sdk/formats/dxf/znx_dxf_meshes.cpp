@@ -156,8 +156,10 @@ ZnxMesh* ZnxDxfReader::BuildEntityMesh(const ZnxDxfGeometry& geometry, ZnxNode* 
       }
       material = materials[colour];
     }
+    // Records hold the corners from the last to the first; the polygon takes the file's
+    // order, as by layer.
     mesh->BeginPolygon(material, -1, -1, true);
-    for (size_t c = first; c < at; ++c) mesh->AddPolygon(records[c], -1);
+    for (size_t c = at; c > first; --c) mesh->AddPolygon(records[c - 1], -1);
     mesh->EndPolygon();
   }
   return mesh;

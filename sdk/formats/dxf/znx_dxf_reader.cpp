@@ -12,6 +12,8 @@
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/io/znx_read_progress.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_axis_system.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_node.h"
 #include "sdk/scene/znx_scene.h"
 #include "sdk/scene/znx_user_notification.h"
@@ -70,6 +72,12 @@ bool ZnxDxfReader::Read(ZnxDocument* document) {
     parent->AddChild(reference);
     reference->LclRotation.Set(ZnxVector3(90.0, 0.0, 0.0));
     parent = reference;
+    // Below the node the points stand Y up; its turn puts the drawing's own coordinates, Z up,
+    // in the world, and the scene says so, or a Y-up reader of the scene would lay it down.
+    if (ZnxGlobalSettings* settings = static_cast<ZnxScene*>(document)->GetGlobalSettings()) {
+      settings->SetAxisSystem(
+          ZnxAxisSystem(ZnxAxisSystem::eZAxis, -ZnxAxisSystem::eParityOdd, ZnxAxisSystem::eRightHanded));
+    }
   }
 
   const int64_t size = mFile.GetSize();

@@ -4,7 +4,9 @@
 // and turns the polyface POLYLINEs, 3DFACEs and INSERTs of the ENTITIES section into nodes and
 // meshes: one per layer, per entity, or one for the whole section, as the "ObjectDerivation"
 // option says. Each colour number gets one Lambert material per reader. DXF points (x, y, z)
-// become (x, z, -y); the reference node "Znx_Root", rotated by (90, 0, 0), turns them back.
+// become (x, z, -y), Y up; the reference node "Znx_Root", rotated by (90, 0, 0), turns them
+// back, and with it the scene's axis system becomes the drawing's, Z up. Without the reference
+// node the scene stays Y up.
 //
 // Problems that do not stop the read are reported to the user notification's "Reading or
 // writing file." entry, each text once; failures leave a status.

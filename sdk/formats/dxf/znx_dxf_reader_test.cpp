@@ -6,8 +6,11 @@
 #include "sdk/formats/dxf/znx_dxf_reader.h"
 #include "sdk/formats/dxf/znx_dxf_test_fixture.h"
 #include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_document.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/shading/znx_surface_material.h"
+#include "sdk/utils/znx_export_test_scene.h"
 
 namespace {
 
@@ -47,6 +50,32 @@ TEST_F(DxfReaderTest, AHeaderOnlyFileGivesTheReferenceNodeAlone) {
   Reset();
   ASSERT_TRUE(Import(Text().Eof().Text(), {.reference = false}));
   EXPECT_EQ(Root()->GetChildCount(), 0);
+}
+
+// A drawing stands with Z up. A wall 5 high on the drawing's Z: with the reference node the
+// world holds the drawing's own coordinates and the scene says it is Z up, so a Y-up reader
+// (the viewer converts every scene to Y up) finds the wall 5 high on its Y; without the node the
+// points are Y up already. Either way the corners keep the file's order.
+TEST_F(DxfReaderTest, ADrawingStandsUprightInAYUpScene) {
+  const std::string wall = Drawing(Text().Face("wall", 1, {{1, 2, 0}, {3, 2, 0}, {1, 2, 5}}));
+  const auto expectCorners = [&](const std::vector<double>& expected) {
+    const std::vector<double> corners = export_test::WorldTriangles(mScene);
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(corners[i], expected[i], 1e-9) << i;
+  };
+  // Z up to Y up by hand: (x, y, z) is (x, z, -y).
+  const std::vector<double> upright{1, 0, -2, 3, 0, -2, 1, 5, -2};
+  const ZnxAxisSystem zUp(ZnxAxisSystem::eZAxis, -ZnxAxisSystem::eParityOdd, ZnxAxisSystem::eRightHanded);
+  ASSERT_TRUE(Import(wall));
+  EXPECT_TRUE(mScene->GetGlobalSettings()->GetAxisSystem() == zUp);
+  expectCorners({1, 2, 0, 3, 2, 0, 1, 2, 5});
+  ZnxAxisSystem().ConvertScene(mScene);
+  expectCorners(upright);
+
+  Reset();
+  ASSERT_TRUE(Import(wall, {.reference = false}));
+  EXPECT_TRUE(mScene->GetGlobalSettings()->GetAxisSystem() == ZnxAxisSystem());
+  expectCorners(upright);
 }
 
 TEST_F(DxfReaderTest, WhereTheFileEnds) {

@@ -10,6 +10,8 @@
 #include "sdk/geometry/znx_mesh.h"
 #include "sdk/io/znx_io_settings.h"
 #include "sdk/object/znx_manager.h"
+#include "sdk/scene/znx_axis_system.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_layer_element.h"
 #include "sdk/scene/znx_layer_element_material.h"
@@ -39,6 +41,17 @@ std::vector<ZnxNode*> NodesBelow(ZnxNode* root) {
     for (int32_t i = node->GetChildCount() - 1; i >= 0; --i) pending.push_back(node->GetChild(i));
   }
   return nodes;
+}
+
+// A drawing stands with Z up: the scene's own axes (Y up unless its settings say otherwise) are
+// turned into the drawing's, as the reader turns them back.
+ZnxAffineMatrix DrawingAxes(ZnxScene* scene) {
+  ZnxGlobalSettings* settings = scene->GetGlobalSettings();
+  const ZnxAxisSystem sceneAxes = settings ? settings->GetAxisSystem() : ZnxAxisSystem();
+  const ZnxAxisSystem drawingAxes(ZnxAxisSystem::eZAxis, -ZnxAxisSystem::eParityOdd, ZnxAxisSystem::eRightHanded);
+  ZnxAffineMatrix matrix;
+  drawingAxes.GetConversionMatrix(sceneAxes, matrix);
+  return matrix;
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ void ZnxDxfWriter::WritePolyline(ZnxNode* node, ZnxMesh* mesh) {
   auto materialNumber = [&](int32_t entry) {
     return indices && entry >= 0 && entry < indices->GetCount() ? indices->GetAt(entry) : -1;
   };
-  const ZnxAffineMatrix global = node->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite));
+  const ZnxAffineMatrix global = mDrawingAxes * node->EvaluateGlobalTransform(ZnxTime(ZnxTime::kInfinite));
   // Faces of more than three corners become fans of triangles; the face count says so.
   int64_t faces = 0;
   for (int32_t p = 0; p < polygons; ++p) {
@@ -134,13 +147,15 @@ void ZnxDxfWriter::WritePolyline(ZnxNode* node, ZnxMesh* mesh) {
     } else if (colour > 0) {
       faceColour = colour;
     }
-    // Corners from the last to the first; a fan about the first corner beyond three.
+    // Corners in the polygon's order, which the reader keeps: the turn into the drawing's axes
+    // has no mirror, so a face's front (its corners counter-clockwise) stays its front. A fan
+    // about the first corner beyond three.
     for (int32_t k = 1; k + 1 < size; ++k) {
       mFile.Text("  0\nVERTEX\n  8\n").Text(node->GetName()).Char('\n');
       if (faceColour >= 0) Pair(" 62", faceColour);
       mFile.Text(" 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n");
-      const int32_t corners[3] = {mesh->GetPolygonVertex(p, k + 1), mesh->GetPolygonVertex(p, k),
-                                  mesh->GetPolygonVertex(p, 0)};
+      const int32_t corners[3] = {mesh->GetPolygonVertex(p, 0), mesh->GetPolygonVertex(p, k),
+                                  mesh->GetPolygonVertex(p, k + 1)};
       for (int32_t c = 0; c < 3; ++c) Pair(kCorners[c], corners[c] + 1);
     }
   }
@@ -170,6 +185,7 @@ bool ZnxDxfWriter::Write(ZnxDocument* document) {
     if (mStatus) mStatus->SetCodeFormatted(ZnxStatus::UnknownError, "The scene could not be copied for writing");
     return false;
   }
+  mDrawingAxes = DrawingAxes(scene);
   ZnxSceneNameConverter(work).SetMode(3);
   const std::vector<ZnxNode*> nodes = NodesBelow(work->GetRootNode());
   // Mesh-like attributes become triangle meshes (on the copy).

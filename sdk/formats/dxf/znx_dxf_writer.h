@@ -2,7 +2,8 @@
 // The DXF writer: an ASCII drawing with a fixed header, a LAYER table of one layer per mesh
 // node (coloured through the nearest colour number of its last material), empty BLOCKS, and
 // one polyface POLYLINE per mesh node, triangulated, in world coordinates, its deformations
-// baked when asked.
+// baked when asked. Points go out on the drawing's axes (Z up), turned from the scene's own,
+// and faces keep their corners' order.
 //
 // The writer works on a copy of the scene, so the scene it was given is left as it was; the
 // file is written under a temporary name and takes its target's place only when written in
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sdk/foundation/znx_affine_matrix.h"
 #include "sdk/foundation/znx_replacing_file.h"
 #include "sdk/foundation/znx_text_file_writer.h"
 #include "sdk/io/znx_format_writer.h"
@@ -46,4 +48,6 @@ class ZnxDxfWriter : public ZnxFormatWriter {
   ZnxTextFileWriter mFile;
   bool mTriangulate = true;
   bool mApplyDeformation = true;
+  // From the scene's axes to the drawing's (Z up), for the write under way.
+  ZnxAffineMatrix mDrawingAxes;
 };

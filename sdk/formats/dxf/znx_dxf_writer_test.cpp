@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,7 +21,9 @@
 #include "sdk/geometry/znx_shape.h"
 #include "sdk/io/znx_exporter.h"
 #include "sdk/io/znx_io_plugin_registry.h"
+#include "sdk/scene/znx_axis_system.h"
 #include "sdk/scene/znx_camera.h"
+#include "sdk/scene/znx_global_settings.h"
 #include "sdk/scene/znx_layer_element_material.h"
 #include "sdk/shading/znx_blend_shape.h"
 #include "sdk/shading/znx_surface_material.h"
@@ -62,6 +65,25 @@ std::vector<std::array<double, 9>> Triangles(const std::vector<double>& corners,
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// World coordinates (x, y, z) of a Y-up scene, in threes, on a drawing's axes: the scene's up
+// (y) is the drawing's up (z), turned without a mirror.
+std::vector<double> DrawingAxes(std::vector<double> xyz) {
+  for (size_t i = 0; i + 3 <= xyz.size(); i += 3) {
+    const double y = xyz[i + 1], z = xyz[i + 2];
+    xyz[i + 1] = -z;
+    xyz[i + 2] = y;
+  }
+  return xyz;
+}
+
+void ExpectSameTriangles(const std::vector<std::array<double, 9>>& back,
+                         const std::vector<std::array<double, 9>>& ours, double tolerance = 1e-6) {
+  ASSERT_EQ(back.size(), ours.size());
+  for (size_t t = 0; t < ours.size(); ++t) {
+    for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(back[t][k], ours[t][k], tolerance) << t;
+  }
 }
 
 class DxfWriterTest : public DxfReaderTest {
@@ -142,6 +164,7 @@ TEST_F(DxfWriterTest, AnEmptySceneGivesTheSectionsAlone) {
   }
 }
 
+// The scene's (0, 2, 0.5) is the drawing's (0, -0.5, 2); the corners go out in their order.
 TEST_F(DxfWriterTest, ATriangleNamedBoxWithoutMaterial) {
   AddPolygon("Box", {ZnxVector4(0, 0, 0, 1), ZnxVector4(1, 0, 0, 1), ZnxVector4(0, 2, 0.5, 1)});
   // A camera's node is no layer: the table counts the entries it holds.
@@ -158,8 +181,8 @@ TEST_F(DxfWriterTest, ATriangleNamedBoxWithoutMaterial) {
                 "  0\nPOLYLINE\n  8\nBox\n 66\n   1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   64\n 71\n   3\n 72\n   1\n" +
                 vertex + " 10\n0.000000\n 20\n0.000000\n 30\n0.000000\n 70\n   192\n" + vertex +
                 " 10\n1.000000\n 20\n0.000000\n 30\n0.000000\n 70\n   192\n" + vertex +
-                " 10\n0.000000\n 20\n2.000000\n 30\n0.500000\n 70\n   192\n" + vertex +
-                " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   3\n 72\n   2\n 73\n   1\n"
+                " 10\n0.000000\n 20\n-0.500000\n 30\n2.000000\n 70\n   192\n" + vertex +
+                " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n 71\n   1\n 72\n   2\n 73\n   3\n"
                 "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n");
   if (ZnxHasPythonModules("ezdxf")) {
     const auto audit = Audit(path);
@@ -209,9 +232,9 @@ TEST_F(DxfWriterTest, APentagonIsAFanWithItsCount) {
   ASSERT_EQ(back.size(), 27u);
   double area = 0.0;
   for (size_t t = 0; t < back.size(); t += 9) {
-    const double ux = back[t + 3] - back[t], uy = back[t + 4] - back[t + 1];
-    const double vx = back[t + 6] - back[t], vy = back[t + 7] - back[t + 1];
-    area += std::abs(ux * vy - uy * vx) / 2.0;
+    const double u[3] = {back[t + 3] - back[t], back[t + 4] - back[t + 1], back[t + 5] - back[t + 2]};
+    const double v[3] = {back[t + 6] - back[t], back[t + 7] - back[t + 1], back[t + 8] - back[t + 2]};
+    area += std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]) / 2.0;
   }
   EXPECT_NEAR(area, 2.5 * std::sin(2.0 * M_PI / 5.0), 1e-6);
 }
@@ -235,8 +258,8 @@ TEST_F(DxfWriterTest, BoxesInWorldSpaceReadBackByEzdxfAssimpAndTheReader) {
     EXPECT_EQ(audit[0], (std::vector<std::string>{"ERRORS", "0"}));
     EXPECT_EQ(audit[1], (std::vector<std::string>{"POLYFACE", "Small", "8", "12", "8", "12"}));
     EXPECT_EQ(audit[2], (std::vector<std::string>{"POLYFACE", "Moved", "8", "12", "8", "12"}));
-    // ezdxf's corners of each face (the file lists them from the last), against the scene's
-    // world triangles.
+    // ezdxf's corners of each face, in the polygon's order, against the scene's world triangles
+    // on the drawing's axes.
     std::string out;
     ASSERT_TRUE(ZnxRunTool({kDxfPython, DxfTestdata("dxf_facts.py"), path}, out));
     std::vector<double> faces;
@@ -247,26 +270,81 @@ TEST_F(DxfWriterTest, BoxesInWorldSpaceReadBackByEzdxfAssimpAndTheReader) {
       words >> kind >> layer;
       for (double x; kind == "FACE" && words >> x;) faces.push_back(x);
     }
-    const auto ours = Triangles(expected), theirs = Triangles(faces, true);
-    ASSERT_EQ(theirs.size(), ours.size());
-    for (size_t t = 0; t < ours.size(); ++t) {
-      for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(theirs[t][k], ours[t][k], 1e-6) << t;
-    }
+    ExpectSameTriangles(Triangles(faces), Triangles(DrawingAxes(expected)));
   }
   if (access("/usr/bin/assimp", X_OK) == 0) {
     std::string out;
     ASSERT_TRUE(ZnxRunTool({"/usr/bin/assimp", "info", path, "-r"}, out));
     EXPECT_NE(out.find("Faces:              24"), std::string::npos) << out;
   }
-  // The project's reader (its points turned to Y up, its reference node turning them back):
-  // the same triangles, their corners in the file's order (the last corner first).
+  // The project's reader: with its reference node the world holds the drawing's coordinates in
+  // a Z-up scene, without it the scene's own; corners in their order.
   Reset();
   ASSERT_TRUE(ImportFile(path)) << mStatus;
-  const auto back = Triangles(WorldTriangles(mScene), true), ours = Triangles(expected);
-  ASSERT_EQ(back.size(), ours.size());
-  for (size_t t = 0; t < ours.size(); ++t) {
-    for (int32_t k = 0; k < 9; ++k) EXPECT_NEAR(back[t][k], ours[t][k], 1e-6) << t;
-  }
+  ExpectSameTriangles(Triangles(WorldTriangles(mScene)), Triangles(DrawingAxes(expected)));
+  Reset();
+  DxfReadOptions noReference;
+  noReference.reference = false;
+  ASSERT_TRUE(ImportFile(path, noReference)) << mStatus;
+  ExpectSameTriangles(Triangles(WorldTriangles(mScene)), Triangles(expected));
+}
+
+// A box three times taller (along the scene's up, y) than wide, standing on y = 7: ezdxf finds it
+// standing on z = 7 of the drawing, from z 7 to 13, with every face's front (the right-hand rule
+// over its corners) outside. A scene that says it is Z up already goes out as it stands.
+TEST_F(DxfWriterTest, ACadReaderSeesTheSceneUpright) {
+  if (!ZnxHasPythonModules("ezdxf")) GTEST_SKIP() << "python3-ezdxf is not installed";
+  ZnxNode* tower = AddBox(mManager, mScene, "Tower", ZnxVector4(2, 10, -4, 0));
+  tower->LclScaling.Set(ZnxVector3(1, 3, 1));
+  const std::string path = mFolder.Sub("tower.dxf");
+  ASSERT_TRUE(Export(path)) << mStatus;
+  std::string out;
+  ASSERT_TRUE(ZnxRunTool({kDxfPython, DxfTestdata("dxf_orientation.py"), path}, out)) << out;
+  EXPECT_EQ(out, "MESH Tower 1.000000 3.000000 3.000000 5.000000 7.000000 13.000000 12 0\n");
+
+  mScene->GetGlobalSettings()->SetAxisSystem(
+      ZnxAxisSystem(ZnxAxisSystem::eZAxis, -ZnxAxisSystem::eParityOdd, ZnxAxisSystem::eRightHanded));
+  ASSERT_TRUE(Export(path)) << mStatus;
+  ASSERT_TRUE(ZnxRunTool({kDxfPython, DxfTestdata("dxf_orientation.py"), path}, out)) << out;
+  EXPECT_EQ(out, "MESH Tower 1.000000 3.000000 7.000000 13.000000 -5.000000 -3.000000 12 0\n");
+}
+
+// Scene to drawing to scene gives the scene back, corners in order, whichever way round its
+// faces turn and however the reader groups them: read without the reference node, or with it
+// and then turned to Y up as the viewer does. A drawing read with the reference node (a Z-up
+// scene) writes the same drawing again.
+TEST_F(DxfWriterTest, ARoundTripReturnsTheScene) {
+  ZnxNode* leaning = AddBox(mManager, mScene, "Leaning", ZnxVector4(1, 2, 3, 0));
+  leaning->LclRotation.Set(ZnxVector3(10, 20, 30));
+  ZnxNode* flipped = AddBox(mManager, mScene, "Flipped", ZnxVector4(-5, 0, 0, 0));
+  flipped->LclRotation.Set(ZnxVector3(180, 0, 0));
+  const auto ours = Triangles(WorldTriangles(mScene));
+  const std::string path = mFolder.Sub("trip.dxf");
+  ASSERT_TRUE(Export(path)) << mStatus;
+  const auto readBack = [&](const std::string& file) {
+    // By layer, by entity and as one block alike.
+    for (int derivation = 0; derivation < 3; ++derivation) {
+      SCOPED_TRACE(testing::Message() << file << " derivation " << derivation);
+      Reset();
+      DxfReadOptions noReference;
+      noReference.derivation = derivation;
+      noReference.reference = false;
+      ASSERT_TRUE(ImportFile(file, noReference)) << mStatus;
+      ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
+      Reset();
+      ASSERT_TRUE(ImportFile(file, {.derivation = derivation})) << mStatus;
+      ZnxAxisSystem().ConvertScene(mScene);
+      ExpectSameTriangles(Triangles(WorldTriangles(mScene)), ours, 1e-5);
+    }
+  };
+  readBack(path);
+
+  Reset();
+  ASSERT_TRUE(ImportFile(path)) << mStatus;
+  ASSERT_NE(Reference(), nullptr);
+  const std::string again = mFolder.Sub("again.dxf");
+  ASSERT_TRUE(Export(again)) << mStatus;
+  readBack(again);
 }
 
 TEST_F(DxfWriterTest, BlendShapesAreBakedOnACopy) {
@@ -284,11 +362,12 @@ TEST_F(DxfWriterTest, BlendShapesAreBakedOnACopy) {
   const std::string before = Fingerprint(mScene);
   ASSERT_TRUE(Export(mFolder.Sub("shape.dxf"))) << mStatus;
   EXPECT_EQ(Fingerprint(mScene), before);
-  // The first point, at its full weight: (-1, -1, -1) moved 4 along z.
-  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("shape.dxf")).find(" 10\n-1.000000\n 20\n-1.000000\n 30\n3.000000\n"),
+  // The first point, at its full weight: (-1, -1, -1) moved 4 along z, on the drawing's axes
+  // (x, -z, y).
+  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("shape.dxf")).find(" 10\n-1.000000\n 20\n-3.000000\n 30\n-1.000000\n"),
             std::string::npos);
   ASSERT_TRUE(Export(mFolder.Sub("rest.dxf"), [&] { mSettings->SetBoolProp("Export|AdvOptGrp|Dxf|Deformation", false); }));
-  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("rest.dxf")).find(" 10\n-1.000000\n 20\n-1.000000\n 30\n-1.000000\n"),
+  EXPECT_NE(mFolder.ReadFile(mFolder.Sub("rest.dxf")).find(" 10\n-1.000000\n 20\n1.000000\n 30\n-1.000000\n"),
             std::string::npos);
 }
 
