@@ -75,6 +75,14 @@ function(vistrel_folder_tests root lib)
       VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       VISTREL_TESTDATA_DIR="${_d}/testdata"
       VISTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(VISTREL_SANITIZE)
+      # The sanitizers watch the code under test, in the libraries; the program still links their
+      # runtime, so its allocations are tracked too. Instrumenting the tests' own code, GoogleTest's
+      # templates above all, more than doubled the test programs' compile time.
+      get_target_property(_options ${_exe} COMPILE_OPTIONS)
+      list(REMOVE_ITEM _options -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+      set_target_properties(${_exe} PROPERTIES COMPILE_OPTIONS "${_options}")
+    endif()
     if(VISTREL_UNITY)
       # A test file takes longer than a library file, mostly for GoogleTest's code: larger batches.
       vistrel_unity_by_folder(${_exe} 16 ${_folder_tests})
