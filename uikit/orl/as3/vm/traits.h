@@ -151,7 +151,10 @@ class SlotTable {
   const SlotTable* GetParentTable() const { return parent_; }
 
   // Null for an index at or past the slot count.
-  SlotInfo* GetSlotInfo(uint64_t index) const;
+  SlotInfo* GetSlotInfo(uint64_t index) const {
+    const Entry* entry = GetEntry(index);
+    return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
+  }
   // Reads binding `index` for an owner (SlotInfo::GetValue); false for a bad index.
   bool GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const;
   ASStringNode* GetSlotName(uint64_t index) const;
