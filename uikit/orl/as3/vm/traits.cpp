@@ -366,7 +366,7 @@ SlotInfo* Traits::FindSlotByNode(const Multiname& name, ASStringNode* node, uint
   return slot;
 }
 
-VTable* Traits::GetVTable() {
+VTable* Traits::MakeVTable() {
   while (!vtable_) {
     // Make the topmost missing table first, so each copies a complete parent.
     Traits* traits = this;

@@ -345,7 +345,7 @@ class Traits : public GcObject {
   // the public namespace are left alone.
   void SetMethodByName(ASStringNode* name, const Namespace& ns, const Value& value, SlotInfo::BindingKind kind);
   // The method table, made on first use with the parent's entries; null when memory is short.
-  VTable* GetVTable();
+  VTable* GetVTable() { return vtable_ ? vtable_ : MakeVTable(); }
   VTable* PeekVTable() const { return vtable_; }
 
   // True when other is this traits, derives from it, or implements it as an interface.
@@ -413,6 +413,8 @@ class Traits : public GcObject {
   GcPtr<Class> classObject_;
   GcPtr<Traits> parent_;
   VTable* vtable_ = nullptr;
+  // GetVTable's first use: the table made with the parent's entries.
+  VTable* MakeVTable();
   bool complete_ = true;
   bool scopeCaptured_ = false;
   ValueArray savedScope_;
