@@ -212,55 +212,6 @@ bool IsRuntimeNameOnly(const CallFrame& frame, uint32_t index) {
   return kind == MultinameRecord::Kind_RuntimeName;
 }
 
-// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
-// that is an element index of that kind of object, read without building a name or looking it
-// up. The object below the index is replaced by the element (a Vector past its length raises
-// RangeError 1125, as its read by name does). False when this does not apply (another object, an
-// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
-// changed then.
-bool ReadIndexed(VM& vm, Value*& sp) {
-  const Value& name = sp[-1];
-  Value& holder = sp[-2];
-  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
-  if (!object) return false;
-  Traits* traits = object->GetTraits();
-  const uint32_t type = traits->GetTypeCode();
-  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
-  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
-  if (!array && !vector) return false;
-  const uint32_t largest = array ? 0xFFFFFFFEu : 0xFFFFFFFFu;
-  uint32_t index = 0;
-  switch (name.GetKind()) {
-    case Value::Kind_Int:
-      if (name.AsInt() < 0) return false;
-      index = uint32_t(name.AsInt());
-      break;
-    case Value::Kind_UInt:
-      index = name.AsUInt();
-      break;
-    case Value::Kind_Number: {
-      const double d = name.AsNumber();
-      if (!(d >= 0 && d <= double(largest)) || d != std::floor(d)) return false;
-      index = uint32_t(d);
-      break;
-    }
-    default:
-      return false;
-  }
-  if (index > largest) return false;
-  Value element;
-  if (array) {
-    element.Assign(static_cast<ArrayInstance*>(object)->At(index));
-  } else if (auto* elements = dynamic_cast<VectorBase*>(object)) {
-    elements->Get(index, element);
-  } else {
-    return false;
-  }
-  (--sp)->SetUndefined();
-  holder.Swap(element);
-  return true;
-}
-
 // The element index that a numeric name gives an Array or a Vector (largest: the highest index of
 // that kind): an int or uint, or a whole Number, in range. False for any other name, which names
 // an ordinary property.
@@ -283,6 +234,37 @@ bool NumericElementIndex(const Value& name, uint32_t largest, uint32_t& index) {
       return false;
   }
   return index <= largest;
+}
+
+// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
+// that is an element index of that kind of object, read without building a name or looking it
+// up. The object below the index is replaced by the element (a Vector past its length raises
+// RangeError 1125, as its read by name does). False when this does not apply (another object, an
+// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
+// changed then.
+bool ReadIndexed(VM& vm, Value*& sp) {
+  const Value& name = sp[-1];
+  Value& holder = sp[-2];
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint32_t type = traits->GetTypeCode();
+  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
+  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
+  if (!array && !vector) return false;
+  uint32_t index = 0;
+  if (!NumericElementIndex(name, array ? 0xFFFFFFFEu : 0xFFFFFFFFu, index)) return false;
+  Value element;
+  if (array) {
+    element.Assign(static_cast<ArrayInstance*>(object)->At(index));
+  } else if (auto* elements = dynamic_cast<VectorBase*>(object)) {
+    elements->Get(index, element);
+  } else {
+    return false;
+  }
+  (--sp)->SetUndefined();
+  holder.Swap(element);
+  return true;
 }
 
 // The indexed write of setproperty: an element of a plain Array named by a numeric element index,
