@@ -60,7 +60,9 @@ CallFrame* CallStack::Push(MemoryHeap* heap) {
       return nullptr;
     }
   }
-  CallFrame* frame = new (&pages_[page][depth_ % kFramesPerPage]) CallFrame();
+  // Default-initialised: every member has its initialiser, and value-initialisation would clear
+  // the whole record first (a block clear on every call).
+  CallFrame* frame = new (&pages_[page][depth_ % kFramesPerPage]) CallFrame;
   ++depth_;
   return frame;
 }

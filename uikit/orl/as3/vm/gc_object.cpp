@@ -19,19 +19,6 @@ void GcObject::VisitChildren(GcCollector*, GcVisitFn) {}
 
 void GcObject::Free() { delete this; }
 
-void GcObject::AddRef() {
-  if (!IsSaturated()) ++state_;
-  state_ &= ~(State_FinalizePending | State_ColourMask);
-}
-
-void GcObject::Release() {
-  const uint32_t count = state_ & State_CountMask;
-  // A saturated count stays: the object then lives as long as the collector.
-  if (count == 0 || count == State_CountMask) return;
-  --state_;
-  ReleaseInternal();
-}
-
 void GcObject::ReleaseInternal() {
   GcCollector* collector = GetCollector();
   if (state_ & State_CountMask) {

@@ -67,8 +67,24 @@ class GcObject : public HeapObject {
   // Gives the memory back; the base runs the deleting destructor.
   virtual void Free();
 
-  void AddRef();
-  void Release();
+  // Inline: every copy and drop of a value that holds an object counts it.
+  void AddRef() {
+    if (!IsSaturated()) ++state_;
+    state_ &= ~(State_FinalizePending | State_ColourMask);
+  }
+  void Release() {
+    const uint32_t count = state_ & State_CountMask;
+    // A saturated count stays: the object then lives as long as the collector.
+    if (count == 0 || count == State_CountMask) return;
+    --state_;
+    // An object already in a list or among the roots only turns purple (what buffering it as a
+    // possible root would do), without the call.
+    if ((state_ & State_CountMask) && (state_ & (State_InRoots | State_Listed))) {
+      SetColour(Colour_Purple);
+      return;
+    }
+    ReleaseInternal();
+  }
 
   // The object's weak proxy with one count for the caller, made on the first call; null when
   // memory is short.

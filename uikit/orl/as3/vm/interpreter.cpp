@@ -84,7 +84,7 @@ double WordToDouble(uint64_t w) {
 // their bits, without the counting Assign does.
 inline void CopyValue(Value& to, const Value& from) {
   if (from.GetKind() < Value::Kind_String && to.GetKind() < Value::Kind_String && !from.IsWeak() && !to.IsWeak()) {
-    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(Value));
+    to.CopyUncounted(from);
     return;
   }
   to.Assign(from);
@@ -212,24 +212,10 @@ bool IsRuntimeNameOnly(const CallFrame& frame, uint32_t index) {
   return kind == MultinameRecord::Kind_RuntimeName;
 }
 
-// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
-// that is an element index of that kind of object, read without building a name or looking it
-// up. The object below the index is replaced by the element (a Vector past its length raises
-// RangeError 1125, as its read by name does). False when this does not apply (another object, an
-// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
-// changed then.
-bool ReadIndexed(VM& vm, Value*& sp) {
-  const Value& name = sp[-1];
-  Value& holder = sp[-2];
-  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
-  if (!object) return false;
-  Traits* traits = object->GetTraits();
-  const uint32_t type = traits->GetTypeCode();
-  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
-  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
-  if (!array && !vector) return false;
-  const uint32_t largest = array ? 0xFFFFFFFEu : 0xFFFFFFFFu;
-  uint32_t index = 0;
+// The element index that a numeric name gives an Array or a Vector (largest: the highest index of
+// that kind): an int or uint, or a whole Number, in range. False for any other name, which names
+// an ordinary property.
+bool NumericElementIndex(const Value& name, uint32_t largest, uint32_t& index) {
   switch (name.GetKind()) {
     case Value::Kind_Int:
       if (name.AsInt() < 0) return false;
@@ -247,7 +233,27 @@ bool ReadIndexed(VM& vm, Value*& sp) {
     default:
       return false;
   }
-  if (index > largest) return false;
+  return index <= largest;
+}
+
+// The indexed read: an element of an Array or a Vector named by an int, a uint or a whole Number
+// that is an element index of that kind of object, read without building a name or looking it
+// up. The object below the index is replaced by the element (a Vector past its length raises
+// RangeError 1125, as its read by name does). False when this does not apply (another object, an
+// index of another kind or value such as 2.7 or -1, which name ordinary properties); nothing
+// changed then.
+bool ReadIndexed(VM& vm, Value*& sp) {
+  const Value& name = sp[-1];
+  Value& holder = sp[-2];
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const uint32_t type = traits->GetTypeCode();
+  const bool array = traits == vm.GetArrayClass()->GetInstanceTraits();
+  const bool vector = type >= Traits::Type_VectorInt && type <= Traits::Type_VectorObject && !traits->IsClassTraits();
+  if (!array && !vector) return false;
+  uint32_t index = 0;
+  if (!NumericElementIndex(name, array ? 0xFFFFFFFEu : 0xFFFFFFFFu, index)) return false;
   Value element;
   if (array) {
     element.Assign(static_cast<ArrayInstance*>(object)->At(index));
@@ -258,6 +264,23 @@ bool ReadIndexed(VM& vm, Value*& sp) {
   }
   (--sp)->SetUndefined();
   holder.Swap(element);
+  return true;
+}
+
+// The indexed write of setproperty: an element of a plain Array named by a numeric element index,
+// stored without building a name or looking it up (what the Array's write by name does with such
+// a name). The three operands are popped. False when this does not apply (another object, another
+// name); nothing changed then.
+bool WriteIndexed(VM& vm, Value*& sp) {
+  const Value& holder = sp[-3];
+  Object* object = holder.IsObject() ? holder.GetObject() : nullptr;
+  if (!object || object->GetTraits() != vm.GetArrayClass()->GetInstanceTraits()) return false;
+  uint32_t index = 0;
+  if (!NumericElementIndex(sp[-2], 0xFFFFFFFEu, index)) return false;
+  static_cast<ArrayInstance*>(object)->SetElement(index, sp[-1]);
+  (--sp)->SetUndefined();
+  (--sp)->SetUndefined();
+  (--sp)->SetUndefined();
   return true;
 }
 
@@ -286,6 +309,30 @@ bool EnterCachedMethod(VM& vm, const uint64_t* cache, Value*& sp, uint32_t argc,
   // Binding moved the arguments out; a call that failed before binding leaves them to release.
   while (sp > args) (--sp)->SetUndefined();
   if (discard) (--sp)->SetUndefined();
+  return true;
+}
+
+// callmethod on an object receiver whose method-table entry is a bytecode method: the callee's
+// frame is pushed with the arguments taken straight from the operand stack, as the call step does
+// through its argument list, and the receiver's slot takes the result. The typed form of a call
+// needs no cache: the translator knew the receiver's class and gave the entry's position. False
+// when this does not apply (a null receiver, a native entry); the call step then runs.
+bool EnterTableMethod(VM& vm, const Value* base, Value*& sp, uint32_t index, uint32_t argc, uint32_t count) {
+  if (sp - base < int64_t(argc) + 1) return false;
+  Value* receiver = sp - 1 - int64_t(argc);
+  Object* object = receiver->IsObject() ? receiver->GetObject() : nullptr;
+  if (!object) return false;
+  Traits* traits = object->GetTraits();
+  const VTable* table = traits->GetVTable();
+  if (!table || index >= table->GetSize()) return false;
+  const Value& method = table->GetEntry(index);
+  if (method.GetKind() != Value::Kind_MethodInd) return false;
+  Value func;
+  func.SetVTableInd(index, traits);
+  Value* args = sp - argc;
+  vm.EnterMethod(func, method, *receiver, receiver, argc, args, false, count == VM::kArgumentsOfCall ? argc : count);
+  // Binding moved the arguments out; a call that failed before binding leaves them to release.
+  while (sp > args) (--sp)->SetUndefined();
   return true;
 }
 
@@ -1032,6 +1079,10 @@ take_up:
         // A filled entry means a fixed name: the object alone is on the stack, and a hit builds no
         // multiname and looks nothing up.
         if (cache[0] && ReadCachedProperty(vm, cache, sp[-1])) goto after_step;
+        if (sp > base && sp[-1].IsObject() && frame->abcFile) {
+          const Multiname* fixed = frame->abcFile->GetMultiname(name);
+          if (fixed && ReadPlainDynamicProperty(vm, *fixed, sp[-1])) goto after_step;
+        }
         // A name from the stack alone (no namespace from it) may be an element index.
         if (!cache[0] && sp - base >= 2 && IsRuntimeNameOnly(*frame, name) && ReadIndexed(vm, sp)) goto after_step;
         StepContext cx = context();
@@ -1092,6 +1143,7 @@ take_up:
         const uint32_t argc = uint32_t(ip[1]);
         const uint32_t count = uint32_t(ip[2]);
         ip += 3;
+        if (EnterTableMethod(vm, base, sp, method, argc, count)) goto after_step;
         STEP(CallMethodIndex(cx, method, argc, count));
       }
       case 0xB9: {
@@ -1201,7 +1253,12 @@ take_up:
         }
         STEP(GetLex(cx, name));
       }
-      case 0x61: STEP(SetPropertyStep(cx, uint32_t(*ip++)));
+      case 0x61: {
+        const uint32_t name = uint32_t(*ip++);
+        // A name from the stack alone (no namespace from it) may be an element index.
+        if (sp - base >= 3 && IsRuntimeNameOnly(*frame, name) && WriteIndexed(vm, sp)) goto after_step;
+        STEP(SetPropertyStep(cx, name));
+      }
       case 0x67: STEP(GetOuterScope(cx, uint32_t(*ip++)));
       case 0x68: STEP(InitProperty(cx, uint32_t(*ip++)));
       case 0x6A: STEP(DeletePropertyStep(cx, uint32_t(*ip++)));

@@ -211,10 +211,11 @@ void PropRef::FindInValues(PropRef& out, VM& vm, const Value* values, size_t cou
 void PropRef::FindInObjects(PropRef& out, VM& vm, Object* const* objects, size_t count, const Multiname& name,
                             const Traits* owner) {
   Searched searched;
+  const VMAbcFile* ownerFile = owner ? owner->GetAbcFile() : nullptr;
   for (size_t i = 0; i < count; ++i) {
     Object* object = objects[i];
     if (!object) continue;
-    if (owner && object->GetTraits()->GetAbcFile() != owner->GetAbcFile()) continue;
+    if (owner && object->GetTraits()->GetAbcFile() != ownerFile) continue;
     FindInScopeValueIn(out, vm, BorrowedObjectValue(object).Get(), name, Mode_Full, searched);
     if (out.IsFound() || vm.IsExceptionPending()) return;
   }

@@ -1,6 +1,8 @@
 #include "uikit/orl/as3/vm/property_cache.h"
 
+#include "uikit/orl/as3/classes/toplevel/library_traits.h"
 #include "uikit/orl/as3/vm/call_frame.h"
+#include "uikit/orl/as3/vm/dyn_attr_hash.h"
 #include "uikit/orl/as3/vm/method_body_code.h"
 #include "uikit/orl/as3/vm/multiname.h"
 #include "uikit/orl/as3/vm/object.h"
@@ -9,6 +11,7 @@
 #include "uikit/orl/as3/vm/vm.h"
 
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace Calyxa::Orl::AS3 {
@@ -21,7 +24,41 @@ bool SkipsTraits(uint32_t type) {
   return type == Traits::Type_Dictionary || type == Traits::Type_XML || type == Traits::Type_XMLList;
 }
 
+// An object of class Object itself, whose reads are Object's own (its C++ class overrides none).
+bool IsPlainObject(VM& vm, Object* object) {
+  return object->GetTraits() == vm.GetObjectInstanceTraits() && typeid(*object) == typeid(ObjectInstance);
+}
+
+// The name a plain object's dynamic table is searched by: a fixed public name's string node.
+const ASStringNode* PlainDynamicName(VM& vm, const Multiname& name) {
+  const uint32_t parts = Multiname::Flag_RuntimeName | Multiname::Flag_RuntimeNamespace | Multiname::Flag_UnresolvedTypeName;
+  if (name.GetFlags() & parts) return nullptr;
+  const Value& text = name.GetName();
+  if (!text.IsString() || text.IsNullString() || name.IsAttribute()) return nullptr;
+  return name.ContainsNamespace(*vm.GetPublicNamespace()) ? text.GetStringNode() : nullptr;
+}
+
 }  // namespace
+
+bool ReadPlainDynamicProperty(VM& vm, const Multiname& name, Value& object) {
+  Object* holder = object.IsObject() ? object.GetObject() : nullptr;
+  if (!holder || !IsPlainObject(vm, holder)) return false;
+  const ASStringNode* node = PlainDynamicName(vm, name);
+  if (!node) return false;
+  // A binding of Object's traits comes first; they usually have none at all.
+  Traits* traits = holder->GetTraits();
+  uint64_t index = 0;
+  if (traits->GetSlots().GetSlotCount() != 0 && (traits->FindSlot(name, &index, holder) || vm.IsExceptionPending())) {
+    return false;
+  }
+  const DynAttrHash* attrs = holder->GetDynamicAttrs();
+  const int64_t entry = attrs->Find(node);
+  if (entry < 0) return false;
+  Value result(attrs->ValueAt(entry));
+  if (result.IsWeak()) result.MakeStrong();
+  object.Swap(result);
+  return true;
+}
 
 uint64_t FindCachedBinding(const uint64_t* cache, const Traits* traits) {
   const uint64_t key = reinterpret_cast<uint64_t>(traits);

@@ -28,6 +28,13 @@ void FillPropertyCache(uint64_t* cache, WordCode* code, Traits* traits, uint64_t
 // the value; false (nothing read) when neither entry does or the value is not an object.
 bool ReadCachedProperty(VM& vm, const uint64_t* cache, Value& object);
 
+// A plain object (of class Object itself) shows a fixed public name that Object's traits do not
+// declare through its dynamic properties, then its prototypes. The read of such a property from
+// the object's own table, replacing the object by the value; false (nothing read) when the object
+// is no plain object, the name is not of that kind or the object lacks the property (the full read
+// then looks further).
+bool ReadPlainDynamicProperty(VM& vm, const Multiname& name, Value& object);
+
 // The full read: replaces the object (or primitive) by the property's value, or leaves an error
 // pending. A binding found in the object's own traits is written into the first empty entry when
 // the name is fixed (nothing of it came from the stack); code keeps those traits alive, so that

@@ -205,13 +205,27 @@ Traits* SlotInfo::GetValueTraits(VM& vm, Traits& owner) {
   return type->GetInstanceTraits();
 }
 
+namespace {
+
+// out = a strong copy of source, without the temporary copy's count and release.
+void AssignStrong(Value& out, const Value& source) {
+  if (&out == &source) {
+    out = Value::CopyAsStrong(source);
+    return;
+  }
+  out.Assign(source);
+  if (out.IsWeak()) out.MakeStrong();
+}
+
+}  // namespace
+
 bool SlotInfo::GetValue(VM& vm, Value& out, const Value& owner, VTable* table, bool unbound) {
   const BindingKind kind = GetKind();
   if (kind == Bind_ValueArray) {
     Object* object = owner.IsObject() ? owner.GetObject() : nullptr;
     ValueArray* values = object ? object->GetSlotValues() : nullptr;
     if (!values || valuePos_ < 0 || size_t(valuePos_) >= values->GetSize()) return false;
-    out = Value::CopyAsStrong((*values)[size_t(valuePos_)]);
+    AssignStrong(out, (*values)[size_t(valuePos_)]);
     return true;
   }
   if (IsDataSlot()) {
@@ -220,7 +234,7 @@ bool SlotInfo::GetValue(VM& vm, Value& out, const Value& owner, VTable* table, b
     const void* p = GetStorage(object);
     switch (kind) {
       case Bind_Value:
-        out = Value::CopyAsStrong(*static_cast<const Value*>(p));
+        AssignStrong(out, *static_cast<const Value*>(p));
         return true;
       case Bind_TaggedObject: {
         const uintptr_t raw = *static_cast<const uintptr_t*>(p);

@@ -22,11 +22,6 @@ namespace Calyxa::Orl::AS3 {
 
 uint64_t SlotTable::NodeHash::operator()(const ASStringNode* node) const { return node->GetHash(); }
 
-SlotInfo* SlotTable::GetSlotInfo(uint64_t index) const {
-  const Entry* entry = GetEntry(index);
-  return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
-}
-
 bool SlotTable::GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const {
   SlotInfo* info = GetSlotInfo(index);
   return info && info->GetValue(vm, out, owner);
@@ -371,7 +366,7 @@ SlotInfo* Traits::FindSlotByNode(const Multiname& name, ASStringNode* node, uint
   return slot;
 }
 
-VTable* Traits::GetVTable() {
+VTable* Traits::MakeVTable() {
   while (!vtable_) {
     // Make the topmost missing table first, so each copies a complete parent.
     Traits* traits = this;

@@ -151,7 +151,10 @@ class SlotTable {
   const SlotTable* GetParentTable() const { return parent_; }
 
   // Null for an index at or past the slot count.
-  SlotInfo* GetSlotInfo(uint64_t index) const;
+  SlotInfo* GetSlotInfo(uint64_t index) const {
+    const Entry* entry = GetEntry(index);
+    return entry ? const_cast<SlotInfo*>(&entry->info) : nullptr;
+  }
   // Reads binding `index` for an owner (SlotInfo::GetValue); false for a bad index.
   bool GetSlotValue(VM& vm, uint64_t index, Value& out, const Value& owner) const;
   ASStringNode* GetSlotName(uint64_t index) const;
@@ -342,7 +345,7 @@ class Traits : public GcObject {
   // the public namespace are left alone.
   void SetMethodByName(ASStringNode* name, const Namespace& ns, const Value& value, SlotInfo::BindingKind kind);
   // The method table, made on first use with the parent's entries; null when memory is short.
-  VTable* GetVTable();
+  VTable* GetVTable() { return vtable_ ? vtable_ : MakeVTable(); }
   VTable* PeekVTable() const { return vtable_; }
 
   // True when other is this traits, derives from it, or implements it as an interface.
@@ -410,6 +413,8 @@ class Traits : public GcObject {
   GcPtr<Class> classObject_;
   GcPtr<Traits> parent_;
   VTable* vtable_ = nullptr;
+  // GetVTable's first use: the table made with the parent's entries.
+  VTable* MakeVTable();
   bool complete_ = true;
   bool scopeCaptured_ = false;
   ValueArray savedScope_;

@@ -38,14 +38,6 @@ Value::Value(Object* object) : flags_(Kind_Object) {
   if (object) object->AddRef();
 }
 
-Value::Value(const Value& other) : flags_(other.flags_), weakProxy_(other.weakProxy_), payload_(other.payload_), owner_(other.owner_) {
-  if (flags_ & kWeakFlag) {
-    AddRefWeakRef();
-  } else {
-    AddRefInternal();
-  }
-}
-
 const Value& Value::GetUndefined() {
   static const Value undefinedValue;
   return undefinedValue;
@@ -155,20 +147,6 @@ GcWeakProxy* Value::AddRefWeakRef() {
   return weakProxy_;
 }
 
-void Value::Assign(const Value& source) {
-  if (&source == this) return;
-  if (source.flags_ & kWeakFlag) {
-    source.weakProxy_->AddRef();
-  } else {
-    const_cast<Value&>(source).AddRefInternal();
-  }
-  Release();
-  flags_ = source.flags_;
-  weakProxy_ = source.weakProxy_;
-  payload_ = source.payload_;
-  owner_ = source.owner_;
-}
-
 void Value::AssignString(const ASString& s) { AssignString(s.GetNode()); }
 
 void Value::AssignString(ASStringNode* node) {
@@ -187,13 +165,6 @@ void Value::AssignObject(Object* object) {
   payload_.gc = object;
 }
 
-void Value::Swap(Value& other) {
-  std::swap(flags_, other.flags_);
-  std::swap(weakProxy_, other.weakProxy_);
-  std::swap(payload_, other.payload_);
-  std::swap(owner_, other.owner_);
-}
-
 void Value::SetThunk(const MethodThunkEntry* thunk) {
   ReleaseForSetter();
   SetKind(Kind_ThunkFunction);
@@ -204,16 +175,14 @@ void Value::SetThunk(const MethodThunkEntry* thunk) {
 void Value::SetMethodInd(uint32_t methodIndex, GcObject* owner) {
   ReleaseForSetter();
   SetKind(Kind_MethodInd);
-  payload_.bits = 0;
-  payload_.u = methodIndex;
+  payload_.bits = LowWord(methodIndex);
   owner_ = owner;
 }
 
 void Value::SetVTableInd(uint32_t slot, Traits* traits) {
   ReleaseForSetter();
   SetKind(Kind_VTableInd);
-  payload_.bits = 0;
-  payload_.u = slot;
+  payload_.bits = LowWord(slot);
   owner_ = traits;
 }
 
@@ -232,8 +201,7 @@ void Value::SetVTableIndClosure(uint32_t slot, Object* bound, bool superTable) {
   SetKind(Kind_VTableIndClosure);
   flags_ = superTable ? (flags_ | kSuperTableFlag) : (flags_ & ~kSuperTableFlag);
   weakProxy_ = nullptr;
-  payload_.bits = 0;
-  payload_.u = slot;
+  payload_.bits = LowWord(slot);
   owner_ = bound;
 }
 

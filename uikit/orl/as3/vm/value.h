@@ -8,8 +8,10 @@
 #include "uikit/kernel/array_buf.h"
 #include "uikit/orl/as3/vm/gc_object.h"
 
+#include <bit>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace Calyxa {
 class ASString;
@@ -59,10 +61,12 @@ class Value {
   Value(const ASString& s);
   explicit Value(Object* object);
   explicit Value(bool b) { SetBoolInit(b); }
-  explicit Value(int32_t i) : flags_(Kind_Int) { payload_.i = i; }
-  explicit Value(uint32_t u) : flags_(Kind_UInt) { payload_.u = u; }
+  explicit Value(int32_t i) : flags_(Kind_Int) { payload_.bits = LowWord(uint32_t(i)); }
+  explicit Value(uint32_t u) : flags_(Kind_UInt) { payload_.bits = LowWord(u); }
   explicit Value(double d) : flags_(Kind_Number) { payload_.d = d; }
-  Value(const Value& other);
+  Value(const Value& other) : flags_(other.flags_), weakProxy_(other.weakProxy_), payload_(other.payload_), owner_(other.owner_) {
+    other.AddRefShared();
+  }
   ~Value() { Release(); }
   Value& operator=(const Value& other) {
     Assign(other);
@@ -84,9 +88,12 @@ class Value {
   void AdoptObject(Object* object);
 
   void Release() {
-    if (GetKind() < Kind_String) return;
+    const Kind kind = GetKind();
+    if (kind < Kind_String) return;
     if (flags_ & kWeakFlag) {
       ReleaseWeakRef();
+    } else if (kind == Kind_Object || kind == Kind_Namespace) {
+      GcReleaseField(payload_.gc);
     } else {
       ReleaseInternal();
     }
@@ -96,7 +103,16 @@ class Value {
   void AddRefInternal();
   GcWeakProxy* AddRefWeakRef();
 
-  void Assign(const Value& source);
+  // Inline: the interpreter copies values at nearly every step.
+  void Assign(const Value& source) {
+    if (&source == this) return;
+    source.AddRefShared();
+    Release();
+    flags_ = source.flags_;
+    weakProxy_ = source.weakProxy_;
+    payload_ = source.payload_;
+    owner_ = source.owner_;
+  }
   void AssignString(const ASString& s);
   void AssignString(ASStringNode* node);
   void AssignObject(Object* object);
@@ -104,20 +120,17 @@ class Value {
   void SetBool(bool b) {
     ReleaseForSetter();
     SetKind(Kind_Boolean);
-    payload_.bits = 0;
-    payload_.b = b ? 1 : 0;
+    payload_.bits = b ? 1 : 0;
   }
   void SetSInt32(int32_t i) {
     ReleaseForSetter();
     SetKind(Kind_Int);
-    payload_.bits = 0;
-    payload_.i = i;
+    payload_.bits = LowWord(uint32_t(i));
   }
   void SetUInt32(uint32_t u) {
     ReleaseForSetter();
     SetKind(Kind_UInt);
-    payload_.bits = 0;
-    payload_.u = u;
+    payload_.bits = LowWord(u);
   }
   void SetNumber(double d) {
     ReleaseForSetter();
@@ -134,7 +147,22 @@ class Value {
     SetKind(Kind_Undefined);
     payload_.bits = 0;
   }
-  void Swap(Value& other);
+  // A copy of a value that owns nothing over a value that owns nothing: the members as they are,
+  // no count changes (member by member, so that each read takes what the last write of that
+  // member stored).
+  void CopyUncounted(const Value& source) {
+    flags_ = source.flags_;
+    weakProxy_ = source.weakProxy_;
+    payload_ = source.payload_;
+    owner_ = source.owner_;
+  }
+  // Moves the four words both ways: no count changes.
+  void Swap(Value& other) {
+    std::swap(flags_, other.flags_);
+    std::swap(weakProxy_, other.weakProxy_);
+    std::swap(payload_, other.payload_);
+    std::swap(owner_, other.owner_);
+  }
 
   // Function kinds. Those with an owner object count it.
   void SetThunk(const MethodThunkEntry* thunk);
@@ -182,7 +210,13 @@ class Value {
         return ToNumberOther(out);
     }
   }
-  bool ToInt32(int32_t& out) const;
+  bool ToInt32(int32_t& out) const {
+    if (GetKind() == Kind_Int) {
+      out = payload_.i;
+      return true;
+    }
+    return ToInt32Other(out);
+  }
   bool ToUInt32(uint32_t& out) const;
   // The text form of the value into s, whose node must belong to the VM's string manager (the
   // empty string will do).
@@ -262,11 +296,30 @@ class Value {
   static void InitBorrowed(void* storage, Object* object);
   static double UndefinedNumber();
   bool ToNumberOther(double& out) const;
+  bool ToInt32Other(int32_t& out) const;
   void SetKind(Kind k) { flags_ = (flags_ & ~kKindMask) | k; }
+  // The payload word whose 32-bit member (and, for 1 and 0, the byte member) reads v: written as
+  // one store, so that a later read of the whole word takes it straight from that store (a word
+  // cleared and then half-written makes such a read wait).
+  static constexpr uint64_t LowWord(uint32_t v) { return v; }
   void SetBoolInit(bool b) {
     flags_ = Kind_Boolean;
-    payload_.bits = 0;
-    payload_.b = b ? 1 : 0;
+    payload_.bits = b ? 1 : 0;
+  }
+  // The reference a copy of this value takes: the weak proxy's, the object's, or (strings,
+  // closures) the out-of-line count.
+  void AddRefShared() const {
+    if (flags_ & kWeakFlag) {
+      weakProxy_->AddRef();
+      return;
+    }
+    const Kind kind = GetKind();
+    if (kind < Kind_String) return;
+    if (kind == Kind_Object || kind == Kind_Namespace) {
+      if (payload_.gc) payload_.gc->AddRef();
+    } else {
+      const_cast<Value*>(this)->AddRefInternal();
+    }
   }
   void ReleaseForSetter() {
     if (GetKind() >= Kind_String) Release();
@@ -291,6 +344,8 @@ class Value {
 };
 
 static_assert(sizeof(Value) == 32, "a value is four words");
+// The payload's narrow members share the low bytes of its word.
+static_assert(std::endian::native == std::endian::little, "values are laid out for a little-endian machine");
 
 // An Object value that counts nothing, for calls that the object outlives (an object handing
 // itself to its own lookups): making and dropping it changes no count.

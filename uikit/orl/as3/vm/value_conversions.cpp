@@ -280,7 +280,7 @@ bool Value::ToNumberOther(double& out) const {
   }
 }
 
-bool Value::ToInt32(int32_t& out) const {
+bool Value::ToInt32Other(int32_t& out) const {
   switch (GetKind()) {
     case Kind_Undefined:
     case Kind_ThunkFunction:

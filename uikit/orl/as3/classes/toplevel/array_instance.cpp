@@ -70,6 +70,10 @@ bool ArrayInstance::GetProperty(const Multiname& name, Value& out) {
 bool ArrayInstance::SetProperty(const Multiname& name, const Value& value) {
   uint32_t index = 0;
   if (!ArrayIndexOfName(name, index)) return Instance::SetProperty(name, value);
+  return SetElement(index, value);
+}
+
+bool ArrayInstance::SetElement(uint32_t index, const Value& value) {
   const bool stored = storage_.Set(index, value);
   ThrowIfShort(GetVM(), stored);
   return stored;

@@ -24,6 +24,9 @@ class ArrayInstance : public Instance {
   // the length would pass the largest array length.
   bool Append(const Value& v);
   bool AppendMoved(Value& v);
+  // Element index (at most 0xFFFFFFFE) set to a copy of the value, as a write by that index's name
+  // does; false, with MemoryError 1000 pending, when memory is short.
+  bool SetElement(uint32_t index, const Value& value);
 
   bool GetProperty(const Multiname& name, Value& out) override;
   bool SetProperty(const Multiname& name, const Value& value) override;
