@@ -167,8 +167,12 @@ TEST_F(UnloadCyclesTest, ALoadedMoviesSoundOutlivesItsUnloadSafely) {
     ASSERT_TRUE(player->PlayUntil([&] { return player->Lines().size() >= linesBefore + 2; }, 20)) << Text();
     ASSERT_EQ(audio->renderer->Channels.size(), channelsBefore + 1) << Text();
     TickedChannel* channel = audio->renderer->Channels.back();
-    EXPECT_TRUE(channel->IsPlaying());
-    // Collected while the sound still plays, over three passes: a pass's finalizers keep what
+    // unload leaves the sound playing. Whether unloadAndStop stops it is not asked here, only
+    // that nothing reaches the unloaded movie's objects either way.
+    if (!c.stop) {
+      EXPECT_TRUE(channel->IsPlaying());
+    }
+    // Collected before the sound ends, over three passes: a pass's finalizers keep what
     // they reach for one more.
     for (int i = 0; i < 3; ++i) {
       root->GetCollector()->ForceCollect(nullptr, Orl::AS3::GcCollector::Force_Full);
