@@ -2,11 +2,14 @@
 // host/CycleChild.swf: after the first cycles, what the machine keeps stays flat however many more
 // run (the live application domains, the loaded ABC files, the root's files and definition uses,
 // the movie heap's bytes), and a class of unloaded content is no longer found by name. A Loader
-// collected while it still shows its content gives its definition's use back.
+// collected while it still shows its content gives its definition's use back. A movie unloaded
+// while its own sound plays (host/SoundCycleChild.swf, with a recording audio library) leaves
+// nothing that reaches its freed objects: the sound plays on to its end, the host plays on.
 
 #include "uikit/kernel/memory_heap.h"
 #include "uikit/kernel/test_support.h"
 #include "uikit/orl/as3/conformance/test_movie_player.h"
+#include "uikit/orl/as3/conformance/test_recording_audio.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/runtime/vm_app_domain.h"
 #include "uikit/orl/as3/vm/gc_collector.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Calyxa::Testing {
 namespace {
@@ -48,14 +52,19 @@ class UnloadCyclesTest : public KitTest {
     char pattern[] = "/tmp/unload_cycles_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     top = pattern;
-    for (const char* name : {"UnloadCycles.swf", "CycleChild.swf"}) fs::copy_file(kCycleHostDir + "/" + name, top + "/" + name);
+    for (const char* name : {"UnloadCycles.swf", "CycleChild.swf", "SoundCycleChild.swf"}) {
+      fs::copy_file(kCycleHostDir + "/" + name, top + "/" + name);
+    }
     player = std::make_unique<TestMoviePlayer>();
+    audio = new RecordingAudio;
+    player->SetLoaderState(State_Audio, audio);
     ASSERT_EQ(player->Open(top + "/UnloadCycles.swf"), "");
     ASSERT_TRUE(player->PlayUntil([&] { return Has("ready"); }, 5)) << Text();
     root = player->GetMovie()->GetScriptRoot();
   }
   void TearDown() override {
     player.reset();
+    if (audio) audio->Release();
     if (!top.empty()) fs::remove_all(top);
     KitTest::TearDown();
   }
@@ -101,6 +110,7 @@ class UnloadCyclesTest : public KitTest {
   }
 
   std::string top;
+  RecordingAudio* audio = nullptr;
   std::unique_ptr<TestMoviePlayer> player;
   MovieRoot* root = nullptr;
 };
@@ -137,6 +147,54 @@ TEST_F(UnloadCyclesTest, ALoaderCollectedWithoutUnloadGivesItsUseBack) {
   const KeptCounts kept = Measure();
   EXPECT_EQ(kept.defsInUse, 0u);
   EXPECT_EQ(kept.rootFiles, filesBefore);
+}
+
+// A loaded movie plays its own defined sound, keeping the Sound, its channel and a listener for its
+// end, and is unloaded while the sound plays, with unload or unloadAndStop; everything it left is
+// collected, and the host plays on while the sound runs to its end. unload stops nothing: the
+// movie's listener hears the end. unloadAndStop stops the movie's scripts: the sound no longer
+// reports to the unloaded movie's objects, which may be gone by then.
+TEST_F(UnloadCyclesTest, ALoadedMoviesSoundOutlivesItsUnloadSafely) {
+  struct Case {
+    bool stop;
+    bool heard;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop ? "unloadAndStop" : "unload");
+    const size_t linesBefore = player->Lines().size();
+    const size_t channelsBefore = audio->renderer->Channels.size();
+    ASSERT_TRUE(player->GetMovie()->Invoke("root.host.sounds", nullptr, "%b", int(c.stop))) << Text();
+    ASSERT_TRUE(player->PlayUntil([&] { return player->Lines().size() >= linesBefore + 2; }, 20)) << Text();
+    ASSERT_EQ(audio->renderer->Channels.size(), channelsBefore + 1) << Text();
+    TickedChannel* channel = audio->renderer->Channels.back();
+    // unload leaves the sound playing. Whether unloadAndStop stops it is not asked here, only
+    // that nothing reaches the unloaded movie's objects either way.
+    if (!c.stop) {
+      EXPECT_TRUE(channel->IsPlaying());
+    }
+    // Collected before the sound ends, over three passes: a pass's finalizers keep what
+    // they reach for one more.
+    for (int i = 0; i < 3; ++i) {
+      root->GetCollector()->ForceCollect(nullptr, Orl::AS3::GcCollector::Force_Full);
+      player->PlayUntil([] { return false; }, 1);
+    }
+    // 0.2 s of sound at 1/32 s a frame ends in the seventh tick; the host plays on well past it.
+    for (int frame = 0; frame < 20; ++frame) {
+      channel->Tick();
+      player->PlayUntil([] { return false; }, 1);
+      if (frame == 3) root->GetCollector()->ForceCollect(nullptr, Orl::AS3::GcCollector::Force_Full);
+    }
+    EXPECT_FALSE(channel->IsPlaying());
+    std::vector<std::string> lines(player->Lines().begin() + std::ptrdiff_t(linesBefore), player->Lines().end());
+    std::vector<std::string> expected = {"child plays 200", "sound child unloaded"};
+    if (c.heard) expected.push_back("child heard its end 200");
+    EXPECT_EQ(lines, expected) << Text();
+    EXPECT_TRUE(player->Errors().empty()) << Text();
+    EXPECT_EQ(Measure().defsInUse, 0u);
+  }
+  // The host still calls into the movie, which looks through every script's global object, and
+  // still loads and unloads: a collected movie's globals left the machine's list with it.
+  Cycles(2, true);
 }
 
 }  // namespace

@@ -140,7 +140,6 @@ void SlotInfo::VisitStorage(Object* object, GcCollector* collector, GcVisitFn vi
 
 ClassTraits* SlotInfo::GetDataType(VM& vm) {
   if (dataType_) return dataType_.Get();
-  if (abcFile_) return nullptr;  // types named by bytecode resolve through their file
   ClassTraits* type = nullptr;
   switch (GetKind()) {
     case Bind_None:
@@ -177,6 +176,26 @@ ClassTraits* SlotInfo::GetDataType(VM& vm) {
   }
   dataType_.SetPtr(type);
   return type;
+}
+
+void SlotInfo::SetDeclaredClass(VMAbcFile* file, uint32_t typeIndex) {
+  abcFile_.SetPtr(file);
+  declaredType_ = file ? typeIndex : 0;
+}
+
+ClassTraits* SlotInfo::GetStoreType(VM& vm) {
+  ClassTraits* type = GetDataType(vm);
+  if (storeType_) return storeType_.Get();
+  if (!declaredType_ || !abcFile_ || (type && type != vm.GetClassClass())) return type;
+  // Looked up as a typed parameter's class is (the kit's native classes are made on demand, no
+  // script runs); a script class not defined yet has no instances to tell apart, so until it is
+  // the value is stored as it is.
+  const bool pending = vm.IsExceptionPending();
+  ClassTraits* declared = vm.GetClassTraitsForAbcType(*abcFile_, declaredType_);
+  if (!pending && vm.IsExceptionPending()) return nullptr;
+  if (!declared) return type;
+  storeType_.SetPtr(declared);
+  return declared;
 }
 
 ASString SlotInfo::GetShortName(VM& vm) const {
@@ -330,9 +349,9 @@ bool SlotInfo::SetSlotValue(VM& vm, const Value& value, const Value& holder, VTa
   // Class objects are coerced like every other value: stored raw, one would sit in an int,
   // Number or String slot as an object pointer.
   if (kind <= Bind_Const) {
-    ClassTraits* type = GetDataType(vm);
+    ClassTraits* type = GetStoreType(vm);
     if (!type) {
-      vm.ThrowVerifyError(VM::Error(vm, 1014));
+      if (!vm.IsExceptionPending()) vm.ThrowVerifyError(VM::Error(vm, 1014));
       return false;
     }
     if (!vm.CoerceToType(type, coerced)) return false;

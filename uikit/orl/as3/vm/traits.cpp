@@ -88,6 +88,7 @@ void Traits::VisitChildren(GcCollector* collector, GcVisitFn visit) {
     info.ns_.Visit(collector, visit);
     info.dataType_.Visit(collector, visit);
     info.abcFile_.Visit(collector, visit);
+    info.storeType_.Visit(collector, visit);
   }
   classObject_.Visit(collector, visit);
   parent_.Visit(collector, visit);

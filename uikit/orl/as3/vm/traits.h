@@ -85,6 +85,13 @@ class SlotInfo {
 
   // The class traits of the binding's value type, cached (null when nothing is known).
   ClassTraits* GetDataType(VM& vm);
+  // A data slot declared by bytecode with a class type (multiname `typeIndex` of `file`), which
+  // may be defined only after the slot: its data type stays the any type, and stores convert to
+  // the class once it is defined.
+  void SetDeclaredClass(VMAbcFile* file, uint32_t typeIndex);
+  // The type a store converts to: the data type, or the declared class once it is defined
+  // (cached then). Null or the any type: the value is stored as it is.
+  ClassTraits* GetStoreType(VM& vm);
   // The binding's name text after its last "/", or else after its last ".".
   ASString GetShortName(VM& vm) const;
   // The traits of the values the binding yields.
@@ -123,7 +130,9 @@ class SlotInfo {
   int32_t valuePos_ = -1;
   GcPtr<Namespace> ns_;
   GcPtr<ClassTraits> dataType_;
-  GcPtr<VMAbcFile> abcFile_;
+  GcPtr<VMAbcFile> abcFile_;  // the file naming the declared class
+  GcPtr<ClassTraits> storeType_;
+  uint32_t declaredType_ = 0;  // a multiname index of abcFile_, 0 when no class is declared
   uint32_t abcTraitPos_ = 0;
   ASStringNode* name_ = nullptr;  // counted
 };

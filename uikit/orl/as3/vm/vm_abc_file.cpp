@@ -83,7 +83,12 @@ InstanceTraits* VMAbcFile::GetFunctionTraits(uint32_t methodIndex) {
   return made;
 }
 
-void VMAbcFile::Finalize() { DropRegisteredNames(); }
+void VMAbcFile::Finalize() {
+  // Collected without an unload (its movie let go of it, or it was never shown): the machine's
+  // list of global objects holds its script objects uncounted, and they go with it.
+  for (size_t i = 0; i < scriptObjects_.GetSize(); ++i) vm_->RemoveGlobalObject(scriptObjects_[i].Get());
+  DropRegisteredNames();
+}
 
 bool VMAbcFile::Unload() {
   if (vm_->IsUnloading() || !vm_->IsAbcFileListed(this)) return false;

@@ -190,7 +190,7 @@ bool DataTraitsInSlotOrder(VMAbcFile& file, const uint8_t* traitList, std::vecto
 // objects: such a slot starts at its type's default (0, NaN, false, null) and every store
 // converts to the type, so that an int field that nobody wrote reads 0 and one given null holds
 // 0. Null for any other declared type: a class may be declared after the slot that names it, so
-// those slots stay untyped here.
+// those slots stay untyped here and convert to their class once it is defined.
 ClassTraits* ValueTypeOfSlot(VMAbcFile& file, uint32_t typeIndex) {
   if (typeIndex == 0) return nullptr;
   VM& vm = file.GetVM();
@@ -223,11 +223,13 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
   // methods.
   std::vector<AbcTrait> data;
   if (!DataTraitsInSlotOrder(file, traitList, data)) return Corrupt(vm);
-  // A script global's slot type names the class the slot holds (class lookups by name read it):
-  // its declared types are left alone.
-  const bool typed = traits.GetTypeCode() != Traits::Type_Global;
   for (const AbcTrait& trait : data) {
     const uint32_t kind = trait.header.kind & 0x0F;
+    // Only a slot or constant names its type; a class or function trait's index is the class's
+    // or the method's. Script globals are typed as any other traits: a store converts.
+    const bool declared = kind == AbcTraitHeader::Kind_Slot || kind == AbcTraitHeader::Kind_Const;
+    ClassTraits* valueType = declared ? ValueTypeOfSlot(file, trait.header.index) : nullptr;
+    const uint32_t classType = declared && !valueType ? trait.header.index : 0;
     GcPtr<Namespace> ns;
     ASString name = vm.GetBuiltin(0);
     if (!QualifiedName(file, trait.header.name, ns, name)) return false;
@@ -244,18 +246,17 @@ bool AddAbcTraitBindings(Traits& traits, VMAbcFile& file, const uint8_t* traitLi
       // An instance holds at most a few megabytes of slots; a list that asks for more is refused
       // before the offset could wrap.
       if (*inlineEnd > kMaxInlineEnd) return Corrupt(vm);
-      if (traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd), kind == AbcTraitHeader::Kind_Const,
-                                    typed ? ValueTypeOfSlot(file, trait.header.index) : nullptr) < 0) {
-        return OutOfMemory(vm);
-      }
+      const int64_t index = traits.AddInlineValueSlot(name.GetNode(), ns.Get(), int32_t(*inlineEnd),
+                                                      kind == AbcTraitHeader::Kind_Const, valueType);
+      if (index < 0) return OutOfMemory(vm);
+      if (classType) traits.GetSlotInfo(uint64_t(index))->SetDeclaredClass(&file, classType);
       *inlineEnd += uint32_t(sizeof(Value));
       continue;
     }
-    if (traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount),
-                                 typed ? ValueTypeOfSlot(file, trait.header.index) : nullptr,
-                                 kind == AbcTraitHeader::Kind_Const) < 0) {
-      return OutOfMemory(vm);
-    }
+    const int64_t index = traits.AddValueArraySlot(name.GetNode(), ns.Get(), int32_t(valueCount), valueType,
+                                                   kind == AbcTraitHeader::Kind_Const);
+    if (index < 0) return OutOfMemory(vm);
+    if (classType) traits.GetSlotInfo(uint64_t(index))->SetDeclaredClass(&file, classType);
     ++valueCount;
   }
   const uint8_t* cursor = traitList;

@@ -3,7 +3,8 @@
 // into the movie's own application domain, where each cycle checks that CycleMark is found by
 // name while the content is there and not once it was unloaded, or into a new child domain each
 // time. Or loads it into a Loader that it then forgets without an unload. The host hears how many
-// cycles ran and how many checks failed.
+// cycles ran and how many checks failed. Or loads SoundCycleChild, which plays its own sound, and
+// unloads it (with unloadAndStop when asked) while the sound plays.
 import flash.display.Loader;
 import flash.display.MovieClip;
 import flash.events.Event;
@@ -56,6 +57,14 @@ class UnloadCycles {
       });
       forgotten = loader;
       loader.load(new URLRequest("CycleChild.swf"));
+    };
+    calls.sounds = function(stop:Bool) {
+      var loader = new Loader();
+      loader.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e) {
+        if (stop) loader.unloadAndStop(false) else loader.unload();
+        say("sound child unloaded");
+      });
+      loader.load(new URLRequest("SoundCycleChild.swf"));
     };
     say("ready");
   }
