@@ -8,6 +8,8 @@
 // against the glyph boxes fonttools gives and the line's ink box against Pillow's rendering.
 // Symbols too: the haxe program testdata/haxe/symbols leaves a library star and one of a class
 // derived from it on its stage; star_oracle.py compares the pixels with shapely's star.
+// And, each against a hand-worked oracle of the display testdata: dense_drawing fills 30,000
+// one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern).
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -25,11 +27,13 @@ namespace {
 const std::string kDrawDir = std::string(VISTREL_TWIN_DIR) + "/draw";
 const std::string kTextDir = std::string(VISTREL_TWIN_DIR) + "/text_layout";
 const std::string kSymbolsDir = std::string(VISTREL_TWIN_DIR) + "/symbols";
+const std::string kTwinDir = VISTREL_TWIN_DIR;
 const char* const kOraclePython = VISTREL_TWIN_PYTHON;
 #else
 const std::string kDrawDir;
 const std::string kTextDir;
 const std::string kSymbolsDir;
+const std::string kTwinDir;
 const char* const kOraclePython = "";
 #endif
 
@@ -82,6 +86,32 @@ TEST_F(DrawingTest, ScriptMadeSymbolsAgreeWithShapely) {
                                                 frame, "400", "300"});
   EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
   std::printf("%s", compared.Output.c_str());
+}
+
+// Plays the case `name` as `options` say and has `oracle` of the display testdata compare its
+// frame; the stage of each of these programs is 400 x 300.
+void ExpectFrameAgrees(const std::string& name, const char* oracle, const DrawFrameOptions& options = {}) {
+  const std::string dir = kTwinDir + "/" + name;
+  const std::string frame = dir + "/frame.rgba";
+  std::remove(frame.c_str());
+  ExpectDrawnInChild(name.c_str(), [&] {
+    int width = 0, height = 0;
+    const std::string failed = DrawMovieFrame(dir + "/t.swf", frame, name.c_str(), &width, &height, options);
+    if (failed.empty() && (width != 400 || height != 300)) return std::string("a 400 x 300 stage");
+    return failed;
+  });
+  const ChildResult compared =
+      RunChildProcess({kOraclePython, std::string(VISTREL_SOURCE_DIR) + "/uikit/orl/as3/classes/display/testdata/" + oracle, frame,
+                       "400", "300", dir + "/failed.png"});
+  EXPECT_EQ(compared.ExitCode, 0) << compared.Output;
+  std::printf("%s", compared.Output.c_str());
+}
+
+// 120,000 corners in one fill: more than one layer's meshes reach with 16-bit indices, so the
+// drawing goes on in further layers.
+TEST_F(DrawingTest, FillPastOneMeshesReachIsDrawnWhole) {
+  if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  ExpectFrameAgrees("dense_drawing", "dense_oracle.py");
 }
 
 }  // namespace
