@@ -175,6 +175,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void GetLevelMatrix(Render::Matrix2x4* out) const;
   // With `inherit`, also true when an ancestor is 3D (bounded walk).
   bool Is3DInHierarchy(bool inherit) const;
+  // Whether a descendant is 3D (as the render tree keeps it): the object's flat bounds do not
+  // hold what such a descendant shows.
+  bool Has3DBelow() const;
   // The node's 3D matrix back to identity, 2D again (the parents' first with `withParents`).
   void Reset3D(bool withParents);
   // Drops the 3D matrix altogether: the object is placed at the identity, in 2D, and its script

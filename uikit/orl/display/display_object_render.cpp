@@ -388,6 +388,11 @@ bool DisplayObject::Is3DInHierarchy(bool inherit) const {
   return false;
 }
 
+bool DisplayObject::Has3DBelow() const {
+  const TreeNodeData* data = DataOf(renderNode_);
+  return data && (data->Flags & TreeNodeData::Flag_3DBelow);
+}
+
 void DisplayObject::Reset3D(bool withParents) {
   if (withParents) {
     int steps = 0;
