@@ -275,6 +275,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // The node's projection or view matrix, with `inherit` the nearest ancestor's; false when none.
   bool GetProjectionMatrix3D(Render::Matrix4x4* out, bool inherit) const;
   bool GetViewMatrix3D(Render::Matrix3x4* out, bool inherit) const;
+  // The view (over stage twips) and projection the object's 3D content is seen through: its own
+  // or the nearest ancestor's, else the movie's. False when there is no projection.
+  bool GetCamera3D(Render::Matrix3x4* view, Render::Matrix4x4* projection) const;
   // The corners of the local bounds through LocalToGlobal and back into the parent's space,
   // unordered.
   void GetProjectedBounds(Render::RectF* out) const;

@@ -9,7 +9,8 @@
 // Symbols too: the haxe program testdata/haxe/symbols leaves a library star and one of a class
 // derived from it on its stage; star_oracle.py compares the pixels with shapely's star.
 // And, each against a hand-worked oracle of the display testdata: dense_drawing fills 30,000
-// one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern).
+// one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern);
+// draw_3d draws a 3D child into bitmaps at three scales (draw3d_oracle.py projects its corners).
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -112,6 +113,16 @@ void ExpectFrameAgrees(const std::string& name, const char* oracle, const DrawFr
 TEST_F(DrawingTest, FillPastOneMeshesReachIsDrawnWhole) {
   if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
   ExpectFrameAgrees("dense_drawing", "dense_oracle.py");
+}
+
+// A 3D child drawn into bitmaps by matrices of scale 2, 0.5 and 1 lands where its projected
+// corners, mapped by each matrix, put it.
+TEST_F(DrawingTest, ThreeDChildDrawnIntoBitmapsAtEachScale) {
+  if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  DrawFrameOptions options;
+  options.HostWidth = 400;
+  options.HostHeight = 300;
+  ExpectFrameAgrees("draw_3d", "draw3d_oracle.py", options);
 }
 
 }  // namespace
