@@ -10,7 +10,8 @@
 // derived from it on its stage; star_oracle.py compares the pixels with shapely's star.
 // And, each against a hand-worked oracle of the display testdata: dense_drawing fills 30,000
 // one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern);
-// draw_3d draws a 3D child into bitmaps at three scales (draw3d_oracle.py projects its corners).
+// draw_3d draws a 3D child into bitmaps at three scales (draw3d_oracle.py projects its corners);
+// mask_follow moves the ancestors of masked and scroll-rectangled clips (mask_oracle.py).
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -123,6 +124,16 @@ TEST_F(DrawingTest, ThreeDChildDrawnIntoBitmapsAtEachScale) {
   options.HostWidth = 400;
   options.HostHeight = 300;
   ExpectFrameAgrees("draw_3d", "draw3d_oracle.py", options);
+}
+
+// Masks and a scroll rectangle follow their clips' moving ancestors; every frame is drawn, so
+// the render tree exists before the ancestors move.
+TEST_F(DrawingTest, MasksFollowMovingAncestors) {
+  if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  DrawFrameOptions options;
+  options.Frames = 12;
+  options.DrawEachFrame = true;
+  ExpectFrameAgrees("mask_follow", "mask_oracle.py", options);
 }
 
 }  // namespace
