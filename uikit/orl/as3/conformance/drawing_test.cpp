@@ -9,7 +9,8 @@
 // Symbols too: the haxe program testdata/haxe/symbols leaves a library star and one of a class
 // derived from it on its stage; star_oracle.py compares the pixels with shapely's star.
 // And, each against a hand-worked oracle of the display testdata: dense_drawing fills 30,000
-// one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern);
+// one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern), and
+// dense_polyline a line of 30,302 segments (dense_polyline_oracle.py);
 // draw_3d draws a 3D child into bitmaps at three scales (draw3d_oracle.py projects its corners);
 // mask_follow moves the ancestors of masked and scroll-rectangled clips (mask_oracle.py).
 
@@ -114,6 +115,12 @@ void ExpectFrameAgrees(const std::string& name, const char* oracle, const DrawFr
 TEST_F(DrawingTest, FillPastOneMeshesReachIsDrawnWhole) {
   if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
   ExpectFrameAgrees("dense_drawing", "dense_oracle.py");
+}
+
+// A line of 30,302 segments in one path, with no fill: cut into layers within the path.
+TEST_F(DrawingTest, LinePastOneMeshesReachIsDrawnWhole) {
+  if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  ExpectFrameAgrees("dense_polyline", "dense_polyline_oracle.py");
 }
 
 // A 3D child drawn into bitmaps by matrices of scale 2, 0.5 and 1 lands where its projected
