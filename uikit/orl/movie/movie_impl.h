@@ -175,6 +175,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // movie commits after each advance while it lives.
   DrawingContext* CreateDrawingContext();
   const DrawingContextList& GetDrawingContexts() const { return drawings_; }
+  // Puts what scripts drew since the last frame into the render tree now (a frame does it at
+  // its end): for readers of the tree within the frame, such as BitmapData.draw.
+  void CommitDrawings() { drawings_.CommitChanged(); }
   bool GetDirtyFlag(bool clear);
   // A counted timer under a new id (ids are never reused); ClearTimer stops it.
   uint32_t AddTimer(MovieTimer* timer);

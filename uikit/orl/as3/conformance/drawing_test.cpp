@@ -12,7 +12,8 @@
 // one-pixel squares in one fill (dense_oracle.py checks every pixel against the pattern), and
 // dense_polyline a line of 30,302 segments (dense_polyline_oracle.py);
 // draw_3d draws a 3D child into bitmaps at three scales (draw3d_oracle.py projects its corners);
-// mask_follow moves the ancestors of masked and scroll-rectangled clips (mask_oracle.py).
+// draw_now draws a fresh drawing into a bitmap (draw_now_oracle.py); mask_follow moves the
+// ancestors of masked and scroll-rectangled clips (mask_oracle.py).
 
 #include "uikit/kernel/test_child_process.h"
 #include "uikit/kernel/test_support.h"
@@ -131,6 +132,16 @@ TEST_F(DrawingTest, ThreeDChildDrawnIntoBitmapsAtEachScale) {
   options.HostWidth = 400;
   options.HostHeight = 300;
   ExpectFrameAgrees("draw_3d", "draw3d_oracle.py", options);
+}
+
+// A sprite drawn by the script a moment before, off the display list, is drawn into a bitmap
+// as it stands.
+TEST_F(DrawingTest, FreshDrawingIsDrawnIntoBitmap) {
+  if (kDrawDir.empty()) GTEST_SKIP() << "haxe, node or python3 is not installed";
+  DrawFrameOptions options;
+  options.HostWidth = 400;
+  options.HostHeight = 300;
+  ExpectFrameAgrees("draw_now", "draw_now_oracle.py", options);
 }
 
 // Masks and a scroll rectangle follow their clips' moving ancestors; every frame is drawn, so

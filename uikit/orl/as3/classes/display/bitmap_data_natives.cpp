@@ -730,6 +730,8 @@ void Draw(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsig
     m.M[row][0] *= 0.05f;
     m.M[row][1] *= 0.05f;
   }
+  // The source as it stands, with what the script drew into it this frame.
+  movie->CommitDrawings();
   Render::TreeNode* node = object->GetRenderNode();
   if (!node) return;
   // 3D content as the stage shows it, then placed by the matrix, whatever the image's size.
