@@ -101,7 +101,8 @@ void DisplayObjContainer::ComputeMaskCoverage(MaskCoverage* coverage, float x, f
 
 bool DisplayObjContainer::PassesHitPrecheck(float x, float y, unsigned flags) const {
   if (GetInteractiveFlags() & IFlag_HitTestOff) return false;
-  if (!(GetFlags() & Flag_Scale9)) {
+  // A 3D descendant shows outside the flat bounds: its own test decides.
+  if (!(GetFlags() & Flag_Scale9) && !Has3DBelow()) {
     Matrix2x4 identity;
     identity.SetIdentity();
     RectF b;
@@ -127,7 +128,15 @@ bool DisplayObjContainer::HitTestLocalPoint(float x, float y, unsigned flags) co
     if ((flags & HitTest_IgnoreInvisible) && !child->GetVisible()) continue;
     if (!coverage.IsEmpty() && (coverage.Get(i) == 0 || child->GetClipDepth() != 0)) continue;
     float cx = 0, cy = 0;
-    MapPointByInverse(child->GetMatrix(), x, y, &cx, &cy);
+    if (child->Is3D()) {
+      // Seen through the perspective: the point of the child's plane that shows where the
+      // container's point does.
+      float gx = 0, gy = 0, cz = 0;
+      LocalToGlobal(x, y, &gx, &gy);
+      if (!child->GlobalToLocalPoint(gx, gy, &cx, &cy, &cz)) continue;
+    } else {
+      MapPointByInverse(child->GetMatrix(), x, y, &cx, &cy);
+    }
     if (child->HitTestLocalPoint(cx, cy, flags)) return true;
   }
   return HitTestOwnContent(x, y, flags);

@@ -175,6 +175,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   void GetLevelMatrix(Render::Matrix2x4* out) const;
   // With `inherit`, also true when an ancestor is 3D (bounded walk).
   bool Is3DInHierarchy(bool inherit) const;
+  // Whether a descendant is 3D (as the render tree keeps it): the object's flat bounds do not
+  // hold what such a descendant shows.
+  bool Has3DBelow() const;
   // The node's 3D matrix back to identity, 2D again (the parents' first with `withParents`).
   void Reset3D(bool withParents);
   // Drops the 3D matrix altogether: the object is placed at the identity, in 2D, and its script
@@ -272,6 +275,9 @@ class DisplayObject : public RefCountWeakSupport, public OptionQuery {
   // The node's projection or view matrix, with `inherit` the nearest ancestor's; false when none.
   bool GetProjectionMatrix3D(Render::Matrix4x4* out, bool inherit) const;
   bool GetViewMatrix3D(Render::Matrix3x4* out, bool inherit) const;
+  // The view (over stage twips) and projection the object's 3D content is seen through: its own
+  // or the nearest ancestor's, else the movie's. False when there is no projection.
+  bool GetCamera3D(Render::Matrix3x4* view, Render::Matrix4x4* projection) const;
   // The corners of the local bounds through LocalToGlobal and back into the parent's space,
   // unordered.
   void GetProjectedBounds(Render::RectF* out) const;

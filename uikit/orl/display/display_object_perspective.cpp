@@ -175,6 +175,10 @@ bool FindProjection(const DisplayObject* object, Matrix4x4* projection, Matrix3x
 
 }  // namespace
 
+bool DisplayObject::GetCamera3D(Matrix3x4* view, Matrix4x4* projection) const {
+  return FindProjection(this, projection, view);
+}
+
 bool DisplayObject::GetProjectionMatrix3D(Matrix4x4* out, bool inherit) const {
   const uintptr_t value = FindNodeState(this, Render::State_ProjectionMatrix, inherit);
   if (value) *out = reinterpret_cast<const Render::Matrix4x4State*>(value)->M;

@@ -225,6 +225,7 @@ void DisplayObject::SetMask(DisplayObject* mask, bool clip) {
     if (node) node->SetMask(nullptr);
     old->RestoreDetachedRenderNode(true);
     old->Release();
+    if (MovieImpl* movie = GetMovieImpl()) movie->CountScriptMask(false);
   } else if (flags2_ & Flag2_UsedAsMask) {
     // This object masks another: that one drops it first.
     if (DisplayObject* owner = maskLink_) owner->SetMask(nullptr, true);
@@ -266,6 +267,7 @@ void DisplayObject::SetMask(DisplayObject* mask, bool clip) {
   maskLink_ = mask;
   mask->maskLink_ = this;
   mask->flags2_ |= Flag2_UsedAsMask;
+  if (MovieImpl* movie = GetMovieImpl()) movie->CountScriptMask(true);
   PlaceMaskNode();
 }
 
@@ -279,6 +281,9 @@ void DisplayObject::PlaceMaskNode() {
   GetWorldMatrix(&ownerWorld);
   toOwner.SetInverse(ownerWorld);
   maskWorld.Append(toOwner);
+  // Placed again at every capture: an unchanged place leaves the node unchanged.
+  const TreeNodeData* data = DataOf(mask->renderNode_);
+  if (data && !data->Is3D() && data->GetMatrix2D() == maskWorld) return;
   mask->renderNode_->SetMatrix2D(maskWorld);
 }
 
@@ -386,6 +391,11 @@ bool DisplayObject::Is3DInHierarchy(bool inherit) const {
     if (p->Is3D()) return true;
   }
   return false;
+}
+
+bool DisplayObject::Has3DBelow() const {
+  const TreeNodeData* data = DataOf(renderNode_);
+  return data && (data->Flags & TreeNodeData::Flag_3DBelow);
 }
 
 void DisplayObject::Reset3D(bool withParents) {

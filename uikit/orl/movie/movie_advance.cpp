@@ -1,5 +1,6 @@
 #include "uikit/kernel/log.h"
 #include "uikit/kernel/timer.h"
+#include "uikit/orl/display/display_obj_container.h"
 #include "uikit/orl/display/display_object.h"
 #include "uikit/orl/display/interactive_object.h"
 #include "uikit/orl/media_support.h"
@@ -373,8 +374,26 @@ void MovieImpl::DropTimersOf(const MovieDefImpl* movieDef) {
 // ---------------------------------------------------------------------------------------------
 // Capture
 
+namespace {
+
+void PlaceMasksBelow(DisplayObject* object, int depth) {
+  if (!object || depth > DisplayObjContainer::kMaxTreeDepth) return;
+  if (object->GetMask()) object->PlaceMaskNode();
+  if (!(object->GetFlags() & DisplayObject::Flag_Container)) return;
+  const DisplayList& list = static_cast<DisplayObjContainer*>(object)->GetDisplayList();
+  for (size_t i = 0; i < list.GetCount(); ++i) PlaceMasksBelow(list.GetDisplayObject(i), depth + 1);
+}
+
+}  // namespace
+
+void MovieImpl::PlaceScriptMasks() {
+  if (scriptMasks_ == 0) return;
+  for (size_t i = 0; i < levels_.GetSize(); ++i) PlaceMasksBelow(levels_[i].Root, 0);
+}
+
 void MovieImpl::Capture(bool onlyIfChanged) {
   if (!renderContext_) return;
+  PlaceScriptMasks();
   const bool changes = renderContext_->HasChanges();
   if (onlyIfChanged && !changes && keepAlive_.GetSize() == 0) {
     if (extraCaptures_ > 0) {

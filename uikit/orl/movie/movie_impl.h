@@ -175,6 +175,9 @@ class MovieImpl : public RefCountBase, public StateBag {
   // movie commits after each advance while it lives.
   DrawingContext* CreateDrawingContext();
   const DrawingContextList& GetDrawingContexts() const { return drawings_; }
+  // Puts what scripts drew since the last frame into the render tree now (a frame does it at
+  // its end): for readers of the tree within the frame, such as BitmapData.draw.
+  void CommitDrawings() { drawings_.CommitChanged(); }
   bool GetDirtyFlag(bool clear);
   // A counted timer under a new id (ids are never reused); ClearTimer stops it.
   uint32_t AddTimer(MovieTimer* timer);
@@ -220,6 +223,13 @@ class MovieImpl : public RefCountBase, public StateBag {
   // and recomputes its matrix at the next capture.
   bool RetargetTopmostRegistration(const DisplayObject* from, DisplayObject* to);
   size_t GetTopmostRegistrationCount() const { return topmostEntries_.GetSize(); }
+  // Script masks in use (a display object's mask set by a script, counted while it masks): a
+  // mask's node is placed in the space of the node it masks, which the ancestors of either
+  // change, so each capture places them again while there are any.
+  void CountScriptMask(bool added) {
+    if (added) ++scriptMasks_;
+    else if (scriptMasks_ > 0) --scriptMasks_;
+  }
   virtual void SetPause(bool paused);
   bool IsPaused() const { return (flags_ & Flag_Paused) != 0; }
   // Plays the level-0 definition again from its first frame: every level, script timer, pending
@@ -605,6 +615,8 @@ class MovieImpl : public RefCountBase, public StateBag {
   void RegisterTopmost(DisplayObject* formerParentObject, Render::TreeNode* formerParent, DisplayObject* object);
   void ClearTopmostEntries();
   void UpdateTopmostMatrices();
+  // PlaceMaskNode for every masked object of the levels' trees, while script masks are in use.
+  void PlaceScriptMasks();
   int32_t LevelOf(const DisplayObject* root) const;
   // Level start work and per-frame bookkeeping that the root's loaded frames decide.
   uint32_t GetRootLoadingFrame() const;
@@ -625,6 +637,7 @@ class MovieImpl : public RefCountBase, public StateBag {
   MovieDefImpl* movieDef_ = nullptr;
   DisplayObject* stage_ = nullptr;
   ArrayBuf<LevelEntry> levels_;
+  uint32_t scriptMasks_ = 0;
   StateBagImpl stateBag_;
   Render::Context* renderContext_ = nullptr;
   Render::TreeNode* renderRoot_ = nullptr;

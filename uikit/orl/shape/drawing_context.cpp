@@ -77,6 +77,7 @@ void DrawingContext::NewShape() {
 void DrawingContext::Clear() {
   NewShape();
   flags_ = Draw_NewLayerNext | Draw_Dirty;
+  layerPoints_ = 0;
   penX_ = penY_ = 0;
   fillStartX_ = fillStartY_ = kUnset;
   lineIndex_ = fillIndex0_ = fillIndex1_ = 0;
@@ -115,7 +116,12 @@ bool DrawingContext::FinishPath(bool newLayer) {
 
 void DrawingContext::StartPath(float x, float y) {
   FinishPath((flags_ & Draw_NewLayerNext) != 0);
-  shape_->WritePathHeader(&encoder_, (flags_ & Draw_NewLayerNext) ? 2 : 1, fillIndex0_, fillIndex1_, lineIndex_, x, y);
+  // A full layer goes on in a new one with the same styles; the open fill stays open. Paths on
+  // either side of the cut no longer cancel where they overlap, as paths of one layer do.
+  const bool newLayer = (flags_ & Draw_NewLayerNext) || layerPoints_ >= LayerPointLimit();
+  if (newLayer) layerPoints_ = 0;
+  ++layerPoints_;
+  shape_->WritePathHeader(&encoder_, newLayer ? 2 : 1, fillIndex0_, fillIndex1_, lineIndex_, x, y);
   NoteOverflow();
   flags_ = uint8_t((flags_ & ~Draw_NewLayerNext) | Draw_PathOpen | Draw_Dirty);
   penX_ = x;
@@ -133,9 +139,17 @@ void DrawingContext::MoveTo(float x, float y) {
   fillStartY_ = y;
 }
 
+void DrawingContext::CutFullLine() {
+  // A fill's outline must stay one path; a line alone may be cut (its join there becomes two
+  // ends).
+  if ((flags_ & Draw_PathOpen) && !(flags_ & Draw_FillOpen) && layerPoints_ >= LayerPointLimit()) StartPath(penX_, penY_);
+}
+
 void DrawingContext::LineTo(float x, float y) {
+  CutFullLine();
   if (!(flags_ & Draw_PathOpen)) StartPath(penX_, penY_);
   shape_->WriteLine(&encoder_, x, y);
+  ++layerPoints_;
   NoteOverflow();
   fillDrawn_ = true;
   flags_ = uint8_t((flags_ & ~Draw_LineStylePending) | Draw_Dirty);
@@ -144,8 +158,10 @@ void DrawingContext::LineTo(float x, float y) {
 }
 
 void DrawingContext::CurveTo(float cx, float cy, float ax, float ay) {
+  CutFullLine();
   if (!(flags_ & Draw_PathOpen)) StartPath(penX_, penY_);
   shape_->WriteCurve(&encoder_, cx, cy, ax, ay);
+  layerPoints_ += kCurvePoints;
   NoteOverflow();
   fillDrawn_ = true;
   flags_ = uint8_t((flags_ & ~Draw_LineStylePending) | Draw_Dirty);

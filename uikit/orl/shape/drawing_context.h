@@ -121,6 +121,20 @@ class DrawingContext : public RefCountBase {
  private:
   friend class DrawingContextList;
 
+  // A layer holding this many outline points goes on in a new one at the next path: one layer is
+  // meshed within 16-bit indices (65535 vertices, edge anti-aliasing about doubling the points),
+  // and a layer past them would draw nothing. A curve counts as about what flattening gives.
+  static constexpr uint32_t kMaxLayerPoints = 0x4000;
+  // The same for a layer with a line style, whose stroke takes about four vertices a point; a
+  // line with no fill open is cut there even within a path (a new path goes on from the pen).
+  static constexpr uint32_t kMaxStrokeLayerPoints = 0x2000;
+  static constexpr uint32_t kCurvePoints = 8;
+
+  // The point count past which the current layer goes on in a new one.
+  uint32_t LayerPointLimit() const { return lineIndex_ ? kMaxStrokeLayerPoints : kMaxLayerPoints; }
+  // Within a path of a line alone, a new path (and layer) from the pen once the layer is full.
+  void CutFullLine();
+
   void StartPath(float x, float y);
   void NewShape();
   void EndOpenPath();
@@ -145,6 +159,8 @@ class DrawingContext : public RefCountBase {
   bool warnedOverflow_ = false;
   // An edge was drawn since the fill began.
   bool fillDrawn_ = false;
+  // Outline points of the current drawing layer, a curve counted as kCurvePoints.
+  uint32_t layerPoints_ = 0;
   DrawingContextList* list_ = nullptr;
   DrawingContext* prev_ = nullptr;
   DrawingContext* next_ = nullptr;

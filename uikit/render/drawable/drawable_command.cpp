@@ -174,9 +174,9 @@ DIScroll::DIScroll(DrawableImage* image, int32_t dx, int32_t dy) : DICommandWith
 void DIScroll::ExecuteSW(PixelSurface& target, PixelSurface* const*) { DrawableScroll(target, dx_, dy_); }
 
 void DIThreshold::ExecuteSW(PixelSurface& target, PixelSurface* const* sources) {
-  (void)copySource_;  // the result is the same either way
   SourceClip clip;
-  const uint32_t passed = ClipRects(&clip) ? DrawableThreshold(target, *sources[0], clip, operation_, threshold_, color_, mask_) : 0;
+  const uint32_t passed =
+      ClipRects(&clip) ? DrawableThreshold(target, *sources[0], clip, operation_, threshold_, color_, mask_, copySource_) : 0;
   if (outCount_) *outCount_ = passed;
 }
 

@@ -28,6 +28,15 @@ class Filter;
 class RenderTarget;
 class TreeNode;
 
+// How the stage sees 3D content: the view over stage twips (as given, not adjusted to a
+// screen), the projection, and the stage's visible frame in twips, onto which the projection's
+// unit square maps.
+struct StageCamera {
+  Matrix3x4 View;
+  Matrix4x4 Projection;
+  RectF Frame;
+};
+
 class DrawableImage : public Image {
  public:
   // Limits checked before any allocation: a side of at most 16384 pixels and at most 2^26
@@ -106,8 +115,11 @@ class DrawableImage : public Image {
 
   // Draws a display tree of the movie's render context into the image through `matrix`, with
   // the colour transform and blend mode, inside the clip rectangle when one is given. Nothing
-  // happens without a context, or once the context was shut down.
-  void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
+  // happens without a context, or once the context was shut down. 3D content is seen through
+  // `camera` when one is given (the stage's picture of the tree, then placed by `matrix`), else
+  // through the camera of the node's nearest ancestor that has one.
+  void Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip,
+            const StageCamera* camera = nullptr);
   // The same for another drawable image (GPU only: nothing happens without a HAL).
   void DrawImage(DrawableImage* source, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip);
 

@@ -40,9 +40,36 @@ void CopyAncestorView(const TreeNode* node, TreeNode* root) {
   }
 }
 
+// The stage's picture of the tree, placed by `matrix` in the image: the root's matrix takes the
+// tree to image pixels, which the view takes back to stage twips before the camera's own view
+// sees them; after the projection, the stage's unit square goes to stage twips, through
+// `matrix` to image pixels and to the unit square of the viewport `view`.
+void PlaceStageCamera(TreeNode* root, const StageCamera& camera, const Matrix2x4& matrix, const Viewport& view) {
+  Matrix2x4 inverse;
+  inverse.SetInverse(matrix);
+  const Matrix3x4 back{{{inverse.M[0][0], inverse.M[0][1], 0, inverse.M[0][3]},
+                        {inverse.M[1][0], inverse.M[1][1], 0, inverse.M[1][3]},
+                        {0, 0, 1, 0}}};
+  Matrix3x4 eye;
+  eye.SetProduct(camera.View, back);
+  const RectF& f = camera.Frame;
+  const float w = f.x2 - f.x1, h = f.y2 - f.y1;
+  const Matrix2x4 toStage{{{w / 2, 0, 0, f.x1 + w / 2}, {0, -h / 2, 0, f.y1 + h / 2}}};
+  const float vw = float(view.Width), vh = float(view.Height);
+  const Matrix2x4 toView{{{2 / vw, 0, 0, -2 * float(view.Left) / vw - 1}, {0, -2 / vh, 0, 2 * float(view.Top) / vh + 1}}};
+  Matrix2x4 k;
+  k.SetToProduct3(toStage, matrix, toView);
+  const Matrix4x4 place{{{k.M[0][0], k.M[0][1], 0, k.M[0][3]}, {k.M[1][0], k.M[1][1], 0, k.M[1][3]}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  Matrix4x4 projection;
+  projection.SetProduct(place, camera.Projection);
+  root->SetViewMatrix(eye);
+  root->SetProjectionMatrix(projection);
+}
+
 }  // namespace
 
-void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip) {
+void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& cx, uint32_t blendMode, const Rect* clip,
+                         const StageCamera* camera) {
   if (!node || !context_ || context_->IsShutDown()) return;
   Context* own = context_->GetOwnContext();
   if (!own) return;
@@ -66,7 +93,11 @@ void DrawableImage::Draw(TreeNode* node, const Matrix2x4& matrix, const Cxform& 
   TreeNode* wrapped = node->CloneInto(own);
   if (wrapped && AppendChildNode(root, wrapped)) {
     root->SetMatrix2D(matrix);
-    CopyAncestorView(node, root);
+    if (camera && !camera->Frame.IsEmpty()) {
+      PlaceStageCamera(root, *camera, matrix, view);
+    } else {
+      CopyAncestorView(node, root);
+    }
     Matrix2x4 identity;
     identity.SetIdentity();
     wrapped->SetMatrix2D(identity);

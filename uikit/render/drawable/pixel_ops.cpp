@@ -365,7 +365,7 @@ void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& se
 }
 
 uint32_t DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
-                           uint32_t color, uint32_t mask) {
+                           uint32_t color, uint32_t mask, bool copySource) {
   const uint32_t t = threshold & mask;
   uint32_t passed = 0;
   ForEachSourcePixel(clip, target, source, [&](uint32_t x, uint32_t y, uint32_t sx, uint32_t sy) {
@@ -382,7 +382,7 @@ uint32_t DrawableThreshold(PixelSurface& target, PixelSurface& source, const Sou
       default: pass = false; break;
     }
     passed += pass ? 1 : 0;
-    target.WriteColor(x, y, pass ? color : s);
+    if (pass || copySource) target.WriteColor(x, y, pass ? color : s);
   });
   return passed;
 }

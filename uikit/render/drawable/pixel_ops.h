@@ -48,9 +48,10 @@ void DrawablePaletteMap(PixelSurface& target, PixelSurface& source, const Source
 // Equal pixels give 0; those that differ in alpha alone 0xZZFFFFFF (ZZ the alpha difference),
 // others 0xFFRRGGBB (the colour differences), each byte taken modulo 256.
 void DrawableCompare(PixelSurface& result, PixelSurface& first, PixelSurface& second, const SourceClip& clip);
-// Answers the number of pixels that passed the test and took `color`.
+// Answers the number of pixels that passed the test and took `color`; those that failed take
+// the source's pixel with `copySource` and keep their own without.
 uint32_t DrawableThreshold(PixelSurface& target, PixelSurface& source, const SourceClip& clip, int32_t operation, uint32_t threshold,
-                           uint32_t color, uint32_t mask);
+                           uint32_t color, uint32_t mask, bool copySource = true);
 // alpha: the alpha image or none, with the point under the source rectangle's top-left.
 void DrawableCopyPixels(PixelSurface& target, PixelSurface& source, const SourceClip& clip, const Rect& sourceRect, PixelSurface* alpha,
                         int32_t alphaX, int32_t alphaY, bool mergeAlpha);

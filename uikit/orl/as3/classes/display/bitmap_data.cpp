@@ -1,5 +1,6 @@
 #include "uikit/orl/as3/classes/display/bitmap_data.h"
 
+#include "uikit/orl/as3/classes/orl/movie_access.h"
 #include "uikit/orl/as3/runtime/movie_root.h"
 #include "uikit/orl/as3/vm/vm.h"
 #include "uikit/orl/image/image_resource.h"
@@ -26,7 +27,9 @@ void BitmapDataInstance::AS3Constructor(unsigned argc, const Value* argv) {
   if (!argv[0].ToInt32(width) || !argv[1].ToInt32(height)) return;
   width_ = width;
   height_ = height;
-  // A class linked to a library bitmap has its image before its constructor runs.
+  // A class linked to a library bitmap has its image before its constructor runs, or, made by
+  // a script's `new`, takes it from the symbol its class is linked to.
+  if (!image_) AttachClassImage();
   if (image_) {
     const Render::ImageSize size = image_->GetSize();
     width_ = int32_t(size.Width);
@@ -40,6 +43,17 @@ void BitmapDataInstance::AS3Constructor(unsigned argc, const Value* argv) {
   if (argc > 2) transparent_ = argv[2].ToBoolean();
   uint32_t fill = 0;
   if (argc > 3 && argv[3].ToUInt32(fill)) fillColor_ = fill;
+}
+
+void BitmapDataInstance::AttachClassImage() {
+  VM& vm = GetVM();
+  Resource* resource = FindClassResource(vm, GetTraits());
+  if (!resource) return;
+  if ((resource->GetResourceTypeCode() & 0xFF00) == ResourceType_Image) {
+    MovieRoot* root = MovieRootOf(vm);
+    AttachImage(static_cast<ImageResource*>(resource), root ? root->GetAbcFileMovieDef(GetTraits()->GetAbcFile()) : nullptr);
+  }
+  resource->Release();
 }
 
 int32_t BitmapDataInstance::GetWidth() const { return image_ ? int32_t(image_->GetSize().Width) : width_; }

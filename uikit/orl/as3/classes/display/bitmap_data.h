@@ -30,7 +30,8 @@ class BitmapDataInstance : public ObjectInstance, public BitmapImageHolder {
   explicit BitmapDataInstance(InstanceTraits* traits) : ObjectInstance(traits) {}
   ~BitmapDataInstance() override;
   // new BitmapData(width, height, transparent = true, fillColor = 0xFFFFFFFF): ArgumentError 1063
-  // with fewer than two arguments, 2015 for a side that is not positive. No pixels are made yet.
+  // with fewer than two arguments, 2015 for a side that is not positive. An instance of a class
+  // linked to a library bitmap takes the bitmap's size and pixels. No pixels are made yet.
   void AS3Constructor(unsigned argc, const Value* argv) override;
 
   // The attached image's size when there is one, else the size the script gave.
@@ -55,6 +56,9 @@ class BitmapDataInstance : public ObjectInstance, public BitmapImageHolder {
   Resource* GetSourceMovie() const { return sourceMovie_; }
 
  private:
+  // The image of the library symbol the instance's class is linked to, when there is one.
+  void AttachClassImage();
+
   ImageResource* imageResource_ = nullptr;
   Render::Image* image_ = nullptr;
   Resource* sourceMovie_ = nullptr;

@@ -730,7 +730,15 @@ void Draw(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value&, unsig
     m.M[row][0] *= 0.05f;
     m.M[row][1] *= 0.05f;
   }
-  if (Render::TreeNode* node = object->GetRenderNode()) image->Draw(node, m, cx, blend, clipRect ? &clip : nullptr);
+  // The source as it stands, with what the script drew into it this frame.
+  movie->CommitDrawings();
+  Render::TreeNode* node = object->GetRenderNode();
+  if (!node) return;
+  // 3D content as the stage shows it, then placed by the matrix, whatever the image's size.
+  Render::StageCamera camera;
+  const bool threeD = (object->Is3D() || object->Has3DBelow()) && object->GetCamera3D(&camera.View, &camera.Projection);
+  if (threeD) camera.Frame = movie->GetVisibleFrame();
+  image->Draw(node, m, cx, blend, clipRect ? &clip : nullptr, threeD ? &camera : nullptr);
 }
 
 // hitTest(firstPoint, firstThreshold, secondObject, secondPoint, secondThreshold = 1).

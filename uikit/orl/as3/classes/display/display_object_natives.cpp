@@ -454,7 +454,8 @@ void HitTestPoint(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
   float local[2];
   level.TransformByInverse(local, gx, gy);
   x = local[0], y = local[1];
-  if (!(object->GetFlags() & DisplayObject::Flag_Scale9)) {
+  // A 3D descendant shows outside the flat bounds: the object's own test decides.
+  if (!(object->GetFlags() & DisplayObject::Flag_Scale9) && !object->Has3DBelow()) {
     if (!(x >= bounds.x1 && x <= bounds.x2 && y >= bounds.y1 && y <= bounds.y2)) return;
     result.SetBool(!shape || object->HitTestLocalPoint(x, y, HitTest_Shape));
     return;

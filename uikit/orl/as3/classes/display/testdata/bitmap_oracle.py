@@ -1,6 +1,7 @@
 """A numpy model of BitmapData's pixel methods, from the ActionScript 3 definitions: pixels are
 0xAARRGGBB words, unpremultiplied; rectangles clip to both images; threshold tests
-(pixel & mask) op (threshold & mask); merge mixes (source x m + destination x (256 - m)) / 256;
+(pixel & mask) op (threshold & mask), and pixels that fail take the source's word only with
+copySource (otherwise they keep their own); merge mixes (source x m + destination x (256 - m)) / 256;
 paletteMap adds the channels' table entries (a missing table keeps the channel); compare writes
 0xFF and the channel differences (source - other, modulo 256); scroll moves the pixels and keeps
 the uncovered ones. A transparent bitmap holds its colour multiplied by its alpha: a word stored
@@ -98,6 +99,9 @@ def lines():
         src = a[s]
         t[d] = np.where(op(src & mask, threshold & mask), np.uint32(0xFF00FF00), src)
         out.append(show("threshold" + name, t))
+        k = np.full((H, W), 0xFF336699, np.uint32)
+        k[d] = np.where(op(src & mask, threshold & mask), np.uint32(0xFF00FF00), k[d])
+        out.append(show("thresholdKeep" + name, k))
 
     c = stored(np.array([gen.next() for _ in range(W * H)], np.uint32).reshape(H, W))
     d, s = area(c, (4, 4, 30, 20), (10, 12))

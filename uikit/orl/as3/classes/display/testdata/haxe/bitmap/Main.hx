@@ -72,6 +72,10 @@ class Main {
       var t = new BitmapData(64, 48, true, 0xFF000000);
       t.threshold(a, new Rectangle(0, 0, 40, 30), new Point(3, 2), op, 0x80808080, 0xFF00FF00, 0xF0F0F0F0, true);
       show("threshold" + op, t);
+      // Without copySource the pixels that fail keep the destination's colour.
+      var k = new BitmapData(64, 48, true, 0xFF336699);
+      k.threshold(a, new Rectangle(0, 0, 40, 30), new Point(3, 2), op, 0x80808080, 0xFF00FF00, 0xF0F0F0F0, false);
+      show("thresholdKeep" + op, k);
     }
 
     var c = random(64, 48, false);
