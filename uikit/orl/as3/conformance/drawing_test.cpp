@@ -31,13 +31,13 @@ namespace {
 const std::string kDrawDir = std::string(VISTREL_TWIN_DIR) + "/draw";
 const std::string kTextDir = std::string(VISTREL_TWIN_DIR) + "/text_layout";
 const std::string kSymbolsDir = std::string(VISTREL_TWIN_DIR) + "/symbols";
-const std::string kTwinDir = VISTREL_TWIN_DIR;
+const std::string kDrawingTwinDir = VISTREL_TWIN_DIR;
 const char* const kOraclePython = VISTREL_TWIN_PYTHON;
 #else
 const std::string kDrawDir;
 const std::string kTextDir;
 const std::string kSymbolsDir;
-const std::string kTwinDir;
+const std::string kDrawingTwinDir;
 const char* const kOraclePython = "";
 #endif
 
@@ -95,7 +95,7 @@ TEST_F(DrawingTest, ScriptMadeSymbolsAgreeWithShapely) {
 // Plays the case `name` as `options` say and has `oracle` of the display testdata compare its
 // frame; the stage of each of these programs is 400 x 300.
 void ExpectFrameAgrees(const std::string& name, const char* oracle, const DrawFrameOptions& options = {}) {
-  const std::string dir = kTwinDir + "/" + name;
+  const std::string dir = kDrawingTwinDir + "/" + name;
   const std::string frame = dir + "/frame.rgba";
   std::remove(frame.c_str());
   ExpectDrawnInChild(name.c_str(), [&] {
