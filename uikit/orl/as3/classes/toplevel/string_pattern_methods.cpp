@@ -5,6 +5,8 @@
 #include "uikit/kernel/utf8.h"
 #include "uikit/orl/as3/classes/toplevel/absent_value.h"
 #include "uikit/orl/as3/classes/toplevel/array_instance.h"
+#include "uikit/orl/as3/classes/toplevel/array_methods.h"
+#include "uikit/orl/as3/classes/toplevel/function_class.h"
 #include "uikit/orl/as3/classes/toplevel/regexp_class.h"
 #include "uikit/orl/as3/classes/toplevel/string_class.h"
 #include "uikit/orl/as3/vm/vm.h"
@@ -100,6 +102,47 @@ bool AppendReplacement(VM& vm, StringBuffer& out, const ASString& replacement, c
   return AppendToResult(vm, out, r + copied, n - copied);
 }
 
+// A replacement that is called rather than inserted: a native function, a closure or a function
+// object.
+bool IsCalledReplacement(const Value& v) {
+  return IsFunctionValue(v) || (v.IsObject() && v.GetObject() && dynamic_cast<FunctionObject*>(v.GetObject()));
+}
+
+// A called replacement's text for one match: its answer to (the match, each group of the pattern
+// (undefined for one that took no part), the match's character index, the whole receiver), with a
+// null this. The answer goes in as its text: "$" forms in it are not read. False with the
+// function's or the conversion's error pending.
+bool AppendCalledReplacement(VM& vm, StringBuffer& out, const Value& function, const ASString& text,
+                             const RegExpInstance* re, size_t matchStart, size_t matchEnd) {
+  const int groups = re ? re->GetGroupCount() : 0;
+  const char* bytes = text.ToCStr();
+  // The groups are read before the call: the function may run this RegExp again.
+  ValueArray args;
+  if (!args.Resize(size_t(groups) + 3)) {
+    vm.RaiseMemoryError();
+    return false;
+  }
+  args[0] = Value(vm.MakeString(bytes + matchStart, matchEnd - matchStart));
+  for (int group = 1; group <= groups; ++group) {
+    size_t from = 0, to = 0;
+    if (re->GetGroup(group, from, to)) args[size_t(group)] = Value(vm.MakeString(bytes + from, to - from));
+  }
+  args[size_t(groups) + 1] = Value(int32_t(UTF8::GetLength(bytes, ptrdiff_t(matchStart))));
+  args[size_t(groups) + 2] = Value(text);
+  Value answer;
+  if (!vm.ExecuteValue(function, Value::GetNull(), answer, unsigned(args.GetSize()), args.GetData())) return false;
+  ASString answerText = vm.GetBuiltin(0);
+  if (!answer.ToString(answerText)) return false;
+  return AppendToResult(vm, out, answerText.ToCStr(), answerText.GetSize());
+}
+
+// One match's replacement: the function's answer when one is given, else the replacement text.
+bool AppendMatchReplacement(VM& vm, StringBuffer& out, const Value* function, const ASString& replacement,
+                            const ASString& text, const RegExpInstance* re, size_t matchStart, size_t matchEnd) {
+  if (function) return AppendCalledReplacement(vm, out, *function, text, re, matchStart, matchEnd);
+  return AppendReplacement(vm, out, replacement, text.ToCStr(), text.GetSize(), re, matchStart, matchEnd);
+}
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // split by a RegExp with a pattern: the pieces between its matches, captured groups left out.
@@ -154,7 +197,8 @@ bool SplitByText(VM& vm, const ASString& separator, const ASString& text, uint32
 // replace with a RegExp: each search starts from the front of the text as it stands (never from
 // lastIndex, which stays). A global RegExp goes on after each replaced match in the receiver,
 // past one more character after an empty match, so that a replacement is never searched again.
-bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const ASString& replacement, StringBuffer& out) {
+bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const Value* function, const ASString& replacement,
+                    StringBuffer& out) {
   const char* bytes = text.ToCStr();
   const size_t size = text.GetSize();
   size_t copied = 0;
@@ -163,7 +207,7 @@ bool ReplaceMatches(VM& vm, RegExpInstance& re, const ASString& text, const ASSt
   size_t matchEnd = 0;
   while (re.Find(bytes, size, from, matchStart, matchEnd)) {
     if (!AppendToResult(vm, out, bytes + copied, matchStart - copied) ||
-        !AppendReplacement(vm, out, replacement, bytes, size, &re, matchStart, matchEnd)) {
+        !AppendMatchReplacement(vm, out, function, replacement, text, &re, matchStart, matchEnd)) {
       return false;
     }
     copied = from = matchEnd;
@@ -241,12 +285,15 @@ void StringSearch(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value
 void StringReplace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Value& result, unsigned argc, Value* argv) {
   ASString text = vm.GetBuiltin(0);
   if (!TextOfThis(vm, thisValue, text) || argc == 0 || IsNullOrUndefined(argv[0])) return;
-  // The replacement's "$" forms name parts of each match; a function is taken as its text.
+  // The replacement's "$" forms name parts of each match; a function is called for each match.
+  const Value* function = argc > 1 && IsCalledReplacement(argv[1]) ? &argv[1] : nullptr;
   ASString replacement = vm.GetBuiltin(0);
-  if (argc > 1 && !IsNullOrUndefined(argv[1]) && !argv[1].ToString(replacement)) return;
+  if (!function && argc > 1 && !IsNullOrUndefined(argv[1]) && !argv[1].ToString(replacement)) return;
   StringBuffer out(vm.GetHeap());
   if (RegExpInstance* re = AsRegExp(argv[0])) {
-    if (ReplaceMatches(vm, *re, text, replacement, out)) result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
+    if (ReplaceMatches(vm, *re, text, function, replacement, out)) {
+      result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
+    }
     return;
   }
   // A text pattern: its first occurrence only, found bytewise; the empty text is at the front.
@@ -260,7 +307,7 @@ void StringReplace(const MethodThunkEntry&, VM& vm, const Value& thisValue, Valu
   }
   const size_t after = at + pattern.GetSize();
   if (AppendToResult(vm, out, text.ToCStr(), at) &&
-      AppendReplacement(vm, out, replacement, text.ToCStr(), text.GetSize(), nullptr, at, after) &&
+      AppendMatchReplacement(vm, out, function, replacement, text, nullptr, at, after) &&
       AppendToResult(vm, out, text.ToCStr() + after, text.GetSize() - after)) {
     result.AssignString(vm.MakeString(out.ToCStr(), out.GetSize()));
   }

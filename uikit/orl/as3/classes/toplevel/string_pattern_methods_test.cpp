@@ -127,12 +127,19 @@ TEST_F(StringPatternTest, Replace) {
   const Value once = NewRegExp("o", "");
   ASSERT_TRUE(once.GetObject()->SetProperty(Public("lastIndex"), Value(int32_t(5))));
   EXPECT_EQ(Run("foo boo", "replace", {once, StrValue("0")}), "\"f0o boo\"");
-  // A function is text like any other value; it is not called.
-  const Value function = Get(StrValue("x"), "charAt");
-  ASSERT_TRUE(function.IsFunction());
-  ASString functionText = vm->GetBuiltin(0);
-  ASSERT_TRUE(function.ToString(functionText));
-  EXPECT_EQ(Run("abc", "replace", {StrValue("b"), function}), Quote(Str("a").Concat(functionText).Concat(Str("c"))));
+  // A function is called for each match with (match, groups, character index, whole text); its
+  // answer goes in as written, "$" forms and all. concat answers its this (null, which it writes
+  // as "null") followed by its arguments.
+  const Value concat = Get(StrValue("x"), "concat");
+  const Row called[] = {
+      {"abcb", {StrValue("b"), concat}, "\"anullb1abcbcb\""},
+      {"abcb", {NewRegExp("b", ""), concat}, "\"anullb1abcbcb\""},
+      // An absent group is undefined; the index counts characters.
+      {"\xC3\xA9" "b\xC3\xA9" "b", {NewRegExp("(b)(z)?", "g"), concat},
+       "\"\\xC3\\xA9nullbbundefined1\\xC3\\xA9b\\xC3\\xA9b\\xC3\\xA9nullbbundefined3\\xC3\\xA9b\\xC3\\xA9b\""},
+      {"a$'b", {StrValue("$'"), concat}, "\"anull$'1a$'bb\""},
+  };
+  for (const Row& row : called) EXPECT_EQ(Run(row.receiver, "replace", row.args), row.expected) << row.receiver;
 }
 
 }  // namespace
