@@ -104,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c >= 0xD800 && c < 0xDC00 && i + 2 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
     }
+    // The editor takes the text as a C string: it ends at the first NUL.
+    if (c == 0) break;
     points.push_back(c);
   }
   PlainSet plain;

@@ -55,9 +55,11 @@ bool ZnxC3dMotionFile::Open(const char* path, const char* mode) {
 
 bool ZnxC3dMotionFile::Close() {
   if (!mFile) return false;
-  const bool ok = !HasWriteFailed() & !std::ferror(mFile) & (std::fclose(mFile) == 0);
+  // The stream is closed whatever an earlier failure says.
+  const bool wrote = !HasWriteFailed() && !std::ferror(mFile);
+  const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
-  return ok;
+  return wrote && closed;
 }
 
 // ---- reading --------------------------------------------------------------------------------

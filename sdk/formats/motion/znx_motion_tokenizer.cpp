@@ -104,7 +104,10 @@ bool ZnxMotionTokenizer::Open(const char* path, const char* mode) {
 bool ZnxMotionTokenizer::Close() {
   bool closed = false;
   // A stream that failed a write earlier has lost text, whatever the close says.
-  if (mFile) closed = !std::ferror(mFile) & (std::fclose(mFile) == 0);
+  if (mFile) {
+    const bool clean = !std::ferror(mFile);
+    closed = std::fclose(mFile) == 0 && clean;
+  }
   mFile = nullptr;
   mAtEnd = true;
   mLineNumber = 0;

@@ -412,7 +412,7 @@ Image* JpegImageSource::CreateImage(const ImageCreateArgs& args) {
   delete decoder_;
   decoder_ = nullptr;
   auto* image = new (heap)
-      JpegOnDemandImage(TargetFormat, {Width, Height}, args.Use, queue, File_, DataStart, ByteLength, tables_, tablesFirst_);
+      JpegOnDemandImage(TargetFormat, {Width, Height}, args.Use, queue, File_, DataStart, ByteLength, tables_);
   if (image && image->FileBytes.GetSize() == 0) {
     image->Release();
     return nullptr;
@@ -421,8 +421,8 @@ Image* JpegImageSource::CreateImage(const ImageCreateArgs& args) {
 }
 
 JpegOnDemandImage::JpegOnDemandImage(ImageFormat format, const ImageSize& size, uint32_t use, UpdateQueue* queue, File* file,
-                                     int64_t start, uint64_t length, JPEGTablesData* tables, bool tablesFirst)
-    : OnDemandImage(format, size, use, queue, file, start, length), tables_(tables), tablesFirst_(tablesFirst) {
+                                     int64_t start, uint64_t length, JPEGTablesData* tables)
+    : OnDemandImage(format, size, use, queue, file, start, length), tables_(tables) {
   if (tables_) tables_->AddRef();
 }
 
@@ -467,7 +467,7 @@ Image* JpegImageFileReader::CreateOnDemandImage(File* file, const ImageCreateArg
   if (!file || !file->IsValid()) return nullptr;
   MemoryHeap* heap = args.Heap ? args.Heap : GlobalHeap;
   UpdateQueue* queue = QueueFor(args);
-  auto* image = new (heap) JpegOnDemandImage(0, size, args.Use, queue, file, file->LTell(), byteLength, nullptr, false);
+  auto* image = new (heap) JpegOnDemandImage(0, size, args.Use, queue, file, file->LTell(), byteLength, nullptr);
   if (image && image->FileBytes.GetSize() == 0) {
     image->Release();
     return nullptr;

@@ -102,7 +102,7 @@ class JpegImageSource : public FileImageSource {
 class JpegOnDemandImage : public OnDemandImage {
  public:
   JpegOnDemandImage(ImageFormat format, const ImageSize& size, uint32_t use, UpdateQueue* queue, File* file, int64_t start,
-                    uint64_t length, JPEGTablesData* tables, bool tablesFirst);
+                    uint64_t length, JPEGTablesData* tables);
   bool Decode(ImageData* dest, ScanlineFunc f, void* arg) const override;
   JPEGTablesData* GetTables() const { return tables_; }
 
@@ -111,7 +111,6 @@ class JpegOnDemandImage : public OnDemandImage {
 
  private:
   JPEGTablesData* tables_;
-  bool tablesFirst_;
 };
 
 class JpegImageFileReader : public ImageFileReader {

@@ -97,7 +97,6 @@ const MethodThunkEntry kScreenMouseEventMethods[] = {
     CALYXA_DEVENT_NUMBER("screenX"), CALYXA_DEVENT_NUMBER("screenY"), CALYXA_DEVENT_CLONE, CALYXA_DEVENT_PRINT,
 };
 const MethodThunkEntry kHTMLUncaughtScriptExceptionEventMethods[] = {CALYXA_DEVENT_CLONE};
-const MethodThunkEntry kFileListEventMethods[1] = {};
 
 #undef CALYXA_DEVENT_PRINT
 #undef CALYXA_DEVENT_CLONE

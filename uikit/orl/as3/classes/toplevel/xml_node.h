@@ -82,6 +82,7 @@ class XML : public Instance {
   // A with-scope search: the first matching attribute (attribute names) or child of an element.
   void FindDynamicProperty(PropRef& out, const Multiname& name) override;
   bool HasOwnPropertyName(const ASString& name);
+  using Instance::GetDescendants;
   void GetDescendants(XMLList& list, const Multiname& name);
 
   // ---- editing (elements; other kinds answer as the base does) ----
@@ -214,6 +215,7 @@ class XMLList : public Instance {
   ASString GetNameAt(uint32_t index) override;
   void GetValueAt(uint32_t index, Value& out) override;
   void GetNameValueAt(uint32_t index, Value& out) override;
+  using Instance::GetDescendants;
   void GetDescendants(XMLList& list, const Multiname& name);
   // The one node the list stands for (made under the target for an empty list); null, with
   // TypeError 1089 for a longer list, when there is none.
