@@ -80,7 +80,8 @@ function(vistrel_folder_tests root lib)
       # runtime, so its allocations are tracked too. Instrumenting the tests' own code, GoogleTest's
       # templates above all, more than doubled the test programs' compile time.
       get_target_property(_options ${_exe} COMPILE_OPTIONS)
-      list(REMOVE_ITEM _options -fsanitize=address,undefined -fno-sanitize-recover=undefined -Og)
+      list(REMOVE_ITEM _options -fsanitize=address,undefined,float-cast-overflow
+                                   -fno-sanitize-recover=undefined,float-cast-overflow -Og)
       set_target_properties(${_exe} PROPERTIES COMPILE_OPTIONS "${_options}")
     endif()
     if(VISTREL_UNITY)

@@ -18,6 +18,14 @@ namespace {
 // An unordered comparison (a NaN) counts as a difference.
 bool Differ(float ax, float ay, float bx, float by) { return !(ax == bx) || !(ay == by); }
 
+// Line widths and miter limits are kept to a twentieth. A script may pass any number: one that no
+// integer holds (a NaN, an infinity, a huge value) is compared as it is, a NaN matching a NaN.
+bool SameTwentieths(float a, float b) {
+  constexpr float kLimit = 4.0e18f;
+  if (std::fabs(a * 20) < kLimit && std::fabs(b * 20) < kLimit) return int64_t(a * 20) == int64_t(b * 20);
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 ShapeMeshProvider* ProviderOf(const Render::TreeNode* node) {
   const auto* data = node ? static_cast<const Render::TreeNodeData*>(node->GetData()) : nullptr;
   if (!data || data->Type != Render::TreeNodeData::Type_Shape) return nullptr;
@@ -263,7 +271,7 @@ void DrawingContext::SetLineStyle(float width, uint32_t color, bool pixelHinting
   const uint32_t lineFlags = (pixelHinting ? uint32_t(Line_PixelHinting) : 0u) | scaleFlags | capFlags | jointFlags;
   if (const StrokeStyle* same = lineIndex_ ? shape_->LineStyleAt(lineIndex_) : nullptr) {
     if (!same->Fill && same->Color == color && same->Flags == lineFlags &&
-        int64_t(same->Width * 20) == int64_t(width * 20) && int64_t(same->MiterLimit * 20) == int64_t(miterLimit * 20)) {
+        SameTwentieths(same->Width, width) && SameTwentieths(same->MiterLimit, miterLimit)) {
       return;
     }
   }
