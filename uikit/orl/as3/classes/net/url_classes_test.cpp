@@ -43,6 +43,10 @@ TEST(UrlVariablesCodecTest, DecodesSeparatorsAndEscapes) {
       {"a=1+2", {{"a", "1+2"}}},
       {"name=%C3%A9", {{"name", "\xC3\xA9"}}},
       {"a=%E9", {{"a", "\xC3\xA9"}}},           // a byte that is not UTF-8 is its character
+      // Leads past F4 start no sequence, however many continuation bytes follow.
+      {"a=%FD%80%AB", {{"a", "\xC3\xBD\xC2\x80\xC2\xAB"}}},
+      {"a=%F5%80%80%80", {{"a", "\xC3\xB5\xC2\x80\xC2\x80\xC2\x80"}}},
+      {"a=%F4%8F%BF%BF", {{"a", "\xF4\x8F\xBF\xBF"}}},  // U+10FFFF, the last character
       {"a=b=c%3D", {{"a", "b=c="}}},
       {"a=1\r2&", {{"a", "1\n2"}}},
       {"a=%", {{"a", ""}}},

@@ -28,7 +28,7 @@ size_t Utf8SequenceAt(const std::string& s, size_t at) {
   const auto b = [&](size_t i) { return uint8_t(s[i]); };
   const uint8_t lead = b(at);
   if (lead < 0x80) return 1;
-  size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  const size_t n = lead > 0xF4 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
   if (n == 0 || at + n > s.size()) return 0;
   for (size_t i = 1; i < n; ++i) {
     if ((b(at + i) & 0xC0) != 0x80) return 0;
