@@ -29,8 +29,10 @@
 namespace {
 
 // Key times that an import's transforms may make: plenty for any archive whose animation is
-// really stored, and bounded by the file's size for one that only names huge spans.
-constexpr int64_t kKeyBudgetFloor = int64_t{1} << 20;
+// really stored (every stored sample costs the file at least a few bytes), and bounded by the
+// file's size for one that only names huge spans. Each key time makes nine keys and reduces
+// them again: a floor of 2^20 let a file of 4 KB keep an import busy for seconds and a gigabyte.
+constexpr int64_t kKeyBudgetFloor = int64_t{1} << 16;
 constexpr int64_t kKeyBudgetPerByte = 16;
 
 int64_t KeyBudgetFor(const char* fileName) {
