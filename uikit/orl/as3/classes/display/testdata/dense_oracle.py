@@ -12,26 +12,17 @@ import sys
 
 import numpy as np
 
+from frame_oracle import read_frame, report
+
 
 def main():
-    frame_path, width, height, failed_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    rgba = np.fromfile(frame_path, np.uint8).reshape(height, width, 4)
-    ys, xs = np.mgrid[0:height, 0:width]
+    rgba, xs, ys, failed_path = read_frame()
     black = (xs % 2 == 0) & (ys % 2 == 0) & (xs < 400) & (ys < 300)
     expected = np.where(black, 0, 255)
     diff = np.abs(rgba[..., :3].astype(int) - expected[..., None]).max(axis=2)
     wrong = diff > 16
     print(f"black expected {int(black.sum())} px, drawn dark {int((rgba[..., :3].astype(int).mean(axis=2) < 128).sum())} px")
-    if wrong.any():
-        first = tuple(int(v) for v in np.argwhere(wrong)[0][::-1])
-        print(f"{int(wrong.sum())} pixels differ from the pattern, first at {first}")
-        try:
-            import PIL.Image
-            PIL.Image.fromarray(rgba).save(failed_path)
-        except ImportError:
-            pass
-        return 1
-    return 0
+    return report(wrong, rgba, failed_path, "from the pattern")
 
 
 if __name__ == "__main__":

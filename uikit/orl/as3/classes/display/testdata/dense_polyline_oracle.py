@@ -12,28 +12,17 @@ line makes it. On a difference the frame goes to FAILED.png and the exit status 
 """
 import sys
 
-import numpy as np
+from frame_oracle import read_frame, report
 
 
 def main():
-    frame_path, width, height, failed_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    rgba = np.fromfile(frame_path, np.uint8).reshape(height, width, 4)
+    rgba, xs, ys, failed_path = read_frame()
     grey = rgba[..., :3].astype(int).max(axis=2)
-    ys, xs = np.mgrid[0:height, 0:width]
     black = (ys % 2 == 0) | (xs == 399)
-    checked = (xs < 398) | ((xs == 399) & (ys % 2 == 1) & (ys < height - 1))
+    checked = (xs < 398) | ((xs == 399) & (ys % 2 == 1) & (ys < rgba.shape[0] - 1))
     wrong = ((grey < 128) != black) & checked
     print(f"dark {int((grey < 128).sum())} px, expected about {int(black.sum())}")
-    if wrong.any():
-        first = tuple(int(v) for v in np.argwhere(wrong)[0][::-1])
-        print(f"{int(wrong.sum())} pixels differ from the line, first at {first}")
-        try:
-            import PIL.Image
-            PIL.Image.fromarray(rgba).save(failed_path)
-        except ImportError:
-            pass
-        return 1
-    return 0
+    return report(wrong, rgba, failed_path, "from the line")
 
 
 if __name__ == "__main__":

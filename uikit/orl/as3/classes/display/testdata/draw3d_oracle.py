@@ -14,10 +14,14 @@ Checks, in each bitmap's area of the frame: every pixel whose darkness disagrees
 quadrilateral lies within 1 px of its outline, and the dark area is within 4 % of the
 quadrilateral's area. On a difference writes the frame to FAILED.png and exits 1.
 """
-import math
+import os
 import sys
 
 import numpy as np
+
+# The projection and the outline distance are the perspective oracle's, for another square.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "geom", "testdata"))
+from perspective_oracle import edge_distance, projected_corners  # noqa: E402
 
 SIDE = 40.0
 AT = (150.0, 110.0)
@@ -26,36 +30,11 @@ TURN = 30.0
 BITMAPS = [(2.0, 130, 90, 200, 150, 0, 0), (0.5, 100, 60, 100, 75, 220, 0), (1.0, 120, 80, 120, 100, 220, 100)]
 
 
-def projected_corners(width, height):
-    f = (width / 2) / math.tan(math.radians(55 / 2))
-    cx, cy = width / 2, height / 2
-    a = math.radians(TURN)
-    out = []
-    for u, v in ((0, 0), (SIDE, 0), (SIDE, SIDE), (0, SIDE)):
-        x, y, z = AT[0] + u * math.cos(a), AT[1] + v, -u * math.sin(a)
-        k = f / (f + z)
-        out.append((cx + (x - cx) * k, cy + (y - cy) * k))
-    return np.array(out)
-
-
-def edge_distance(px, py, quad):
-    """Distance of each point to the outline, and whether it lies inside (a convex quad)."""
-    best = np.full(px.shape, np.inf)
-    inside = np.ones(px.shape, bool)
-    for i in range(4):
-        (x0, y0), (x1, y1) = quad[i], quad[(i + 1) % 4]
-        dx, dy = x1 - x0, y1 - y0
-        t = np.clip(((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy), 0, 1)
-        best = np.minimum(best, np.hypot(px - (x0 + t * dx), py - (y0 + t * dy)))
-        inside &= (dx * (py - y0) - dy * (px - x0)) >= 0
-    return best, inside
-
-
 def main():
     frame_path, width, height, failed_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     rgba = np.fromfile(frame_path, np.uint8).reshape(height, width, 4)
     dark = rgba[..., :3].astype(int).mean(axis=2) < 128
-    quad = projected_corners(width, height)
+    quad = projected_corners(width, height, SIDE, AT, TURN)
     problems = []
     for s, left, top, w, h, ax, ay in BITMAPS:
         mapped = np.array([(ax + s * (x - left), ay + s * (y - top)) for x, y in quad])

@@ -10,29 +10,20 @@ import sys
 
 import numpy as np
 
+from frame_oracle import read_frame, report
+
 X1, Y1, X2, Y2 = 100, 50, 200, 150
 
 
 def main():
-    frame_path, width, height, failed_path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-    rgba = np.fromfile(frame_path, np.uint8).reshape(height, width, 4)
+    rgba, xs, ys, failed_path = read_frame()
     grey = rgba[..., :3].astype(int).max(axis=2)
-    ys, xs = np.mgrid[0:height, 0:width]
     inside = (xs >= X1) & (xs < X2) & (ys >= Y1) & (ys < Y2)
     edge = (xs >= X1 - 1) & (xs < X2 + 1) & (ys >= Y1 - 1) & (ys < Y2 + 1) & ~(
         (xs >= X1 + 1) & (xs < X2 - 1) & (ys >= Y1 + 1) & (ys < Y2 - 1))
     wrong = (np.abs(grey - np.where(inside, 0, 255)) > 16) & ~edge
     print(f"dark {int((grey < 128).sum())} px, the rectangle {int(inside.sum())} px")
-    if wrong.any():
-        first = tuple(int(v) for v in np.argwhere(wrong)[0][::-1])
-        print(f"{int(wrong.sum())} pixels differ, first at {first}")
-        try:
-            import PIL.Image
-            PIL.Image.fromarray(rgba).save(failed_path)
-        except ImportError:
-            pass
-        return 1
-    return 0
+    return report(wrong, rgba, failed_path, "from the rectangle")
 
 
 if __name__ == "__main__":

@@ -24,13 +24,15 @@ AT = (150.0, 100.0)
 TURN = 30.0
 
 
-def projected_corners(width, height):
+def projected_corners(width, height, side=SIDE, at=AT, turn=TURN):
+    """The corners of a square of SIDE at AT turned by TURN about y, as the stage's default
+    perspective shows them."""
     f = (width / 2) / math.tan(math.radians(55 / 2))
     cx, cy = width / 2, height / 2
-    a = math.radians(TURN)
+    a = math.radians(turn)
     out = []
-    for u, v in ((0, 0), (SIDE, 0), (SIDE, SIDE), (0, SIDE)):
-        x, y, z = AT[0] + u * math.cos(a), AT[1] + v, -u * math.sin(a)
+    for u, v in ((0, 0), (side, 0), (side, side), (0, side)):
+        x, y, z = at[0] + u * math.cos(a), at[1] + v, -u * math.sin(a)
         k = f / (f + z)
         out.append((cx + (x - cx) * k, cy + (y - cy) * k))
     return np.array(out)
