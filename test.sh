@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing and runs every test, in three steps:
-#   1. ./run.sh exactly as a new user runs it, headless: it builds the viewer and shows a model;
+#   1. ./run.sh exactly as a new user runs it, headless: it builds the viewer and shows a model,
+#      and without a display it says so and ends;
 #   2. in that Release build, compiled file by file, a source of one line for each header that no
 #      source includes first, so every source and header shows it compiles on its own;
 #   3. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, and every test in it.
@@ -8,7 +9,9 @@
 # second run in the Release build, each test file compiled on its own, nearly doubled CI's time.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
+# What ./run.sh installs, and the smoke run's own tools; the tests' tools come after it, so that
+# on a new machine the smoke run shows that ./run.sh builds the viewer with its own set.
+tools/install-deps.sh smoke
 jobs=$(nproc)
 
 # A layering mistake fails in seconds here rather than after the build.
@@ -30,6 +33,10 @@ trap summary EXIT
 
 tools/smoke-run.sh
 phase_done "./run.sh: build and headless start"
+
+tools/install-deps.sh test
+bash tools/check-install-sets.sh
+phase_done "the tests' tools installed"
 
 cmake --build build/release -j "$jobs" --target vistrel_header_check
 phase_done "Release: every header on its own"

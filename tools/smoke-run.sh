@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Does what a new user does first: ./run.sh with a model, on an X server of its own. Passes when
 # run.sh has built the viewer, its window shows the model (the red cube's colour covers a share
-# of it after A frames the scene), and the viewer ends cleanly when asked to.
+# of it after A frames the scene), the viewer ends cleanly when asked to, and started with no
+# display it says so and ends.
 #   tools/smoke-run.sh            the red cube of viewer/testdata
 #   tools/smoke-run.sh MODEL      any model whose drawing has strongly red pixels
 set -euo pipefail
@@ -71,4 +72,22 @@ status=0
 wait "$viewer_pid" || status=$?
 viewer_pid=
 [[ $status -eq 0 ]] || fail "the viewer ended with status $status when asked to close"
-echo "smoke-run: ./run.sh built the viewer, which drew the model ($share of the window) and closed cleanly"
+
+# Without a display (an SSH session, a container) the viewer says so on one line and ends, where
+# SDL would take a driver that draws into memory and the viewer would run on, showing nothing.
+# The Wayland variables go too, and the runtime folder, in which a Wayland socket may wait.
+no_display() {
+  local expected=$1 status=0
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER "$@" \
+    timeout 30 "$root/build/release/vistrel" "$model" >"$work/no-display.log" 2>&1 || status=$?
+  [[ $status -ne 0 && $status -ne 124 ]] ||
+    { cat "$work/no-display.log" >&2; fail "with no display ($*) the viewer ended with status $status (124: still running after 30 s)"; }
+  [[ "$(cat "$work/no-display.log")" == "Error: Failed to create the main window! Reason: no display to show the window on: $expected" ]] ||
+    { cat "$work/no-display.log" >&2; fail "with no display ($*) the viewer did not say so on one line"; }
+}
+no_display "DISPLAY and WAYLAND_DISPLAY are not set"
+# A display number no X server listens on.
+no_display "the X server that DISPLAY names (\":4093\") refuses the connection" DISPLAY=:4093
+echo "smoke-run: ./run.sh built the viewer, which drew the model ($share of the window) and closed cleanly;" \
+  "without a display it said so and ended"

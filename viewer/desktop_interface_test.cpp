@@ -1,14 +1,18 @@
 // The viewer's interface as a user reads it on a desktop: its texts drawn as letters (ink as
 // FreeType gives the same words), the loading screen moving while a long file loads, and a
-// file that cannot be read explained in the window, which stays open.
+// file that cannot be opened explained in the window, which stays open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,17 +62,18 @@ class DesktopInterfaceTest : public ::testing::Test {
   }
 
   // The ink of the box against FreeType's for the text at the size; the frame and FreeType's
-  // picture are kept under the name when they differ.
+  // picture are kept under the name when they differ. The inked width may differ by
+  // `widthSlack` pixels; by default 2 and one for every four letters, for two placements' rounding.
   ::testing::AssertionResult InkMatches(const render_test::RenderFrame& frame, const char* name, const std::string& text,
-                                        double size, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t background) {
+                                        double size, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t background,
+                                        int widthSlack = -1) {
     const std::string picture = std::string(VISTREL_BINARY_DIR) + "/" + name + "_pillow.png";
     int expectedWidth = 0, drawnWidth = 0;
     const double expected = PillowInk(mFolder.Path(), text, size, picture, &expectedWidth);
     if (expected <= 0) return ::testing::AssertionFailure() << "python3 with Pillow (python3-pil) is needed";
     const double drawn = InkInBox(frame, x, y, w, h, background, kText, &drawnWidth);
     const double ratio = drawn / expected;
-    // The same words span the same width, within a pixel a glyph of two placements' rounding.
-    const int widthSlack = 2 + int(text.size()) / 4;
+    if (widthSlack < 0) widthSlack = 2 + int(text.size()) / 4;
     if (ratio >= kLeastInkRatio && ratio <= kMostInkRatio && std::abs(drawnWidth - expectedWidth) <= widthSlack) {
       return ::testing::AssertionSuccess();
     }
@@ -88,12 +93,14 @@ class DesktopInterfaceTest : public ::testing::Test {
   }
 
   // The message line: one 13-pixel line (19 pixels high) centred 24 pixels above the HUD's
-  // 40-pixel bottom band, over the scene's background.
+  // 40-pixel bottom band, over the scene's background. Its line spans FreeType's width within two
+  // pixels, so four tell apart two reasons that differ by a short word ("Unexpected file type"
+  // and "No such file or directory" differ by 21).
   ::testing::AssertionResult MessageLineReads(const render_test::RenderFrame& frame, const char* name, const std::string& text) {
     if (frame.width != 1024 || frame.height != 768) return ::testing::AssertionFailure() << "not a 1024 x 768 frame";
     const uint8_t* edge = frame.At(2, 712);
     const uint32_t background = uint32_t(edge[0]) << 16 | uint32_t(edge[1]) << 8 | edge[2];
-    return InkMatches(frame, name, text, 13, 0, 702, 1024, 23, background);
+    return InkMatches(frame, name, text, 13, 0, 702, 1024, 23, background, 4);
   }
 
   // Pixels far from the background colour (the bottom right corner's) outside the HUD's bars.
@@ -241,15 +248,32 @@ TEST_F(DesktopInterfaceTest, AnUnreadableFileOnTheCommandLineLeavesTheViewerOpen
   EXPECT_EQ(viewer.ExitCode(), 0) << viewer.Output();
 }
 
-// A file that cannot be read, chosen with Open (Ctrl+O; a dialog that answers with its path):
-// the scene in place stays drawn and the message line gives the reason.
-TEST_F(DesktopInterfaceTest, AnUnreadableFileChosenWithOpenIsExplainedAndTheSceneStays) {
+// Files that cannot be opened, chosen with Open (Ctrl+O; a dialog that answers with the path the
+// test gives it): a damaged file with its reader's reason, and paths that name no file the user
+// can read with the file system's, whatever the format. The scene in place stays drawn and the
+// message line gives the reason.
+TEST_F(DesktopInterfaceTest, FilesThatCannotBeOpenedWithOpenAreExplainedAndTheSceneStays) {
   const std::string broken = mFolder.WriteFile("chosen/broken.znx", "");
   const std::string reason = ImporterReason(broken);
   ASSERT_FALSE(reason.empty()) << "the SDK opens an empty file";
-  const std::string asked = mFolder.Sub("dialog-asked");
+  std::vector<std::pair<std::string, std::string>> chosen = {{broken, reason}};
+  for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
+    chosen.push_back({mFolder.Sub("chosen/missing.") + extension, "No such file or directory"});
+    const std::string folder = mFolder.Sub("chosen/folder.") + extension;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    chosen.push_back({folder, "Is a directory"});
+    // Root reads a file of mode 000: that reason is shown where the test runs as another user.
+    if (geteuid() != 0) {
+      const std::string locked = mFolder.WriteFile(std::string("chosen/locked.") + extension, "data");
+      ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+      chosen.push_back({locked, "Permission denied"});
+    }
+  }
+  // The dialog logs each time it is asked and answers the path in `answer`, so a Ctrl+O heard
+  // twice opens the same path again.
+  const std::string asked = mFolder.Sub("dialog-asked"), answer = mFolder.Sub("dialog-answer");
   const std::string dialog =
-      mFolder.WriteFile("bin/zenity", "#!/bin/sh\necho yes > '" + asked + "'\necho '" + broken + "'\n");
+      mFolder.WriteFile("bin/zenity", "#!/bin/sh\necho yes >> '" + asked + "'\ncat '" + answer + "'\n");
   ASSERT_EQ(chmod(dialog.c_str(), 0755), 0);
   const std::string path = mFolder.Sub("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
   WritePlainSettings();
@@ -266,18 +290,60 @@ TEST_F(DesktopInterfaceTest, AnUnreadableFileChosenWithOpenIsExplainedAndTheScen
   }
   const uint32_t before = CountSceneInk(frame);
   ASSERT_GT(before, 500u) << "the cube is not drawn";
-  const auto start = std::chrono::steady_clock::now();
-  while (ReadTextFile(asked).empty() && !viewer.HasExited() && SecondsSince(start) < 60.0) {
-    mClient.PressKey(window, XK_o, true, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const auto& [file, why] = chosen[i];
+    { std::ofstream(answer) << file << "\n"; }
+    const size_t times = ReadTextFile(asked).size();
+    const auto start = std::chrono::steady_clock::now();
+    while (ReadTextFile(asked).size() == times && !viewer.HasExited() && SecondsSince(start) < 60.0) {
+      mClient.PressKey(window, XK_o, true, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    ASSERT_GT(ReadTextFile(asked).size(), times) << "Ctrl+O opened no dialog; the viewer wrote:\n" << viewer.Output();
+    frame = Settle(window, frame);
+    ASSERT_FALSE(viewer.HasExited()) << viewer.Output();
+    const std::string name = "desktop_open_error_" + std::to_string(i);
+    EXPECT_TRUE(MessageLineReads(frame, name.c_str(), "Cannot open the scene file \"" + file + "\". Reason: " + why));
+    EXPECT_GT(CountSceneInk(frame), before / 2) << "the scene in place went after " << file;
   }
-  ASSERT_FALSE(ReadTextFile(asked).empty()) << "Ctrl+O opened no dialog; the viewer wrote:\n" << viewer.Output();
-  frame = Settle(window, frame);
-  ASSERT_FALSE(viewer.HasExited()) << viewer.Output();
-  EXPECT_TRUE(MessageLineReads(frame, "desktop_open_error",
-                               "Cannot open the scene file \"" + broken + "\". Reason: " + reason));
-  const uint32_t after = CountSceneInk(frame);
-  EXPECT_GT(after, before / 2) << "the scene in place went";
+}
+
+// A path on the command line that names no file the user can read: whatever the format, the
+// reason is the file system's, and the viewer runs on. With no display for the error box (the
+// offscreen driver and no DISPLAY) the box's text goes to standard error, where it is read here.
+TEST_F(DesktopInterfaceTest, APathNamingNoFileOnTheCommandLineGetsTheFileSystemsReason) {
+  std::vector<std::pair<std::string, std::string>> paths;
+  for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
+    paths.push_back({mFolder.Sub("missing.") + extension, "No such file or directory"});
+    const std::string folder = mFolder.Sub("folder.") + extension;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    paths.push_back({folder, "Is a directory"});
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const auto& [path, reason] = paths[i];
+    const std::string own = mFolder.Sub("run" + std::to_string(i));
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    ViewerProcess viewer(mServer, own, path,
+                         {{"ASAN_OPTIONS", "detect_leaks=0"}, {"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", nullptr},
+                          {"WAYLAND_DISPLAY", nullptr}});
+    // The reason is the line after this, whichever it is.
+    const std::string lead = "Error: Cannot open the scene file \"" + path + "\".\n\nReason:\n";
+    const auto told = [&]() {
+      const std::string output = viewer.Output();
+      const size_t at = output.find(lead);
+      return at != std::string::npos && output.find('\n', at + lead.size()) != std::string::npos;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!told() && !viewer.HasExited() && SecondsSince(start) < 60.0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(viewer.Output().find(lead + reason + "\n"), std::string::npos) << path << ": the viewer wrote:\n"
+                                                                           << viewer.Output();
+    EXPECT_FALSE(viewer.WaitForExit(1.0)) << path << ": the viewer ended with " << viewer.ExitCode();
+    ASSERT_EQ(kill(viewer.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(viewer.WaitForExit(30.0)) << path;
+    EXPECT_EQ(viewer.ExitCode(), 0) << path << ":\n" << viewer.Output();
+  }
 }
 
 // While a large OBJ file loads, the loading screen's bar (312, 378, 400 x 12 at 1024 x 768)

@@ -94,7 +94,8 @@ inline std::string ReadTextFile(const std::string& path) {
   return text.str();
 }
 
-// The current environment with some variables replaced or removed (a null value removes).
+// The current environment with some variables replaced or removed (a null value removes); of
+// two changes to one variable, the later holds.
 inline std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, const char*>>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -104,8 +105,10 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std:
     for (const auto& change : changes) replaced = replaced || change.first == name;
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& change : changes) {
-    if (change.second) env.push_back(change.first + "=" + change.second);
+  for (size_t i = 0; i < changes.size(); ++i) {
+    bool later = false;
+    for (size_t j = i + 1; j < changes.size(); ++j) later = later || changes[j].first == changes[i].first;
+    if (changes[i].second && !later) env.push_back(changes[i].first + "=" + changes[i].second);
   }
   return env;
 }

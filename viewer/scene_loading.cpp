@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/readable_file.h"
 #include "sdk/animation/znx_anim_stack.h"
 #include "sdk/foundation/znx_path_utils.h"
 #include "sdk/foundation/znx_private_temp_folder.h"
@@ -155,14 +156,18 @@ bool ViewerCore::LoadScene(const char* utf8Path) {
       second = path;
       if (first.IsEmpty()) std::swap(first, second);
     }
+    // A path that names no file the user can read is explained in the file system's words, the
+    // same for every format; the readers' own messages are for files they could open.
+    std::string unreadable;
+    const bool readable = vistrel::platform::CanReadRegularFile(path.Buffer(), unreadable);
     ZnxIOSettings* pairSettings = second.IsEmpty() ? nullptr : ZnxIOSettings::Create(mManager, "IOSRoot");
     ZnxImporter* importer = ZnxImporter::Create(mManager, "");
     if (!importer) return false;
     const ZnxString sceneFolder = MakeSceneFolder();
     // Never the shared temporary folder: names there can be planted by another user.
     importer->SetMediaFolder(sceneFolder.IsEmpty() ? ZnxPrivateTempFolder().CStr() : sceneFolder.CStr());
-    if (first.IsEmpty() || !importer->Initialize(first.Buffer(), -1, pairSettings)) {
-      mLoadError = importer->GetStatus().GetErrorString();
+    if (!readable || first.IsEmpty() || !importer->Initialize(first.Buffer(), -1, pairSettings)) {
+      mLoadError = readable ? importer->GetStatus().GetErrorString() : ZnxString(unreadable.c_str());
       importer->Destroy();
       if (!sceneFolder.IsEmpty()) ZnxPathUtils::Delete(sceneFolder.CStr());
       result = false;

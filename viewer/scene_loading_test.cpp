@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sdk/foundation/znx_test_folder.h"
 #include "sdk/formats/dxf/znx_dxf_test_text.h"
@@ -130,20 +133,41 @@ TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
   ASSERT_EQ(takes, 2);
   EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
 
-  EXPECT_FALSE(mCore.LoadScene(mFolder.Sub("missing.tnx").c_str()));
-  EXPECT_FALSE(mCore.GetLoadError().IsEmpty());
-  EXPECT_EQ(mCore.GetScene(), scene);
-  EXPECT_EQ(mCore.GetCameras().GetCount(), cameras) << "each camera listed once, as before";
-  EXPECT_EQ(mCore.GetTakes().GetCount(), takes);
-  EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
-  EXPECT_FALSE(mCore.IsPlaying());
-  EXPECT_TRUE(mCore.IsSceneReady());
-  EXPECT_EQ(mCore.GetDrawnNodes().GetCount(), 2);
+  // Whatever the format, a path that names no file the user can read gets the file system's
+  // reason, not a reader's: each reader words a file it cannot open in its own way.
+  std::filesystem::create_directories(mFolder.Sub("folder.znx"));
+  std::vector<std::pair<std::string, std::string>> cases = {{mFolder.Sub("missing.tnx"), "No such file or directory"}};
+  for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
+    cases.push_back({mFolder.Sub("missing.") + extension, "No such file or directory"});
+    cases.push_back({mFolder.Sub("nowhere/missing.") + extension, "No such file or directory"});
+    std::filesystem::create_directories(mFolder.Sub("folder.") + extension);
+    cases.push_back({mFolder.Sub("folder.") + extension, "Is a directory"});
+    // Root reads a file of mode 000; the reason for another user is checked where the test can
+    // become one (the platform layer's tests).
+    if (geteuid() != 0) {
+      const std::string locked = mFolder.WriteFile(std::string("locked.") + extension, "data");
+      ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+      cases.push_back({locked, "Permission denied"});
+    }
+  }
+  for (const auto& [path, reason] : cases) {
+    EXPECT_FALSE(mCore.LoadScene(path.c_str())) << path;
+    EXPECT_STREQ(mCore.GetLoadError().Buffer(), reason.c_str()) << path;
+    EXPECT_EQ(mCore.GetLoadMessage(), "Cannot open the scene file \"" + path + "\". Reason: " + reason);
+    EXPECT_EQ(mCore.GetScene(), scene);
+    EXPECT_EQ(mCore.GetCameras().GetCount(), cameras) << "each camera listed once, as before";
+    EXPECT_EQ(mCore.GetTakes().GetCount(), takes);
+    EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
+    EXPECT_FALSE(mCore.IsPlaying());
+    EXPECT_TRUE(mCore.IsSceneReady());
+    EXPECT_EQ(mCore.GetDrawnNodes().GetCount(), 2);
+  }
 
   // An unknown extension cannot be opened either; with no scene the empty one is shown.
   TestCore fresh;
   ASSERT_TRUE(fresh.StartGraphics());
-  EXPECT_FALSE(fresh.LoadScene(mFolder.Sub("notes.txt").c_str()));
+  EXPECT_FALSE(fresh.LoadScene(mFolder.WriteFile("notes.txt", "notes").c_str()));
+  EXPECT_STRNE(fresh.GetLoadError().Buffer(), "No such file or directory");
   ASSERT_NE(fresh.GetScene(), nullptr);
   EXPECT_STREQ(fresh.GetScene()->GetName(), "Empty Scene");
 }

@@ -1,6 +1,7 @@
 #include "viewer/viewer_app.h"
 
 #include <chrono>
+#include <cstdio>
 #include <new>
 #include <thread>
 
@@ -70,7 +71,12 @@ int32_t ViewerApp::Initialize(const char* commandLine) {
   if (!mWindow.Create(mTitle.c_str(), kClientWidth, kClientHeight, kMinimumClientSize,
                       kMinimumClientSize)) {
     std::string text = Truncated("Failed to create the main window!\n\nReason:\n" + mWindow.GetError());
-    ShowErrorMessageBox(nullptr, text.c_str());
+    // No box can show without a display: the reason goes to standard error alone, on one line.
+    if (mWindow.HasNoDisplay()) {
+      std::fprintf(stderr, "Error: %s\n", OneLineText(text).c_str());
+    } else {
+      ShowErrorMessageBox(nullptr, text.c_str());
+    }
     return 1;
   }
   mWindow.Show();

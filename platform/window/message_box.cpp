@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/display_presence.h"
 #include "platform/window/platform_window.h"
 #include "platform/window/quit_request.h"
 
@@ -36,7 +37,7 @@ std::atomic<bool> gBoxProcessAvailable{false};
 
 // Shows the box from this process; true once the user closed it.
 bool ShowInThisProcess(SDL_Window* window, const char* message) {
-  if (IsQuitRequested()) return false;
+  if (IsQuitRequested() || !CanShowAMessageBox()) return false;
   // A quit request ends SDL's forked copy, and the box then counts as not shown.
   QuitEndsNewChildren box;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message, window) == 0;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/window/display_presence.h"
 #include "platform/window/quit_request.h"
 
 PlatformWindow::~PlatformWindow() { Destroy(); }
@@ -11,10 +12,7 @@ bool PlatformWindow::Create(const char* title, int32_t width, int32_t height, in
   if (mWindow) return true;
   if (!mVideoStarted) {
     InstallQuitRequestHandlers();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      mError = SDL_GetError();
-      return false;
-    }
+    if (!StartVideoOnADisplay(mError, mNoDisplay)) return false;
     mVideoStarted = true;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);

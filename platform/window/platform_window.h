@@ -25,7 +25,8 @@ class PlatformWindow {
 
   // Starts SDL's video and creates a resizable window of the given client size, not smaller
   // than the minimum, ready for an OpenGL 4.5 core context. False with the reason in
-  // GetError() on failure.
+  // GetError() on failure; HasNoDisplay() then tells whether there was no display to show it
+  // on (unless SDL_VIDEODRIVER names a driver, one that draws into memory only counts as none).
   bool Create(const char* title, int32_t width, int32_t height, int32_t minWidth,
               int32_t minHeight);
   void Destroy();
@@ -33,6 +34,7 @@ class PlatformWindow {
   bool IsCreated() const { return mWindow != nullptr; }
   SDL_Window* GetSdlWindow() const { return mWindow; }
   const std::string& GetError() const { return mError; }
+  bool HasNoDisplay() const { return mNoDisplay; }
 
   // The size in pixels of what is drawn, which differs from the window size on high-density
   // displays.
@@ -45,6 +47,7 @@ class PlatformWindow {
  private:
   SDL_Window* mWindow = nullptr;
   bool mVideoStarted = false;
+  bool mNoDisplay = false;
   std::string mError;
   EventTranslator mTranslator;
 };
