@@ -135,7 +135,6 @@ TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
 
   // Whatever the format, a path that names no file the user can read gets the file system's
   // reason, not a reader's: each reader words a file it cannot open in its own way.
-  std::filesystem::create_directories(mFolder.Sub("folder.znx"));
   std::vector<std::pair<std::string, std::string>> cases = {{mFolder.Sub("missing.tnx"), "No such file or directory"}};
   for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
     cases.push_back({mFolder.Sub("missing.") + extension, "No such file or directory"});
