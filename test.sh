@@ -36,6 +36,10 @@ phase_done "./run.sh: build and headless start"
 
 tools/install-deps.sh test
 bash tools/check-install-sets.sh
+# The smoke run configured the Release build before the tests' tools were in, and CMake looks for
+# some of them (FreeType, node, Debian's python3 ...) once, when it configures: on a new machine
+# the header check would compile the test helpers' headers without them.
+tools/configure-release.sh >/dev/null
 phase_done "the tests' tools installed"
 
 cmake --build build/release -j "$jobs" --target vistrel_header_check

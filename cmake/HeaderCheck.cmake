@@ -46,7 +46,9 @@ function(vistrel_header_check target)
   target_compile_definitions(${target} PRIVATE
     VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VISTREL_TESTDATA_DIR="${CMAKE_SOURCE_DIR}"
     VISTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # A header with no code of its own leaves only its unused inline and static helpers here.
+  # A header with no code of its own leaves only its unused inline and static helpers here. Any
+  # other warning fails the check, in the Release build too, where the sources' own warnings only
+  # print: a header must compile cleanly on its own.
   target_compile_options(${target} PRIVATE -Wno-unused-function -Wno-unused-variable
-                                           $<$<CXX_COMPILER_ID:GNU>:-Wno-unused-but-set-variable>)
+                                           $<$<CXX_COMPILER_ID:GNU>:-Wno-unused-but-set-variable> -Werror)
 endfunction()

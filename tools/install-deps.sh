@@ -2,7 +2,8 @@
 # Installs, with apt-get, the Debian packages that are missing from one set. When everything is
 # present it returns at once without touching the network.
 #   tools/install-deps.sh          what building and running the viewer needs (./run.sh)
-#   tools/install-deps.sh smoke    that, and what the smoke run of ./run.sh reads the window with
+#   tools/install-deps.sh smoke    that, and what ./test.sh's first steps need besides: the layer
+#                                  check's git, and what the smoke run of ./run.sh reads the window with
 #   tools/install-deps.sh test     that, and everything else the tests check against (./test.sh),
 #                                  with the node packages below
 #   tools/install-deps.sh fuzz     the test set, and clang with libFuzzer for tools/fuzz.sh
@@ -48,10 +49,14 @@ viewer_packages=(
   libstb-dev
 )
 
-# What the smoke run of ./run.sh needs besides; the desktop tests use the same. An X server of
-# their own (Xvfb), keys and clicks sent to the viewer's window with xdotool, and screenshots
-# through ImageMagick's import, judged with Pillow and numpy.
+# What ./test.sh's first steps need besides, before the smoke run.
 smoke_packages=(
+  # The layer check, which runs first, reads the sources with git grep: a copy of the tree that
+  # was not cloned brings no git along.
+  git
+  # The smoke run of ./run.sh; the desktop tests use the same. An X server of their own (Xvfb),
+  # keys and clicks sent to the viewer's window with xdotool, and screenshots through
+  # ImageMagick's import, judged with Pillow and numpy.
   xvfb xauth xdotool imagemagick python3-pil python3-numpy
 )
 

@@ -59,6 +59,8 @@ class AlembicExpected {
       if (tab != std::string::npos) mValues[line.substr(0, tab)] = line.substr(tab + 1);
       start = end + 1;
     }
+#else
+    (void)archive;
 #endif
   }
 
