@@ -15,6 +15,10 @@ fail() {
 twice=$(tools/install-deps.sh --list test | sort | uniq -d)
 [[ -z "$twice" ]] || fail "listed for the viewer and for the tests, or twice in one set: $(echo $twice)"
 
+# The layer check runs before the tests' set is installed and reads the sources with git grep.
+grep -qx git <(tools/install-deps.sh --list smoke) ||
+  fail "git, which the layer check runs, is not installed before it (tools/install-deps.sh smoke)"
+
 grep -qx 'tools/install-deps.sh' run.sh || fail "./run.sh does not install the viewer's set (tools/install-deps.sh alone)"
 
 run_set=$(tools/install-deps.sh --list run)
