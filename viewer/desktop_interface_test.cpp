@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include "sdk/shading/znx_surface_material.h"
 #include "viewer/desktop_test_support.h"
 #include "viewer/error_text.h"
+#include "viewer/unreadable_paths_test_support.h"
 
 namespace {
 
@@ -102,25 +101,6 @@ class DesktopInterfaceTest : public ::testing::Test {
     const uint8_t* edge = frame.At(2, 712);
     const uint32_t background = uint32_t(edge[0]) << 16 | uint32_t(edge[1]) << 8 | edge[2];
     return InkMatches(frame, name, text, 13, 0, 702, 1024, 23, background, 4);
-  }
-
-  // For each format, paths under the folder that name no file the user can read, with the file
-  // system's reason: a missing file, a directory, and a file of mode 000 where the test does not
-  // run as root (root reads it).
-  std::vector<std::pair<std::string, std::string>> PathsNamingNoReadableFile(const std::string& folder) {
-    std::vector<std::pair<std::string, std::string>> paths;
-    for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
-      paths.push_back({mFolder.Sub(folder + "/missing.") + extension, "No such file or directory"});
-      const std::string directory = mFolder.Sub(folder + "/folder.") + extension;
-      std::filesystem::create_directories(directory);
-      paths.push_back({directory, "Is a directory"});
-      if (geteuid() != 0) {
-        const std::string locked = mFolder.WriteFile(folder + "/locked." + extension, "data");
-        EXPECT_EQ(chmod(locked.c_str(), 0), 0);
-        paths.push_back({locked, "Permission denied"});
-      }
-    }
-    return paths;
   }
 
   // Pixels far from the background colour (the bottom right corner's) outside the HUD's bars.
@@ -277,7 +257,7 @@ TEST_F(DesktopInterfaceTest, FilesThatCannotBeOpenedWithOpenAreExplainedAndTheSc
   const std::string reason = ImporterReason(broken);
   ASSERT_FALSE(reason.empty()) << "the SDK opens an empty file";
   std::vector<std::pair<std::string, std::string>> chosen = {{broken, reason}};
-  for (const auto& unreadable : PathsNamingNoReadableFile("chosen")) chosen.push_back(unreadable);
+  for (const auto& unreadable : PathsNamingNoReadableFile(mFolder, "chosen")) chosen.push_back(unreadable);
   // The dialog logs each time it is asked and answers the path in `answer`, so a Ctrl+O heard
   // twice opens the same path again.
   const std::string asked = mFolder.Sub("dialog-asked"), answer = mFolder.Sub("dialog-answer");
@@ -321,7 +301,7 @@ TEST_F(DesktopInterfaceTest, FilesThatCannotBeOpenedWithOpenAreExplainedAndTheSc
 // reason is the file system's, and the viewer runs on. With no display for the error box (the
 // offscreen driver and no DISPLAY) the box's text goes to standard error, where it is read here.
 TEST_F(DesktopInterfaceTest, APathNamingNoFileOnTheCommandLineGetsTheFileSystemsReason) {
-  const std::vector<std::pair<std::string, std::string>> paths = PathsNamingNoReadableFile("given");
+  const std::vector<std::pair<std::string, std::string>> paths = PathsNamingNoReadableFile(mFolder, "given");
   for (size_t i = 0; i < paths.size(); ++i) {
     const auto& [path, reason] = paths[i];
     const std::string own = mFolder.Sub("run" + std::to_string(i));

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "sdk/scene/znx_layer.h"
 #include "sdk/scene/znx_node.h"
 #include "viewer/acclaim_pairs.h"
+#include "viewer/unreadable_paths_test_support.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -134,20 +133,13 @@ TEST_F(SceneLoadingTest, AFileThatCannotBeOpenedKeepsTheSceneShown) {
   EXPECT_STREQ(mCore.GetCurrentTake()->GetName(), "Run");
 
   // Whatever the format, a path that names no file the user can read gets the file system's
-  // reason, not a reader's: each reader words a file it cannot open in its own way.
-  std::vector<std::pair<std::string, std::string>> cases = {{mFolder.Sub("missing.tnx"), "No such file or directory"}};
-  for (const char* extension : {"znx", "zip", "pc2", "obj"}) {
-    cases.push_back({mFolder.Sub("missing.") + extension, "No such file or directory"});
+  // reason, not a reader's: each reader words a file it cannot open in its own way. (Root reads
+  // a file of mode 000; the reason for another user is checked where the test can become one, in
+  // the platform layer's tests.)
+  std::vector<std::pair<std::string, std::string>> cases = PathsNamingNoReadableFile(mFolder, "unreadable");
+  cases.push_back({mFolder.Sub("missing.tnx"), "No such file or directory"});
+  for (const char* extension : kUnreadableTestExtensions) {
     cases.push_back({mFolder.Sub("nowhere/missing.") + extension, "No such file or directory"});
-    std::filesystem::create_directories(mFolder.Sub("folder.") + extension);
-    cases.push_back({mFolder.Sub("folder.") + extension, "Is a directory"});
-    // Root reads a file of mode 000; the reason for another user is checked where the test can
-    // become one (the platform layer's tests).
-    if (geteuid() != 0) {
-      const std::string locked = mFolder.WriteFile(std::string("locked.") + extension, "data");
-      ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-      cases.push_back({locked, "Permission denied"});
-    }
   }
   for (const auto& [path, reason] : cases) {
     EXPECT_FALSE(mCore.LoadScene(path.c_str())) << path;
